@@ -1,0 +1,3 @@
+#include "platform/auth/auth_client.h"
+
+AuthClient::~AuthClient() = default;

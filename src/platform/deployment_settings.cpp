@@ -1,0 +1,131 @@
+#include "platform/deployment_settings.h"
+
+#include "platform/app_paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+namespace {
+
+using FirebaseField = QString FirebaseOptions::*;
+using GoogleField = QString GoogleSignInOptions::*;
+
+struct FirebaseKey {
+    QLatin1StringView name;
+    FirebaseField field;
+};
+struct GoogleKey {
+    QLatin1StringView name;
+    GoogleField field;
+};
+
+const FirebaseKey kFirebaseKeys[] = {
+    {QLatin1StringView("apiKey"), &FirebaseOptions::apiKey},
+    {QLatin1StringView("appId"), &FirebaseOptions::appId},
+    {QLatin1StringView("messagingSenderId"), &FirebaseOptions::messagingSenderId},
+    {QLatin1StringView("projectId"), &FirebaseOptions::projectId},
+    {QLatin1StringView("authDomain"), &FirebaseOptions::authDomain},
+    {QLatin1StringView("storageBucket"), &FirebaseOptions::storageBucket},
+};
+
+const GoogleKey kGoogleKeys[] = {
+    {QLatin1StringView("googleClientId"), &GoogleSignInOptions::clientId},
+    {QLatin1StringView("googleAuthHost"), &GoogleSignInOptions::authHost},
+    {QLatin1StringView("googleApiHost"), &GoogleSignInOptions::apiHost},
+};
+
+bool isKnownKey(const QString &key)
+{
+    for (const auto &k : kFirebaseKeys)
+        if (key == k.name)
+            return true;
+    for (const auto &k : kGoogleKeys)
+        if (key == k.name)
+            return true;
+    return false;
+}
+
+// A setting's value must be a non-empty string; returns the complaint otherwise.
+std::optional<QString> checkString(const QJsonObject &obj, QLatin1StringView key)
+{
+    const QJsonValue value = obj.value(key);
+    if (!value.isString() || value.toString().trimmed().isEmpty())
+        return QStringLiteral("\"%1\" must be a non-empty string").arg(key);
+    return std::nullopt;
+}
+
+} // namespace
+
+DeploymentSettings::Result DeploymentSettings::load()
+{
+    const QString named = qEnvironmentVariable("QUILLBOX_DEPLOYMENT");
+    if (!named.isEmpty())
+        return fromFile(named);
+    const QString fallback = QDir(AppPaths::configDir()).filePath(QStringLiteral("deployment.json"));
+    if (QFileInfo::exists(fallback))
+        return fromFile(fallback);
+    return DeploymentSettings{};
+}
+
+DeploymentSettings::Result DeploymentSettings::fromFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return DeploymentError{path, QStringLiteral("no such file")};
+    if (!file.open(QIODevice::ReadOnly))
+        return DeploymentError{path, QStringLiteral("cannot be read: ") + file.errorString()};
+    return parse(file.readAll(), path);
+}
+
+DeploymentSettings::Result DeploymentSettings::parse(const QByteArray &json, const QString &name)
+{
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return DeploymentError{name, QStringLiteral("not valid JSON (%1 at offset %2)")
+                                         .arg(parseError.errorString())
+                                         .arg(parseError.offset)};
+    if (!doc.isObject())
+        return DeploymentError{name, QStringLiteral("must hold one JSON object")};
+    const QJsonObject obj = doc.object();
+
+    // A misspelt key would otherwise quietly turn into a missing one.
+    for (auto it = obj.begin(); it != obj.end(); ++it)
+        if (!isKnownKey(it.key()))
+            return DeploymentError{name, QStringLiteral("unknown setting \"%1\"").arg(it.key())};
+
+    DeploymentSettings settings;
+    settings.source = name;
+
+    QStringList missing;
+    FirebaseOptions firebase;
+    for (const auto &key : kFirebaseKeys) {
+        if (!obj.contains(key.name)) {
+            missing << key.name;
+            continue;
+        }
+        if (auto complaint = checkString(obj, key.name))
+            return DeploymentError{name, *complaint};
+        firebase.*key.field = obj.value(key.name).toString();
+    }
+    if (missing.size() == 0) {
+        settings.firebase = firebase;
+    } else if (missing.size() != qsizetype(std::size(kFirebaseKeys))) {
+        return DeploymentError{name, QStringLiteral("incomplete Firebase settings: missing %1 "
+                                                    "(give all six, or none for the embedded default)")
+                                         .arg(missing.join(QStringLiteral(", ")))};
+    }
+
+    for (const auto &key : kGoogleKeys) {
+        if (!obj.contains(key.name))
+            continue;
+        if (auto complaint = checkString(obj, key.name))
+            return DeploymentError{name, *complaint};
+        settings.google.*key.field = obj.value(key.name).toString();
+    }
+    return settings;
+}

@@ -1,0 +1,67 @@
+#include "theme/app_theme.h"
+
+#include <QQmlEngine>
+
+namespace {
+// Both themes live for the whole run and are shared with QML, which must never delete them.
+ThemeData *shared(const ThemeData::Colors &colors)
+{
+    auto *theme = new ThemeData(colors);
+    QQmlEngine::setObjectOwnership(theme, QQmlEngine::CppOwnership);
+    return theme;
+}
+} // namespace
+
+const ThemeData &AppTheme::lightTheme()
+{
+    return *lightThemeObject();
+}
+
+const ThemeData &AppTheme::darkTheme()
+{
+    return *darkThemeObject();
+}
+
+ThemeData *AppTheme::lightThemeObject()
+{
+    static ThemeData *const theme = shared({
+        .dark = false,
+        .primary = QColor::fromRgba(kMaterialBlue),
+        .pageBackground = QColor::fromRgba(0xFFFFFFFF),
+        .headingBarBackground = QColor::fromRgba(kMaterialBlue),
+        .titleMediumColor = QColor::fromRgba(0xFF000000),
+        .bottomNavSelectedItem = QColor::fromRgba(0xFF212121),
+        .bottomNavUnselectedItem = QColor::fromRgba(0xFF757575),
+    });
+    return theme;
+}
+
+ThemeData *AppTheme::darkThemeObject()
+{
+    static ThemeData *const theme = shared({
+        .dark = true,
+        .primary = QColor::fromRgba(kMaterialDeepPurple),
+        .pageBackground = QColor::fromRgba(0xFF000000),
+        .headingBarBackground = QColor::fromRgba(kMaterialDeepPurple),
+        .titleMediumColor = QColor::fromRgba(0xFFFFFFFF),
+        .bottomNavSelectedItem = QColor::fromRgba(0xFFEEEEEE),
+        .bottomNavUnselectedItem = QColor::fromRgba(0xFF757575),
+    });
+    return theme;
+}
+
+AppTheme::AppTheme(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_scheme, &SystemColorScheme::darkChanged, this, &AppTheme::currentChanged);
+}
+
+AppTheme *AppTheme::create(QQmlEngine *, QJSEngine *)
+{
+    return new AppTheme;
+}
+
+ThemeData *AppTheme::current() const
+{
+    return m_scheme.isDark() ? darkThemeObject() : lightThemeObject();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+// One visual theme: the few colours Quillbox sets on top of the Material style's defaults
+// for the theme's brightness and primary colour.
+
+#include <QColor>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class ThemeData : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Themes come from AppTheme")
+    Q_PROPERTY(bool dark READ isDark CONSTANT)
+    Q_PROPERTY(QColor primary READ primary CONSTANT)
+    Q_PROPERTY(QColor pageBackground READ pageBackground CONSTANT)
+    Q_PROPERTY(QColor headingBarBackground READ headingBarBackground CONSTANT)
+    Q_PROPERTY(QColor titleMediumColor READ titleMediumColor CONSTANT)
+    Q_PROPERTY(QColor bottomNavSelectedItem READ bottomNavSelectedItem CONSTANT)
+    Q_PROPERTY(QColor bottomNavUnselectedItem READ bottomNavUnselectedItem CONSTANT)
+public:
+    struct Colors {
+        bool dark;
+        QColor primary;
+        QColor pageBackground;
+        QColor headingBarBackground;
+        QColor titleMediumColor;
+        QColor bottomNavSelectedItem;
+        QColor bottomNavUnselectedItem;
+    };
+
+    explicit ThemeData(const Colors &colors, QObject *parent = nullptr);
+
+    bool isDark() const { return m_colors.dark; }
+    QColor primary() const { return m_colors.primary; }
+    QColor pageBackground() const { return m_colors.pageBackground; }
+    QColor headingBarBackground() const { return m_colors.headingBarBackground; }
+    QColor titleMediumColor() const { return m_colors.titleMediumColor; }
+    QColor bottomNavSelectedItem() const { return m_colors.bottomNavSelectedItem; }
+    QColor bottomNavUnselectedItem() const { return m_colors.bottomNavUnselectedItem; }
+
+private:
+    Colors m_colors;
+};

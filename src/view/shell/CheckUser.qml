@@ -1,0 +1,17 @@
+import QtQuick
+import QtQuick.Controls
+import Quillbox
+
+// The start-up gate: waits for the account service, then replaces itself with the home or the
+// login route, so that going back never returns here.
+WaitingPage {
+    id: page
+    objectName: "checkUserPage"
+
+    CheckUserState {
+        id: gate
+        onDecided: route => page.StackView.view.replaceNamed(route)
+    }
+
+    Component.onCompleted: gate.start()
+}

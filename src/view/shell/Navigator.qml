@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Controls
+
+// The route stack. Every route change names one entry of `routes`; a name outside it is a
+// programming error and changes nothing.
+StackView {
+    id: stack
+
+    // Route name -> Component that builds a fresh screen for it.
+    property var routes: ({})
+
+    function component(name) {
+        const route = routes[name];
+        if (!route)
+            throw new Error("No route named " + name);
+        return route;
+    }
+
+    function pushNamed(name) {
+        return push(component(name));
+    }
+
+    // Replaces the current screen, which is destroyed.
+    function replaceNamed(name) {
+        return replace(component(name));
+    }
+
+    // Shows the route with every other screen removed beneath it.
+    function pushNamedRemovingAll(name) {
+        return replace(null, component(name));
+    }
+}

@@ -1,0 +1,12 @@
+import QtQuick
+import QtQuick.Controls
+import Quillbox
+
+// A page with no heading bar whose only content is a centred spinner.
+Page {
+    Spinner {
+        objectName: "waitingSpinner"
+        anchors.centerIn: parent
+        strokeWidth: 4
+    }
+}

@@ -1,0 +1,30 @@
+#include "view/shell/app_shell.h"
+
+#include <QGuiApplication>
+#include <QLocale>
+#include <QQmlEngine>
+#include <QQuickStyle>
+
+namespace AppShell {
+
+void prepareToolkit()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Quillbox"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quillbox"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+}
+
+void configureEngine(QQmlEngine &engine)
+{
+    // Qt 6.4 places the modules' qmldir files under the resource root, which is not on the
+    // engine's default import path.
+    engine.addImportPath(QStringLiteral("qrc:/"));
+}
+
+QUrl mainQml()
+{
+    return QUrl(QStringLiteral("qrc:/Quillbox/shell/MyApp.qml"));
+}
+
+} // namespace AppShell

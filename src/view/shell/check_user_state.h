@@ -1,0 +1,25 @@
+#pragma once
+
+// The start-up gate: asks whether somebody is signed in and names the route to show instead.
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class CheckUserState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    using QObject::QObject;
+
+    // Asks the account service in a later step of the event loop, so that the waiting page has
+    // been shown before the answer can replace it. Emits decided() once.
+    Q_INVOKABLE void start();
+
+Q_SIGNALS:
+    void decided(const QString &route);
+
+private:
+    bool m_started = false;
+};

@@ -1,0 +1,92 @@
+// quillbox-screenshots DIR: shows each screen of the app in the light and the dark theme and
+// saves a picture of the window for each as DIR/<screen>-<theme>.png. Run it on a real display
+// (xvfb-run): the offscreen platform leaves some Material backgrounds undrawn.
+
+#include "platform/default_app.h"
+#include "theme/app_theme.h"
+#include "view/shell/app_shell.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(QuillboxPlugin)
+Q_IMPORT_QML_PLUGIN(Quillbox_ThemePlugin)
+
+namespace {
+
+struct Shot {
+    const char *name;
+    const char *show; // JavaScript run with the navigator as its scope
+};
+
+const Shot kShots[] = {
+    {"gate", "replace(null, Qt.resolvedUrl('qrc:/Quillbox/shell/WaitingPage.qml'))"},
+    {"login", "replaceNamed('/login')"},
+    {"signup", "replaceNamed('/signup')"},
+    {"home", "replaceNamed('/home')"},
+};
+
+int fail(const QString &what)
+{
+    std::fprintf(stderr, "quillbox-screenshots: %s\n", qPrintable(what));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    AppShell::prepareToolkit();
+    if (argc != 2)
+        return fail(QStringLiteral("usage: quillbox-screenshots DIR"));
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    if (!QDir().mkpath(out.path()))
+        return fail(QStringLiteral("cannot create ") + out.path());
+
+    QTemporaryDir data;
+    QCoro::waitFor(DefaultApp::initialize(DeploymentSettings{}, data.path()));
+
+    QQmlApplicationEngine engine;
+    AppShell::configureEngine(engine);
+    engine.load(AppShell::mainQml());
+    auto *window = engine.rootObjects().isEmpty() ? nullptr
+                                                  : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (!window)
+        return fail(QStringLiteral("the shell did not load"));
+    auto *navigator = window->findChild<QQuickItem *>(QStringLiteral("navigator"));
+    auto *theme = engine.singletonInstance<AppTheme *>(qmlTypeId("Quillbox.Theme", 1, 0, "AppTheme"));
+    if (!navigator || !theme || !QTest::qWaitForWindowExposed(window))
+        return fail(QStringLiteral("the shell has no navigator or theme"));
+
+    for (const bool dark : {false, true}) {
+        const auto scheme = dark ? SystemColorScheme::Scheme::Dark : SystemColorScheme::Scheme::Light;
+        theme->systemScheme().setReader([scheme] { return scheme; });
+        for (const Shot &shot : kShots) {
+            QQmlExpression show(engine.rootContext(), navigator, QString::fromLatin1(shot.show));
+            show.evaluate();
+            if (show.hasError())
+                return fail(show.error().toString());
+            // Let the page transition and the theme's colour change finish.
+            if (!QTest::qWaitFor([navigator] { return !navigator->property("busy").toBool(); }, 5000))
+                return fail(QStringLiteral("the %1 screen did not settle").arg(QLatin1StringView(shot.name)));
+            QTest::qWait(AppTheme::kChangeDuration + 300);
+            const QString file = out.filePath(QStringLiteral("%1-%2.png")
+                                                  .arg(QLatin1StringView(shot.name),
+                                                       dark ? QLatin1StringView("dark") : QLatin1StringView("light")));
+            if (!window->grabWindow().save(file))
+                return fail(QStringLiteral("cannot write ") + file);
+            std::printf("%s\n", qPrintable(file));
+        }
+    }
+    return 0;
+}
