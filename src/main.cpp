@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
+
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(QuillboxPlugin)
@@ -54,9 +55,7 @@ int main(int argc, char *argv[])
     // Started from inside the event loop, so that a failure can end the loop it runs in.
     QMetaObject::invokeMethod(
         &app,
-        [&engine, settings = std::get<DeploymentSettings>(std::move(loaded))] {
-            startUp(&engine, settings);
-        },
+        [&engine, settings = std::get<DeploymentSettings>(std::move(loaded))] { startUp(&engine, settings); },
         Qt::QueuedConnection);
     return app.exec();
 }

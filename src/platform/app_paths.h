@@ -4,6 +4,7 @@
 // differs between platforms stays behind these functions.
 
 #include <QString>
+
 #include <optional>
 
 namespace AppPaths {

@@ -19,8 +19,8 @@ SystemColorScheme::SystemColorScheme(QObject *parent)
     if (QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(this);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-    connect(QGuiApplication::styleHints(), &QStyleHints::colorSchemeChanged, this,
-            &SystemColorScheme::refresh);
+    connect(
+        QGuiApplication::styleHints(), &QStyleHints::colorSchemeChanged, this, &SystemColorScheme::refresh);
 #endif
     refresh();
 }

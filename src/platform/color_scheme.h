@@ -3,6 +3,7 @@
 // Whether the system is set to a dark or a light appearance, kept current while running.
 
 #include <QObject>
+
 #include <functional>
 
 class SystemColorScheme : public QObject

@@ -16,8 +16,7 @@ DefaultApp::DefaultApp(DeploymentSettings settings, QString dataDir, std::unique
     : m_settings(std::move(settings))
     , m_dataDir(std::move(dataDir))
     , m_auth(std::move(auth))
-{
-}
+{ }
 
 DefaultApp::~DefaultApp() = default;
 

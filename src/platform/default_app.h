@@ -8,6 +8,7 @@
 #include "platform/deployment_settings.h"
 
 #include <QCoroTask>
+
 #include <memory>
 #include <stdexcept>
 

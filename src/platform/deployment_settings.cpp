@@ -68,16 +68,16 @@ DeploymentSettings::Result DeploymentSettings::load()
     const QString fallback = QDir(AppPaths::configDir()).filePath(QStringLiteral("deployment.json"));
     if (QFileInfo::exists(fallback))
         return fromFile(fallback);
-    return DeploymentSettings{};
+    return DeploymentSettings {};
 }
 
 DeploymentSettings::Result DeploymentSettings::fromFile(const QString &path)
 {
     QFile file(path);
     if (!file.exists())
-        return DeploymentError{path, QStringLiteral("no such file")};
+        return DeploymentError {path, QStringLiteral("no such file")};
     if (!file.open(QIODevice::ReadOnly))
-        return DeploymentError{path, QStringLiteral("cannot be read: ") + file.errorString()};
+        return DeploymentError {path, QStringLiteral("cannot be read: ") + file.errorString()};
     return parse(file.readAll(), path);
 }
 
@@ -86,17 +86,18 @@ DeploymentSettings::Result DeploymentSettings::parse(const QByteArray &json, con
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return DeploymentError{name, QStringLiteral("not valid JSON (%1 at offset %2)")
-                                         .arg(parseError.errorString())
-                                         .arg(parseError.offset)};
+        return DeploymentError {name,
+            QStringLiteral("not valid JSON (%1 at offset %2)")
+                .arg(parseError.errorString())
+                .arg(parseError.offset)};
     if (!doc.isObject())
-        return DeploymentError{name, QStringLiteral("must hold one JSON object")};
+        return DeploymentError {name, QStringLiteral("must hold one JSON object")};
     const QJsonObject obj = doc.object();
 
     // A misspelt key would otherwise quietly turn into a missing one.
     for (auto it = obj.begin(); it != obj.end(); ++it)
         if (!isKnownKey(it.key()))
-            return DeploymentError{name, QStringLiteral("unknown setting \"%1\"").arg(it.key())};
+            return DeploymentError {name, QStringLiteral("unknown setting \"%1\"").arg(it.key())};
 
     DeploymentSettings settings;
     settings.source = name;
@@ -109,22 +110,23 @@ DeploymentSettings::Result DeploymentSettings::parse(const QByteArray &json, con
             continue;
         }
         if (auto complaint = checkString(obj, key.name))
-            return DeploymentError{name, *complaint};
+            return DeploymentError {name, *complaint};
         firebase.*key.field = obj.value(key.name).toString();
     }
     if (missing.size() == 0) {
         settings.firebase = firebase;
     } else if (missing.size() != qsizetype(std::size(kFirebaseKeys))) {
-        return DeploymentError{name, QStringLiteral("incomplete Firebase settings: missing %1 "
-                                                    "(give all six, or none for the embedded default)")
-                                         .arg(missing.join(QStringLiteral(", ")))};
+        return DeploymentError {name,
+            QStringLiteral("incomplete Firebase settings: missing %1 "
+                           "(give all six, or none for the embedded default)")
+                .arg(missing.join(QStringLiteral(", ")))};
     }
 
     for (const auto &key : kGoogleKeys) {
         if (!obj.contains(key.name))
             continue;
         if (auto complaint = checkString(obj, key.name))
-            return DeploymentError{name, *complaint};
+            return DeploymentError {name, *complaint};
         settings.google.*key.field = obj.value(key.name).toString();
     }
     return settings;

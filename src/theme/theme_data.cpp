@@ -3,5 +3,4 @@
 ThemeData::ThemeData(const Colors &colors, QObject *parent)
     : QObject(parent)
     , m_colors(colors)
-{
-}
+{ }

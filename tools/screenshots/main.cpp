@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(QuillboxPlugin)
@@ -54,13 +55,14 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("cannot create ") + out.path());
 
     QTemporaryDir data;
-    QCoro::waitFor(DefaultApp::initialize(DeploymentSettings{}, data.path()));
+    QCoro::waitFor(DefaultApp::initialize(DeploymentSettings {}, data.path()));
 
     QQmlApplicationEngine engine;
     AppShell::configureEngine(engine);
     engine.load(AppShell::mainQml());
-    auto *window = engine.rootObjects().isEmpty() ? nullptr
-                                                  : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    auto *window = engine.rootObjects().isEmpty()
+        ? nullptr
+        : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     if (!window)
         return fail(QStringLiteral("the shell did not load"));
     auto *navigator = window->findChild<QQuickItem *>(QStringLiteral("navigator"));
@@ -80,9 +82,10 @@ int main(int argc, char *argv[])
             if (!QTest::qWaitFor([navigator] { return !navigator->property("busy").toBool(); }, 5000))
                 return fail(QStringLiteral("the %1 screen did not settle").arg(QLatin1StringView(shot.name)));
             QTest::qWait(AppTheme::kChangeDuration + 300);
-            const QString file = out.filePath(QStringLiteral("%1-%2.png")
-                                                  .arg(QLatin1StringView(shot.name),
-                                                       dark ? QLatin1StringView("dark") : QLatin1StringView("light")));
+            const QString file
+                = out.filePath(QStringLiteral("%1-%2.png")
+                                   .arg(QLatin1StringView(shot.name),
+                                       dark ? QLatin1StringView("dark") : QLatin1StringView("light")));
             if (!window->grabWindow().save(file))
                 return fail(QStringLiteral("cannot write ") + file);
             std::printf("%s\n", qPrintable(file));

@@ -3,8 +3,7 @@
 LocalAuthClient::LocalAuthClient(QString dataDir, QObject *parent)
     : AuthClient(parent)
     , m_dataDir(std::move(dataDir))
-{
-}
+{ }
 
 std::optional<AuthUser> LocalAuthClient::currentUser() const
 {

@@ -1,0 +1,102 @@
+// Runs the real quillbox executable: start-up must stop with one clear line when the deployment
+// settings cannot be used, and come up on the embedded default when there are none.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    QString stdErr;
+    QString stdOut;
+};
+
+QProcessEnvironment environmentFor(const QTemporaryDir &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+    env.insert(u"XDG_RUNTIME_DIR"_qs, home.path());
+    env.insert(u"XDG_CONFIG_HOME"_qs, home.filePath(u"config"_qs));
+    env.insert(u"XDG_DATA_HOME"_qs, home.filePath(u"share"_qs));
+    env.insert(u"QUILLBOX_DATA_DIR"_qs, home.filePath(u"data"_qs));
+    env.remove(u"QUILLBOX_DEPLOYMENT"_qs);
+    return env;
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void unusableSettingsStopStartUp_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("complaint");
+        QTest::newRow("partial") << QByteArray(R"({"apiKey": "k", "projectId": "demo"})")
+                                 << u"incomplete Firebase settings"_qs;
+        QTest::newRow("malformed") << QByteArray("{\"apiKey\": ") << u"not valid JSON"_qs;
+        QTest::newRow("missing file") << QByteArray() << u"no such file"_qs;
+    }
+
+    void unusableSettingsStopStartUp()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, complaint);
+
+        QTemporaryDir home;
+        const QString settings = home.filePath(u"deployment.json"_qs);
+        if (!contents.isEmpty()) {
+            QFile file(settings);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(contents);
+        }
+        QProcess app;
+        QProcessEnvironment env = environmentFor(home);
+        env.insert(u"QUILLBOX_DEPLOYMENT"_qs, settings);
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(QUILLBOX_BIN), {});
+        QVERIFY(app.waitForFinished(30000));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 1);
+
+        const QStringList lines
+            = QString::fromUtf8(app.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(u"quillbox: deployment settings "_qs + settings),
+            qPrintable(lines.first()));
+        QVERIFY2(lines.first().contains(complaint), qPrintable(lines.first()));
+        QVERIFY(app.readAllStandardOutput().isEmpty());
+        QVERIFY(!QFileInfo::exists(home.filePath(u"data"_qs))); // stopped before touching any data
+    }
+
+    void embeddedDefaultStartsOnANewDataFolder()
+    {
+        QTemporaryDir home;
+        QProcess app;
+        app.setProcessEnvironment(environmentFor(home));
+        app.start(QStringLiteral(QUILLBOX_BIN), {});
+        QVERIFY(app.waitForStarted());
+
+        const QString data = home.filePath(u"data"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(data).isDir(), 30000);
+#ifdef Q_OS_UNIX
+        QCOMPARE(QFileInfo(data).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
+            QFile::Permissions());
+#endif
+        // Still running: the window is up and waiting for the user.
+        QVERIFY(!app.waitForFinished(1000));
+        app.kill();
+        app.waitForFinished();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"

@@ -1,0 +1,167 @@
+#include "platform/auth/local_auth_client.h"
+#include "platform/default_app.h"
+#include "theme/app_theme.h"
+#include "view/shell/app_shell.h"
+
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(QuillboxPlugin)
+Q_IMPORT_QML_PLUGIN(Quillbox_ThemePlugin)
+
+namespace {
+
+// Holds a signed-in user from the start, as an account service does for a user who signed in
+// during an earlier run. The embedded account store cannot create one yet, so this stands in.
+class SignedInAuthClient : public AuthClient
+{
+public:
+    std::optional<AuthUser> currentUser() const override
+    {
+        return AuthUser {u"uid-1"_qs, u"ada@example.com"_qs};
+    }
+};
+
+QQuickItem *currentItem(QQuickItem *navigator)
+{
+    return navigator->property("currentItem").value<QQuickItem *>();
+}
+
+QString currentName(QQuickItem *navigator)
+{
+    QQuickItem *item = currentItem(navigator);
+    return item ? item->objectName() : QString();
+}
+
+QColor colorOf(QObject *object, const char *property)
+{
+    auto *item = object->property(property).value<QObject *>();
+    return item ? item->property("color").value<QColor>() : QColor();
+}
+
+} // namespace
+
+class TestShell : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dataDir;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+    QQuickItem *m_navigator = nullptr;
+
+    void startShell(std::unique_ptr<AuthClient> auth)
+    {
+        DefaultApp::install(
+            std::make_unique<DefaultApp>(DeploymentSettings {}, m_dataDir.path(), std::move(auth)));
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        AppShell::configureEngine(*m_engine);
+        m_engine->load(AppShell::mainQml());
+        QVERIFY(!m_engine->rootObjects().isEmpty());
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+        QVERIFY(m_window);
+        m_navigator = m_window->findChild<QQuickItem *>(u"navigator"_qs);
+        QVERIFY(m_navigator);
+    }
+
+    AppTheme *appTheme() const
+    {
+        return m_engine->singletonInstance<AppTheme *>(qmlTypeId("Quillbox.Theme", 1, 0, "AppTheme"));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { AppShell::prepareToolkit(); }
+
+    void cleanup()
+    {
+        m_engine.reset();
+        DefaultApp::install(nullptr);
+    }
+
+    void shellSettings()
+    {
+        startShell(std::make_unique<LocalAuthClient>(m_dataDir.path()));
+        QCOMPARE(m_window->title(), u"Quillbox"_qs);
+        QCOMPARE(m_window->property("locale").value<QLocale>().name(), u"en_US"_qs);
+    }
+
+    void gateRoutesByTheSignedInUser_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("nobody signed in") << false << u"loginPage"_qs;
+        QTest::newRow("user kept from an earlier run") << true << u"homePage"_qs;
+    }
+
+    void gateRoutesByTheSignedInUser()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(QString, page);
+
+        startShell(signedIn ? std::unique_ptr<AuthClient>(std::make_unique<SignedInAuthClient>())
+                            : std::make_unique<LocalAuthClient>(m_dataDir.path()));
+
+        // The waiting page shows first, with its spinner, before any answer can replace it.
+        QPointer<QQuickItem> gate = currentItem(m_navigator);
+        QVERIFY(gate);
+        QCOMPARE(gate->objectName(), u"checkUserPage"_qs);
+        auto *spinner = gate->findChild<QQuickItem *>(u"waitingSpinner"_qs);
+        QVERIFY(spinner);
+        QCOMPARE(spinner->property("strokeWidth").toReal(), 4.0);
+
+        QTRY_COMPARE(currentName(m_navigator), page);
+        QCOMPARE(m_navigator->property("depth").toInt(), 1);
+        QTRY_VERIFY(!gate); // destroyed, so there is nothing to go back to
+
+        QQmlExpression back(m_engine->rootContext(), m_navigator, u"pop()"_qs);
+        back.evaluate();
+        QCOMPARE(currentName(m_navigator), page);
+    }
+
+    void unknownRouteChangesNothing()
+    {
+        startShell(std::make_unique<LocalAuthClient>(m_dataDir.path()));
+        QTRY_COMPARE(currentName(m_navigator), u"loginPage"_qs);
+        QQmlExpression go(m_engine->rootContext(), m_navigator, u"replaceNamed('/nowhere')"_qs);
+        go.evaluate();
+        QVERIFY(go.hasError());
+        QCOMPARE(currentName(m_navigator), u"loginPage"_qs);
+        QCOMPARE(m_navigator->property("depth").toInt(), 1);
+    }
+
+    // Switching the system's appearance while running fades pages and heading bars to the
+    // other theme's colours.
+    void themeFollowsTheSystem()
+    {
+        startShell(std::make_unique<LocalAuthClient>(m_dataDir.path()));
+        QTRY_COMPARE(currentName(m_navigator), u"loginPage"_qs);
+        auto system = SystemColorScheme::Scheme::Light;
+        appTheme()->systemScheme().setReader([&system] { return system; });
+        QQuickItem *page = currentItem(m_navigator);
+        QObject *headingBar = page->property("header").value<QObject *>();
+        QVERIFY(headingBar);
+
+        QTRY_COMPARE(colorOf(page, "background"), QColor(Qt::white));
+        QTRY_COMPARE(colorOf(headingBar, "background"), QColor::fromRgba(AppTheme::kMaterialBlue));
+
+        system = SystemColorScheme::Scheme::Dark;
+        QEvent themeChange(QEvent::ThemeChange);
+        QCoreApplication::sendEvent(m_window, &themeChange);
+        QCOMPARE(appTheme()->current(), &AppTheme::darkTheme());
+        // The change is animated, not immediate.
+        QVERIFY(colorOf(page, "background") != QColor(Qt::black));
+
+        QTRY_COMPARE(colorOf(page, "background"), QColor(Qt::black));
+        QTRY_COMPARE(colorOf(headingBar, "background"), QColor::fromRgba(AppTheme::kMaterialDeepPurple));
+        appTheme()->systemScheme().setReader({});
+    }
+};
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"
