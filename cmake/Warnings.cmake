@@ -15,4 +15,4 @@ endif()
 # Strings are explicit in this code base: no silent ASCII casts.
 target_compile_definitions(quillbox_warnings INTERFACE
   QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING
-  QT_NO_CAST_FROM_BYTEARRAY QT_USE_QSTRINGBUILDER)
+  QT_NO_CAST_FROM_BYTEARRAY QT_USE_QSTRINGBUILDER QT_NO_KEYWORDS)

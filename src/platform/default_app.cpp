@@ -1,8 +1,14 @@
 #include "platform/default_app.h"
 
 #include "platform/app_paths.h"
+#include "platform/auth/firebase_auth_client.h"
 #include "platform/auth/local_auth_client.h"
 #include "platform/devlog.h"
+#include "platform/secrets/secret_store.h"
+#include "platform/store/embedded_schema.h"
+#include "platform/store/sqlite_database.h"
+
+#include <QDir>
 
 namespace {
 std::unique_ptr<DefaultApp> &slot()
@@ -12,27 +18,50 @@ std::unique_ptr<DefaultApp> &slot()
 }
 } // namespace
 
-DefaultApp::DefaultApp(DeploymentSettings settings, QString dataDir, std::unique_ptr<AuthClient> auth)
+DefaultApp::DefaultApp(DeploymentSettings settings, QString dataDir, Backends backends)
     : m_settings(std::move(settings))
     , m_dataDir(std::move(dataDir))
-    , m_auth(std::move(auth))
+    , m_backends(std::move(backends))
 { }
 
-DefaultApp::~DefaultApp() = default;
+DefaultApp::~DefaultApp()
+{
+    // The clients may still use the database while they go.
+    m_backends.auth.reset();
+}
 
-QCoro::Task<> DefaultApp::initialize(DeploymentSettings settings, QString dataDir)
+QString DefaultApp::embeddedDatabasePath(const QString &dataDir)
+{
+    return QDir(dataDir).filePath(QStringLiteral("quillbox.sqlite3"));
+}
+
+QCoro::Task<std::unique_ptr<DefaultApp>> DefaultApp::create(DeploymentSettings settings, QString dataDir)
 {
     if (auto problem = AppPaths::ensurePrivateDir(dataDir))
         throw InitializationError("data folder: " + problem->toStdString());
 
-    if (!settings.usesEmbeddedDefault())
-        throw InitializationError("this build cannot reach a Firebase project yet; remove the "
-                                  "Firebase settings to use the embedded default");
+    Backends backends;
+    if (settings.usesEmbeddedDefault()) {
+        qCInfo(lcDev) << "embedded default, data folder" << dataDir;
+        try {
+            backends.database = std::make_shared<SqliteDatabase>(embeddedDatabasePath(dataDir));
+            EmbeddedSchema::migrate(*backends.database);
+            backends.auth = std::make_unique<LocalAuthClient>(backends.database, dataDir);
+        } catch (const std::exception &error) {
+            throw InitializationError(std::string("data file: ") + error.what());
+        }
+    } else {
+        qCInfo(lcDev) << "Firebase project" << settings.firebase->projectId;
+        auto auth = std::make_unique<FirebaseAuthClient>(*settings.firebase, SecretStore::system(dataDir));
+        co_await auth->restoreSession();
+        backends.auth = std::move(auth);
+    }
+    co_return std::make_unique<DefaultApp>(std::move(settings), std::move(dataDir), std::move(backends));
+}
 
-    qCInfo(lcDev) << "embedded default, data folder" << dataDir;
-    auto auth = std::make_unique<LocalAuthClient>(dataDir);
-    install(std::make_unique<DefaultApp>(std::move(settings), std::move(dataDir), std::move(auth)));
-    co_return;
+QCoro::Task<> DefaultApp::initialize(DeploymentSettings settings, QString dataDir)
+{
+    install(co_await create(std::move(settings), std::move(dataDir)));
 }
 
 void DefaultApp::install(std::unique_ptr<DefaultApp> app)

@@ -5,12 +5,15 @@
 // naming them. Tests install one of their own.
 
 #include "platform/auth/auth_client.h"
+#include "platform/auth/google_sign_in_client.h"
 #include "platform/deployment_settings.h"
 
 #include <QCoroTask>
 
 #include <memory>
 #include <stdexcept>
+
+class SqliteDatabase;
 
 // Start-up could not bring the chosen backend up; what() is one line for the user.
 class InitializationError : public std::runtime_error
@@ -22,13 +25,23 @@ public:
 class DefaultApp
 {
 public:
-    DefaultApp(DeploymentSettings settings, QString dataDir, std::unique_ptr<AuthClient> auth);
+    struct Backends {
+        std::unique_ptr<AuthClient> auth;
+        std::unique_ptr<GoogleSignInClient> googleSignIn = std::make_unique<GoogleSignInClient>();
+        std::shared_ptr<SqliteDatabase> database; // the embedded default's file, else null
+    };
+
+    DefaultApp(DeploymentSettings settings, QString dataDir, Backends backends);
     ~DefaultApp();
     DefaultApp(const DefaultApp &) = delete;
     DefaultApp &operator=(const DefaultApp &) = delete;
 
-    // Builds the backends the settings choose and makes them the default application.
-    // Throws InitializationError.
+    // The file of the embedded default inside a data folder.
+    static QString embeddedDatabasePath(const QString &dataDir);
+
+    // Builds the backends the settings choose. Throws InitializationError.
+    static QCoro::Task<std::unique_ptr<DefaultApp>> create(DeploymentSettings settings, QString dataDir);
+    // create(), then makes the result the default application.
     static QCoro::Task<> initialize(DeploymentSettings settings, QString dataDir);
 
     // Replaces the default application (nullptr removes it). For start-up and tests.
@@ -38,10 +51,12 @@ public:
 
     const DeploymentSettings &settings() const { return m_settings; }
     const QString &dataDir() const { return m_dataDir; }
-    AuthClient &auth() const { return *m_auth; }
+    AuthClient &auth() const { return *m_backends.auth; }
+    GoogleSignInClient &googleSignIn() const { return *m_backends.googleSignIn; }
+    const std::shared_ptr<SqliteDatabase> &database() const { return m_backends.database; }
 
 private:
     DeploymentSettings m_settings;
     QString m_dataDir;
-    std::unique_ptr<AuthClient> m_auth;
+    Backends m_backends;
 };

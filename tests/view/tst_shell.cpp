@@ -1,8 +1,9 @@
-#include "platform/auth/local_auth_client.h"
 #include "platform/default_app.h"
+#include "platform/sync_wait.h"
 #include "theme/app_theme.h"
 #include "view/shell/app_shell.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlExpression>
@@ -16,17 +17,6 @@ Q_IMPORT_QML_PLUGIN(QuillboxPlugin)
 Q_IMPORT_QML_PLUGIN(Quillbox_ThemePlugin)
 
 namespace {
-
-// Holds a signed-in user from the start, as an account service does for a user who signed in
-// during an earlier run. The embedded account store cannot create one yet, so this stands in.
-class SignedInAuthClient : public AuthClient
-{
-public:
-    std::optional<AuthUser> currentUser() const override
-    {
-        return AuthUser {u"uid-1"_qs, u"ada@example.com"_qs};
-    }
-};
 
 QQuickItem *currentItem(QQuickItem *navigator)
 {
@@ -51,15 +41,20 @@ class TestShell : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dataDir;
+    std::unique_ptr<QTemporaryDir> m_dataDir;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow *m_window = nullptr;
     QQuickItem *m_navigator = nullptr;
 
-    void startShell(std::unique_ptr<AuthClient> auth)
+    void startShell(bool signedIn = false)
     {
-        DefaultApp::install(
-            std::make_unique<DefaultApp>(DeploymentSettings {}, m_dataDir.path(), std::move(auth)));
+        if (signedIn) {
+            // Signed in during an earlier run of the app on the same data folder.
+            auto earlier = syncWait(DefaultApp::create(DeploymentSettings {}, m_dataDir->path()));
+            syncWait(
+                earlier->auth().createUserWithEmailAndPassword(u"ada@example.com"_qs, u"correct horse"_qs));
+        }
+        DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, m_dataDir->path())));
         m_engine = std::make_unique<QQmlApplicationEngine>();
         AppShell::configureEngine(*m_engine);
         m_engine->load(AppShell::mainQml());
@@ -78,6 +73,8 @@ class TestShell : public QObject
 private Q_SLOTS:
     void initTestCase() { AppShell::prepareToolkit(); }
 
+    void init() { m_dataDir = std::make_unique<QTemporaryDir>(); }
+
     void cleanup()
     {
         m_engine.reset();
@@ -86,7 +83,7 @@ private Q_SLOTS:
 
     void shellSettings()
     {
-        startShell(std::make_unique<LocalAuthClient>(m_dataDir.path()));
+        startShell();
         QCOMPARE(m_window->title(), u"Quillbox"_qs);
         QCOMPARE(m_window->property("locale").value<QLocale>().name(), u"en_US"_qs);
     }
@@ -104,8 +101,7 @@ private Q_SLOTS:
         QFETCH(bool, signedIn);
         QFETCH(QString, page);
 
-        startShell(signedIn ? std::unique_ptr<AuthClient>(std::make_unique<SignedInAuthClient>())
-                            : std::make_unique<LocalAuthClient>(m_dataDir.path()));
+        startShell(signedIn);
 
         // The waiting page shows first, with its spinner, before any answer can replace it.
         QPointer<QQuickItem> gate = currentItem(m_navigator);
@@ -126,7 +122,7 @@ private Q_SLOTS:
 
     void unknownRouteChangesNothing()
     {
-        startShell(std::make_unique<LocalAuthClient>(m_dataDir.path()));
+        startShell();
         QTRY_COMPARE(currentName(m_navigator), u"loginPage"_qs);
         QQmlExpression go(m_engine->rootContext(), m_navigator, u"replaceNamed('/nowhere')"_qs);
         go.evaluate();
@@ -139,7 +135,7 @@ private Q_SLOTS:
     // other theme's colours.
     void themeFollowsTheSystem()
     {
-        startShell(std::make_unique<LocalAuthClient>(m_dataDir.path()));
+        startShell();
         QTRY_COMPARE(currentName(m_navigator), u"loginPage"_qs);
         auto system = SystemColorScheme::Scheme::Light;
         appTheme()->systemScheme().setReader([&system] { return system; });

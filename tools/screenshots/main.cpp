@@ -3,6 +3,7 @@
 // (xvfb-run): the offscreen platform leaves some Material backgrounds undrawn.
 
 #include "platform/default_app.h"
+#include "platform/sync_wait.h"
 #include "theme/app_theme.h"
 #include "view/shell/app_shell.h"
 
@@ -55,7 +56,7 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("cannot create ") + out.path());
 
     QTemporaryDir data;
-    QCoro::waitFor(DefaultApp::initialize(DeploymentSettings {}, data.path()));
+    syncWait(DefaultApp::initialize(DeploymentSettings {}, data.path()));
 
     QQmlApplicationEngine engine;
     AppShell::configureEngine(engine);

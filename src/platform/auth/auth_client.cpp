@@ -1,3 +1,12 @@
 #include "platform/auth/auth_client.h"
 
+#include "platform/auth/google_sign_in_client.h"
+
 AuthClient::~AuthClient() = default;
+
+GoogleSignInClient::~GoogleSignInClient() = default;
+
+QCoro::Task<> GoogleSignInClient::signOut()
+{
+    co_return;
+}

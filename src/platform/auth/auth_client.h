@@ -1,18 +1,35 @@
 #pragma once
 
-// The narrow interface of the authentication client: the part of a hosted (or embedded)
-// account service that Quillbox relies on.
+// The narrow interface of the authentication client: the part of an account service (hosted or
+// embedded) that Quillbox relies on. Every operation runs on the event loop without blocking it.
 
+#include <QCoroTask>
 #include <QObject>
 #include <QString>
 
 #include <optional>
+#include <stdexcept>
 
 struct AuthUser {
     QString uid;
     QString email;
 
     bool operator==(const AuthUser &) const = default;
+};
+
+// The account service refused: `message` is its own text ("EMAIL_EXISTS",
+// "INVALID_LOGIN_CREDENTIALS", ...). Other failures (network, storage) are other exceptions.
+class AuthError : public std::runtime_error
+{
+public:
+    explicit AuthError(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    { }
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
 };
 
 class AuthClient : public QObject
@@ -24,6 +41,20 @@ public:
 
     // The signed-in user, read at once from memory: never waits on a disk or the network.
     virtual std::optional<AuthUser> currentUser() const = 0;
+
+    // On success the account is the current user.
+    virtual QCoro::Task<AuthUser> signInWithEmailAndPassword(QString email, QString password) = 0;
+    // Creates the account; on success it is the current user.
+    virtual QCoro::Task<AuthUser> createUserWithEmailAndPassword(QString email, QString password) = 0;
+    // The service has accepted to send a reset mail (also for an address without an account,
+    // so that the answer does not reveal which addresses have one).
+    virtual QCoro::Task<> sendPasswordResetEmail(QString email) = 0;
+    // Sets a new password with the one-time code from a reset mail.
+    virtual QCoro::Task<> confirmPasswordReset(QString code, QString newPassword) = 0;
+    // Signs in with a Google credential (an OpenID Connect ID token and an OAuth access token).
+    virtual QCoro::Task<AuthUser> signInWithGoogleCredential(QString idToken, QString accessToken) = 0;
+    // Afterwards there is no current user.
+    virtual QCoro::Task<> signOut() = 0;
 
 Q_SIGNALS:
     void currentUserChanged();

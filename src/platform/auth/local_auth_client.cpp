@@ -1,11 +1,320 @@
 #include "platform/auth/local_auth_client.h"
 
-LocalAuthClient::LocalAuthClient(QString dataDir, QObject *parent)
+#include "platform/app_paths.h"
+#include "platform/auth/password_hasher.h"
+#include "platform/crypto/secure_random.h"
+#include "platform/devlog.h"
+#include "platform/store/sqlite_database.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QPointer>
+#include <QSaveFile>
+
+namespace {
+
+const QString kInvalidEmail = QStringLiteral("INVALID_EMAIL");
+const QString kMissingPassword = QStringLiteral("MISSING_PASSWORD");
+const QString kWeakPassword = QStringLiteral("WEAK_PASSWORD : Password should be at least 6 characters");
+const QString kInvalidCredentials = QStringLiteral("INVALID_LOGIN_CREDENTIALS");
+const QString kEmailExists = QStringLiteral("EMAIL_EXISTS");
+const QString kInvalidCode = QStringLiteral("INVALID_OOB_CODE");
+const QString kExpiredCode = QStringLiteral("EXPIRED_OOB_CODE");
+
+constexpr int kMinPasswordLength = 6;
+constexpr int kUidLength = 28;
+constexpr int kResetCodeLength = 24;
+const QString kUidAlphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+// No look-alike characters: the code is typed from a mail.
+const QString kCodeAlphabet = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
+
+// The shape the hosted service accepts: one "@" between a non-empty local part and a domain
+// of dot-separated labels, nothing blank or invisible anywhere.
+bool isValidEmail(const QString &email)
+{
+    if (email.isEmpty() || email.size() > 254)
+        return false;
+    for (const QChar c : email)
+        if (c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            return false;
+    const qsizetype at = email.indexOf(u'@');
+    if (at <= 0 || at != email.lastIndexOf(u'@') || at > 64)
+        return false;
+    const QString domain = email.mid(at + 1);
+    if (domain.isEmpty() || domain.startsWith(u'.') || domain.endsWith(u'.')
+        || domain.contains(QStringLiteral("..")))
+        return false;
+    return true;
+}
+
+QString emailKey(const QString &email)
+{
+    return email.toCaseFolded();
+}
+
+QByteArray codeHash(const QString &code)
+{
+    // Codes are compared as typed, ignoring case and blanks around them.
+    return QCryptographicHash::hash(code.trimmed().toUpper().toUtf8(), QCryptographicHash::Sha256);
+}
+
+void checkNewPassword(const QString &password)
+{
+    if (password.isEmpty())
+        throw AuthError(kMissingPassword);
+    if (password.size() < kMinPasswordLength)
+        throw AuthError(kWeakPassword);
+}
+
+struct StoredAccount {
+    QString uid;
+    QString email;
+    QString hash;
+};
+
+std::optional<StoredAccount> findAccount(SqliteDatabase &db, const QString &email)
+{
+    SqliteDatabase::Statement query(db, "SELECT uid, email, password_hash FROM accounts WHERE email_key = ?");
+    query.bind(1, emailKey(email));
+    if (!query.next())
+        return std::nullopt;
+    return StoredAccount {query.text(0), query.text(1), query.isNull(2) ? QString() : query.text(2)};
+}
+
+void rememberSession(SqliteDatabase &db, const QString &uid)
+{
+    SqliteDatabase::Statement(db,
+        "INSERT INTO session(slot, uid) VALUES (1, ?) "
+        "ON CONFLICT(slot) DO UPDATE SET uid = excluded.uid")
+        .bind(1, uid)
+        .run();
+}
+
+QString rfc5322Date(const QDateTime &when)
+{
+    return QLocale::c().toString(when.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss"))
+        + QStringLiteral(" +0000");
+}
+
+QByteArray resetMail(const QString &to, const QString &code, const QDateTime &now, const QDateTime &expires)
+{
+    const QString messageId
+        = QString::fromLatin1(SecureRandom::bytes(12).toHex()) + QStringLiteral("@quillbox.invalid");
+    QString text;
+    text += QStringLiteral("From: Quillbox <no-reply@quillbox.invalid>\r\n");
+    text += QStringLiteral("To: <%1>\r\n").arg(to);
+    text += QStringLiteral("Subject: Reset your Quillbox password\r\n");
+    text += QStringLiteral("Date: %1\r\n").arg(rfc5322Date(now));
+    text += QStringLiteral("Message-ID: <%1>\r\n").arg(messageId);
+    text += QStringLiteral("MIME-Version: 1.0\r\n");
+    text += QStringLiteral("Content-Type: text/plain; charset=utf-8\r\n");
+    text += QStringLiteral("Content-Transfer-Encoding: 8bit\r\n");
+    text += QStringLiteral("\r\n");
+    text += QStringLiteral("Hello,\r\n\r\n");
+    text += QStringLiteral("Someone asked to reset the password of the Quillbox account %1.\r\n").arg(to);
+    text += QStringLiteral("To choose a new password, enter this code in Quillbox:\r\n\r\n");
+    text += QStringLiteral("    %1\r\n\r\n").arg(code);
+    text += QStringLiteral("The code works once and expires at %1.\r\n").arg(rfc5322Date(expires));
+    text
+        += QStringLiteral("If you did not ask for this, ignore this mail: your password stays as it is.\r\n");
+    return text.toUtf8();
+}
+
+} // namespace
+
+LocalAuthClient::LocalAuthClient(std::shared_ptr<SqliteDatabase> db, QString dataDir, QObject *parent)
     : AuthClient(parent)
+    , m_db(std::move(db))
     , m_dataDir(std::move(dataDir))
-{ }
+    , m_clock([] { return QDateTime::currentDateTimeUtc(); })
+{
+    SqliteDatabase::Statement query(
+        *m_db, "SELECT a.uid, a.email FROM session s JOIN accounts a ON a.uid = s.uid");
+    if (query.next())
+        m_current = AuthUser {query.text(0), query.text(1)};
+}
+
+LocalAuthClient::~LocalAuthClient() = default;
 
 std::optional<AuthUser> LocalAuthClient::currentUser() const
 {
     return m_current;
+}
+
+void LocalAuthClient::setCurrent(std::optional<AuthUser> user)
+{
+    if (user == m_current)
+        return;
+    m_current = std::move(user);
+    Q_EMIT currentUserChanged();
+}
+
+QString LocalAuthClient::outboxDir() const
+{
+    return QDir(m_dataDir).filePath(QStringLiteral("outbox"));
+}
+
+QCoro::Task<AuthUser> LocalAuthClient::signInWithEmailAndPassword(QString email, QString password)
+{
+    if (!isValidEmail(email))
+        throw AuthError(kInvalidEmail);
+    if (password.isEmpty())
+        throw AuthError(kMissingPassword);
+
+    const std::optional<StoredAccount> account = findAccount(*m_db, email);
+    // An unknown address costs the same hash check as a wrong password, so neither the answer
+    // nor its timing tells which addresses have an account.
+    // (No co_await inside a conditional expression: GCC 12 mishandles the temporaries there.)
+    QString hash;
+    if (account && !account->hash.isEmpty())
+        hash = account->hash;
+    else
+        hash = co_await PasswordHasher::decoyHash();
+    QPointer self(this);
+    const PasswordHasher::Verdict verdict = co_await PasswordHasher::verify(hash, password);
+    if (!self)
+        throw AuthError(QStringLiteral("INTERNAL_ERROR : the account service was closed"));
+    if (!account || account->hash.isEmpty() || verdict == PasswordHasher::Verdict::Mismatch)
+        throw AuthError(kInvalidCredentials);
+
+    if (verdict == PasswordHasher::Verdict::MatchNeedsRehash) {
+        const QString upgraded = co_await PasswordHasher::hash(password);
+        if (self)
+            SqliteDatabase::Statement(*m_db, "UPDATE accounts SET password_hash = ? WHERE uid = ?")
+                .bind(1, upgraded)
+                .bind(2, account->uid)
+                .run();
+    }
+    if (!self)
+        throw AuthError(QStringLiteral("INTERNAL_ERROR : the account service was closed"));
+    rememberSession(*m_db, account->uid);
+    AuthUser user {account->uid, account->email};
+    setCurrent(user);
+    co_return user;
+}
+
+QCoro::Task<AuthUser> LocalAuthClient::createUserWithEmailAndPassword(QString email, QString password)
+{
+    if (!isValidEmail(email))
+        throw AuthError(kInvalidEmail);
+    checkNewPassword(password);
+    if (findAccount(*m_db, email))
+        throw AuthError(kEmailExists);
+
+    QPointer self(this);
+    const QString hash = co_await PasswordHasher::hash(password);
+    if (!self)
+        throw AuthError(QStringLiteral("INTERNAL_ERROR : the account service was closed"));
+
+    AuthUser user {SecureRandom::string(kUidLength, kUidAlphabet), email};
+    {
+        SqliteDatabase::Transaction transaction(*m_db);
+        // Checked again inside the write lock: another process may have created it meanwhile.
+        if (findAccount(*m_db, email))
+            throw AuthError(kEmailExists);
+        SqliteDatabase::Statement(*m_db,
+            "INSERT INTO accounts(uid, email, email_key, password_hash, created_at) "
+            "VALUES (?, ?, ?, ?, ?)")
+            .bind(1, user.uid)
+            .bind(2, email)
+            .bind(3, emailKey(email))
+            .bind(4, hash)
+            .bind(5, m_clock().toSecsSinceEpoch())
+            .run();
+        rememberSession(*m_db, user.uid);
+        transaction.commit();
+    }
+    setCurrent(user);
+    co_return user;
+}
+
+QCoro::Task<> LocalAuthClient::sendPasswordResetEmail(QString email)
+{
+    if (!isValidEmail(email))
+        throw AuthError(kInvalidEmail);
+    const std::optional<StoredAccount> account = findAccount(*m_db, email);
+    if (!account) {
+        // Answered as for a known address: the reply must not reveal which addresses have one.
+        qCInfo(lcDev) << "password reset requested for an address without an account; no mail written";
+        co_return;
+    }
+
+    const QDateTime now = m_clock();
+    const QDateTime expires = now.addSecs(kResetCodeLifetimeSeconds);
+    const QString code = SecureRandom::string(kResetCodeLength, kCodeAlphabet);
+
+    if (auto problem = AppPaths::ensurePrivateDir(outboxDir()))
+        throw std::runtime_error(problem->toStdString());
+    const QString file = QDir(outboxDir())
+                             .filePath(QStringLiteral("%1-%2.eml")
+                                           .arg(now.toString(QStringLiteral("yyyyMMdd'T'hhmmss'Z'")),
+                                               QString::fromLatin1(SecureRandom::bytes(4).toHex())));
+    QSaveFile mail(file);
+    if (!mail.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write the reset mail: " + mail.errorString().toStdString());
+    mail.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    mail.write(resetMail(account->email, code, now, expires));
+
+    SqliteDatabase::Transaction transaction(*m_db);
+    // Only the latest code of an account works.
+    SqliteDatabase::Statement(*m_db, "DELETE FROM password_resets WHERE uid = ?").bind(1, account->uid).run();
+    SqliteDatabase::Statement(
+        *m_db, "INSERT INTO password_resets(code_hash, uid, expires_at) VALUES (?, ?, ?)")
+        .bind(1, codeHash(code))
+        .bind(2, account->uid)
+        .bind(3, expires.toSecsSinceEpoch())
+        .run();
+    if (!mail.commit())
+        throw std::runtime_error("cannot write the reset mail: " + mail.errorString().toStdString());
+    transaction.commit();
+    co_return;
+}
+
+QCoro::Task<> LocalAuthClient::confirmPasswordReset(QString code, QString newPassword)
+{
+    checkNewPassword(newPassword);
+    QPointer self(this);
+    const QString hash = co_await PasswordHasher::hash(newPassword);
+    if (!self)
+        throw AuthError(QStringLiteral("INTERNAL_ERROR : the account service was closed"));
+
+    SqliteDatabase::Transaction transaction(*m_db);
+    // Taking the code out and using it is one step, so it works once even across processes.
+    SqliteDatabase::Statement take(
+        *m_db, "DELETE FROM password_resets WHERE code_hash = ? RETURNING uid, expires_at");
+    take.bind(1, codeHash(code));
+    if (!take.next())
+        throw AuthError(kInvalidCode);
+    const QString uid = take.text(0);
+    const qint64 expiresAt = take.integer(1);
+    take.run();
+    if (expiresAt <= m_clock().toSecsSinceEpoch()) {
+        transaction.commit(); // an expired code is gone for good
+        throw AuthError(kExpiredCode);
+    }
+    SqliteDatabase::Statement(*m_db, "UPDATE accounts SET password_hash = ? WHERE uid = ?")
+        .bind(1, hash)
+        .bind(2, uid)
+        .run();
+    transaction.commit();
+    co_return;
+}
+
+QCoro::Task<AuthUser> LocalAuthClient::signInWithGoogleCredential(QString idToken, QString accessToken)
+{
+    Q_UNUSED(idToken);
+    Q_UNUSED(accessToken);
+    // Trusting an ID token here means checking its signature against Google's published keys;
+    // until that check exists the embedded accounts take no Google credential at all.
+    throw AuthError(QStringLiteral("OPERATION_NOT_ALLOWED"));
+    co_return AuthUser {};
+}
+
+QCoro::Task<> LocalAuthClient::signOut()
+{
+    SqliteDatabase::Statement(*m_db, "DELETE FROM session").run();
+    setCurrent(std::nullopt);
+    co_return;
 }

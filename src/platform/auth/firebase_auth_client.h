@@ -1,0 +1,66 @@
+#pragma once
+
+// Firebase Authentication over its REST API (Identity Toolkit and Secure Token). The signed-in
+// session (uid, e-mail, refresh token) is kept across runs in the system's credential store;
+// the short-lived ID token only in memory. FIREBASE_AUTH_EMULATOR_HOST points it at the emulator.
+
+#include "platform/auth/auth_client.h"
+#include "platform/deployment_settings.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QUrl>
+
+#include <memory>
+
+class QNetworkAccessManager;
+class SecretStore;
+
+class FirebaseAuthClient : public AuthClient
+{
+    Q_OBJECT
+public:
+    FirebaseAuthClient(
+        FirebaseOptions options, std::unique_ptr<SecretStore> secrets, QObject *parent = nullptr);
+    ~FirebaseAuthClient() override;
+
+    // Reads the session kept by an earlier run. A store that cannot be reached leaves nobody
+    // signed in (and says why in the developer log); it never fails start-up.
+    QCoro::Task<> restoreSession();
+
+    std::optional<AuthUser> currentUser() const override;
+    QCoro::Task<AuthUser> signInWithEmailAndPassword(QString email, QString password) override;
+    QCoro::Task<AuthUser> createUserWithEmailAndPassword(QString email, QString password) override;
+    QCoro::Task<> sendPasswordResetEmail(QString email) override;
+    QCoro::Task<> confirmPasswordReset(QString code, QString newPassword) override;
+    QCoro::Task<AuthUser> signInWithGoogleCredential(QString idToken, QString accessToken) override;
+    QCoro::Task<> signOut() override;
+
+    // A valid ID token for the current user, refreshed when it is within a few minutes of
+    // expiring, or at once with `forceRefresh` (after a service rejected the token). Throws
+    // AuthError when nobody is signed in or the session has ended.
+    QCoro::Task<QString> idToken(bool forceRefresh = false);
+
+    // "host:port" of the Auth emulator, from FIREBASE_AUTH_EMULATOR_HOST, or empty.
+    static QString emulatorHost();
+
+private:
+    QUrl identityToolkitUrl(const QString &method) const;
+    QUrl secureTokenUrl() const;
+    // POSTs JSON and answers the reply's object; throws AuthError with the service's message
+    // on a refusal and std::runtime_error on a transport failure.
+    QCoro::Task<QJsonObject> post(QUrl url, QByteArray body, QByteArray contentType);
+    // Takes a sign-in answer (localId, email, idToken, refreshToken, expiresIn) as the session.
+    QCoro::Task<AuthUser> adoptSession(QJsonObject reply);
+    QCoro::Task<> persist();
+    QCoro::Task<> endSession();
+    QString secretKey() const;
+
+    FirebaseOptions m_options;
+    std::unique_ptr<SecretStore> m_secrets;
+    QNetworkAccessManager *m_network;
+    std::optional<AuthUser> m_user;
+    QString m_refreshToken;
+    QString m_idToken;
+    QDateTime m_idTokenExpiry;
+};

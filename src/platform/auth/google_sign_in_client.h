@@ -1,0 +1,15 @@
+#pragma once
+
+// The platform's Google sign-in client, of which Quillbox uses only the sign-out. On the
+// desktop the Google session lives in the user's browser, so there is nothing of ours to end:
+// the default client's sign-out always succeeds.
+
+#include <QCoroTask>
+
+class GoogleSignInClient
+{
+public:
+    virtual ~GoogleSignInClient();
+    // Throws when the sign-out fails.
+    virtual QCoro::Task<> signOut();
+};

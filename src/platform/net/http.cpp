@@ -1,0 +1,48 @@
+#include "platform/net/http.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QPointer>
+
+#include <memory>
+
+namespace Http {
+
+QCoro::Task<HttpReply> send(QNetworkAccessManager *manager, QNetworkRequest request, QByteArray verb,
+    QByteArray body, HttpLimits limits)
+{
+    request.setTransferTimeout(static_cast<int>(limits.timeout.count()));
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+        manager->sendCustomRequest(request, verb, body), [](QNetworkReply *r) { r->deleteLater(); });
+
+    HttpReply result;
+    // Stop reading as soon as the body outgrows the cap, rather than buffering whatever arrives.
+    const auto capConnection = QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+        [r = reply.get(), max = limits.maxBodyBytes, &result](qint64 received, qint64) {
+            if (received > max) {
+                result.tooLarge = true;
+                r->abort();
+            }
+        });
+    co_await qCoro(reply.get()).waitForFinished();
+    QObject::disconnect(capConnection);
+
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.error = reply->error();
+    if (result.error != QNetworkReply::NoError) {
+        // Qt names the URL in some messages; its query may carry an API key, which no log may hold.
+        const QUrl url = request.url();
+        result.errorString = reply->errorString()
+                                 .replace(url.toString(QUrl::FullyEncoded), url.toString(QUrl::RemoveQuery))
+                                 .replace(url.toString(), url.toString(QUrl::RemoveQuery));
+    }
+    if (!result.tooLarge)
+        result.body = reply->read(limits.maxBodyBytes + 1);
+    if (result.body.size() > limits.maxBodyBytes) {
+        result.tooLarge = true;
+        result.body.clear();
+    }
+    co_return result;
+}
+
+} // namespace Http

@@ -1,0 +1,184 @@
+// What the embedded account service adds to the shared account behaviours: how it stores
+// accounts, how it answers without revealing which accounts exist, and its reset mail.
+
+#include "platform/auth/local_auth_client.h"
+#include "platform/default_app.h"
+#include "platform/store/sqlite_database.h"
+#include "platform/sync_wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString refusal(QCoro::Task<AuthUser> task)
+{
+    try {
+        syncWait(std::move(task));
+    } catch (const AuthError &error) {
+        return error.message();
+    }
+    return QString();
+}
+
+QString refusal(QCoro::Task<> task)
+{
+    try {
+        syncWait(std::move(task));
+    } catch (const AuthError &error) {
+        return error.message();
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestLocalAuthClient : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<DefaultApp> m_app;
+
+    LocalAuthClient &client() const { return static_cast<LocalAuthClient &>(m_app->auth()); }
+
+    QStringList outbox() const { return QDir(client().outboxDir()).entryList(QDir::Files); }
+
+    QString codeFromLatestMail() const
+    {
+        QFile mail(QDir(client().outboxDir()).filePath(outbox().last()));
+        if (!mail.open(QIODevice::ReadOnly))
+            return {};
+        return QRegularExpression(u"\r\n    ([A-Z0-9]+)\r\n"_qs)
+            .match(QString::fromUtf8(mail.readAll()))
+            .captured(1);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_app = syncWait(DefaultApp::create(DeploymentSettings {}, m_dir->path()));
+        syncWait(
+            client().createUserWithEmailAndPassword(u"Ada.Lovelace@Example.COM"_qs, u"analytical engine"_qs));
+        syncWait(client().signOut());
+    }
+
+    void cleanup() { m_app.reset(); }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+
+        const QString known = u"ada.lovelace@example.com"_qs;
+        QTest::newRow("sign-up, taken in another case")
+            << u"signUp"_qs << known << u"another one"_qs << u"EMAIL_EXISTS"_qs;
+        QTest::newRow("sign-up, short password")
+            << u"signUp"_qs << u"new@example.com"_qs << u"12345"_qs
+            << u"WEAK_PASSWORD : Password should be at least 6 characters"_qs;
+        QTest::newRow("sign-up, no domain")
+            << u"signUp"_qs << u"new@"_qs << u"long enough"_qs << u"INVALID_EMAIL"_qs;
+        QTest::newRow("sign-up, two @")
+            << u"signUp"_qs << u"a@b@example.com"_qs << u"long enough"_qs << u"INVALID_EMAIL"_qs;
+        QTest::newRow("sign-up, line break") << u"signUp"_qs << u"new@example.com\r\nBcc: x@y.z"_qs
+                                             << u"long enough"_qs << u"INVALID_EMAIL"_qs;
+        // Unknown address and wrong password answer alike.
+        QTest::newRow("sign-in, wrong password")
+            << u"signIn"_qs << known << u"difference engine"_qs << u"INVALID_LOGIN_CREDENTIALS"_qs;
+        QTest::newRow("sign-in, unknown address")
+            << u"signIn"_qs << u"nobody@example.com"_qs << u"analytical engine"_qs
+            << u"INVALID_LOGIN_CREDENTIALS"_qs;
+        QTest::newRow("sign-in, empty password")
+            << u"signIn"_qs << known << QString() << u"MISSING_PASSWORD"_qs;
+    }
+
+    void refusals()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        const QString answer = operation == u"signUp"_qs
+            ? refusal(client().createUserWithEmailAndPassword(email, password))
+            : refusal(client().signInWithEmailAndPassword(email, password));
+        QCOMPARE(answer, message);
+        QVERIFY(!client().currentUser());
+    }
+
+    void accountsAreStoredAsTyped_withAnArgon2idHash()
+    {
+        const AuthUser user = syncWait(
+            client().signInWithEmailAndPassword(u"ADA.LOVELACE@example.com"_qs, u"analytical engine"_qs));
+        QCOMPARE(user.email, u"Ada.Lovelace@Example.COM"_qs);
+        QVERIFY(QRegularExpression(u"^[A-Za-z0-9]{28}$"_qs).match(user.uid).hasMatch());
+
+        SqliteDatabase::Statement row(*m_app->database(), "SELECT password_hash FROM accounts WHERE uid = ?");
+        row.bind(1, user.uid);
+        QVERIFY(row.next());
+        QVERIFY(row.text(0).startsWith(u"$argon2id$"_qs));
+    }
+
+    void resetForAnUnknownAddressSucceedsAndWritesNothing()
+    {
+        syncWait(client().sendPasswordResetEmail(u"nobody@example.com"_qs));
+        QVERIFY(outbox().isEmpty());
+    }
+
+    void resetMailIsAPrivateMessageWithOnlyTheLatestCodeWorking()
+    {
+        syncWait(client().sendPasswordResetEmail(u"ada.lovelace@example.com"_qs));
+        const QString first = codeFromLatestMail();
+        syncWait(client().sendPasswordResetEmail(u"ada.lovelace@example.com"_qs));
+        QCOMPARE(outbox().size(), 2);
+        const QString second = codeFromLatestMail();
+        QVERIFY(!first.isEmpty() && first != second);
+
+        QFile mail(QDir(client().outboxDir()).filePath(outbox().last()));
+        QVERIFY(mail.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(mail.readAll());
+        for (const QString &header : {u"From: "_qs, u"To: <Ada.Lovelace@Example.COM>"_qs, u"Subject: "_qs,
+                 u"Date: "_qs, u"Message-ID: <"_qs})
+            QVERIFY2(text.contains(u"\r\n"_qs + header) || text.startsWith(header), qPrintable(header));
+        QVERIFY(text.contains(u"\r\n\r\n"_qs)); // headers, blank line, body
+#ifdef Q_OS_UNIX
+        QCOMPARE(mail.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+#endif
+
+        QCOMPARE(refusal(client().confirmPasswordReset(first, u"new password"_qs)), u"INVALID_OOB_CODE"_qs);
+        QCOMPARE(refusal(client().confirmPasswordReset(second.toLower(), u"short"_qs)),
+            u"WEAK_PASSWORD : Password should be at least 6 characters"_qs);
+        QCOMPARE(
+            refusal(client().confirmPasswordReset(u"  "_qs + second.toLower() + u" "_qs, u"new password"_qs)),
+            QString());
+        syncWait(client().signInWithEmailAndPassword(u"ada.lovelace@example.com"_qs, u"new password"_qs));
+    }
+
+    void resetCodeExpires()
+    {
+        QDateTime now = QDateTime::currentDateTimeUtc();
+        client().setClock([&now] { return now; });
+        syncWait(client().sendPasswordResetEmail(u"ada.lovelace@example.com"_qs));
+        const QString code = codeFromLatestMail();
+        now = now.addSecs(LocalAuthClient::kResetCodeLifetimeSeconds + 1);
+        QCOMPARE(refusal(client().confirmPasswordReset(code, u"new password"_qs)), u"EXPIRED_OOB_CODE"_qs);
+        QCOMPARE(refusal(client().confirmPasswordReset(code, u"new password"_qs)), u"INVALID_OOB_CODE"_qs);
+        syncWait(
+            client().signInWithEmailAndPassword(u"ada.lovelace@example.com"_qs, u"analytical engine"_qs));
+    }
+
+    void googleCredentialIsNotTakenUnverified()
+    {
+        QCOMPARE(refusal(client().signInWithGoogleCredential(u"header.payload.signature"_qs, u"token"_qs)),
+            u"OPERATION_NOT_ALLOWED"_qs);
+        QVERIFY(!client().currentUser());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalAuthClient)
+#include "tst_local_auth_client.moc"
