@@ -47,15 +47,26 @@ class TestLocalAuthClient : public QObject
 
     QStringList outbox() const { return QDir(client().outboxDir()).entryList(QDir::Files); }
 
-    QString codeFromLatestMail() const
+    // Sends a reset mail to `email` and answers the code in the one new mail of the outbox.
+    QString requestCode(const QString &email)
     {
-        QFile mail(QDir(client().outboxDir()).filePath(outbox().last()));
+        const QStringList before = outbox();
+        syncWait(client().sendPasswordResetEmail(email));
+        QStringList added = outbox();
+        for (const QString &old : before)
+            added.removeAll(old);
+        if (added.size() != 1)
+            return {};
+        m_latestMail = QDir(client().outboxDir()).filePath(added.first());
+        QFile mail(m_latestMail);
         if (!mail.open(QIODevice::ReadOnly))
             return {};
         return QRegularExpression(u"\r\n    ([A-Z0-9]+)\r\n"_qs)
             .match(QString::fromUtf8(mail.readAll()))
             .captured(1);
     }
+
+    QString m_latestMail;
 
 private Q_SLOTS:
     void init()
@@ -132,14 +143,11 @@ private Q_SLOTS:
 
     void resetMailIsAPrivateMessageWithOnlyTheLatestCodeWorking()
     {
-        syncWait(client().sendPasswordResetEmail(u"ada.lovelace@example.com"_qs));
-        const QString first = codeFromLatestMail();
-        syncWait(client().sendPasswordResetEmail(u"ada.lovelace@example.com"_qs));
-        QCOMPARE(outbox().size(), 2);
-        const QString second = codeFromLatestMail();
-        QVERIFY(!first.isEmpty() && first != second);
+        const QString first = requestCode(u"ada.lovelace@example.com"_qs);
+        const QString second = requestCode(u"ada.lovelace@example.com"_qs);
+        QVERIFY(!first.isEmpty() && !second.isEmpty() && first != second);
 
-        QFile mail(QDir(client().outboxDir()).filePath(outbox().last()));
+        QFile mail(m_latestMail);
         QVERIFY(mail.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(mail.readAll());
         for (const QString &header : {u"From: "_qs, u"To: <Ada.Lovelace@Example.COM>"_qs, u"Subject: "_qs,
@@ -163,8 +171,8 @@ private Q_SLOTS:
     {
         QDateTime now = QDateTime::currentDateTimeUtc();
         client().setClock([&now] { return now; });
-        syncWait(client().sendPasswordResetEmail(u"ada.lovelace@example.com"_qs));
-        const QString code = codeFromLatestMail();
+        const QString code = requestCode(u"ada.lovelace@example.com"_qs);
+        QVERIFY(!code.isEmpty());
         now = now.addSecs(LocalAuthClient::kResetCodeLifetimeSeconds + 1);
         QCOMPARE(refusal(client().confirmPasswordReset(code, u"new password"_qs)), u"EXPIRED_OOB_CODE"_qs);
         QCOMPARE(refusal(client().confirmPasswordReset(code, u"new password"_qs)), u"INVALID_OOB_CODE"_qs);

@@ -249,7 +249,7 @@ QCoro::Task<> LocalAuthClient::sendPasswordResetEmail(QString email)
         throw std::runtime_error(problem->toStdString());
     const QString file = QDir(outboxDir())
                              .filePath(QStringLiteral("%1-%2.eml")
-                                           .arg(now.toString(QStringLiteral("yyyyMMdd'T'hhmmss'Z'")),
+                                           .arg(now.toString(QStringLiteral("yyyyMMdd'T'hhmmsszzz'Z'")),
                                                QString::fromLatin1(SecureRandom::bytes(4).toHex())));
     QSaveFile mail(file);
     if (!mail.open(QIODevice::WriteOnly))
