@@ -21,14 +21,15 @@ const QString kSessionKey = u"firebase-session/demo-quillbox"_qs;
 
 FirebaseOptions emulatorProject()
 {
-    return {u"fake-api-key"_qs, u"1:1:web:1"_qs, u"1"_qs, u"demo-quillbox"_qs, u"demo-quillbox.local"_qs, u"bucket"_qs};
+    return {u"fake-api-key"_qs, u"1:1:web:1"_qs, u"1"_qs, u"demo-quillbox"_qs, u"demo-quillbox.local"_qs,
+        u"bucket"_qs};
 }
 
 QCoro::Task<> wipeEmulatorAccounts()
 {
     QNetworkAccessManager network;
     const QUrl url(u"http://"_qs + FirebaseAuthClient::emulatorHost()
-                   + u"/emulator/v1/projects/demo-quillbox/accounts"_qs);
+        + u"/emulator/v1/projects/demo-quillbox/accounts"_qs);
     std::unique_ptr<QNetworkReply> reply(network.deleteResource(QNetworkRequest(url)));
     co_await reply.get();
 }
@@ -48,7 +49,8 @@ class TestFirebaseAuthClient : public QObject
 
     std::unique_ptr<FirebaseAuthClient> makeClient()
     {
-        auto client = std::make_unique<FirebaseAuthClient>(emulatorProject(), SecretStore::system(m_dir.path(), u"session"_qs));
+        auto client = std::make_unique<FirebaseAuthClient>(
+            emulatorProject(), SecretStore::system(m_dir.path(), u"session"_qs));
         syncWait(client->restoreSession());
         return client;
     }
@@ -65,12 +67,19 @@ private Q_SLOTS:
     void idTokensBelongToTheUserAndRefreshOnDemand()
     {
         auto client = makeClient();
-        const AuthUser user = syncWait(client->createUserWithEmailAndPassword(u"hana@example.com"_qs, u"hana's secret"_qs));
+        const AuthUser user
+            = syncWait(client->createUserWithEmailAndPassword(u"hana@example.com"_qs, u"hana's secret"_qs));
         const QString first = syncWait(client->idToken());
-        QCOMPARE(QJsonDocument::fromJson(payloadOf(first)).object().value(QLatin1StringView("user_id")).toString(), user.uid);
+        QCOMPARE(
+            QJsonDocument::fromJson(payloadOf(first)).object().value(QLatin1StringView("user_id")).toString(),
+            user.uid);
         QCOMPARE(syncWait(client->idToken()), first); // still fresh: no refresh
         const QString forced = syncWait(client->idToken(true));
-        QCOMPARE(QJsonDocument::fromJson(payloadOf(forced)).object().value(QLatin1StringView("user_id")).toString(), user.uid);
+        QCOMPARE(QJsonDocument::fromJson(payloadOf(forced))
+                     .object()
+                     .value(QLatin1StringView("user_id"))
+                     .toString(),
+            user.uid);
     }
 
     // A kept session whose refresh token the service no longer takes ends: nobody is signed in,
@@ -78,7 +87,8 @@ private Q_SLOTS:
     void rejectedRefreshTokenEndsTheSession()
     {
         auto secrets = SecretStore::system(m_dir.path(), u"session"_qs);
-        syncWait(secrets->write(kSessionKey, uR"({"uid":"gone-user","email":"gone@example.com","refreshToken":"revoked"})"_qs));
+        syncWait(secrets->write(
+            kSessionKey, uR"({"uid":"gone-user","email":"gone@example.com","refreshToken":"revoked"})"_qs));
         auto client = makeClient();
         QCOMPARE(client->currentUser()->uid, u"gone-user"_qs);
 
@@ -93,9 +103,12 @@ private Q_SLOTS:
         qputenv("FIREBASE_AUTH_EMULATOR_HOST", "127.0.0.1:1");
         LogCapture log;
         DefaultApp::install(std::make_unique<DefaultApp>(
-            DeploymentSettings{.firebase = emulatorProject(), .google = {}, .source = {}}, m_dir.path(),
-            DefaultApp::Backends{.auth = makeClient(), .googleSignIn = std::make_unique<GoogleSignInClient>(), .database = {}}));
-        QCOMPARE(syncWait(AuthService::loginWithEmail(u"ivy@example.com"_qs, u"ivy's secret"_qs)), u"Failed to login"_qs);
+            DeploymentSettings {.firebase = emulatorProject(), .google = {}, .source = {}}, m_dir.path(),
+            DefaultApp::Backends {.auth = makeClient(),
+                .googleSignIn = std::make_unique<GoogleSignInClient>(),
+                .database = {}}));
+        QCOMPARE(syncWait(AuthService::loginWithEmail(u"ivy@example.com"_qs, u"ivy's secret"_qs)),
+            u"Failed to login"_qs);
         QVERIFY(log.contains(u"loginWithEmail : cannot reach the authentication service"_qs));
         QVERIFY(!log.contains(u"fake-api-key"_qs));
         DefaultApp::install(nullptr);
