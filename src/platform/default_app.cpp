@@ -6,7 +6,9 @@
 #include "platform/devlog.h"
 #include "platform/secrets/secret_store.h"
 #include "platform/store/embedded_schema.h"
+#include "platform/store/firestore_document_store.h"
 #include "platform/store/sqlite_database.h"
+#include "platform/store/sqlite_document_store.h"
 
 #include <QDir>
 
@@ -26,7 +28,8 @@ DefaultApp::DefaultApp(DeploymentSettings settings, QString dataDir, Backends ba
 
 DefaultApp::~DefaultApp()
 {
-    // The clients may still use the database while they go.
+    // The store asks the account client for tokens, and both may use the database while they go.
+    m_backends.store.reset();
     m_backends.auth.reset();
 }
 
@@ -47,6 +50,7 @@ QCoro::Task<std::unique_ptr<DefaultApp>> DefaultApp::create(DeploymentSettings s
             backends.database = std::make_shared<SqliteDatabase>(embeddedDatabasePath(dataDir));
             EmbeddedSchema::migrate(*backends.database);
             backends.auth = std::make_unique<LocalAuthClient>(backends.database, dataDir);
+            backends.store = std::make_unique<SqliteDocumentStore>(backends.database);
         } catch (const std::exception &error) {
             throw InitializationError(std::string("data file: ") + error.what());
         }
@@ -54,6 +58,7 @@ QCoro::Task<std::unique_ptr<DefaultApp>> DefaultApp::create(DeploymentSettings s
         qCInfo(lcDev) << "Firebase project" << settings.firebase->projectId;
         auto auth = std::make_unique<FirebaseAuthClient>(*settings.firebase, SecretStore::system(dataDir));
         co_await auth->restoreSession();
+        backends.store = std::make_unique<FirestoreDocumentStore>(*settings.firebase, *auth);
         backends.auth = std::move(auth);
     }
     co_return std::make_unique<DefaultApp>(std::move(settings), std::move(dataDir), std::move(backends));
@@ -62,6 +67,13 @@ QCoro::Task<std::unique_ptr<DefaultApp>> DefaultApp::create(DeploymentSettings s
 QCoro::Task<> DefaultApp::initialize(DeploymentSettings settings, QString dataDir)
 {
     install(co_await create(std::move(settings), std::move(dataDir)));
+}
+
+DocumentStore &DefaultApp::store() const
+{
+    if (!m_backends.store)
+        throw StoreError(QStringLiteral("this application has no document database"));
+    return *m_backends.store;
 }
 
 void DefaultApp::install(std::unique_ptr<DefaultApp> app)

@@ -7,6 +7,7 @@
 #include "platform/auth/auth_client.h"
 #include "platform/auth/google_sign_in_client.h"
 #include "platform/deployment_settings.h"
+#include "platform/store/document_store.h"
 
 #include <QCoroTask>
 
@@ -26,9 +27,10 @@ class DefaultApp
 {
 public:
     struct Backends {
-        std::unique_ptr<AuthClient> auth;
+        std::unique_ptr<AuthClient> auth = nullptr;
         std::unique_ptr<GoogleSignInClient> googleSignIn = std::make_unique<GoogleSignInClient>();
-        std::shared_ptr<SqliteDatabase> database; // the embedded default's file, else null
+        std::shared_ptr<SqliteDatabase> database = nullptr; // the embedded default's file, else null
+        std::unique_ptr<DocumentStore> store = nullptr; // may use `auth`, so it goes first
     };
 
     DefaultApp(DeploymentSettings settings, QString dataDir, Backends backends);
@@ -54,6 +56,8 @@ public:
     AuthClient &auth() const { return *m_backends.auth; }
     GoogleSignInClient &googleSignIn() const { return *m_backends.googleSignIn; }
     const std::shared_ptr<SqliteDatabase> &database() const { return m_backends.database; }
+    // The document database; throws StoreError when this application has none.
+    DocumentStore &store() const;
 
 private:
     DeploymentSettings m_settings;

@@ -1,0 +1,136 @@
+#include "platform/crypto/cipher.h"
+
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+
+namespace Crypto {
+
+namespace {
+
+QString lastOpenSslError(const char *what)
+{
+    const unsigned long code = ERR_get_error();
+    char text[256] = {};
+    if (code)
+        ERR_error_string_n(code, text, sizeof text);
+    ERR_clear_error();
+    return QString::fromLatin1(what) + (code ? QStringLiteral(": ") + QString::fromLatin1(text) : QString());
+}
+
+int base64Value(char16_t c)
+{
+    if (c >= u'A' && c <= u'Z')
+        return c - u'A';
+    if (c >= u'a' && c <= u'z')
+        return c - u'a' + 26;
+    if (c >= u'0' && c <= u'9')
+        return c - u'0' + 52;
+    if (c == u'+')
+        return 62;
+    if (c == u'/')
+        return 63;
+    return -1;
+}
+
+} // namespace
+
+QByteArray sha256(QByteArrayView data)
+{
+    QByteArray digest(32, Qt::Uninitialized);
+    unsigned int size = 0;
+    if (EVP_Digest(data.data(), static_cast<size_t>(data.size()),
+            reinterpret_cast<unsigned char *>(digest.data()), &size, EVP_sha256(), nullptr)
+            != 1
+        || size != 32)
+        qFatal("SHA-256 is not available from OpenSSL");
+    return digest;
+}
+
+void wipe(QByteArray &bytes)
+{
+    if (!bytes.isEmpty())
+        OPENSSL_cleanse(bytes.data(), static_cast<size_t>(bytes.size()));
+}
+
+std::optional<QByteArray> decodeBase64Strict(QStringView text)
+{
+    if (text.size() % 4 != 0)
+        return std::nullopt;
+    QByteArray out;
+    out.reserve(text.size() / 4 * 3);
+    for (qsizetype i = 0; i < text.size(); i += 4) {
+        const bool last = i + 4 == text.size();
+        int values[4];
+        int padding = 0;
+        for (int j = 0; j < 4; ++j) {
+            const char16_t c = text[i + j].unicode();
+            if (c == u'=' && last && j >= 2) {
+                values[j] = 0;
+                ++padding;
+                continue;
+            }
+            if (padding > 0) // data after "=" inside the final group
+                return std::nullopt;
+            values[j] = base64Value(c);
+            if (values[j] < 0)
+                return std::nullopt;
+        }
+        const quint32 group = (quint32(values[0]) << 18) | (quint32(values[1]) << 12)
+            | (quint32(values[2]) << 6) | quint32(values[3]);
+        out.append(char(group >> 16));
+        if (padding < 2)
+            out.append(char((group >> 8) & 0xFF));
+        if (padding < 1)
+            out.append(char(group & 0xFF));
+    }
+    return out;
+}
+
+void Aes256Ctr::Free::operator()(evp_cipher_ctx_st *ctx) const
+{
+    EVP_CIPHER_CTX_free(ctx); // also wipes the key schedule
+}
+
+Aes256Ctr::Aes256Ctr()
+    : m_ctx(EVP_CIPHER_CTX_new())
+{
+    if (!m_ctx)
+        m_error = lastOpenSslError("cannot create a cipher context");
+}
+
+Aes256Ctr::~Aes256Ctr() = default;
+
+bool Aes256Ctr::init(const QByteArray &key, const QByteArray &counter)
+{
+    if (!m_ctx)
+        return false;
+    if (key.size() != 32 || counter.size() != 16) {
+        m_error = QStringLiteral("AES-256-CTR needs a 32-byte key and a 16-byte counter block");
+        return false;
+    }
+    if (EVP_EncryptInit_ex(m_ctx.get(), EVP_aes_256_ctr(), nullptr,
+            reinterpret_cast<const unsigned char *>(key.constData()),
+            reinterpret_cast<const unsigned char *>(counter.constData()))
+        != 1) {
+        m_error = lastOpenSslError("cannot set up AES-256-CTR");
+        return false;
+    }
+    return true;
+}
+
+bool Aes256Ctr::process(QByteArray &data)
+{
+    if (!m_ctx)
+        return false;
+    int written = 0;
+    auto *bytes = reinterpret_cast<unsigned char *>(data.data());
+    if (EVP_EncryptUpdate(m_ctx.get(), bytes, &written, bytes, static_cast<int>(data.size())) != 1
+        || written != data.size()) {
+        m_error = lastOpenSslError("AES-256-CTR failed");
+        return false;
+    }
+    return true;
+}
+
+} // namespace Crypto

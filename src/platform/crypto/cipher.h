@@ -1,0 +1,50 @@
+#pragma once
+
+// Thin wrappers over OpenSSL for the stored password format: SHA-256, AES-256 in counter mode,
+// strict Base64. Failures of the library are caught here and kept in errorString().
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+#include <optional>
+
+struct evp_cipher_ctx_st;
+
+namespace Crypto {
+
+// SHA-256 of `data`: 32 bytes.
+QByteArray sha256(QByteArrayView data);
+
+// Overwrites the bytes in a way the compiler cannot drop, for key material.
+void wipe(QByteArray &bytes);
+
+// Standard Base64 (RFC 4648 section 4) with "=" padding and nothing else: no line breaks, no
+// blanks, no URL alphabet. Anything else gives nothing.
+std::optional<QByteArray> decodeBase64Strict(QStringView text);
+
+// AES-256 in counter mode (NIST SP 800-38A) with the whole 16-byte block as a big-endian counter.
+class Aes256Ctr
+{
+public:
+    Aes256Ctr();
+    ~Aes256Ctr();
+    Aes256Ctr(const Aes256Ctr &) = delete;
+    Aes256Ctr &operator=(const Aes256Ctr &) = delete;
+
+    // A 32-byte key and a 16-byte initial counter block.
+    Q_REQUIRED_RESULT bool init(const QByteArray &key, const QByteArray &counter);
+    // Applies the keystream to `data` in place: encryption and decryption alike.
+    Q_REQUIRED_RESULT bool process(QByteArray &data);
+    QString errorString() const { return m_error; }
+
+private:
+    struct Free {
+        void operator()(evp_cipher_ctx_st *ctx) const;
+    };
+    std::unique_ptr<evp_cipher_ctx_st, Free> m_ctx;
+    QString m_error;
+};
+
+} // namespace Crypto

@@ -1,0 +1,51 @@
+#pragma once
+
+// The narrow interface of the document database: collections of documents by id, each
+// document a map of fields. Every operation runs on the event loop without blocking it and
+// fails with a StoreError.
+
+#include "platform/store/value_map.h"
+
+#include <QCoroTask>
+
+#include <stdexcept>
+#include <vector>
+
+class StoreError : public std::runtime_error
+{
+public:
+    explicit StoreError(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    { }
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+struct DocumentSnapshot {
+    bool exists = false;
+    QString id;
+    ValueMap fields;
+};
+
+class DocumentStore
+{
+public:
+    virtual ~DocumentStore();
+
+    // Writes the whole document, replacing whatever had that id.
+    virtual QCoro::Task<> set(QString collection, QString id, ValueMap fields) = 0;
+    // Sets the named fields of an existing document and leaves the others; fails when there is
+    // no such document.
+    virtual QCoro::Task<> update(QString collection, QString id, ValueMap fields) = 0;
+    // One document; `exists` is false when there is none (not an error).
+    virtual QCoro::Task<DocumentSnapshot> get(QString collection, QString id) = 0;
+    // Removes the document; removing one that is not there succeeds.
+    virtual QCoro::Task<> remove(QString collection, QString id) = 0;
+    // The documents whose `field` equals `value` (a text or an integer), in the store's order.
+    virtual QCoro::Task<std::vector<DocumentSnapshot>> whereEqual(
+        QString collection, QString field, Value value)
+        = 0;
+};

@@ -1,0 +1,124 @@
+#include "platform/store/sqlite_document_store.h"
+
+#include "platform/store/json_document.h"
+#include "platform/store/sqlite_database.h"
+
+#include <QVariant>
+
+namespace {
+
+QVariant bindable(const Value &value)
+{
+    if (const auto *text = std::get_if<QString>(&value))
+        return *text;
+    if (const auto *number = std::get_if<qint64>(&value))
+        return *number;
+    return QVariant();
+}
+
+// Database failures become store errors, so callers see one kind of failure.
+template<typename Work> auto guarded(Work &&work)
+{
+    try {
+        return work();
+    } catch (const SqliteError &error) {
+        throw StoreError(QString::fromStdString(error.what()));
+    }
+}
+
+} // namespace
+
+DocumentStore::~DocumentStore() = default;
+
+SqliteDocumentStore::SqliteDocumentStore(std::shared_ptr<SqliteDatabase> db)
+    : m_db(std::move(db))
+{ }
+
+QCoro::Task<> SqliteDocumentStore::set(QString collection, QString id, ValueMap fields)
+{
+    guarded([&] {
+        SqliteDatabase::Transaction transaction(*m_db);
+        SqliteDatabase::Statement(*m_db,
+            "INSERT INTO documents(collection, id, data) VALUES (?, ?, ?) "
+            "ON CONFLICT(collection, id) DO UPDATE SET data = excluded.data")
+            .bind(1, collection)
+            .bind(2, id)
+            .bind(3, QString::fromUtf8(JsonDocument::toJson(fields)))
+            .run();
+        transaction.commit();
+    });
+    co_return;
+}
+
+QCoro::Task<> SqliteDocumentStore::update(QString collection, QString id, ValueMap fields)
+{
+    guarded([&] {
+        SqliteDatabase::Transaction transaction(*m_db);
+        SqliteDatabase::Statement read(*m_db, "SELECT data FROM documents WHERE collection = ? AND id = ?");
+        read.bind(1, collection).bind(2, id);
+        if (!read.next())
+            throw StoreError(QStringLiteral("NOT_FOUND: no document to update: %1/%2").arg(collection, id));
+        ValueMap merged = JsonDocument::fromJson(read.text(0).toUtf8());
+        for (const auto &[key, value] : fields)
+            merged.insert(key, value);
+        SqliteDatabase::Statement(*m_db, "UPDATE documents SET data = ? WHERE collection = ? AND id = ?")
+            .bind(1, QString::fromUtf8(JsonDocument::toJson(merged)))
+            .bind(2, collection)
+            .bind(3, id)
+            .run();
+        transaction.commit();
+    });
+    co_return;
+}
+
+QCoro::Task<DocumentSnapshot> SqliteDocumentStore::get(QString collection, QString id)
+{
+    co_return guarded([&] {
+        SqliteDatabase::Statement read(*m_db, "SELECT data FROM documents WHERE collection = ? AND id = ?");
+        read.bind(1, collection).bind(2, id);
+        DocumentSnapshot snapshot {false, id, {}};
+        if (read.next()) {
+            snapshot.exists = true;
+            snapshot.fields = JsonDocument::fromJson(read.text(0).toUtf8());
+        }
+        return snapshot;
+    });
+}
+
+QCoro::Task<> SqliteDocumentStore::remove(QString collection, QString id)
+{
+    guarded([&] {
+        SqliteDatabase::Statement(*m_db, "DELETE FROM documents WHERE collection = ? AND id = ?")
+            .bind(1, collection)
+            .bind(2, id)
+            .run();
+    });
+    co_return;
+}
+
+QCoro::Task<std::vector<DocumentSnapshot>> SqliteDocumentStore::whereEqual(
+    QString collection, QString field, Value value)
+{
+    if (std::holds_alternative<std::nullptr_t>(value))
+        throw StoreError(QStringLiteral("an equality query needs a text or an integer"));
+    co_return guarded([&] {
+        // The "uid" query is written out so that it matches the expression index; other fields
+        // name their JSON path as a bound value.
+        const bool byUid = field == QLatin1StringView("uid");
+        SqliteDatabase::Statement query(*m_db,
+            byUid ? "SELECT id, data FROM documents WHERE collection = ? AND json_extract(data, '$.uid') = ?"
+                  : "SELECT id, data FROM documents WHERE collection = ? AND json_extract(data, ?) = ?");
+        query.bind(1, collection);
+        if (byUid) {
+            query.bind(2, bindable(value));
+        } else {
+            QString escaped = field;
+            escaped.replace(u'"', QStringLiteral("\\\""));
+            query.bind(2, QStringLiteral("$.\"%1\"").arg(escaped)).bind(3, bindable(value));
+        }
+        std::vector<DocumentSnapshot> found;
+        while (query.next())
+            found.push_back({true, query.text(0), JsonDocument::fromJson(query.text(1).toUtf8())});
+        return found;
+    });
+}

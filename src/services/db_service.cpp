@@ -1,0 +1,118 @@
+#include "services/db_service.h"
+
+#include "platform/default_app.h"
+#include "platform/devlog.h"
+#include "services/password_encryptor.h"
+
+namespace {
+
+const QString kPasswordKey = QStringLiteral("password");
+
+DocumentStore &db()
+{
+    DefaultApp *app = DefaultApp::current();
+    if (!app)
+        throw StoreError(QStringLiteral("no default application has been initialised"));
+    return app->store();
+}
+
+QString textOf(const std::exception &error)
+{
+    if (const auto *store = dynamic_cast<const StoreError *>(&error))
+        return store->message();
+    return QString::fromStdString(error.what());
+}
+
+} // namespace
+
+QCoro::Task<bool> DBService::saveUserData(QString uid, QString username, QString email)
+{
+    // (Maps are built outside the co_await: GCC 12 cannot keep QStringLiteral inside one.)
+    const ValueMap profile {{QStringLiteral("uid"), uid}, {QStringLiteral("username"), username},
+        {QStringLiteral("email"), email}, {QStringLiteral("pwd_len"), kDefaultPasswordLength}};
+    try {
+        co_await db().set(kUsers, uid, profile);
+        co_return true;
+    } catch (const std::exception &error) {
+        qCWarning(lcDev).noquote() << textOf(error);
+    }
+    co_return false;
+}
+
+QCoro::Task<ValueMap> DBService::getUserData(QString uid)
+{
+    try {
+        const DocumentSnapshot snapshot = co_await db().get(kUsers, uid);
+        if (snapshot.exists) {
+            qCInfo(lcDev).noquote() << QStringLiteral("User data: ") + snapshot.fields.toString();
+            co_return snapshot.fields;
+        }
+    } catch (const std::exception &error) {
+        qCWarning(lcDev).noquote() << QStringLiteral("Failed to get user data: ") + textOf(error);
+    }
+    co_return ValueMap {};
+}
+
+QCoro::Task<bool> DBService::updatePswLen(QString uid, qint64 length)
+{
+    const ValueMap change {{QStringLiteral("pwd_len"), length}};
+    try {
+        co_await db().update(kUsers, uid, change);
+        co_return true;
+    } catch (const std::exception &error) {
+        qCWarning(lcDev).noquote() << textOf(error);
+    }
+    co_return false;
+}
+
+QCoro::Task<QList<ValueMap>> DBService::getPasswords(QString uid)
+{
+    try {
+        const QString byOwner = QStringLiteral("uid");
+        const std::vector<DocumentSnapshot> documents = co_await db().whereEqual(kPasswords, byOwner, uid);
+        QList<ValueMap> entries;
+        entries.reserve(static_cast<qsizetype>(documents.size()));
+        for (const DocumentSnapshot &document : documents) {
+            qCInfo(lcDev).noquote() << document.id;
+            ValueMap fields = document.fields;
+            const Value *stored = fields.find(kPasswordKey);
+            if (!stored || !std::holds_alternative<QString>(*stored))
+                throw EncryptionError("the entry " + document.id.toStdString() + " has no stored password");
+            fields.insert(kPasswordKey, PasswordEncryptor::decrypt(std::get<QString>(*stored)));
+            entries.append(std::move(fields));
+        }
+        co_return entries;
+    } catch (const std::exception &error) {
+        qCWarning(lcDev).noquote() << QStringLiteral("error: ") + textOf(error);
+    }
+    co_return QList<ValueMap> {};
+}
+
+QCoro::Task<bool> DBService::savePassword(PasswordModel model)
+{
+    ValueMap map = model.toMap();
+    const Value *clear = map.find(kPasswordKey);
+    if (!clear || !std::holds_alternative<QString>(*clear))
+        throw EncryptionError("the entry has no password to store");
+    map.insert(kPasswordKey, PasswordEncryptor::encrypt(std::get<QString>(*clear)));
+    try {
+        co_await db().set(kPasswords, model.id, map);
+        co_return true;
+    } catch (const std::exception &error) {
+        qCWarning(lcDev).noquote() << textOf(error);
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> DBService::deletePassword(QString id)
+{
+    try {
+        co_await db().remove(kPasswords, id);
+        qCInfo(lcDev).noquote() << QStringLiteral("Document with ID: ") + id
+                + QStringLiteral(" deleted successfully.");
+        co_return true;
+    } catch (const std::exception &error) {
+        qCWarning(lcDev).noquote() << QStringLiteral("Failed to delete document: ") + textOf(error);
+    }
+    co_return false;
+}

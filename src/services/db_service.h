@@ -1,0 +1,37 @@
+#pragma once
+
+// The only code that talks to the document database: user profiles in "Users", vault entries
+// in "Passwords". Entry passwords are encrypted before every write and decrypted on every read.
+// Failures of the database never reach the caller: each is logged and answered with false, an
+// empty map or an empty list. Stateless; uses the default application's store.
+
+#include "platform/store/value_map.h"
+#include "providers/password_model.h"
+
+#include <QCoroTask>
+#include <QList>
+
+class DBService
+{
+public:
+    DBService() = delete;
+
+    static inline const QString kUsers = QStringLiteral("Users");
+    static inline const QString kPasswords = QStringLiteral("Passwords");
+    // The generated-password length of a new profile.
+    static constexpr qint64 kDefaultPasswordLength = 16;
+
+    // Writes (or replaces) the profile: uid, username, email and pwd_len 16.
+    static QCoro::Task<bool> saveUserData(QString uid, QString username, QString email);
+    // The profile's fields; empty when there is none or the read failed.
+    static QCoro::Task<ValueMap> getUserData(QString uid);
+    // Sets pwd_len of an existing profile; false when there is none.
+    static QCoro::Task<bool> updatePswLen(QString uid, qint64 length);
+    // Every entry of the uid with its password in clear, or an empty list when anything at all
+    // goes wrong: one bad entry abandons the whole load.
+    static QCoro::Task<QList<ValueMap>> getPasswords(QString uid);
+    // Writes the entry's whole document. Throws EncryptionError when the entry has no password
+    // or nobody is signed in; nothing is written then.
+    static QCoro::Task<bool> savePassword(PasswordModel model);
+    static QCoro::Task<bool> deletePassword(QString id);
+};

@@ -1,0 +1,92 @@
+#include "services/password_encryptor.h"
+
+#include "platform/crypto/cipher.h"
+#include "platform/default_app.h"
+
+namespace {
+
+constexpr int kBlock = 16;
+
+// Key and counter block for one call, wiped when the call ends however it ends.
+struct KeyMaterial {
+    QByteArray key;
+    QByteArray counter;
+    ~KeyMaterial()
+    {
+        Crypto::wipe(key);
+        Crypto::wipe(counter);
+    }
+};
+
+void applyKeystream(QByteArray &data, const KeyMaterial &material)
+{
+    Crypto::Aes256Ctr cipher;
+    if (!cipher.init(material.key, material.counter) || !cipher.process(data))
+        throw EncryptionError(cipher.errorString().toStdString());
+}
+
+} // namespace
+
+QByteArray PasswordEncryptor::generateKeyFromUID(const QString &uid)
+{
+    return Crypto::sha256(uid.toUtf8());
+}
+
+QByteArray PasswordEncryptor::generateIVFromUID(const QString &uid)
+{
+    QByteArray digest = Crypto::sha256(uid.toUtf8());
+    QByteArray counter = digest.left(kBlock);
+    Crypto::wipe(digest);
+    return counter;
+}
+
+QString PasswordEncryptor::signedInUid()
+{
+    const DefaultApp *app = DefaultApp::current();
+    const std::optional<AuthUser> user = app ? app->auth().currentUser() : std::nullopt;
+    if (!user)
+        throw EncryptionError("nobody is signed in");
+    return user->uid;
+}
+
+QString PasswordEncryptor::encrypt(const QString &password)
+{
+    return encryptForUid(password, signedInUid());
+}
+
+QString PasswordEncryptor::decrypt(const QString &stored)
+{
+    return decryptForUid(stored, signedInUid());
+}
+
+QString PasswordEncryptor::encryptForUid(const QString &password, const QString &uid)
+{
+    const KeyMaterial material {generateKeyFromUID(uid), generateIVFromUID(uid)};
+    QByteArray data = password.toUtf8();
+    const int padding = kBlock - static_cast<int>(data.size() % kBlock);
+    data.append(padding, char(padding));
+    applyKeystream(data, material);
+    return QString::fromLatin1(data.toBase64());
+}
+
+QString PasswordEncryptor::decryptForUid(const QString &stored, const QString &uid)
+{
+    const KeyMaterial material {generateKeyFromUID(uid), generateIVFromUID(uid)};
+    std::optional<QByteArray> data = Crypto::decodeBase64Strict(stored);
+    if (!data)
+        throw EncryptionError("the stored password is not valid Base64");
+    if (data->isEmpty() || data->size() % kBlock != 0)
+        throw EncryptionError("the stored password is not a whole number of cipher blocks");
+    applyKeystream(*data, material);
+    const int padding = static_cast<unsigned char>(data->back());
+    bool padded = padding >= 1 && padding <= kBlock;
+    for (int i = 1; padded && i <= padding; ++i)
+        padded = static_cast<unsigned char>(data->at(data->size() - i)) == padding;
+    if (!padded) {
+        Crypto::wipe(*data);
+        throw EncryptionError("the stored password has bad padding");
+    }
+    const QString clear = QString::fromUtf8(data->constData(), data->size() - padding);
+    Crypto::wipe(*data);
+    return clear;
+}

@@ -1,0 +1,108 @@
+// The embedded store and the two document codecs, beyond what the vault's own table covers:
+// values of every kind survive, other kinds are refused, and queries take any field name and
+// value as data.
+
+#include "platform/default_app.h"
+#include "platform/store/firestore_document_store.h"
+#include "platform/store/json_document.h"
+#include "platform/sync_wait.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(ValueMap)
+
+class TestDocumentStores : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<DefaultApp> m_app;
+
+    DocumentStore &store() { return m_app->store(); }
+
+private Q_SLOTS:
+    void initTestCase() { m_app = syncWait(DefaultApp::create(DeploymentSettings {}, m_dir.path())); }
+
+    void codecsKeepEveryValue_data()
+    {
+        QTest::addColumn<ValueMap>("fields");
+        QTest::newRow("texts") << ValueMap {
+            {u"a"_qs, u"plain"_qs}, {u"b"_qs, u"ünïcødé \"quoted\" \\ / \n"_qs}, {u"c"_qs, QString()}};
+        QTest::newRow("integers") << ValueMap {{u"small"_qs, qint64(16)},
+            {u"large"_qs, qint64(4611686018427387903)}, {u"negative"_qs, qint64(-9)}};
+        QTest::newRow("null") << ValueMap {{u"faviconUrl"_qs, nullptr}};
+        QTest::newRow("empty") << ValueMap {};
+    }
+
+    void codecsKeepEveryValue()
+    {
+        QFETCH(ValueMap, fields);
+        QCOMPARE(JsonDocument::fromJson(JsonDocument::toJson(fields)), fields);
+        QCOMPARE(
+            FirestoreDocumentStore::fromFirestoreFields(FirestoreDocumentStore::toFirestoreFields(fields)),
+            fields);
+        syncWait(store().set(u"Tests"_qs, u"doc"_qs, fields));
+        QCOMPARE(syncWait(store().get(u"Tests"_qs, u"doc"_qs)).fields, fields);
+    }
+
+    void codecsRefuseOtherKinds_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QByteArray>("firestore");
+        QTest::newRow("fraction") << QByteArray(R"({"n": 1.5})")
+                                  << QByteArray(R"({"n": {"doubleValue": 1.5}})");
+        QTest::newRow("boolean") << QByteArray(R"({"n": true})")
+                                 << QByteArray(R"({"n": {"booleanValue": true}})");
+        QTest::newRow("list") << QByteArray(R"({"n": [1]})") << QByteArray(R"({"n": {"arrayValue": {}}})");
+        QTest::newRow("bad integer") << QByteArray(R"([])")
+                                     << QByteArray(R"({"n": {"integerValue": "12x"}})");
+    }
+
+    void codecsRefuseOtherKinds()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QByteArray, firestore);
+        QVERIFY_THROWS_EXCEPTION(StoreError, JsonDocument::fromJson(json));
+        QVERIFY_THROWS_EXCEPTION(StoreError,
+            FirestoreDocumentStore::fromFirestoreFields(QJsonDocument::fromJson(firestore).object()));
+    }
+
+    void queriesTakeNamesAndValuesAsData()
+    {
+        syncWait(store().set(u"Q"_qs, u"1"_qs,
+            {{u"uid"_qs, u"u1"_qs}, {u"it's"_qs, u"x') OR 1=1 --"_qs}, {u"n"_qs, qint64(3)}}));
+        syncWait(store().set(
+            u"Q"_qs, u"2"_qs, {{u"uid"_qs, u"u2"_qs}, {u"it's"_qs, u"y"_qs}, {u"n"_qs, qint64(4)}}));
+        syncWait(store().set(u"Other"_qs, u"3"_qs, {{u"uid"_qs, u"u1"_qs}}));
+
+        const auto ids = [this](QString field, Value value) {
+            QStringList out;
+            for (const DocumentSnapshot &doc : syncWait(store().whereEqual(u"Q"_qs, field, value)))
+                out << doc.id;
+            return out;
+        };
+        QCOMPARE(ids(u"uid"_qs, u"u1"_qs), QStringList {u"1"_qs});
+        QCOMPARE(ids(u"it's"_qs, u"x') OR 1=1 --"_qs), QStringList {u"1"_qs});
+        QCOMPARE(ids(u"n"_qs, qint64(4)), QStringList {u"2"_qs});
+        QCOMPARE(ids(u"n"_qs, u"4"_qs), QStringList()); // a text is not the integer
+        QVERIFY_THROWS_EXCEPTION(StoreError, syncWait(store().whereEqual(u"Q"_qs, u"uid"_qs, nullptr)));
+    }
+
+    void updateMergesIntoAnExistingDocumentOnly()
+    {
+        syncWait(store().set(u"U"_qs, u"p"_qs, {{u"uid"_qs, u"p"_qs}, {u"pwd_len"_qs, qint64(16)}}));
+        syncWait(store().update(u"U"_qs, u"p"_qs, {{u"pwd_len"_qs, qint64(30)}}));
+        QCOMPARE(syncWait(store().get(u"U"_qs, u"p"_qs)).fields,
+            (ValueMap {{u"uid"_qs, u"p"_qs}, {u"pwd_len"_qs, qint64(30)}}));
+        QVERIFY_THROWS_EXCEPTION(
+            StoreError, syncWait(store().update(u"U"_qs, u"missing"_qs, {{u"pwd_len"_qs, qint64(8)}})));
+        QVERIFY(!syncWait(store().get(u"U"_qs, u"missing"_qs)).exists);
+        syncWait(store().remove(u"U"_qs, u"missing"_qs)); // removing nothing succeeds
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDocumentStores)
+#include "tst_document_stores.moc"

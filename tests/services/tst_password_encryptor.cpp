@@ -1,0 +1,143 @@
+// The stored password format, bit for bit: known answers made with the openssl command
+// (tests/data/make_password_vectors.py), then what decrypt must refuse.
+
+#include "platform/default_app.h"
+#include "platform/sync_wait.h"
+#include "services/password_encryptor.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The stored text of one raw 16-byte block, padding or not, for texts that encrypt() cannot
+// produce: the keystream comes from a block whose clear text is known.
+QString storedBlock(const QString &uid, const QByteArray &plain)
+{
+    QByteArray keystream
+        = QByteArray::fromBase64(PasswordEncryptor::encryptForUid(QString(15, u'\0'), uid).toLatin1());
+    keystream[15] = char(keystream[15] ^ 0x01); // that block ended in one padding byte of 1
+    QByteArray cipher(16, 0);
+    for (int i = 0; i < 16; ++i)
+        cipher[i] = char(keystream[i] ^ plain[i]);
+    return QString::fromLatin1(cipher.toBase64());
+}
+
+} // namespace
+
+class TestPasswordEncryptor : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void knownAnswers_data()
+    {
+        QTest::addColumn<QString>("uid");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("stored");
+        QFile file(QStringLiteral(QUILLBOX_TEST_DATA "/password_vectors.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonArray vectors = QJsonDocument::fromJson(file.readAll()).array();
+        QVERIFY(vectors.size() >= 21);
+        for (const QJsonValue v : vectors) {
+            const QString password = v[QLatin1StringView("password")].toString();
+            QTest::addRow("%s, %lld bytes", qPrintable(v[QLatin1StringView("uid")].toString()),
+                static_cast<long long>(password.toUtf8().size()))
+                << v[QLatin1StringView("uid")].toString() << password
+                << v[QLatin1StringView("stored")].toString();
+        }
+    }
+
+    void knownAnswers()
+    {
+        QFETCH(QString, uid);
+        QFETCH(QString, password);
+        QFETCH(QString, stored);
+        QCOMPARE(PasswordEncryptor::encryptForUid(password, uid), stored);
+        QCOMPARE(PasswordEncryptor::decryptForUid(stored, uid), password);
+        // Sizes: one block more than whole blocks of UTF-8 bytes, as padded Base64.
+        const qsizetype blocks = password.toUtf8().size() / 16 + 1;
+        QCOMPARE(stored.size(), (blocks * 16 + 2) / 3 * 4);
+    }
+
+    void keyAndCounterBlockComeFromTheUidDigest()
+    {
+        const QByteArray digest
+            = QByteArray::fromHex("5e884898da28047151d0e56f8dc6292773603d0d6aabbdd62a11ef721d1542d8");
+        QCOMPARE(PasswordEncryptor::generateKeyFromUID(QStringLiteral("password")), digest);
+        QCOMPARE(PasswordEncryptor::generateIVFromUID(QStringLiteral("password")), digest.left(16));
+    }
+
+    void sameInputsSameText_otherUidOtherText()
+    {
+        const QString a = PasswordEncryptor::encryptForUid(u"hunter2"_qs, u"uid-a"_qs);
+        QCOMPARE(PasswordEncryptor::encryptForUid(u"hunter2"_qs, u"uid-a"_qs), a);
+        QVERIFY(PasswordEncryptor::encryptForUid(u"hunter2"_qs, u"uid-b"_qs) != a);
+    }
+
+    void decryptRefuses_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("not Base64") << u"not base64!"_qs;
+        QTest::newRow("missing padding") << u"ITVDI++ACgeyy4vsKCRS9A"_qs;
+        QTest::newRow("line break") << u"ITVDI++ACgey\ny4vsKCRS9A=="_qs;
+        QTest::newRow("URL alphabet") << u"ITVDI--ACgeyy4vsKCRS9A=="_qs;
+        QTest::newRow("20 bytes") << QString::fromLatin1(QByteArray(20, 'x').toBase64());
+        QTest::newRow("padding byte 0") << storedBlock(u"uid-a"_qs, QByteArray(15, 'a') + '\0');
+        QTest::newRow("padding byte 17") << storedBlock(u"uid-a"_qs, QByteArray(15, 'a') + '\x11');
+        QTest::newRow("padding bytes differ")
+            << storedBlock(u"uid-a"_qs, QByteArray(12, 'a') + "\x04\x04\x03\x04");
+    }
+
+    void decryptRefuses()
+    {
+        QFETCH(QString, stored);
+        QVERIFY_THROWS_EXCEPTION(EncryptionError, PasswordEncryptor::decryptForUid(stored, u"uid-a"_qs));
+    }
+
+    void wrongUidFailsOrGivesOtherText()
+    {
+        const QString stored
+            = PasswordEncryptor::encryptForUid(u"correct horse battery staple"_qs, u"uid-a"_qs);
+        try {
+            QVERIFY(
+                PasswordEncryptor::decryptForUid(stored, u"uid-b"_qs) != u"correct horse battery staple"_qs);
+        } catch (const EncryptionError &) { }
+    }
+
+    void malformedUtf8ComesBackWithReplacementCharacters()
+    {
+        QByteArray plain("ab\xff\xfe"
+                         "cd",
+            6);
+        plain.append(10, char(10));
+        QCOMPARE(PasswordEncryptor::decryptForUid(storedBlock(u"uid-a"_qs, plain), u"uid-a"_qs),
+            u"ab\uFFFD\uFFFDcd"_qs);
+    }
+
+    // The real operations use whoever is signed in, and nobody means failure.
+    void usesTheSignedInUser()
+    {
+        QVERIFY_THROWS_EXCEPTION(EncryptionError, PasswordEncryptor::encrypt(u"x"_qs));
+        auto app = syncWait(DefaultApp::create(DeploymentSettings {}, m_dir.path()));
+        const AuthUser user
+            = syncWait(app->auth().createUserWithEmailAndPassword(u"k@example.com"_qs, u"long enough"_qs));
+        DefaultApp::install(std::move(app));
+        const QString stored = PasswordEncryptor::encrypt(u"s3cret"_qs);
+        QCOMPARE(stored, PasswordEncryptor::encryptForUid(u"s3cret"_qs, user.uid));
+        QCOMPARE(PasswordEncryptor::decrypt(stored), u"s3cret"_qs);
+        syncWait(DefaultApp::current()->auth().signOut());
+        QVERIFY_THROWS_EXCEPTION(EncryptionError, PasswordEncryptor::decrypt(stored));
+        DefaultApp::install(nullptr);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPasswordEncryptor)
+#include "tst_password_encryptor.moc"
