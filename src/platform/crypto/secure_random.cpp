@@ -40,3 +40,17 @@ QString string(int length, QStringView alphabet)
 }
 
 } // namespace SecureRandom
+
+namespace SecureRandom {
+
+QString uuidV4()
+{
+    QByteArray b = bytes(16);
+    b[6] = char((b[6] & 0x0F) | 0x40); // version 4
+    b[8] = char((b[8] & 0x3F) | 0x80); // RFC 4122 variant
+    const QString hex = QString::fromLatin1(b.toHex());
+    return hex.mid(0, 8) + u'-' + hex.mid(8, 4) + u'-' + hex.mid(12, 4) + u'-' + hex.mid(16, 4) + u'-'
+        + hex.mid(20);
+}
+
+} // namespace SecureRandom

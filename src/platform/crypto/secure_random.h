@@ -21,3 +21,10 @@ std::uint32_t uniform(std::uint32_t bound);
 QString string(int length, QStringView alphabet);
 
 } // namespace SecureRandom
+
+namespace SecureRandom {
+
+// A version-4 UUID (RFC 4122) in canonical lower-case form: 36 characters.
+QString uuidV4();
+
+} // namespace SecureRandom

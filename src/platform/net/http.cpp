@@ -12,6 +12,13 @@ QCoro::Task<HttpReply> send(QNetworkAccessManager *manager, QNetworkRequest requ
     QByteArray body, HttpLimits limits)
 {
     request.setTransferTimeout(static_cast<int>(limits.timeout.count()));
+    if (limits.maxRedirects > 0) {
+        request.setAttribute(
+            QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setMaximumRedirectsAllowed(limits.maxRedirects);
+    } else {
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         manager->sendCustomRequest(request, verb, body), [](QNetworkReply *r) { r->deleteLater(); });
 
@@ -29,6 +36,7 @@ QCoro::Task<HttpReply> send(QNetworkAccessManager *manager, QNetworkRequest requ
 
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.error = reply->error();
+    result.contentType = reply->rawHeader("Content-Type");
     if (result.error != QNetworkReply::NoError) {
         // Qt names the URL in some messages; its query may carry an API key, which no log may hold.
         const QUrl url = request.url();

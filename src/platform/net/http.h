@@ -15,6 +15,7 @@ class QNetworkAccessManager;
 struct HttpReply {
     int status = 0; // 0 when no HTTP answer arrived
     QByteArray body;
+    QByteArray contentType; // the Content-Type header, as sent
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString errorString; // transport problem, for the developer log
     bool tooLarge = false;
@@ -25,6 +26,7 @@ struct HttpReply {
 struct HttpLimits {
     std::chrono::milliseconds timeout {30000};
     qint64 maxBodyBytes = 4 * 1024 * 1024;
+    int maxRedirects = 0; // redirects followed (never from https to http); 0 follows none
 };
 
 namespace Http {

@@ -3,6 +3,7 @@
 #include "platform/store/json_document.h"
 #include "platform/store/sqlite_database.h"
 
+#include <QCoroTimer>
 #include <QVariant>
 
 namespace {
@@ -26,6 +27,13 @@ template<typename Work> auto guarded(Work &&work)
     }
 }
 
+// Lets the event loop run before the work, so that the store answers later, as a database
+// does, and a caller's code after its call runs first.
+QCoro::Task<> laterOnTheLoop()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
+
 } // namespace
 
 DocumentStore::~DocumentStore() = default;
@@ -36,6 +44,7 @@ SqliteDocumentStore::SqliteDocumentStore(std::shared_ptr<SqliteDatabase> db)
 
 QCoro::Task<> SqliteDocumentStore::set(QString collection, QString id, ValueMap fields)
 {
+    co_await laterOnTheLoop();
     guarded([&] {
         SqliteDatabase::Transaction transaction(*m_db);
         SqliteDatabase::Statement(*m_db,
@@ -52,6 +61,7 @@ QCoro::Task<> SqliteDocumentStore::set(QString collection, QString id, ValueMap 
 
 QCoro::Task<> SqliteDocumentStore::update(QString collection, QString id, ValueMap fields)
 {
+    co_await laterOnTheLoop();
     guarded([&] {
         SqliteDatabase::Transaction transaction(*m_db);
         SqliteDatabase::Statement read(*m_db, "SELECT data FROM documents WHERE collection = ? AND id = ?");
@@ -73,6 +83,7 @@ QCoro::Task<> SqliteDocumentStore::update(QString collection, QString id, ValueM
 
 QCoro::Task<DocumentSnapshot> SqliteDocumentStore::get(QString collection, QString id)
 {
+    co_await laterOnTheLoop();
     co_return guarded([&] {
         SqliteDatabase::Statement read(*m_db, "SELECT data FROM documents WHERE collection = ? AND id = ?");
         read.bind(1, collection).bind(2, id);
@@ -87,6 +98,7 @@ QCoro::Task<DocumentSnapshot> SqliteDocumentStore::get(QString collection, QStri
 
 QCoro::Task<> SqliteDocumentStore::remove(QString collection, QString id)
 {
+    co_await laterOnTheLoop();
     guarded([&] {
         SqliteDatabase::Statement(*m_db, "DELETE FROM documents WHERE collection = ? AND id = ?")
             .bind(1, collection)
@@ -101,6 +113,7 @@ QCoro::Task<std::vector<DocumentSnapshot>> SqliteDocumentStore::whereEqual(
 {
     if (std::holds_alternative<std::nullptr_t>(value))
         throw StoreError(QStringLiteral("an equality query needs a text or an integer"));
+    co_await laterOnTheLoop();
     co_return guarded([&] {
         // The "uid" query is written out so that it matches the expression index; other fields
         // name their JSON path as a bound value.

@@ -1,0 +1,218 @@
+#include "providers/icon_discovery.h"
+
+#include "platform/devlog.h"
+#include "platform/net/http.h"
+#include "providers/site_rules.h"
+
+#include <QBuffer>
+#include <QDeadlineTimer>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QUrl>
+
+#include <algorithm>
+#include <gumbo.h>
+#include <memory>
+
+namespace IconDiscovery {
+
+namespace {
+
+void collectLinks(const GumboNode *node, std::vector<std::pair<QString, QString>> &links)
+{
+    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE)
+        return;
+    const GumboElement &element = node->v.element;
+    if (element.tag == GUMBO_TAG_LINK) {
+        const GumboAttribute *rel = gumbo_get_attribute(&element.attributes, "rel");
+        const GumboAttribute *href = gumbo_get_attribute(&element.attributes, "href");
+        if (rel && href)
+            links.emplace_back(QString::fromUtf8(rel->value), QString::fromUtf8(href->value));
+    }
+    for (unsigned int i = 0; i < element.children.length; ++i)
+        collectLinks(static_cast<const GumboNode *>(element.children.data[i]), links);
+}
+
+struct Fetched {
+    int status = 0;
+    QByteArray body;
+    QByteArray contentType;
+};
+
+// One GET within the lookup's limits; a transport failure or a limit reached throws.
+QCoro::Task<Fetched> fetch(QNetworkAccessManager *network, QString address, qint64 maxBytes,
+    IconLookupLimits limits, QDeadlineTimer deadline)
+{
+    const QUrl url(address);
+    if (!url.isValid()
+        || (url.scheme() != QLatin1StringView("http") && url.scheme() != QLatin1StringView("https")))
+        throw IconLookupError(
+            "not an http or https address: " + url.toString(QUrl::RemoveUserInfo).toStdString());
+    const qint64 remaining = deadline.remainingTime();
+    if (remaining == 0)
+        throw IconLookupError("the icon lookup ran out of time");
+    HttpLimits http;
+    http.timeout = std::min(limits.requestTimeout, std::chrono::milliseconds(remaining));
+    http.maxBodyBytes = maxBytes;
+    http.maxRedirects = limits.maxRedirects;
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Quillbox icon lookup"));
+    const HttpReply reply = co_await Http::send(network, request, QByteArrayLiteral("GET"), {}, http);
+    if (reply.tooLarge)
+        throw IconLookupError("the answer of " + url.host().toStdString() + " is larger than allowed");
+    // An HTTP status is an answer, even an error one; no answer, a redirect that was not
+    // followed (too many, or to a less safe scheme) and a time-out end the lookup.
+    const bool redirectNotFollowed = reply.status >= 300 && reply.status < 400;
+    const bool cutShort = reply.error == QNetworkReply::OperationCanceledError
+        || reply.error == QNetworkReply::TooManyRedirectsError
+        || reply.error == QNetworkReply::InsecureRedirectError;
+    if (reply.status == 0 || redirectNotFollowed || cutShort)
+        throw IconLookupError(reply.errorString.isEmpty() ? "no answer from " + url.host().toStdString()
+                                                          : reply.errorString.toStdString());
+    co_return Fetched {reply.status, reply.body, reply.contentType};
+}
+
+bool startsWith(const QByteArray &body, const char *bytes, qsizetype size)
+{
+    return body.size() >= size && std::equal(bytes, bytes + size, body.constData());
+}
+
+bool verified(const QString &address, const Fetched &fetched)
+{
+    if (!fetched.contentType.contains("image"))
+        return false;
+    if (address.endsWith(QLatin1StringView(".ico"))) {
+        const bool icon = startsWith(fetched.body, "\x00\x00\x01\x00", 4);
+        const bool png = startsWith(fetched.body, "\x89PNG\r\n\x1a\n", 8);
+        if (fetched.body.size() <= 3 || !(icon || png))
+            return false;
+    }
+    return fetched.status == 200 && !fetched.body.isEmpty();
+}
+
+// The picture's size, or nothing when it cannot be decoded or is too large to.
+std::optional<std::pair<int, int>> decodedSize(const QByteArray &bytes, qint64 maxPixels)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(static_cast<int>(maxPixels * 4 / (1024 * 1024) + 1));
+    const QSize announced = reader.size();
+    if (announced.isValid() && qint64(announced.width()) * announced.height() > maxPixels)
+        return std::nullopt;
+    const QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return std::pair {image.width(), image.height()};
+}
+
+} // namespace
+
+QStringList iconLinkHrefs(const QByteArray &html)
+{
+    std::unique_ptr<GumboOutput, void (*)(GumboOutput *)> output(
+        gumbo_parse_with_options(&kGumboDefaultOptions, html.constData(), static_cast<size_t>(html.size())),
+        [](GumboOutput *o) { gumbo_destroy_output(&kGumboDefaultOptions, o); });
+    std::vector<std::pair<QString, QString>> links;
+    collectLinks(output->root, links);
+    QStringList hrefs;
+    for (const char *wanted : {"icon", "shortcut icon"})
+        for (const auto &[rel, href] : links)
+            if (rel == QLatin1StringView(wanted))
+                hrefs << href;
+    return hrefs;
+}
+
+QString resolveHref(QString href, const QString &scheme, const QString &host)
+{
+    href = href.trimmed();
+    if (href.startsWith(QLatin1StringView("//")))
+        href = scheme + u':' + href;
+    if (href.startsWith(u'/'))
+        href = scheme + QStringLiteral("://") + host + href;
+    if (!href.startsWith(QLatin1StringView("http")))
+        href = scheme + QStringLiteral("://") + host + u'/' + href;
+    const qsizetype query = href.indexOf(u'?');
+    return query >= 0 ? href.left(query) : href;
+}
+
+void sortCandidates(std::vector<IconCandidate> &candidates)
+{
+    const auto isSvg = [](const IconCandidate &c) { return c.address.endsWith(QLatin1StringView(".svg")); };
+    std::stable_sort(
+        candidates.begin(), candidates.end(), [&](const IconCandidate &a, const IconCandidate &b) {
+            if (isSvg(a) != isSvg(b))
+                return isSvg(a);
+            if (!isSvg(a)) {
+                const qint64 areaA = qint64(a.width) * a.height;
+                const qint64 areaB = qint64(b.width) * b.height;
+                if (areaA != areaB)
+                    return areaA > areaB;
+            }
+            return a.address.size() < b.address.size();
+        });
+}
+
+QCoro::Task<std::vector<IconCandidate>> findIcons(QString siteUrl, IconLookupLimits limits)
+{
+    const QDeadlineTimer deadline(limits.deadline);
+    // Owned by this lookup alone, so the lookup outlives whoever started it safely.
+    QNetworkAccessManager network;
+    const QUrl site(siteUrl);
+    const QString scheme = site.scheme();
+    const QString host = siteUrl.section(QStringLiteral("://"), 1);
+
+    const Fetched page = co_await fetch(&network, siteUrl, limits.maxPageBytes, limits, deadline);
+    QStringList addresses;
+    for (const QString &href : iconLinkHrefs(page.body))
+        addresses << resolveHref(href, scheme, host);
+    addresses << scheme + QStringLiteral("://") + host + QStringLiteral("/favicon.ico");
+    addresses.removeDuplicates();
+
+    QStringList kept;
+    for (const QString &address : std::as_const(addresses)) {
+        const Fetched fetched = co_await fetch(&network, address, limits.maxImageBytes, limits, deadline);
+        if (verified(address, fetched))
+            kept << address;
+    }
+
+    std::vector<IconCandidate> candidates;
+    for (const QString &address : std::as_const(kept)) {
+        if (address.endsWith(QLatin1StringView(".svg"))) {
+            candidates.push_back({address, 0, 0});
+        } else if (address.endsWith(QLatin1StringView(".ico"))) {
+            candidates.push_back({address, 16, 16});
+        } else {
+            const Fetched fetched = co_await fetch(&network, address, limits.maxImageBytes, limits, deadline);
+            if (const auto size = decodedSize(fetched.body, limits.maxPixels))
+                candidates.push_back({address, size->first, size->second});
+        }
+    }
+    sortCandidates(candidates);
+    co_return candidates;
+}
+
+QString chooseIcon(const std::vector<IconCandidate> &candidates)
+{
+    for (const IconCandidate &candidate : candidates)
+        if (SiteRules::isSupportedImage(candidate.address))
+            return candidate.address;
+    return QString();
+}
+
+QCoro::Task<std::optional<QString>> fetchFavicon(QString site, IconLookupLimits limits)
+{
+    const QString siteUrl = SiteRules::extractSiteUrl(site);
+    if (siteUrl == SiteRules::kInvalidUrl)
+        co_return std::nullopt;
+    try {
+        const std::vector<IconCandidate> candidates = co_await findIcons(siteUrl, limits);
+        co_return chooseIcon(candidates);
+    } catch (const std::exception &error) {
+        qCWarning(lcDev).noquote() << QString::fromStdString(error.what());
+    }
+    co_return std::nullopt;
+}
+
+} // namespace IconDiscovery

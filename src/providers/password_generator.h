@@ -1,0 +1,21 @@
+#pragma once
+
+// Random passwords for the entry form: at least one lower-case letter, upper-case letter,
+// digit and symbol, the rest from all 69 characters, then shuffled.
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace PasswordGenerator {
+
+inline constexpr int kMinimumLength = 6;
+
+// Draws an integer uniformly from [0, bound) without modulo bias.
+using Draw = std::function<std::uint32_t(std::uint32_t bound)>;
+
+// A password of max(length, 6) characters. `draw` defaults to the secure random source.
+QString generateSecurePassword(qint64 length, const Draw &draw = {});
+
+} // namespace PasswordGenerator

@@ -1,0 +1,201 @@
+#include "providers/password_provider.h"
+
+#include "platform/crypto/secure_random.h"
+#include "platform/default_app.h"
+#include "platform/devlog.h"
+#include "providers/password_generator.h"
+#include "providers/site_rules.h"
+#include "services/db_service.h"
+
+#include <QPointer>
+
+namespace {
+
+QString signedInUid()
+{
+    const DefaultApp *app = DefaultApp::current();
+    const std::optional<AuthUser> user = app ? app->auth().currentUser() : std::nullopt;
+    if (!user)
+        throw NotSignedInError();
+    return user->uid;
+}
+
+// A profile text: a text, or absent when missing or null; anything else is an error.
+std::optional<QString> profileText(const ValueMap &profile, const QString &key)
+{
+    const Value *value = profile.find(key);
+    if (!value || std::holds_alternative<std::nullptr_t>(*value))
+        return std::nullopt;
+    if (!std::holds_alternative<QString>(*value))
+        throw RecordTypeError("the profile's \"" + key.toStdString() + "\" is not a text");
+    return std::get<QString>(*value);
+}
+
+bool contains(const std::optional<QString> &field, const QString &loweredQuery)
+{
+    return field && field->toLower().contains(loweredQuery);
+}
+
+} // namespace
+
+PasswordProvider::PasswordProvider(QObject *parent, IconLookupLimits iconLimits)
+    : QObject(parent)
+    , m_idGenerator(&SecureRandom::uuidV4)
+    , m_iconLimits(iconLimits)
+{
+    fetchUserData();
+    fetchPassword();
+}
+
+QCoro::Task<> PasswordProvider::fetchPassword()
+{
+    QPointer self(this);
+    m_isLoading = true;
+    Q_EMIT changed();
+    const QList<ValueMap> maps = co_await DBService::getPasswords(signedInUid());
+    if (!self)
+        co_return;
+    QList<PasswordModel> loaded;
+    loaded.reserve(maps.size());
+    int unreadable = 0;
+    for (const ValueMap &map : maps) {
+        try {
+            loaded.append(PasswordModel::fromMap(map));
+        } catch (const RecordTypeError &error) {
+            // Not an entry this app wrote: skipped, and left in the store as it is, rather than
+            // hiding every other entry behind it.
+            ++unreadable;
+            qCWarning(lcDev).noquote()
+                << QStringLiteral("skipped an unreadable entry: ") + QString::fromStdString(error.what());
+        }
+    }
+    m_passwords = std::move(loaded);
+    m_unreadableEntries = unreadable;
+    m_isLoading = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> PasswordProvider::fetchUserData()
+{
+    QPointer self(this);
+    const ValueMap profile = co_await DBService::getUserData(signedInUid());
+    if (!self)
+        co_return;
+    m_profileName = profileText(profile, QStringLiteral("username"));
+    m_profileEmail = profileText(profile, QStringLiteral("email"));
+    const Value *length = profile.find(QStringLiteral("pwd_len"));
+    if (!length || !std::holds_alternative<qint64>(*length))
+        throw RecordTypeError("the profile has no integer \"pwd_len\"");
+    m_passwordLength = std::get<qint64>(*length);
+    qCInfo(lcDev).noquote() << m_profileName.value_or(QStringLiteral("null")) + u' '
+            + m_profileEmail.value_or(QStringLiteral("null")) + u' ' + QString::number(m_passwordLength)
+            + QStringLiteral(" !");
+    Q_EMIT changed();
+}
+
+QList<PasswordModel> PasswordProvider::filterPasswords(const QString &query) const
+{
+    const QString lowered = query.toLower();
+    QList<PasswordModel> found;
+    for (const PasswordModel &entry : m_passwords)
+        if (contains(entry.site, lowered) || contains(entry.username, lowered)
+            || contains(entry.note, lowered))
+            found.append(entry);
+    return found;
+}
+
+QCoro::Task<PasswordModel> PasswordProvider::buildRecord(
+    QString id, QString site, QString username, QString password, QString note)
+{
+    const QString host = SiteRules::extractBaseUrl(site);
+    const std::optional<QString> icon = co_await IconDiscovery::fetchFavicon(site, m_iconLimits);
+    const QString uid = signedInUid();
+    const ValueMap map {
+        {QStringLiteral("id"), id},
+        {QStringLiteral("uid"), uid},
+        {QStringLiteral("site"), host == SiteRules::kInvalidUrl ? site : host},
+        {QStringLiteral("username"), username},
+        {QStringLiteral("password"), password},
+        {QStringLiteral("faviconUrl"), icon ? Value(*icon) : Value(nullptr)},
+        {QStringLiteral("note"), note},
+    };
+    co_return PasswordModel::fromMap(map);
+}
+
+QCoro::Task<> PasswordProvider::add_password(QString site, QString username, QString password, QString note)
+{
+    QPointer self(this);
+    const QString id = m_idGenerator();
+    const PasswordModel record = co_await buildRecord(id, site, username, password, note);
+    const bool saved = co_await DBService::savePassword(record);
+    if (!self)
+        co_return; // the screen is gone; the entry is stored all the same
+    if (saved)
+        m_passwords.append(record);
+    Q_EMIT changed();
+}
+
+QCoro::Task<> PasswordProvider::update_password(
+    QString id, QString site, QString username, QString password, QString note)
+{
+    QPointer self(this);
+    const PasswordModel record = co_await buildRecord(id, site, username, password, note);
+    if (!self)
+        co_return;
+    qsizetype position = -1;
+    for (qsizetype i = 0; i < m_passwords.size(); ++i) {
+        if (m_passwords[i].id == id) {
+            position = i;
+            break;
+        }
+    }
+    const bool saved = co_await DBService::savePassword(record);
+    if (!self)
+        co_return;
+    if (saved) {
+        // The position found before the write, unless the list changed meanwhile.
+        if (position >= 0 && position < m_passwords.size() && m_passwords[position].id == id) {
+            m_passwords[position] = record;
+        } else {
+            const auto found = std::find_if(m_passwords.begin(), m_passwords.end(),
+                [&id](const PasswordModel &entry) { return entry.id == id; });
+            if (found != m_passwords.end())
+                *found = record;
+            else
+                m_passwords.append(record); // stored but not loaded here: shown rather than lost from view
+        }
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<> PasswordProvider::delete_password(QString id)
+{
+    QPointer self(this);
+    const bool deleted = co_await DBService::deletePassword(id);
+    if (!self)
+        co_return;
+    if (deleted)
+        m_passwords.removeIf([&id](const PasswordModel &entry) { return entry.id == id; });
+    Q_EMIT changed();
+}
+
+QCoro::Task<bool> PasswordProvider::updatePasswordLen(qint64 length)
+{
+    QPointer self(this);
+    const bool stored = co_await DBService::updatePswLen(signedInUid(), length);
+    if (!self)
+        co_return stored;
+    if (stored) {
+        m_passwordLength = length;
+        qCInfo(lcDev) << "Password length updated successfully";
+    } else {
+        qCWarning(lcDev) << "Failed to update password length";
+    }
+    Q_EMIT changed();
+    co_return stored;
+}
+
+QString PasswordProvider::generateSecurePassword() const
+{
+    return PasswordGenerator::generateSecurePassword(m_passwordLength);
+}

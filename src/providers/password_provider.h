@@ -1,0 +1,74 @@
+#pragma once
+
+// The observable vault state behind the vault screens: the signed-in user's entries, profile
+// name and e-mail, generated-password length, and whether the entries are loading. One per
+// visit of the home route. Every change is announced by changed(), delivered synchronously to
+// every listener. Reads and writes the database only through DBService.
+
+#include "providers/icon_discovery.h"
+#include "providers/password_model.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+// An operation that needs the signed-in user ran with nobody signed in.
+class NotSignedInError : public std::runtime_error
+{
+public:
+    NotSignedInError()
+        : std::runtime_error("nobody is signed in")
+    { }
+};
+
+class PasswordProvider : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
+    Q_PROPERTY(qint64 passwordLength READ passwordLength NOTIFY changed)
+public:
+    using IdGenerator = std::function<QString()>;
+
+    static constexpr qint64 kDefaultPasswordLength = 16;
+
+    // Starts loading the profile and the entries at once, without waiting for either.
+    explicit PasswordProvider(QObject *parent = nullptr, IconLookupLimits iconLimits = {});
+
+    const std::optional<QString> &profileName() const { return m_profileName; }
+    const std::optional<QString> &profileEmail() const { return m_profileEmail; }
+    qint64 passwordLength() const { return m_passwordLength; }
+    const QList<PasswordModel> &passwords() const { return m_passwords; }
+    bool isLoading() const { return m_isLoading; }
+    // Stored entries the last load could not read as records (left untouched in the store).
+    int unreadableEntries() const { return m_unreadableEntries; }
+
+    QCoro::Task<> fetchPassword();
+    QCoro::Task<> fetchUserData();
+    // The entries whose site, username or note contains the query, ignoring case.
+    QList<PasswordModel> filterPasswords(const QString &query) const;
+    QCoro::Task<> add_password(QString site, QString username, QString password, QString note);
+    QCoro::Task<> update_password(QString id, QString site, QString username, QString password, QString note);
+    QCoro::Task<> delete_password(QString id);
+    QCoro::Task<bool> updatePasswordLen(qint64 length);
+    QString generateSecurePassword() const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<PasswordModel> buildRecord(
+        QString id, QString site, QString username, QString password, QString note);
+
+    IdGenerator m_idGenerator;
+    IconLookupLimits m_iconLimits;
+    std::optional<QString> m_profileName;
+    std::optional<QString> m_profileEmail;
+    qint64 m_passwordLength = kDefaultPasswordLength;
+    QList<PasswordModel> m_passwords;
+    bool m_isLoading = false;
+    int m_unreadableEntries = 0;
+};

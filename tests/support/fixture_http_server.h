@@ -1,0 +1,77 @@
+#pragma once
+
+// A small HTTP/1.1 server on 127.0.0.1 for tests: fixed answers per path, and paths that
+// accept the request and never answer.
+
+#include <QHash>
+#include <QHostAddress>
+#include <QPointer>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+class FixtureHttpServer : public QObject
+{
+public:
+    struct Response {
+        int status = 200;
+        QByteArray contentType = "text/html; charset=utf-8";
+        QByteArray body;
+        QByteArray location; // for redirects
+        bool hang = false; // read the request, never answer
+    };
+
+    FixtureHttpServer()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                socket->setParent(this);
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+            }
+        });
+    }
+
+    quint16 port() const { return m_server.serverPort(); }
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
+    QString base() const { return QStringLiteral("http://") + host(); }
+
+    void route(const QString &path, Response response) { m_routes.insert(path, std::move(response)); }
+    void clear()
+    {
+        m_routes.clear();
+        m_requests.clear();
+    }
+    const QStringList &requests() const { return m_requests; }
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        QByteArray &buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        if (!buffer.contains("\r\n\r\n"))
+            return;
+        const QList<QByteArray> requestLine = buffer.left(buffer.indexOf("\r\n")).split(' ');
+        m_buffers.remove(socket);
+        const QString path = requestLine.size() > 1 ? QString::fromLatin1(requestLine[1]) : QString();
+        m_requests << path;
+        const Response response = m_routes.value(path, Response {404, "text/plain", "not found", {}, false});
+        if (response.hang)
+            return;
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " Fixture\r\n";
+        if (!response.contentType.isEmpty())
+            out += "Content-Type: " + response.contentType + "\r\n";
+        if (!response.location.isEmpty())
+            out += "Location: " + response.location + "\r\n";
+        out += "Content-Length: " + QByteArray::number(response.body.size())
+            + "\r\nConnection: close\r\n\r\n";
+        out += response.body;
+        socket->write(out);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QHash<QString, Response> m_routes;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    QStringList m_requests;
+};
