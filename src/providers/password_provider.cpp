@@ -43,8 +43,30 @@ PasswordProvider::PasswordProvider(QObject *parent, IconLookupLimits iconLimits)
     , m_idGenerator(&SecureRandom::uuidV4)
     , m_iconLimits(iconLimits)
 {
-    fetchUserData();
-    fetchPassword();
+    m_initialLoad = loadAll();
+}
+
+QCoro::Task<> PasswordProvider::loadAll()
+{
+    // Both start now, the profile first; each runs until its first wait for the database.
+    QCoro::Task<> profile = fetchUserData();
+    QCoro::Task<> entries = fetchPassword();
+    // Their errors end only themselves (a user without a profile keeps the defaults).
+    try {
+        co_await std::move(profile);
+    } catch (const std::exception &) { }
+    try {
+        co_await std::move(entries);
+    } catch (const std::exception &) { }
+}
+
+QCoro::Task<> PasswordProvider::waitUntilLoaded()
+{
+    if (m_initialLoad) {
+        QCoro::Task<> load = std::move(*m_initialLoad);
+        m_initialLoad.reset();
+        co_await std::move(load);
+    }
 }
 
 QCoro::Task<> PasswordProvider::fetchPassword()
@@ -130,6 +152,7 @@ QCoro::Task<> PasswordProvider::add_password(QString site, QString username, QSt
     const bool saved = co_await DBService::savePassword(record);
     if (!self)
         co_return; // the screen is gone; the entry is stored all the same
+    m_lastWriteSucceeded = saved;
     if (saved)
         m_passwords.append(record);
     Q_EMIT changed();
@@ -152,6 +175,7 @@ QCoro::Task<> PasswordProvider::update_password(
     const bool saved = co_await DBService::savePassword(record);
     if (!self)
         co_return;
+    m_lastWriteSucceeded = saved;
     if (saved) {
         // The position found before the write, unless the list changed meanwhile.
         if (position >= 0 && position < m_passwords.size() && m_passwords[position].id == id) {
@@ -174,6 +198,7 @@ QCoro::Task<> PasswordProvider::delete_password(QString id)
     const bool deleted = co_await DBService::deletePassword(id);
     if (!self)
         co_return;
+    m_lastWriteSucceeded = deleted;
     if (deleted)
         m_passwords.removeIf([&id](const PasswordModel &entry) { return entry.id == id; });
     Q_EMIT changed();

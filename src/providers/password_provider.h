@@ -45,6 +45,12 @@ public:
     bool isLoading() const { return m_isLoading; }
     // Stored entries the last load could not read as records (left untouched in the store).
     int unreadableEntries() const { return m_unreadableEntries; }
+    // Whether the store took the last add, update or delete (they answer nothing themselves).
+    bool lastWriteSucceeded() const { return m_lastWriteSucceeded; }
+
+    // Completes once both loads started at construction have ended, however they ended.
+    // For one caller, once.
+    QCoro::Task<> waitUntilLoaded();
 
     QCoro::Task<> fetchPassword();
     QCoro::Task<> fetchUserData();
@@ -60,6 +66,7 @@ Q_SIGNALS:
     void changed();
 
 private:
+    QCoro::Task<> loadAll();
     QCoro::Task<PasswordModel> buildRecord(
         QString id, QString site, QString username, QString password, QString note);
 
@@ -71,4 +78,6 @@ private:
     QList<PasswordModel> m_passwords;
     bool m_isLoading = false;
     int m_unreadableEntries = 0;
+    bool m_lastWriteSucceeded = false;
+    std::optional<QCoro::Task<>> m_initialLoad;
 };

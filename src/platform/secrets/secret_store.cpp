@@ -196,6 +196,11 @@ std::unique_ptr<SecretStore> SecretStore::system(const QString &dataDir, const Q
     return std::make_unique<DpapiSecretStore>(dataDir);
 #else
     Q_UNUSED(dataDir);
-    return std::make_unique<LibsecretStore>(collection);
+    QString chosen = collection;
+    if (chosen.isEmpty())
+        chosen = qEnvironmentVariable("QUILLBOX_SECRET_COLLECTION");
+    if (chosen.isEmpty())
+        chosen = QStringLiteral("default");
+    return std::make_unique<LibsecretStore>(chosen);
 #endif
 }

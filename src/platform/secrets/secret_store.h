@@ -30,9 +30,9 @@ public:
     // Removes; removing what is not there succeeds. Throws SecretStoreError.
     virtual QCoro::Task<> erase(QString key) = 0;
 
-    // The system's store. On Linux, `collection` names the Secret Service collection
-    // ("default" is the user's login keyring; tests use the in-memory "session").
-    // On Windows the protected blobs live in `dataDir`.
-    static std::unique_ptr<SecretStore> system(
-        const QString &dataDir, const QString &collection = QStringLiteral("default"));
+    // The system's store. On Linux, `collection` names the Secret Service collection: when
+    // empty, $QUILLBOX_SECRET_COLLECTION, else "default", the user's login keyring (a headless
+    // keyring without one can use the in-memory "session"). On Windows the protected blobs live
+    // in `dataDir`.
+    static std::unique_ptr<SecretStore> system(const QString &dataDir, const QString &collection = {});
 };

@@ -1,0 +1,510 @@
+#include "cli/cli.h"
+
+#include "cli/entry_output.h"
+#include "platform/app_paths.h"
+#include "platform/default_app.h"
+#include "platform/terminal.h"
+#include "providers/field_rules.h"
+#include "providers/password_provider.h"
+#include "services/auth_service.h"
+#include "services/db_service.h"
+
+#include <QDir>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+
+#include <cstdio>
+
+namespace Cli {
+
+namespace {
+
+// A failure of the command: one line for standard error, and the exit status.
+struct Stop {
+    int code;
+    QString message;
+};
+
+void print(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+void printJson(const QJsonValue &value)
+{
+    const QJsonDocument doc
+        = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+    print(stdout, QString::fromUtf8(doc.toJson(QJsonDocument::Indented)));
+}
+
+struct CommandSpec {
+    QStringList valueOptions = {};
+    QStringList flags = {};
+    int positional = 0;
+    QStringList required = {};
+};
+
+const QHash<QString, CommandSpec> &commands()
+{
+    static const QHash<QString, CommandSpec> table {
+        {QStringLiteral("signup"),
+            {{QStringLiteral("email"), QStringLiteral("username")}, {}, 0,
+                {QStringLiteral("email"), QStringLiteral("username")}}},
+        {QStringLiteral("login"), {{QStringLiteral("email")}, {}, 0, {QStringLiteral("email")}}},
+        {QStringLiteral("logout"), {}},
+        {QStringLiteral("reset-password"), {{QStringLiteral("email"), QStringLiteral("code")}, {}, 0, {}}},
+        {QStringLiteral("whoami"), {{}, {QStringLiteral("json")}}},
+        {QStringLiteral("add"),
+            {{QStringLiteral("site"), QStringLiteral("username"), QStringLiteral("note")},
+                {QStringLiteral("generate")}, 0, {QStringLiteral("site"), QStringLiteral("username")}}},
+        {QStringLiteral("list"), {{}, {QStringLiteral("json")}}},
+        {QStringLiteral("search"), {{}, {QStringLiteral("json")}, 1}},
+        {QStringLiteral("show"), {{}, {QStringLiteral("json"), QStringLiteral("reveal")}, 1}},
+        {QStringLiteral("edit"),
+            {{QStringLiteral("site"), QStringLiteral("username"), QStringLiteral("note")},
+                {QStringLiteral("password")}, 1}},
+        {QStringLiteral("rm"), {{}, {}, 1}},
+        {QStringLiteral("generate"), {}},
+        {QStringLiteral("set-length"), {{}, {}, 1}},
+    };
+    return table;
+}
+
+struct Invocation {
+    QString dataDir;
+    QString command;
+    QHash<QString, QString> values;
+    QSet<QString> flags;
+    QStringList positional;
+
+    bool has(const char *name) const { return flags.contains(QLatin1StringView(name)); }
+    std::optional<QString> value(const char *name) const
+    {
+        const auto it = values.find(QLatin1StringView(name));
+        return it == values.end() ? std::nullopt : std::optional<QString>(*it);
+    }
+};
+
+Invocation parse(const QStringList &arguments)
+{
+    Invocation call;
+    qsizetype i = 0;
+    // Options of the tool itself come before the command.
+    for (; i < arguments.size() && arguments[i].startsWith(u'-'); ++i) {
+        const QString arg = arguments[i];
+        if (arg == QLatin1StringView("--data-dir")) {
+            if (i + 1 >= arguments.size())
+                throw Stop {Usage, QStringLiteral("--data-dir needs a folder")};
+            call.dataDir = arguments[++i];
+        } else if (arg.startsWith(QLatin1StringView("--data-dir="))) {
+            call.dataDir = arg.mid(11);
+        } else {
+            throw Stop {Usage, QStringLiteral("unknown option %1").arg(arg)};
+        }
+    }
+    if (i >= arguments.size())
+        throw Stop {Usage, QStringLiteral("no command given")};
+    call.command = arguments[i++];
+    const auto spec = commands().find(call.command);
+    if (spec == commands().end())
+        throw Stop {Usage, QStringLiteral("unknown command \"%1\"").arg(call.command)};
+
+    bool optionsEnded = false;
+    for (; i < arguments.size(); ++i) {
+        const QString arg = arguments[i];
+        if (optionsEnded || !arg.startsWith(QLatin1StringView("--"))) {
+            call.positional << arg;
+            continue;
+        }
+        if (arg == QLatin1StringView("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        QString name = arg.mid(2);
+        std::optional<QString> inlineValue;
+        if (const qsizetype eq = name.indexOf(u'='); eq >= 0) {
+            inlineValue = name.mid(eq + 1);
+            name = name.left(eq);
+        }
+        if (spec->valueOptions.contains(name)) {
+            if (!inlineValue) {
+                if (i + 1 >= arguments.size())
+                    throw Stop {Usage, QStringLiteral("--%1 needs a value").arg(name)};
+                inlineValue = arguments[++i];
+            }
+            call.values.insert(name, *inlineValue);
+        } else if (spec->flags.contains(name) && !inlineValue) {
+            call.flags.insert(name);
+        } else if (name == QLatin1StringView("password") || name == QLatin1StringView("pass")) {
+            throw Stop {Usage,
+                QStringLiteral("passwords are never given as arguments: they are read from standard input")};
+        } else {
+            throw Stop {Usage, QStringLiteral("%1 takes no option --%2").arg(call.command, name)};
+        }
+    }
+    if (call.positional.size() != spec->positional)
+        throw Stop {Usage,
+            spec->positional == 0 ? QStringLiteral("%1 takes no arguments").arg(call.command)
+                                  : QStringLiteral("%1 needs exactly one argument").arg(call.command)};
+    for (const QString &name : spec->required)
+        if (!call.values.contains(name))
+            throw Stop {Usage, QStringLiteral("%1 needs --%2").arg(call.command, name)};
+    return call;
+}
+
+// A secret from standard input: prompted for without echo on a terminal, else one line.
+QString readSecret(const QString &prompt, bool confirm = false)
+{
+    if (!Terminal::isInteractive(stdin)) {
+        const std::optional<QString> line = Terminal::readLine();
+        if (!line)
+            throw Stop {Failure, QStringLiteral("no password on standard input")};
+        return *line;
+    }
+    const std::optional<QString> secret = Terminal::readSecret(prompt);
+    if (!secret)
+        throw Stop {Failure, QStringLiteral("no password given")};
+    if (confirm) {
+        const std::optional<QString> again = Terminal::readSecret(QStringLiteral("Repeat it: "));
+        if (!again || *again != *secret)
+            throw Stop {Failure, QStringLiteral("the two passwords differ")};
+    }
+    return *secret;
+}
+
+void requireUser()
+{
+    if (!DefaultApp::current()->auth().currentUser())
+        throw Stop {Failure, QStringLiteral("not signed in; run quillbox-cli login")};
+}
+
+// Shows a line on standard error while it exists, when that is a terminal.
+class Progress
+{
+public:
+    explicit Progress(const QString &text)
+        : m_shown(Terminal::isInteractive(stderr))
+    {
+        if (m_shown)
+            print(stderr, text);
+    }
+    ~Progress()
+    {
+        if (m_shown)
+            print(stderr, QStringLiteral("\r\033[K"));
+    }
+    Progress(const Progress &) = delete;
+    Progress &operator=(const Progress &) = delete;
+
+private:
+    bool m_shown;
+};
+
+// The loaded vault of the signed-in user.
+QCoro::Task<std::unique_ptr<PasswordProvider>> openVault()
+{
+    requireUser();
+    auto vault = std::make_unique<PasswordProvider>();
+    co_await vault->waitUntilLoaded();
+    co_return vault;
+}
+
+// The entry with this id, or the one entry whose id starts with it.
+const PasswordModel &findEntry(const PasswordProvider &vault, const QString &id)
+{
+    const PasswordModel *found = nullptr;
+    for (const PasswordModel &entry : vault.passwords()) {
+        if (entry.id == id)
+            return entry;
+        if (!id.isEmpty() && entry.id.startsWith(id)) {
+            if (found)
+                throw Stop {Failure, QStringLiteral("several entries have ids starting with %1").arg(id)};
+            found = &entry;
+        }
+    }
+    if (!found)
+        throw Stop {Failure, QStringLiteral("no entry with id %1").arg(id)};
+    return *found;
+}
+
+QCoro::Task<int> statusOutcome(QString status, QString success)
+{
+    print(stdout, status + u'\n');
+    co_return status == success ? Success : Failure;
+}
+
+QCoro::Task<int> signup(Invocation call)
+{
+    const QString email = *call.value("email");
+    const QString username = *call.value("username");
+    const QString password = readSecret(QStringLiteral("Password: "), true);
+    QStringList problems;
+    for (const auto &problem : {FieldRules::signUpUsername(username), FieldRules::signUpEmail(email),
+             FieldRules::signUpPassword(password)})
+        if (problem)
+            problems << *problem;
+    if (!problems.isEmpty())
+        throw Stop {Failure, problems.join(QStringLiteral("; "))};
+
+    const QString status = co_await AuthService::createAccountWithEmail(email, password);
+    print(stdout, status + u'\n');
+    if (status != QLatin1StringView("Account Created"))
+        co_return Failure;
+    const std::optional<AuthUser> user = DefaultApp::current()->auth().currentUser();
+    if (!user || !co_await DBService::saveUserData(user->uid, username, email))
+        throw Stop {Failure, QStringLiteral("the account was created, but its profile could not be written")};
+    co_return Success;
+}
+
+QCoro::Task<int> resetPassword(Invocation call)
+{
+    const std::optional<QString> email = call.value("email");
+    const std::optional<QString> code = call.value("code");
+    if (email.has_value() == code.has_value())
+        throw Stop {Usage, QStringLiteral("reset-password needs either --email or --code")};
+    if (email) {
+        const QString status = co_await AuthService::forgotPassword(*email);
+        const int outcome
+            = co_await statusOutcome(status, QStringLiteral("Password reset link sent to your email!"));
+        const DefaultApp *app = DefaultApp::current();
+        if (outcome == Success && app->settings().usesEmbeddedDefault())
+            print(stderr,
+                QStringLiteral("No mail is sent from here: the message, with its code, is in %1\n")
+                    .arg(QDir(app->dataDir()).filePath(QStringLiteral("outbox"))));
+        co_return outcome;
+    }
+    const QString password = readSecret(QStringLiteral("New password: "), true);
+    if (const auto problem = FieldRules::signUpPassword(password))
+        throw Stop {Failure, *problem};
+    try {
+        co_await DefaultApp::current()->auth().confirmPasswordReset(*code, password);
+    } catch (const AuthError &error) {
+        throw Stop {Failure, QStringLiteral("the code was not accepted (%1)").arg(error.message())};
+    }
+    print(stdout, QStringLiteral("Password changed\n"));
+    co_return Success;
+}
+
+QCoro::Task<int> whoami(Invocation call)
+{
+    const auto vault = co_await openVault();
+    const AuthUser user = *DefaultApp::current()->auth().currentUser();
+    if (call.has("json")) {
+        printJson(QJsonObject {{QStringLiteral("uid"), user.uid}, {QStringLiteral("email"), user.email},
+            {QStringLiteral("username"),
+                vault->profileName() ? QJsonValue(*vault->profileName()) : QJsonValue()},
+            {QStringLiteral("passwordLength"), vault->passwordLength()}});
+    } else {
+        print(stdout,
+            QStringLiteral(
+                "uid:             %1\ne-mail:          %2\nusername:        %3\npassword length: %4\n")
+                .arg(user.uid, user.email, vault->profileName().value_or(QString()))
+                .arg(vault->passwordLength()));
+    }
+    co_return Success;
+}
+
+QCoro::Task<int> add(Invocation call)
+{
+    const QString site = *call.value("site");
+    const QString username = *call.value("username");
+    if (site.isEmpty() || username.isEmpty())
+        throw Stop {Usage, QStringLiteral("--site and --username must not be empty")};
+    auto vault = co_await openVault();
+    const QString password = call.has("generate") ? vault->generateSecurePassword()
+                                                  : readSecret(QStringLiteral("Password for %1: ").arg(site));
+    if (password.isEmpty())
+        throw Stop {Failure, QStringLiteral("the password is empty")};
+    {
+        Progress progress(QStringLiteral("Looking up the icon of %1...").arg(site));
+        co_await vault->add_password(site, username, password, call.value("note").value_or(QString()));
+    }
+    if (!vault->lastWriteSucceeded())
+        throw Stop {Failure, QStringLiteral("the entry could not be saved")};
+    print(stdout, vault->passwords().last().id + u'\n');
+    co_return Success;
+}
+
+QCoro::Task<int> listing(Invocation call, bool search)
+{
+    const auto vault = co_await openVault();
+    const QList<PasswordModel> entries
+        = search ? vault->filterPasswords(call.positional.first()) : vault->passwords();
+    if (vault->unreadableEntries() > 0)
+        print(stderr,
+            QStringLiteral("%1 stored entries could not be read and are not shown\n")
+                .arg(vault->unreadableEntries()));
+    if (call.has("json")) {
+        QJsonArray array;
+        for (const PasswordModel &entry : entries)
+            array.append(EntryOutput::toJson(entry, false));
+        printJson(array);
+    } else if (entries.isEmpty()) {
+        print(stdout,
+            search ? QStringLiteral("No matching passwords\n") : QStringLiteral("No passwords yet!\n"));
+    } else {
+        print(stdout, EntryOutput::table(entries));
+    }
+    co_return Success;
+}
+
+QCoro::Task<int> show(Invocation call)
+{
+    const auto vault = co_await openVault();
+    const PasswordModel &entry = findEntry(*vault, call.positional.first());
+    if (call.has("json"))
+        printJson(EntryOutput::toJson(entry, call.has("reveal")));
+    else
+        print(stdout, EntryOutput::details(entry, call.has("reveal")));
+    co_return Success;
+}
+
+QCoro::Task<int> edit(Invocation call)
+{
+    auto vault = co_await openVault();
+    const PasswordModel entry = findEntry(*vault, call.positional.first());
+    const QString site = call.value("site").value_or(entry.site.value_or(QString()));
+    const QString username = call.value("username").value_or(entry.username.value_or(QString()));
+    if (site.isEmpty() || username.isEmpty())
+        throw Stop {Usage, QStringLiteral("the site and the username must not be empty")};
+    const QString password = call.has("password") ? readSecret(QStringLiteral("New password: "))
+                                                  : entry.password.value_or(QString());
+    if (password.isEmpty())
+        throw Stop {Failure, QStringLiteral("the password is empty")};
+    {
+        Progress progress(QStringLiteral("Looking up the icon of %1...").arg(site));
+        co_await vault->update_password(
+            entry.id, site, username, password, call.value("note").value_or(entry.note.value_or(QString())));
+    }
+    if (!vault->lastWriteSucceeded())
+        throw Stop {Failure, QStringLiteral("the entry could not be saved")};
+    co_return Success;
+}
+
+QCoro::Task<int> remove(Invocation call)
+{
+    auto vault = co_await openVault();
+    const QString id = findEntry(*vault, call.positional.first()).id;
+    co_await vault->delete_password(id);
+    if (!vault->lastWriteSucceeded())
+        throw Stop {Failure, QStringLiteral("the entry could not be deleted")};
+    co_return Success;
+}
+
+QCoro::Task<int> setLength(Invocation call)
+{
+    bool number = false;
+    const int length = call.positional.first().toInt(&number);
+    if (!number || length < 8 || length > 99)
+        throw Stop {Usage, QStringLiteral("the length must be a whole number from 8 to 99")};
+    auto vault = co_await openVault();
+    if (!co_await vault->updatePasswordLen(length))
+        throw Stop {Failure, QStringLiteral("the length could not be stored")};
+    co_return Success;
+}
+
+QCoro::Task<int> dispatch(Invocation call)
+{
+    const QString &c = call.command;
+    if (c == QLatin1StringView("signup"))
+        co_return co_await signup(call);
+    if (c == QLatin1StringView("login")) {
+        const QString password = readSecret(QStringLiteral("Password: "));
+        co_return co_await statusOutcome(co_await AuthService::loginWithEmail(*call.value("email"), password),
+            QStringLiteral("Login Successful"));
+    }
+    if (c == QLatin1StringView("logout"))
+        co_return co_await statusOutcome(co_await AuthService::logout(), QStringLiteral("logged out"));
+    if (c == QLatin1StringView("reset-password"))
+        co_return co_await resetPassword(call);
+    if (c == QLatin1StringView("whoami"))
+        co_return co_await whoami(call);
+    if (c == QLatin1StringView("add"))
+        co_return co_await add(call);
+    if (c == QLatin1StringView("list"))
+        co_return co_await listing(call, false);
+    if (c == QLatin1StringView("search"))
+        co_return co_await listing(call, true);
+    if (c == QLatin1StringView("show"))
+        co_return co_await show(call);
+    if (c == QLatin1StringView("edit"))
+        co_return co_await edit(call);
+    if (c == QLatin1StringView("rm"))
+        co_return co_await remove(call);
+    if (c == QLatin1StringView("generate")) {
+        const auto vault = co_await openVault();
+        print(stdout, vault->generateSecurePassword() + u'\n');
+        co_return Success;
+    }
+    co_return co_await setLength(call);
+}
+
+} // namespace
+
+QString usage()
+{
+    return QStringLiteral(
+        "Usage: quillbox-cli [--data-dir DIR] COMMAND [options]\n"
+        "\n"
+        "Accounts (passwords are read from standard input, or asked for without echo):\n"
+        "  signup --email E --username U   create an account and its profile\n"
+        "  login --email E                 sign in\n"
+        "  logout                          sign out\n"
+        "  reset-password --email E        send a password-reset mail\n"
+        "  reset-password --code C         set a new password with the mail's code\n"
+        "  whoami [--json]                 the signed-in user\n"
+        "\n"
+        "Vault:\n"
+        "  add --site S --username U [--note N] [--generate]\n"
+        "                                  add an entry (its password from standard input,\n"
+        "                                  or generated); prints its id\n"
+        "  list [--json]                   every entry\n"
+        "  search QUERY [--json]           entries whose site, username or note match\n"
+        "  show ID [--json] [--reveal]     one entry; the password only with --reveal\n"
+        "  edit ID [--site S] [--username U] [--note N] [--password]\n"
+        "                                  change an entry; --password reads a new one\n"
+        "  rm ID                           delete an entry\n"
+        "  generate                        print a new password of your length\n"
+        "  set-length N                    the length of generated passwords, 8 to 99\n"
+        "\n"
+        "An ID may be shortened to any prefix that only one entry has.\n"
+        "The data folder is --data-dir, else $QUILLBOX_DATA_DIR, else the app's own; the\n"
+        "deployment settings are the app's ($QUILLBOX_DEPLOYMENT).\n"
+        "Exit status: 0 success, 1 the operation failed, 2 a usage error.\n");
+}
+
+QCoro::Task<int> run(QStringList arguments)
+{
+    if (arguments.contains(QLatin1StringView("--help")) || arguments.contains(QLatin1StringView("-h"))) {
+        print(stdout, usage());
+        co_return Success;
+    }
+    std::optional<Stop> stop;
+    try {
+        const Invocation call = parse(arguments);
+        const auto loaded = DeploymentSettings::load();
+        if (const auto *error = std::get_if<DeploymentError>(&loaded))
+            throw Stop {Failure, QStringLiteral("deployment settings ") + error->toString()};
+        const QString dataDir
+            = call.dataDir.isEmpty() ? AppPaths::dataDir() : QDir(call.dataDir).absolutePath();
+        co_await DefaultApp::initialize(std::get<DeploymentSettings>(loaded), dataDir);
+        const int code = co_await dispatch(call);
+        DefaultApp::install(nullptr);
+        co_return code;
+    } catch (const Stop &s) {
+        stop = s;
+    } catch (const std::exception &error) {
+        stop = Stop {Failure, QString::fromStdString(error.what())};
+    }
+    DefaultApp::install(nullptr);
+    print(stderr, QStringLiteral("quillbox-cli: ") + stop->message + u'\n');
+    if (stop->code == Usage)
+        print(stderr, QStringLiteral("Try 'quillbox-cli --help'.\n"));
+    co_return stop->code;
+}
+
+} // namespace Cli

@@ -1,0 +1,20 @@
+// quillbox-cli: see cli.h.
+
+#include "cli/cli.h"
+#include "platform/sync_wait.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    // The same name as the app, so both find the same data and configuration folders.
+    QCoreApplication::setApplicationName(QStringLiteral("Quillbox"));
+    // The developer log stays quiet here (QT_LOGGING_RULES turns it back on): a failure is
+    // one line of the tool's own.
+    QLoggingCategory::setFilterRules(QStringLiteral("quillbox.dev=false"));
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    return syncWait(Cli::run(arguments));
+}

@@ -1,0 +1,95 @@
+#include "platform/terminal.h"
+
+#include <iostream>
+#include <string>
+
+#if defined(Q_OS_WIN)
+#include <io.h>
+#include <windows.h>
+#else
+#include <termios.h>
+#include <unistd.h>
+#endif
+
+namespace Terminal {
+
+bool isInteractive(std::FILE *stream)
+{
+#if defined(Q_OS_WIN)
+    return _isatty(_fileno(stream)) != 0;
+#else
+    return isatty(fileno(stream)) != 0;
+#endif
+}
+
+std::optional<QString> readLine()
+{
+    std::string line;
+    if (!std::getline(std::cin, line))
+        return std::nullopt;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromStdString(line);
+}
+
+namespace {
+
+// Turns echo off while it exists, and back on however the read ends.
+class EchoOff
+{
+public:
+    EchoOff()
+    {
+#if defined(Q_OS_WIN)
+        m_handle = GetStdHandle(STD_INPUT_HANDLE);
+        m_ok = GetConsoleMode(m_handle, &m_saved) != 0;
+        if (m_ok)
+            SetConsoleMode(m_handle, m_saved & ~DWORD(ENABLE_ECHO_INPUT));
+#else
+        m_ok = tcgetattr(STDIN_FILENO, &m_saved) == 0;
+        if (m_ok) {
+            termios quiet = m_saved;
+            quiet.c_lflag &= ~tcflag_t(ECHO);
+            tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        }
+#endif
+    }
+    ~EchoOff()
+    {
+#if defined(Q_OS_WIN)
+        if (m_ok)
+            SetConsoleMode(m_handle, m_saved);
+#else
+        if (m_ok)
+            tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_saved);
+#endif
+    }
+    EchoOff(const EchoOff &) = delete;
+    EchoOff &operator=(const EchoOff &) = delete;
+
+private:
+    bool m_ok = false;
+#if defined(Q_OS_WIN)
+    HANDLE m_handle = nullptr;
+    DWORD m_saved = 0;
+#else
+    termios m_saved {};
+#endif
+};
+
+} // namespace
+
+std::optional<QString> readSecret(const QString &prompt)
+{
+    std::fputs(prompt.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    std::optional<QString> secret;
+    {
+        EchoOff quiet;
+        secret = readLine();
+    }
+    std::fputs("\n", stderr);
+    return secret;
+}
+
+} // namespace Terminal

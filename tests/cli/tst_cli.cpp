@@ -1,0 +1,225 @@
+// Drives the built quillbox-cli as a user would, in a temporary data folder: secrets on
+// standard input, answers on standard output, one line on standard error for a failure.
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Result {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    QString m_deployment; // empty: the embedded default
+
+    Result cli(const QStringList &arguments, const QByteArray &input = {})
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QUILLBOX_DATA_DIR"_qs, m_home->filePath(u"data"_qs));
+        env.insert(u"XDG_CONFIG_HOME"_qs, m_home->filePath(u"config"_qs));
+        env.insert(u"QUILLBOX_DEPLOYMENT"_qs, m_deployment);
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(QUILLBOX_CLI), arguments);
+        process.write(input);
+        process.closeWriteChannel();
+        if (!process.waitForFinished(60000))
+            return {};
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    QJsonValue json(const QStringList &arguments)
+    {
+        const Result r = cli(arguments);
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(r.out.toUtf8(), &error);
+        if (r.code != 0 || error.error != QJsonParseError::NoError)
+            qWarning() << "not JSON:" << r.out << r.err;
+        return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    }
+
+    void signUp()
+    {
+        const Result r
+            = cli({u"signup"_qs, u"--email"_qs, u"ada@example.com"_qs, u"--username"_qs, u"ada"_qs},
+                "correct horse\n");
+        QCOMPARE(r.out, u"Account Created\n"_qs);
+        QCOMPARE(r.code, 0);
+    }
+
+    // The session of an account, used by both runs: embedded and against the emulators.
+    void wholeSession()
+    {
+        signUp();
+        QCOMPARE(cli({u"logout"_qs}).out, u"logged out\n"_qs);
+        QCOMPARE(cli({u"list"_qs}).err, u"quillbox-cli: not signed in; run quillbox-cli login\n"_qs);
+        QCOMPARE(cli({u"list"_qs}).code, 1);
+
+        Result r = cli({u"login"_qs, u"--email"_qs, u"ada@example.com"_qs}, "wrong horse\n");
+        QCOMPARE(r.out, u"Failed to login\n"_qs);
+        QCOMPARE(r.code, 1);
+        r = cli({u"login"_qs, u"--email"_qs, u"ada@example.com"_qs}, "correct horse\n");
+        QCOMPARE(r.out, u"Login Successful\n"_qs);
+        QCOMPARE(r.code, 0);
+
+        const QJsonObject me = json({u"whoami"_qs, u"--json"_qs}).toObject();
+        QCOMPARE(me.value(QLatin1StringView("email")).toString(), u"ada@example.com"_qs);
+        QCOMPARE(me.value(QLatin1StringView("username")).toString(), u"ada"_qs);
+        QCOMPARE(me.value(QLatin1StringView("passwordLength")).toInteger(), 16);
+
+        r = cli({u"add"_qs, u"--site"_qs, u"HTTPS://LocalHost/login"_qs, u"--username"_qs, u"ada"_qs,
+                    u"--note"_qs, u"Work mail"_qs},
+            "s3cret pässword\n");
+        QCOMPARE(r.code, 0);
+        const QString first = r.out.trimmed();
+        QCOMPARE(first.size(), 36);
+        r = cli({u"add"_qs, u"--site"_qs, u"localhost:1"_qs, u"--username"_qs, u"bob"_qs, u"--generate"_qs});
+        QCOMPARE(r.code, 0);
+        const QString second = r.out.trimmed();
+
+        // In the store's order: insertion order here, document-id order in Firestore.
+        QHash<QString, QJsonObject> byId;
+        for (const QJsonValue entry : json({u"list"_qs, u"--json"_qs}).toArray())
+            byId.insert(entry[QLatin1StringView("id")].toString(), entry.toObject());
+        QCOMPARE(byId.size(), 2);
+        QCOMPARE(byId[first].value(QLatin1StringView("site")).toString(), u"localhost"_qs);
+        QCOMPARE(byId[second].value(QLatin1StringView("site")).toString(), u"localhost:1"_qs);
+        QVERIFY(!byId[first].contains(QLatin1StringView("password")));
+        QVERIFY(cli({u"list"_qs}).out.contains(u"Work mail"_qs));
+
+        const QJsonArray found = json({u"search"_qs, u"WORK"_qs, u"--json"_qs}).toArray();
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found[0][QLatin1StringView("id")].toString(), first);
+
+        // The password shows only when asked for.
+        QVERIFY(!cli({u"show"_qs, first}).out.contains(u"s3cret"_qs));
+        QCOMPARE(
+            json({u"show"_qs, first, u"--json"_qs, u"--reveal"_qs})[QLatin1StringView("password")].toString(),
+            u"s3cret pässword"_qs);
+        const QString generated
+            = json({u"show"_qs, second.left(8), u"--json"_qs, u"--reveal"_qs})[QLatin1StringView("password")]
+                  .toString();
+        QCOMPARE(generated.size(), 16);
+
+        // Edit keeps what is not given; a new password comes from standard input.
+        QCOMPARE(
+            cli({u"edit"_qs, first, u"--username"_qs, u"ada.l"_qs, u"--password"_qs}, "new one\n").code, 0);
+        QJsonObject edited = json({u"show"_qs, first, u"--json"_qs, u"--reveal"_qs}).toObject();
+        QCOMPARE(edited.value(QLatin1StringView("username")).toString(), u"ada.l"_qs);
+        QCOMPARE(edited.value(QLatin1StringView("note")).toString(), u"Work mail"_qs);
+        QCOMPARE(edited.value(QLatin1StringView("password")).toString(), u"new one"_qs);
+
+        QCOMPARE(cli({u"rm"_qs, second}).code, 0);
+        QCOMPARE(json({u"list"_qs, u"--json"_qs}).toArray().size(), 1);
+        r = cli({u"show"_qs, second});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, u"quillbox-cli: no entry with id "_qs + second + u'\n');
+    }
+
+private Q_SLOTS:
+    void init() { m_home = std::make_unique<QTemporaryDir>(); }
+
+    void embeddedSession() { wholeSession(); }
+
+    void setLength_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("code");
+        QTest::newRow("7") << u"7"_qs << 2;
+        QTest::newRow("8") << u"8"_qs << 0;
+        QTest::newRow("99") << u"99"_qs << 0;
+        QTest::newRow("100") << u"100"_qs << 2;
+        QTest::newRow("abc") << u"abc"_qs << 2;
+    }
+
+    void setLength()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, code);
+        signUp();
+        const Result r = cli({u"set-length"_qs, value});
+        QCOMPARE(r.code, code);
+        if (code == 0) {
+            QCOMPARE(cli({u"generate"_qs}).out.trimmed().size(), value.toInt());
+        } else {
+            QVERIFY(r.err.startsWith(u"quillbox-cli: the length must be a whole number from 8 to 99\n"_qs));
+            QCOMPARE(json({u"whoami"_qs, u"--json"_qs})[QLatin1StringView("passwordLength")].toInteger(), 16);
+        }
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no command") << QStringList {};
+        QTest::newRow("unknown command") << QStringList {u"frobnicate"_qs};
+        QTest::newRow("missing option") << QStringList {u"login"_qs};
+        QTest::newRow("unknown option") << QStringList {u"list"_qs, u"--colour"_qs};
+        QTest::newRow("password as an argument")
+            << QStringList {u"login"_qs, u"--email"_qs, u"a@b.c"_qs, u"--password"_qs, u"x"_qs};
+        QTest::newRow("missing argument") << QStringList {u"show"_qs};
+    }
+
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        const Result r = cli(arguments);
+        QCOMPARE(r.code, 2);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(r.err.startsWith(u"quillbox-cli: "_qs));
+    }
+
+    void signUpRulesAndSecrets()
+    {
+        Result r
+            = cli({u"signup"_qs, u"--email"_qs, u"ada@example"_qs, u"--username"_qs, u"ada"_qs}, "short\n");
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err,
+            u"quillbox-cli: Please enter a valid email; Password must be at least 6 characters long\n"_qs);
+        signUp();
+        r = cli({u"add"_qs, u"--site"_qs, u"localhost:1"_qs, u"--username"_qs, u"u"_qs}, "");
+        QCOMPARE(r.code, 1); // no password on standard input
+        QVERIFY(json({u"list"_qs, u"--json"_qs}).toArray().isEmpty()); // and nothing half-written
+        // No secret reaches the output of other commands.
+        QVERIFY(!cli({u"whoami"_qs}).out.contains(u"correct horse"_qs));
+    }
+
+    void againstTheEmulators()
+    {
+        if (qEnvironmentVariableIsEmpty("FIREBASE_AUTH_EMULATOR_HOST")
+            || qEnvironmentVariableIsEmpty("FIRESTORE_EMULATOR_HOST"))
+            QSKIP("the emulators' hosts are not set: run through ctest, which starts them");
+        m_deployment = m_home->filePath(u"deployment.json"_qs);
+        QFile file(m_deployment);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"apiKey": "fake-api-key", "appId": "1:1:web:1", "messagingSenderId": "1",
+                       "projectId": "demo-quillbox", "authDomain": "local", "storageBucket": "bucket"})");
+        file.close();
+        // A fresh account on the shared emulator.
+        QProcess wipe;
+        wipe.start(u"curl"_qs,
+            {u"-s"_qs, u"-X"_qs, u"DELETE"_qs,
+                u"http://"_qs + qEnvironmentVariable("FIREBASE_AUTH_EMULATOR_HOST")
+                    + u"/emulator/v1/projects/demo-quillbox/accounts"_qs});
+        QVERIFY(wipe.waitForFinished());
+        wholeSession();
+        QCOMPARE(cli({u"logout"_qs}).code, 0);
+        m_deployment.clear();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
