@@ -49,7 +49,7 @@ QCoro::Task<std::unique_ptr<DefaultApp>> DefaultApp::create(DeploymentSettings s
         try {
             backends.database = std::make_shared<SqliteDatabase>(embeddedDatabasePath(dataDir));
             EmbeddedSchema::migrate(*backends.database);
-            backends.auth = std::make_unique<LocalAuthClient>(backends.database, dataDir);
+            backends.auth = std::make_unique<LocalAuthClient>(backends.database, dataDir, settings.google);
             backends.store = std::make_unique<SqliteDocumentStore>(backends.database);
         } catch (const std::exception &error) {
             throw InitializationError(std::string("data file: ") + error.what());

@@ -36,6 +36,8 @@ const GoogleKey kGoogleKeys[] = {
     {QLatin1StringView("googleClientId"), &GoogleSignInOptions::clientId},
     {QLatin1StringView("googleAuthHost"), &GoogleSignInOptions::authHost},
     {QLatin1StringView("googleApiHost"), &GoogleSignInOptions::apiHost},
+    {QLatin1StringView("googleIssuer"), &GoogleSignInOptions::issuer},
+    {QLatin1StringView("googleKeysUrl"), &GoogleSignInOptions::keysUrl},
 };
 
 bool isKnownKey(const QString &key)

@@ -23,8 +23,13 @@ struct FirebaseOptions {
 
 struct GoogleSignInOptions {
     QString clientId; // empty: this deployment has no Google sign-in client
+    // Host of the authorisation endpoint; "http://127.0.0.1:PORT" (a loopback host only) points
+    // it at a local stand-in for tests.
     QString authHost = QStringLiteral("accounts.google.com");
     QString apiHost = QStringLiteral("www.googleapis.com");
+    // Where the embedded accounts check Google ID tokens: the issuer and its published keys.
+    QString issuer = QStringLiteral("https://accounts.google.com");
+    QString keysUrl = QStringLiteral("https://www.googleapis.com/oauth2/v3/certs");
 
     bool operator==(const GoogleSignInOptions &) const = default;
 };

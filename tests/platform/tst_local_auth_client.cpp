@@ -182,8 +182,8 @@ private Q_SLOTS:
 
     void googleCredentialIsNotTakenUnverified()
     {
-        QCOMPARE(refusal(client().signInWithGoogleCredential(u"header.payload.signature"_qs, u"token"_qs)),
-            u"OPERATION_NOT_ALLOWED"_qs);
+        QVERIFY(refusal(client().signInWithGoogleCredential(u"header.payload.signature"_qs, u"token"_qs))
+                    .startsWith(u"INVALID_IDP_RESPONSE : "_qs));
         QVERIFY(!client().currentUser());
     }
 };

@@ -2,14 +2,19 @@
 
 #include "platform/app_paths.h"
 #include "platform/auth/password_hasher.h"
+#include "platform/crypto/jwt.h"
 #include "platform/crypto/secure_random.h"
 #include "platform/devlog.h"
+#include "platform/net/http.h"
 #include "platform/store/sqlite_database.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLocale>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QSaveFile>
 
@@ -124,10 +129,12 @@ QByteArray resetMail(const QString &to, const QString &code, const QDateTime &no
 
 } // namespace
 
-LocalAuthClient::LocalAuthClient(std::shared_ptr<SqliteDatabase> db, QString dataDir, QObject *parent)
+LocalAuthClient::LocalAuthClient(
+    std::shared_ptr<SqliteDatabase> db, QString dataDir, GoogleSignInOptions google, QObject *parent)
     : AuthClient(parent)
     , m_db(std::move(db))
     , m_dataDir(std::move(dataDir))
+    , m_google(std::move(google))
     , m_clock([] { return QDateTime::currentDateTimeUtc(); })
 {
     SqliteDatabase::Statement query(
@@ -302,14 +309,114 @@ QCoro::Task<> LocalAuthClient::confirmPasswordReset(QString code, QString newPas
     co_return;
 }
 
+QCoro::Task<QJsonObject> LocalAuthClient::verifyGoogleIdToken(QString idToken)
+{
+    const auto refuse = [](const char *why) {
+        return AuthError(QStringLiteral("INVALID_IDP_RESPONSE : ") + QLatin1StringView(why));
+    };
+    if (m_google.clientId.isEmpty())
+        throw refuse("no Google client id is configured");
+    const std::optional<JsonWebToken> token = JsonWebToken::parse(idToken);
+    if (!token)
+        throw refuse("the ID token is not a JSON Web Token");
+    if (token->header.value(QLatin1StringView("alg")).toString() != QLatin1StringView("RS256"))
+        throw refuse("the ID token is not signed with RS256");
+    const QString keyId = token->header.value(QLatin1StringView("kid")).toString();
+
+    // The issuer's published keys, fetched for each sign-in: sign-ins are rare and keys rotate.
+    QPointer self(this);
+    QNetworkAccessManager network;
+    HttpLimits limits;
+    limits.timeout = std::chrono::milliseconds(15000);
+    limits.maxBodyBytes = 256 * 1024;
+    const HttpReply reply = co_await Http::send(
+        &network, QNetworkRequest(QUrl(m_google.keysUrl)), QByteArrayLiteral("GET"), {}, limits);
+    if (!self)
+        throw refuse("the account service was closed");
+    if (!reply.ok())
+        throw AuthError(QStringLiteral("NETWORK_REQUEST_FAILED : cannot fetch the key set of the issuer"));
+    bool verified = false;
+    for (const QJsonValue key :
+        QJsonDocument::fromJson(reply.body).object().value(QLatin1StringView("keys")).toArray()) {
+        if (key[QLatin1StringView("kty")].toString() != QLatin1StringView("RSA")
+            || key[QLatin1StringView("kid")].toString() != keyId)
+            continue;
+        const auto n = decodeBase64Url(key[QLatin1StringView("n")].toString());
+        const auto e = decodeBase64Url(key[QLatin1StringView("e")].toString());
+        verified = n && e && token->verifyRs256(*n, *e);
+        break;
+    }
+    if (!verified)
+        throw refuse("the ID token's signature does not verify against the issuer's keys");
+
+    const QJsonObject &claims = token->payload;
+    const QString issuer = claims.value(QLatin1StringView("iss")).toString();
+    // Google writes its issuer with and without the scheme.
+    const bool googleIssuer = m_google.issuer == QLatin1StringView("https://accounts.google.com")
+        && issuer == QLatin1StringView("accounts.google.com");
+    if (issuer != m_google.issuer && !googleIssuer)
+        throw refuse("the ID token comes from another issuer");
+    const QJsonValue audience = claims.value(QLatin1StringView("aud"));
+    const bool forUs = audience.isString() ? audience.toString() == m_google.clientId
+                                           : audience.toArray().contains(QJsonValue(m_google.clientId));
+    if (!forUs)
+        throw refuse("the ID token is meant for another client");
+    constexpr qint64 kSkewSeconds = 60;
+    const qint64 now = m_clock().toSecsSinceEpoch();
+    if (!claims.value(QLatin1StringView("exp")).isDouble()
+        || claims.value(QLatin1StringView("exp")).toInteger() + kSkewSeconds < now)
+        throw refuse("the ID token has expired");
+    if (claims.value(QLatin1StringView("sub")).toString().isEmpty())
+        throw refuse("the ID token names no subject");
+    co_return claims;
+}
+
 QCoro::Task<AuthUser> LocalAuthClient::signInWithGoogleCredential(QString idToken, QString accessToken)
 {
-    Q_UNUSED(idToken);
-    Q_UNUSED(accessToken);
-    // Trusting an ID token here means checking its signature against Google's published keys;
-    // until that check exists the embedded accounts take no Google credential at all.
-    throw AuthError(QStringLiteral("OPERATION_NOT_ALLOWED"));
-    co_return AuthUser {};
+    Q_UNUSED(accessToken); // the ID token alone identifies the user; the access token is Google's
+    QPointer self(this);
+    const QJsonObject claims = co_await verifyGoogleIdToken(idToken);
+    if (!self)
+        throw AuthError(QStringLiteral("INTERNAL_ERROR : the account service was closed"));
+    const QString subject = claims.value(QLatin1StringView("sub")).toString();
+    const QString email = claims.value(QLatin1StringView("email")).toString();
+    const bool emailVerified = claims.value(QLatin1StringView("email_verified")).toBool();
+
+    AuthUser user;
+    SqliteDatabase::Transaction transaction(*m_db);
+    SqliteDatabase::Statement bySubject(*m_db, "SELECT uid, email FROM accounts WHERE google_subject = ?");
+    bySubject.bind(1, subject);
+    if (bySubject.next()) {
+        user = AuthUser {bySubject.text(0), bySubject.text(1)};
+    } else {
+        // An address Google has verified joins the account that has it; any other makes a new
+        // account, so nobody takes over an account by naming its address.
+        const std::optional<StoredAccount> existing
+            = emailVerified && isValidEmail(email) ? findAccount(*m_db, email) : std::nullopt;
+        if (existing) {
+            SqliteDatabase::Statement(*m_db, "UPDATE accounts SET google_subject = ? WHERE uid = ?")
+                .bind(1, subject)
+                .bind(2, existing->uid)
+                .run();
+            user = AuthUser {existing->uid, existing->email};
+        } else {
+            user = AuthUser {SecureRandom::string(kUidLength, kUidAlphabet), email};
+            // The address is kept for display; the lookup key stays unique per Google account.
+            SqliteDatabase::Statement(*m_db,
+                "INSERT INTO accounts(uid, email, email_key, password_hash, created_at, google_subject) "
+                "VALUES (?, ?, ?, NULL, ?, ?)")
+                .bind(1, user.uid)
+                .bind(2, email)
+                .bind(3, QString(QStringLiteral("google:") + subject))
+                .bind(4, m_clock().toSecsSinceEpoch())
+                .bind(5, subject)
+                .run();
+        }
+    }
+    rememberSession(*m_db, user.uid);
+    transaction.commit();
+    setCurrent(user);
+    co_return user;
 }
 
 QCoro::Task<> LocalAuthClient::signOut()

@@ -5,8 +5,10 @@
 // message file in <data dir>/outbox/.
 
 #include "platform/auth/auth_client.h"
+#include "platform/deployment_settings.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 
 #include <functional>
 #include <memory>
@@ -24,7 +26,8 @@ public:
 
     // Reads the user remembered from an earlier run. The file's schema must be current.
     // Throws SqliteError.
-    LocalAuthClient(std::shared_ptr<SqliteDatabase> db, QString dataDir, QObject *parent = nullptr);
+    LocalAuthClient(std::shared_ptr<SqliteDatabase> db, QString dataDir, GoogleSignInOptions google = {},
+        QObject *parent = nullptr);
     ~LocalAuthClient() override;
 
     std::optional<AuthUser> currentUser() const override;
@@ -40,9 +43,12 @@ public:
 
 private:
     void setCurrent(std::optional<AuthUser> user);
+    // The verified claims of a Google ID token; throws AuthError.
+    QCoro::Task<QJsonObject> verifyGoogleIdToken(QString idToken);
 
     std::shared_ptr<SqliteDatabase> m_db;
     QString m_dataDir;
+    GoogleSignInOptions m_google;
     Clock m_clock;
     std::optional<AuthUser> m_current;
 };

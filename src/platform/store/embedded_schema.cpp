@@ -6,7 +6,7 @@ namespace EmbeddedSchema {
 
 namespace {
 
-constexpr int kCurrentVersion = 1;
+constexpr int kCurrentVersion = 2;
 
 const char *const kVersion1 = R"sql(
 CREATE TABLE accounts(
@@ -36,6 +36,12 @@ CREATE TABLE documents(
 CREATE INDEX documents_by_uid ON documents(collection, json_extract(data, '$.uid'));
 )sql";
 
+// Accounts signed in with Google, found again by the Google account's subject.
+const char *const kVersion2 = R"sql(
+ALTER TABLE accounts ADD COLUMN google_subject TEXT;
+CREATE UNIQUE INDEX accounts_by_google_subject ON accounts(google_subject) WHERE google_subject IS NOT NULL;
+)sql";
+
 } // namespace
 
 void migrate(SqliteDatabase &db)
@@ -47,6 +53,8 @@ void migrate(SqliteDatabase &db)
             + std::to_string(version) + ")");
     if (version < 1)
         db.exec(kVersion1);
+    if (version < 2)
+        db.exec(kVersion2);
     db.setUserVersion(kCurrentVersion);
     transaction.commit();
 }

@@ -1,0 +1,159 @@
+#include "services/local_server.h"
+
+#include "platform/crypto/jwt.h"
+#include "platform/default_app.h"
+#include "platform/devlog.h"
+#include "services/google_signin_desktop.h"
+
+#include <QFile>
+#include <QHostInfo>
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QPointer>
+#include <QTcpServer>
+#include <QUrlQuery>
+
+namespace {
+
+using Status = QHttpServerResponder::StatusCode;
+
+const QString kPageAsset = QStringLiteral(":/assets/html/google_signin_success.html");
+
+struct Answer {
+    Status status;
+    QByteArray body;
+    QByteArray contentType = "text/plain; charset=utf-8";
+};
+
+// Writes an answer with the cross-origin headers every answer carries (they also stand for the
+// narrower ones "/google-auth" would set, which they replace); a HEAD request gets the same
+// status and headers without the body.
+void send(QHttpServerResponder &responder, QHttpServerRequest::Method method, const Answer &answer)
+{
+    if (!responder.socket())
+        return; // the browser went away while the sign-in was outstanding
+    responder.writeStatusLine(answer.status);
+    responder.writeHeader("Content-Type", answer.contentType);
+    responder.writeHeader("Access-Control-Allow-Origin", "*");
+    responder.writeHeader("Access-Control-Allow-Methods", "GET, POST, PUT, DELETE, OPTIONS");
+    responder.writeHeader("Access-Control-Allow-Headers", "Origin, Content-Type, X-Auth-Token");
+    responder.writeHeader("Cache-Control", "no-store");
+    responder.writeHeader("Content-Length", QByteArray::number(answer.body.size()));
+    responder.writeBody(method == QHttpServerRequest::Method::Head ? QByteArray() : answer.body);
+}
+
+Answer signInPage()
+{
+    QFile page(kPageAsset);
+    if (!page.open(QIODevice::ReadOnly))
+        return {Status::InternalServerError,
+            "Error loading HTML file from assets: " + page.errorString().toUtf8()};
+    return {Status::Ok, page.readAll(), "text/html"};
+}
+
+Answer failed()
+{
+    return {Status::NotFound, "Authentication failed!"};
+}
+
+QCoro::Task<> completeSignIn(QHttpServerRequest::Method method, QUrlQuery query,
+    LocalServer::Navigate navigate, QHttpServerResponder responder)
+{
+    qCInfo(lcDev) << "local server accessed";
+    const QString idToken = query.queryItemValue(QStringLiteral("id_token"), QUrl::FullyDecoded);
+    const QString accessToken = query.queryItemValue(QStringLiteral("access_token"), QUrl::FullyDecoded);
+    if (!query.hasQueryItem(QStringLiteral("id_token"))
+        || !query.hasQueryItem(QStringLiteral("access_token"))) {
+        send(responder, method, {Status::NotFound, "Invalid parameters."});
+        co_return;
+    }
+    QString cause;
+    try {
+        const std::optional<QString> pending = GoogleSignIn::pendingNonce();
+        if (!pending || !LocalServer::idTokenCarriesNonce(idToken, *pending)) {
+            cause = QStringLiteral("the ID token does not carry the nonce of the pending sign-in");
+        } else {
+            DefaultApp *app = DefaultApp::current();
+            if (!app)
+                throw std::runtime_error("no default application");
+            co_await app->auth().signInWithGoogleCredential(idToken, accessToken);
+            GoogleSignIn::pendingNonce().reset();
+            qCInfo(lcDev) << "Sign in processed successfully";
+            if (!navigate || !navigate(QStringLiteral("/home")))
+                cause = QStringLiteral("the app could not show the home screen");
+        }
+    } catch (const AuthError &error) {
+        cause = error.message(); // the service's text: never a token
+    } catch (const std::exception &error) {
+        cause = QString::fromStdString(error.what());
+    }
+    if (!cause.isEmpty()) {
+        qCWarning(lcDev).noquote() << QStringLiteral("error f: ") + cause;
+        send(responder, method, failed());
+        co_return;
+    }
+    send(responder, method, {Status::Ok, "Authentication successful. You may close this window."});
+}
+
+} // namespace
+
+LocalServer::LocalServer(QObject *parent)
+    : QObject(parent)
+{ }
+
+LocalServer::~LocalServer() = default;
+
+bool LocalServer::idTokenCarriesNonce(const QString &idToken, const QString &nonce)
+{
+    const std::optional<JsonWebToken> token = JsonWebToken::parse(idToken);
+    if (!token)
+        return false;
+    const QJsonValue claim = token->payload.value(QLatin1StringView("nonce"));
+    return claim.isString() && !nonce.isEmpty() && claim.toString() == nonce;
+}
+
+QCoro::Task<bool> LocalServer::initializeLocalServer(Navigate context)
+{
+    if (m_server)
+        co_return true;
+
+    auto server = std::make_unique<QHttpServer>();
+    const auto page = [](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        send(responder, request.method(), signInPage());
+    };
+    const auto googleAuth = [context](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        completeSignIn(request.method(), QUrlQuery(request.url()), context, std::move(responder));
+    };
+    constexpr auto getOrHead = QHttpServerRequest::Method::Get | QHttpServerRequest::Method::Head;
+    server->route(QStringLiteral("/quillbox/signin-result"), getOrHead, page);
+    server->route(QStringLiteral("/google-auth"), getOrHead, googleAuth);
+    server->setMissingHandler([](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        send(responder, request.method(), {Status::NotFound, "Route not found"});
+    });
+
+    // Our own listening socket, so that a taken port gives a real error text.
+    const QHostInfo lookup = QHostInfo::fromName(QStringLiteral("127.0.0.1"));
+    auto *tcp = new QTcpServer(server.get());
+    if (lookup.addresses().isEmpty() || !tcp->listen(lookup.addresses().first(), kPort)) {
+        qCWarning(lcDev).noquote() << QStringLiteral("error: ")
+                + (lookup.addresses().isEmpty() ? lookup.errorString() : tcp->errorString());
+        co_return false;
+    }
+    server->bind(tcp);
+    m_server = std::move(server);
+    devlog::writeStdoutLine(QStringLiteral("Local server listening on http://%1:%2")
+                                .arg(tcp->serverAddress().toString())
+                                .arg(tcp->serverPort()));
+    co_return true;
+}
+
+void LocalServer::closeServer()
+{
+    if (!m_server)
+        return;
+    // Stop accepting at once; answers in progress finish as their sockets drain.
+    for (QTcpServer *tcp : m_server->servers())
+        tcp->close();
+    m_server.release()->deleteLater();
+}

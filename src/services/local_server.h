@@ -1,0 +1,42 @@
+#pragma once
+
+// The loopback server that completes the desktop Google sign-in: it serves the sign-in page at
+// the redirect URI, takes the tokens back from it at "/google-auth", checks the ID token's
+// nonce, signs in with the Google credential and moves the app to "/home". Runs while a login
+// screen exists, on 127.0.0.1 only.
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QHttpServer;
+class QTcpServer;
+
+class LocalServer : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr quint16 kPort = 56584;
+
+    // The login screen's context: replaces the current route; false when it could not.
+    using Navigate = std::function<bool(const QString &route)>;
+
+    explicit LocalServer(QObject *parent = nullptr);
+    ~LocalServer() override;
+
+    // Starts listening unless already running (then the first context stays). False, with the
+    // cause in the developer log, when the port cannot be had.
+    QCoro::Task<bool> initializeLocalServer(Navigate context);
+    // Stops accepting connections, if running; returns at once.
+    void closeServer();
+    bool isRunning() const { return m_server != nullptr; }
+
+    // Whether an ID token is a JWT whose "nonce" claim is this nonce.
+    static bool idTokenCarriesNonce(const QString &idToken, const QString &nonce);
+
+private:
+    std::unique_ptr<QHttpServer> m_server;
+};

@@ -1,0 +1,264 @@
+// The loopback callback server, over real HTTP on 127.0.0.1:56584, with the embedded accounts
+// checking ID tokens against a key set this test serves in Google's place.
+
+#include "platform/auth/local_auth_client.h"
+#include "platform/default_app.h"
+#include "platform/sync_wait.h"
+#include "services/google_signin_desktop.h"
+#include "services/local_server.h"
+#include "support/fixture_http_server.h"
+#include "support/jwt_signer.h"
+#include "support/log_capture.h"
+
+#include <QCoroNetworkReply>
+#include <QDateTime>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+namespace {
+
+struct Answer {
+    int status = 0;
+    QByteArray body;
+    QHash<QByteArray, QByteArray> headers;
+};
+
+QCoro::Task<Answer> request(QByteArray verb, QString pathAndQuery)
+{
+    QNetworkAccessManager network;
+    const QUrl url(u"http://127.0.0.1:56584"_qs + pathAndQuery);
+    // A custom "HEAD" would make the client wait for a body: HEAD has its own call.
+    std::unique_ptr<QNetworkReply> reply(verb == "HEAD"
+            ? network.head(QNetworkRequest(url))
+            : network.sendCustomRequest(QNetworkRequest(url), verb));
+    co_await reply.get();
+    Answer answer {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(), {}};
+    for (const auto &[name, value] : reply->rawHeaderPairs())
+        answer.headers.insert(name.toLower(), value);
+    co_return answer;
+}
+
+const QString kClientId = u"test-client.apps.example"_qs;
+const QString kIssuer = u"https://issuer.test"_qs;
+
+} // namespace
+
+class TestLocalServer : public QObject
+{
+    Q_OBJECT
+
+    FixtureHttpServer m_keys; // the issuer's published keys
+    JwtSigner m_signer;
+    QTemporaryDir m_dir;
+    LocalServer m_server;
+    QStringList m_routes; // what the login screen's context was asked to show
+
+    QJsonObject claims(
+        const QString &nonce, qint64 expiresIn = 3600, const QString &audience = kClientId) const
+    {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        return {{u"iss"_qs, kIssuer}, {u"aud"_qs, audience}, {u"sub"_qs, u"1098765"_qs},
+            {u"email"_qs, u"g@example.com"_qs}, {u"email_verified"_qs, true}, {u"iat"_qs, now},
+            {u"exp"_qs, now + expiresIn}, {u"nonce"_qs, nonce}};
+    }
+
+    static QString callback(const QString &idToken, const QString &accessToken = u"ya29.access"_qs)
+    {
+        QUrlQuery query;
+        query.addQueryItem(u"id_token"_qs, idToken);
+        query.addQueryItem(u"access_token"_qs, accessToken);
+        return u"/google-auth?"_qs + query.toString(QUrl::FullyEncoded);
+    }
+
+    bool signedIn() const { return DefaultApp::current()->auth().currentUser().has_value(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_keys.route(u"/certs"_qs, {200, "application/json", m_signer.keySet(), {}, false});
+        DeploymentSettings settings;
+        settings.google.clientId = kClientId;
+        settings.google.issuer = kIssuer;
+        settings.google.keysUrl = m_keys.base() + u"/certs"_qs;
+        DefaultApp::install(syncWait(DefaultApp::create(settings, m_dir.path())));
+        QVERIFY(syncWait(m_server.initializeLocalServer([this](const QString &route) {
+            m_routes << route;
+            return true;
+        })));
+    }
+
+    void init()
+    {
+        m_routes.clear();
+        syncWait(DefaultApp::current()->auth().signOut());
+        GoogleSignIn::pendingNonce() = u"the-pending-nonce"_qs;
+    }
+
+    void cleanupTestCase()
+    {
+        m_server.closeServer();
+        DefaultApp::install(nullptr);
+    }
+
+    void answers_data()
+    {
+        QTest::addColumn<QByteArray>("verb");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+
+        QFile page(u":/assets/html/google_signin_success.html"_qs);
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QTest::newRow("the sign-in page")
+            << QByteArray("GET") << u"/quillbox/signin-result"_qs << 200 << page.readAll();
+        QTest::newRow("the page, with a query")
+            << QByteArray("GET") << u"/quillbox/signin-result?x=1"_qs << 200 << QByteArray();
+        QTest::newRow("only id_token") << QByteArray("GET") << u"/google-auth?id_token=a.b.c"_qs << 404
+                                       << QByteArray("Invalid parameters.");
+        QTest::newRow("only access_token") << QByteArray("GET") << u"/google-auth?access_token=x"_qs << 404
+                                           << QByteArray("Invalid parameters.");
+        QTest::newRow("not a JWT") << QByteArray("GET") << callback(u"not-a-token"_qs) << 404
+                                   << QByteArray("Authentication failed!");
+        QTest::newRow("trailing slash")
+            << QByteArray("GET") << u"/google-auth/"_qs << 404 << QByteArray("Route not found");
+        QTest::newRow("OPTIONS") << QByteArray("OPTIONS") << u"/google-auth"_qs << 404
+                                 << QByteArray("Route not found");
+        QTest::newRow("POST") << QByteArray("POST") << u"/quillbox/signin-result"_qs << 404
+                              << QByteArray("Route not found");
+        QTest::newRow("elsewhere") << QByteArray("GET") << u"/"_qs << 404 << QByteArray("Route not found");
+    }
+
+    void answers()
+    {
+        QFETCH(QByteArray, verb);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        const Answer answer = syncWait(request(verb, path));
+        QCOMPARE(answer.status, status);
+        if (!body.isEmpty())
+            QCOMPARE(answer.body, body);
+        QCOMPARE(answer.headers.value("access-control-allow-origin"), QByteArray("*"));
+        QCOMPARE(answer.headers.value("access-control-allow-methods"),
+            QByteArray("GET, POST, PUT, DELETE, OPTIONS"));
+        QCOMPARE(answer.headers.value("access-control-allow-headers"),
+            QByteArray("Origin, Content-Type, X-Auth-Token"));
+        if (status == 200)
+            QCOMPARE(answer.headers.value("content-type"), QByteArray("text/html"));
+        QVERIFY(!signedIn());
+    }
+
+    void headCarriesHeadersWithoutBody()
+    {
+        const Answer get = syncWait(request("GET", u"/quillbox/signin-result"_qs));
+        const Answer head = syncWait(request("HEAD", u"/quillbox/signin-result"_qs));
+        QCOMPARE(head.status, 200);
+        QVERIFY(head.body.isEmpty());
+        QCOMPARE(head.headers.value("content-type"), QByteArray("text/html"));
+        QCOMPARE(head.headers.value("content-length").toInt(), get.body.size());
+        QCOMPARE(syncWait(request("HEAD", u"/nowhere"_qs)).status, 404);
+    }
+
+    void signInCompletes()
+    {
+        LogCapture log;
+        const QString token = m_signer.sign(claims(u"the-pending-nonce"_qs));
+        const Answer answer = syncWait(request("GET", callback(token)));
+        QCOMPARE(answer.body, QByteArray("Authentication successful. You may close this window."));
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(m_routes, QStringList {u"/home"_qs});
+        QVERIFY(signedIn());
+        QCOMPARE(DefaultApp::current()->auth().currentUser()->email, u"g@example.com"_qs);
+        QCOMPARE(GoogleSignIn::pendingNonce(), std::nullopt);
+        QVERIFY(log.contains(u"quillbox.dev: Sign in processed successfully"_qs));
+        for (const QString &line : log.lines())
+            QVERIFY2(!line.contains(token.section(u'.', 2)) && !line.contains(u"ya29.access"_qs),
+                qPrintable(line));
+
+        // The same Google account again is the same user.
+        const QString uid = DefaultApp::current()->auth().currentUser()->uid;
+        syncWait(DefaultApp::current()->auth().signOut());
+        GoogleSignIn::pendingNonce() = u"second"_qs;
+        QCOMPARE(syncWait(request("GET", callback(m_signer.sign(claims(u"second"_qs))))).status, 200);
+        QCOMPARE(DefaultApp::current()->auth().currentUser()->uid, uid);
+    }
+
+    void refusedTokens_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<bool>("noPendingNonce");
+        QTest::newRow("another nonce") << m_signer.sign(claims(u"another"_qs)) << false;
+        QTest::newRow("before any request") << m_signer.sign(claims(u"the-pending-nonce"_qs)) << true;
+        QTest::newRow("expired") << m_signer.sign(claims(u"the-pending-nonce"_qs, -3600)) << false;
+        QTest::newRow("for another client")
+            << m_signer.sign(claims(u"the-pending-nonce"_qs, 3600, u"other"_qs)) << false;
+        QTest::newRow("signed by someone else") << JwtSigner().sign(claims(u"the-pending-nonce"_qs)) << false;
+        QTest::newRow("unknown key id")
+            << m_signer.sign(claims(u"the-pending-nonce"_qs), u"other-key"_qs) << false;
+        QJsonObject noNonce = claims(QString());
+        noNonce.remove(u"nonce"_qs);
+        QTest::newRow("no nonce claim") << m_signer.sign(noNonce) << false;
+    }
+
+    void refusedTokens()
+    {
+        QFETCH(QString, token);
+        QFETCH(bool, noPendingNonce);
+        if (noPendingNonce)
+            GoogleSignIn::pendingNonce().reset();
+        const std::optional<QString> before = GoogleSignIn::pendingNonce();
+        LogCapture log;
+        const Answer answer = syncWait(request("GET", callback(token)));
+        QCOMPARE(answer.status, 404);
+        QCOMPARE(answer.body, QByteArray("Authentication failed!"));
+        QVERIFY(!signedIn());
+        QVERIFY(m_routes.isEmpty());
+        QCOMPARE(GoogleSignIn::pendingNonce(), before);
+        QCOMPARE(log.lines().filter(u"quillbox.dev: error f: "_qs).size(), 1);
+    }
+
+    void startingAndStopping()
+    {
+        // Running already: true, and nothing new (the first context stays).
+        QVERIFY(syncWait(m_server.initializeLocalServer({})));
+        // A second server while the first listens: false, and why.
+        LogCapture log;
+        LocalServer second;
+        QVERIFY(!syncWait(second.initializeLocalServer({})));
+        QVERIFY(!second.isRunning());
+        QCOMPARE(log.lines().filter(u"quillbox.dev: error: "_qs).size(), 1);
+        second.closeServer(); // idle: nothing happens
+
+        m_server.closeServer();
+        QVERIFY(!m_server.isRunning());
+        QCOMPARE(syncWait(request("GET", u"/quillbox/signin-result"_qs)).status, 0); // nobody listens
+        QVERIFY(syncWait(m_server.initializeLocalServer([this](const QString &route) {
+            m_routes << route;
+            return true;
+        })));
+        QCOMPARE(syncWait(request("GET", u"/quillbox/signin-result"_qs)).status, 200);
+    }
+
+    void failedNavigationIsAFailedSignIn()
+    {
+        LocalServer failing;
+        m_server.closeServer();
+        QVERIFY(syncWait(failing.initializeLocalServer([](const QString &) { return false; })));
+        const Answer answer
+            = syncWait(request("GET", callback(m_signer.sign(claims(u"the-pending-nonce"_qs)))));
+        QCOMPARE(answer.body, QByteArray("Authentication failed!"));
+        QVERIFY(signedIn()); // signed in with the service all the same
+        failing.closeServer();
+        QVERIFY(syncWait(m_server.initializeLocalServer([this](const QString &route) {
+            m_routes << route;
+            return true;
+        })));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalServer)
+#include "tst_local_server.moc"
