@@ -10,6 +10,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <functional>
+
 class FixtureHttpServer : public QObject
 {
 public:
@@ -37,9 +39,15 @@ public:
     QString base() const { return QStringLiteral("http://") + host(); }
 
     void route(const QString &path, Response response) { m_routes.insert(path, std::move(response)); }
+    // Answers every request whose target (path and query) starts with `prefix`.
+    void handle(const QString &prefix, std::function<Response(const QString &target)> handler)
+    {
+        m_handlers.append({prefix, std::move(handler)});
+    }
     void clear()
     {
         m_routes.clear();
+        m_handlers.clear();
         m_requests.clear();
     }
     const QStringList &requests() const { return m_requests; }
@@ -55,7 +63,10 @@ private:
         m_buffers.remove(socket);
         const QString path = requestLine.size() > 1 ? QString::fromLatin1(requestLine[1]) : QString();
         m_requests << path;
-        const Response response = m_routes.value(path, Response {404, "text/plain", "not found", {}, false});
+        Response response = m_routes.value(path, Response {404, "text/plain", "not found", {}, false});
+        for (const auto &[prefix, handler] : std::as_const(m_handlers))
+            if (path.startsWith(prefix))
+                response = handler(path);
         if (response.hang)
             return;
         QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " Fixture\r\n";
@@ -72,6 +83,7 @@ private:
 
     QTcpServer m_server;
     QHash<QString, Response> m_routes;
+    QList<std::pair<QString, std::function<Response(const QString &)>>> m_handlers;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QStringList m_requests;
 };
