@@ -58,7 +58,7 @@ Answer failed()
 }
 
 QCoro::Task<> completeSignIn(QHttpServerRequest::Method method, QUrlQuery query,
-    LocalServer::Navigate navigate, QHttpServerResponder responder)
+    std::weak_ptr<const LocalServer::Navigate> context, QHttpServerResponder responder)
 {
     qCInfo(lcDev) << "local server accessed";
     const QString idToken = query.queryItemValue(QStringLiteral("id_token"), QUrl::FullyDecoded);
@@ -80,7 +80,9 @@ QCoro::Task<> completeSignIn(QHttpServerRequest::Method method, QUrlQuery query,
             co_await app->auth().signInWithGoogleCredential(idToken, accessToken);
             GoogleSignIn::pendingNonce().reset();
             qCInfo(lcDev) << "Sign in processed successfully";
-            if (!navigate || !navigate(QStringLiteral("/home")))
+            // Held while it runs: the route change may close this very server.
+            const std::shared_ptr<const LocalServer::Navigate> navigate = context.lock();
+            if (!navigate || !*navigate || !(*navigate)(QStringLiteral("/home")))
                 cause = QStringLiteral("the app could not show the home screen");
         }
     } catch (const AuthError &error) {
@@ -122,8 +124,10 @@ QCoro::Task<bool> LocalServer::initializeLocalServer(Navigate context)
     const auto page = [](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         send(responder, request.method(), signInPage());
     };
-    const auto googleAuth = [context](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-        completeSignIn(request.method(), QUrlQuery(request.url()), context, std::move(responder));
+    auto shared = std::make_shared<const Navigate>(std::move(context));
+    const auto googleAuth = [weak = std::weak_ptr<const Navigate>(shared)](
+                                const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        completeSignIn(request.method(), QUrlQuery(request.url()), weak, std::move(responder));
     };
     constexpr auto getOrHead = QHttpServerRequest::Method::Get | QHttpServerRequest::Method::Head;
     server->route(QStringLiteral("/quillbox/signin-result"), getOrHead, page);
@@ -142,6 +146,7 @@ QCoro::Task<bool> LocalServer::initializeLocalServer(Navigate context)
     }
     server->bind(tcp);
     m_server = std::move(server);
+    m_context = std::move(shared);
     devlog::writeStdoutLine(QStringLiteral("Local server listening on http://%1:%2")
                                 .arg(tcp->serverAddress().toString())
                                 .arg(tcp->serverPort()));
@@ -150,6 +155,7 @@ QCoro::Task<bool> LocalServer::initializeLocalServer(Navigate context)
 
 void LocalServer::closeServer()
 {
+    m_context.reset();
     if (!m_server)
         return;
     // Stop accepting at once; answers in progress finish as their sockets drain.

@@ -39,4 +39,7 @@ public:
 
 private:
     std::unique_ptr<QHttpServer> m_server;
+    // The context of the running server. Its routes hold it weakly, so closing the server cuts
+    // them off from a screen that is going away, even while an answer is still on its way.
+    std::shared_ptr<const Navigate> m_context;
 };

@@ -137,6 +137,10 @@ private Q_SLOTS:
     {
         startShell();
         QTRY_COMPARE(currentName(m_navigator), u"loginPage"_qs);
+        // A screen with a heading bar.
+        QQmlExpression home(m_engine->rootContext(), m_navigator, u"replaceNamed('/home')"_qs);
+        home.evaluate();
+        QTRY_VERIFY(!m_navigator->property("busy").toBool());
         auto system = SystemColorScheme::Scheme::Light;
         appTheme()->systemScheme().setReader([&system] { return system; });
         QQuickItem *page = currentItem(m_navigator);

@@ -28,14 +28,39 @@ namespace {
 struct Shot {
     const char *name;
     const char *show; // JavaScript run with the navigator as its scope
+    // Then, on the shown page: "click:NAME" clicks the object NAME, "busy:NAME" shows NAME's
+    // busy label; several separated by ";".
+    const char *prepare;
 };
 
 const Shot kShots[] = {
-    {"gate", "replace(null, Qt.resolvedUrl('qrc:/Quillbox/shell/WaitingPage.qml'))"},
-    {"login", "replaceNamed('/login')"},
-    {"signup", "replaceNamed('/signup')"},
-    {"home", "replaceNamed('/home')"},
+    {"gate", "replace(null, Qt.resolvedUrl('qrc:/Quillbox/shell/WaitingPage.qml'))", ""},
+    {"login", "replaceNamed('/login')", ""},
+    {"login-errors", "replaceNamed('/login')", "click:loginButton"},
+    {"login-busy", "replaceNamed('/login')", "busy:loginButton"},
+    {"reset-dialog", "replaceNamed('/login')", "click:forgotPasswordButton;click:resetConfirmButton"},
+    {"signup", "replaceNamed('/signup')", ""},
+    {"signup-errors", "replaceNamed('/signup')", "click:signUpButton"},
+    {"signup-busy", "replaceNamed('/signup')", "busy:signUpButton"},
+    {"home", "replaceNamed('/home')", ""},
 };
+
+// Acts on the page's objects as the shot asks; answers what went wrong, if anything.
+QString prepare(QObject *page, const char *steps)
+{
+    for (const QString &step : QString::fromLatin1(steps).split(u';', Qt::SkipEmptyParts)) {
+        const QString action = step.section(u':', 0, 0);
+        QObject *target = page->findChild<QObject *>(step.section(u':', 1));
+        if (!target)
+            return QStringLiteral("no %1 on the page").arg(step.section(u':', 1));
+        if (action == QLatin1StringView("click"))
+            QMetaObject::invokeMethod(target, "clicked");
+        else
+            target->setProperty("busy", true);
+        QTest::qWait(400); // dialogs open with an animation
+    }
+    return QString();
+}
 
 int fail(const QString &what)
 {
@@ -82,6 +107,10 @@ int main(int argc, char *argv[])
             // Let the page transition and the theme's colour change finish.
             if (!QTest::qWaitFor([navigator] { return !navigator->property("busy").toBool(); }, 5000))
                 return fail(QStringLiteral("the %1 screen did not settle").arg(QLatin1StringView(shot.name)));
+            if (const QString problem
+                = prepare(navigator->property("currentItem").value<QObject *>(), shot.prepare);
+                !problem.isEmpty())
+                return fail(problem);
             QTest::qWait(AppTheme::kChangeDuration + 300);
             const QString file
                 = out.filePath(QStringLiteral("%1-%2.png")

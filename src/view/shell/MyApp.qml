@@ -30,8 +30,8 @@ ApplicationWindow {
     Material.background: pageBackground
 
     Component { id: checkUserRoute; CheckUser {} }
-    Component { id: loginRoute; PlaceholderPage { objectName: "loginPage"; routeName: "/login" } }
-    Component { id: signUpRoute; PlaceholderPage { objectName: "signUpPage"; routeName: "/signup" } }
+    Component { id: loginRoute; LoginPage {} }
+    Component { id: signUpRoute; SignUpPage {} }
     Component { id: homeRoute; PlaceholderPage { objectName: "homePage"; routeName: "/home" } }
 
     Navigator {

@@ -1,0 +1,182 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quillbox
+import Quillbox.Theme
+
+// The login screen: e-mail and password, the reset dialog, the Google sign-in and the way to
+// sign up. Its state owns the loopback server for as long as the screen exists.
+Page {
+    id: page
+    objectName: "loginPage"
+
+    LoginPageState {
+        id: form
+        navigator: page.StackView.view
+    }
+
+    Component.onCompleted: form.start()
+
+    ScrollView {
+        anchors.fill: parent
+        contentWidth: availableWidth
+
+        ColumnLayout {
+            width: Math.min(parent.width - 48, 420)
+            x: (parent.width - width) / 2
+            y: Math.max(24, (page.height - implicitHeight) / 2)
+            spacing: 14
+
+            Rectangle {
+                Layout.alignment: Qt.AlignHCenter
+                implicitWidth: 160; implicitHeight: 160
+                radius: 80
+                color: "white"
+                RoundedImage {
+                    objectName: "logo"
+                    anchors.fill: parent
+                    radius: 80
+                    source: AppTheme.current.dark ? "qrc:/assets/app-logo-outlined.png" : "qrc:/assets/app-logo-filled.png"
+                }
+            }
+
+            Item {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                implicitWidth: 240; implicitHeight: 60
+                RoundedImage {
+                    anchors.fill: parent
+                    radius: 100
+                    source: "qrc:/assets/sign_in_with_google.jpg"
+                }
+                Spinner {
+                    objectName: "googleSpinner"
+                    anchors.centerIn: parent
+                    width: 32; height: 32
+                    strokeWidth: 3
+                    visible: !form.isServerReady
+                }
+                MouseArea {
+                    objectName: "googleButton"
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: form.signInWithGoogle()
+                }
+            }
+
+            RowLayout {
+                spacing: 12
+                Rectangle { Layout.fillWidth: true; height: 1; color: page.Material.dividerColor }
+                Label { text: "OR"; font.pixelSize: 16 }
+                Rectangle { Layout.fillWidth: true; height: 1; color: page.Material.dividerColor }
+            }
+
+            FormField {
+                objectName: "emailField"
+                Layout.fillWidth: true
+                label: "Email"
+                hint: "Enter you email"
+                icon: "qrc:/Quillbox/icons/email.svg"
+                error: form.emailError
+                text: form.email
+                onEdited: text => form.email = text
+            }
+
+            FormField {
+                objectName: "passwordField"
+                Layout.fillWidth: true
+                label: "Password"
+                hint: "Enter you password"
+                icon: "qrc:/Quillbox/icons/lock.svg"
+                secret: form.obscurePassword
+                trailingIcon: form.obscurePassword ? "qrc:/Quillbox/icons/eye.svg" : "qrc:/Quillbox/icons/eye-off.svg"
+                error: form.passwordError
+                text: form.password
+                onEdited: text => form.password = text
+                onTrailingClicked: form.toggleObscurePassword()
+            }
+
+            Button {
+                objectName: "forgotPasswordButton"
+                Layout.alignment: Qt.AlignRight
+                flat: true
+                    font.capitalization: Font.MixedCase
+                text: "Forgot Password?"
+                onClicked: {
+                    form.openReset()
+                    resetDialog.open()
+                }
+            }
+
+            BusyButton {
+                objectName: "loginButton"
+                Layout.fillWidth: true
+                idleText: "Login"
+                busyText: "Logging in..."
+                busy: form.isLoggingIn
+                onClicked: form.login()
+            }
+
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter
+                spacing: 0
+                Label { text: "Don't have an account?" }
+                Button {
+                    objectName: "registerButton"
+                    flat: true
+                    font.capitalization: Font.MixedCase
+                    text: "Register"
+                    font.weight: 800
+                    onClicked: page.StackView.view.pushNamed("/signup")
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: resetDialog
+        objectName: "resetDialog"
+        anchors.centerIn: parent
+        width: Math.min(page.width - 48, 400)
+        modal: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        title: "Reset Password!"
+
+        FormField {
+            objectName: "resetField"
+            width: parent.width
+            hint: "Enter username/email"
+            icon: "qrc:/Quillbox/icons/person.svg"
+            cornerRadius: 15
+            error: form.resetError
+            text: form.resetEmail
+            onEdited: text => form.resetEmail = text
+        }
+
+        footer: RowLayout {
+            Button {
+                objectName: "resetCancelButton"
+                Layout.margins: 8
+                flat: true
+                    font.capitalization: Font.MixedCase
+                text: "Cancel"
+                onClicked: resetDialog.close()
+            }
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "resetConfirmButton"
+                Layout.margins: 8
+                flat: true
+                    font.capitalization: Font.MixedCase
+                text: "Confirm"
+                onClicked: form.confirmReset()
+            }
+        }
+
+        Connections {
+            target: form
+            function onResetSent() { resetDialog.close() }
+        }
+    }
+}

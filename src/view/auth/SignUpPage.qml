@@ -1,0 +1,108 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quillbox
+import Quillbox.Theme
+
+// The sign-up screen: username, e-mail and password; on success "/home" alone.
+Page {
+    id: page
+    objectName: "signUpPage"
+
+    SignUpPageState {
+        id: form
+        navigator: page.StackView.view
+    }
+
+    ScrollView {
+        anchors.fill: parent
+        contentWidth: availableWidth
+
+        ColumnLayout {
+            width: Math.min(parent.width - 48, 420)
+            x: (parent.width - width) / 2
+            y: Math.max(24, (page.height - implicitHeight) / 2)
+            spacing: 14
+
+            Rectangle {
+                Layout.alignment: Qt.AlignHCenter
+                implicitWidth: 160; implicitHeight: 160
+                radius: 80
+                color: "white"
+                RoundedImage {
+                    objectName: "logo"
+                    anchors.fill: parent
+                    radius: 80
+                    source: AppTheme.current.dark ? "qrc:/assets/app-logo-outlined.png" : "qrc:/assets/app-logo-filled.png"
+                }
+            }
+
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                text: "Sign Up"
+                font.pixelSize: 24
+                font.weight: 600
+            }
+
+            FormField {
+                objectName: "usernameField"
+                Layout.fillWidth: true
+                label: "Username"
+                hint: "Enter your username"
+                icon: "qrc:/Quillbox/icons/person.svg"
+                error: form.usernameError
+                text: form.username
+                onEdited: text => form.username = text
+            }
+
+            FormField {
+                objectName: "emailField"
+                Layout.fillWidth: true
+                label: "Email"
+                hint: "Enter your email"
+                icon: "qrc:/Quillbox/icons/email.svg"
+                error: form.emailError
+                text: form.email
+                onEdited: text => form.email = text
+            }
+
+            FormField {
+                objectName: "passwordField"
+                Layout.fillWidth: true
+                label: "Password"
+                hint: "Enter your password"
+                icon: "qrc:/Quillbox/icons/lock.svg"
+                secret: form.obscurePassword
+                trailingIcon: form.obscurePassword ? "qrc:/Quillbox/icons/eye.svg" : "qrc:/Quillbox/icons/eye-off.svg"
+                error: form.passwordError
+                text: form.password
+                onEdited: text => form.password = text
+                onTrailingClicked: form.toggleObscurePassword()
+            }
+
+            BusyButton {
+                objectName: "signUpButton"
+                Layout.fillWidth: true
+                Layout.topMargin: 6
+                idleText: "Sign Up"
+                busyText: form.buttonText
+                busy: form.isCreatingAccount
+                onClicked: form.signUp()
+            }
+
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter
+                spacing: 0
+                Label { text: "Already have an account?" }
+                Button {
+                    objectName: "loginLink"
+                    flat: true
+                    font.capitalization: Font.MixedCase
+                    text: "Login"
+                    onClicked: page.StackView.view.pop()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,120 @@
+#include "view/auth/login_page_state.h"
+
+#include "platform/devlog.h"
+#include "services/auth_service.h"
+#include "services/google_signin_desktop.h"
+
+#include <QPointer>
+#include <QVariant>
+
+LoginPageState::LoginPageState(QObject *parent)
+    : QObject(parent)
+{ }
+
+LoginPageState::~LoginPageState()
+{
+    m_server.closeServer();
+}
+
+bool LoginPageState::replaceRoute(const QString &route)
+{
+    if (!m_navigator)
+        return false;
+    QVariant replaced;
+    return QMetaObject::invokeMethod(m_navigator, "replaceNamed", Q_RETURN_ARG(QVariant, replaced),
+               Q_ARG(QVariant, QVariant(route)))
+        && !replaced.isNull();
+}
+
+void LoginPageState::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    startServer();
+}
+
+QCoro::Task<> LoginPageState::startServer()
+{
+    QPointer self(this);
+    // The server drops this context when it closes, which this state's destructor makes it do.
+    const bool ready = co_await m_server.initializeLocalServer(
+        [this](const QString &route) { return replaceRoute(route); });
+    if (!self)
+        co_return;
+    m_isServerReady = ready;
+    Q_EMIT isServerReadyChanged();
+}
+
+void LoginPageState::setLoggingIn(bool busy)
+{
+    if (busy == m_isLoggingIn)
+        return;
+    m_isLoggingIn = busy;
+    Q_EMIT isLoggingInChanged();
+}
+
+void LoginPageState::login()
+{
+    m_emailError = m_email.isEmpty() ? QStringLiteral("Please enter an email") : QString();
+    m_passwordError = m_password.isEmpty() ? QStringLiteral("Please enter password") : QString();
+    Q_EMIT messagesChanged();
+    if (!m_emailError.isEmpty() || !m_passwordError.isEmpty())
+        return;
+    setLoggingIn(true);
+    sendLogin(m_email, m_password);
+}
+
+QCoro::Task<> LoginPageState::sendLogin(QString email, QString password)
+{
+    QPointer self(this);
+    const QString status = co_await AuthService::loginWithEmail(email, password);
+    if (!self)
+        co_return;
+    if (status == QLatin1StringView("Login Successful")) {
+        setLoggingIn(false);
+        if (replaceRoute(QStringLiteral("/home")))
+            co_return; // this screen is on its way out
+    }
+    if (self)
+        setLoggingIn(false);
+}
+
+void LoginPageState::toggleObscurePassword()
+{
+    m_obscurePassword = !m_obscurePassword;
+    Q_EMIT obscurePasswordChanged();
+}
+
+void LoginPageState::openReset()
+{
+    qCInfo(lcDev) << "Forgot Password!";
+}
+
+void LoginPageState::confirmReset()
+{
+    m_resetError = m_resetEmail.isEmpty() ? QStringLiteral("Please enter email") : QString();
+    Q_EMIT messagesChanged();
+    if (m_resetError.isEmpty())
+        sendReset(m_resetEmail);
+}
+
+QCoro::Task<> LoginPageState::sendReset(QString email)
+{
+    QPointer self(this);
+    const QString status = co_await AuthService::forgotPassword(email);
+    if (self && status == QLatin1StringView("Password reset link sent to your email!"))
+        Q_EMIT resetSent();
+}
+
+void LoginPageState::signInWithGoogle()
+{
+    qCInfo(lcDev) << "sing in with google desktop";
+    if (m_isServerReady)
+        openGoogle();
+}
+
+QCoro::Task<> LoginPageState::openGoogle()
+{
+    co_await GoogleSignIn::googleSigninWithWeb();
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+// The login screen's state: its fields, their messages, the busy label, the reset dialog's
+// text, and the loopback server it owns from creation to removal.
+
+#include "services/local_server.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class LoginPageState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString email MEMBER m_email NOTIFY emailChanged)
+    Q_PROPERTY(QString password MEMBER m_password NOTIFY passwordChanged)
+    Q_PROPERTY(QString resetEmail MEMBER m_resetEmail NOTIFY resetEmailChanged)
+    Q_PROPERTY(QString emailError READ emailError NOTIFY messagesChanged)
+    Q_PROPERTY(QString passwordError READ passwordError NOTIFY messagesChanged)
+    Q_PROPERTY(QString resetError READ resetError NOTIFY messagesChanged)
+    Q_PROPERTY(bool obscurePassword READ obscurePassword NOTIFY obscurePasswordChanged)
+    Q_PROPERTY(bool isLoggingIn READ isLoggingIn NOTIFY isLoggingInChanged)
+    Q_PROPERTY(bool isServerReady READ isServerReady NOTIFY isServerReadyChanged)
+    // The route stack this screen lives in; routes change through it.
+    Q_PROPERTY(QObject *navigator READ navigator WRITE setNavigator NOTIFY navigatorChanged)
+public:
+    explicit LoginPageState(QObject *parent = nullptr);
+    ~LoginPageState() override;
+
+    QString emailError() const { return m_emailError; }
+    QString passwordError() const { return m_passwordError; }
+    QString resetError() const { return m_resetError; }
+    bool obscurePassword() const { return m_obscurePassword; }
+    bool isLoggingIn() const { return m_isLoggingIn; }
+    bool isServerReady() const { return m_isServerReady; }
+
+    // Starts the screen's loopback server; the Google picture shows a spinner until it answers.
+    // A weak reference: the stack may go first. (Not a MEMBER property: moc would write a raw
+    // pointer over the QPointer.)
+    QObject *navigator() const { return m_navigator; }
+    void setNavigator(QObject *navigator)
+    {
+        if (navigator == m_navigator)
+            return;
+        m_navigator = navigator;
+        Q_EMIT navigatorChanged();
+    }
+
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void login();
+    Q_INVOKABLE void toggleObscurePassword();
+    Q_INVOKABLE void openReset();
+    // Sends the reset mail; resetSent() when the service took it (the dialog then closes).
+    Q_INVOKABLE void confirmReset();
+    Q_INVOKABLE void signInWithGoogle();
+
+Q_SIGNALS:
+    void emailChanged();
+    void passwordChanged();
+    void resetEmailChanged();
+    void messagesChanged();
+    void obscurePasswordChanged();
+    void isLoggingInChanged();
+    void isServerReadyChanged();
+    void navigatorChanged();
+    void resetSent();
+
+private:
+    QCoro::Task<> startServer();
+    QCoro::Task<> sendLogin(QString email, QString password);
+    QCoro::Task<> sendReset(QString email);
+    QCoro::Task<> openGoogle();
+    bool replaceRoute(const QString &route);
+    void setLoggingIn(bool busy);
+
+    LocalServer m_server;
+    QPointer<QObject> m_navigator;
+    QString m_email;
+    QString m_password;
+    QString m_resetEmail;
+    QString m_emailError;
+    QString m_passwordError;
+    QString m_resetError;
+    bool m_obscurePassword = true;
+    bool m_isLoggingIn = false;
+    bool m_isServerReady = false;
+    bool m_started = false;
+};

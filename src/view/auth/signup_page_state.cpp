@@ -1,0 +1,52 @@
+#include "view/auth/signup_page_state.h"
+
+#include "platform/default_app.h"
+#include "providers/field_rules.h"
+#include "services/auth_service.h"
+#include "services/db_service.h"
+
+#include <QVariant>
+
+void SignUpPageState::setBusy(bool busy)
+{
+    m_isCreatingAccount = busy;
+    m_buttonText = busy ? QStringLiteral("Creating account...") : QStringLiteral("Sign Up");
+    Q_EMIT busyChanged();
+}
+
+void SignUpPageState::toggleObscurePassword()
+{
+    m_obscurePassword = !m_obscurePassword;
+    Q_EMIT obscurePasswordChanged();
+}
+
+void SignUpPageState::signUp()
+{
+    m_usernameError = FieldRules::signUpUsername(m_username).value_or(QString());
+    m_emailError = FieldRules::signUpEmail(m_email).value_or(QString());
+    m_passwordError = FieldRules::signUpPassword(m_password).value_or(QString());
+    Q_EMIT messagesChanged();
+    if (!m_usernameError.isEmpty() || !m_emailError.isEmpty() || !m_passwordError.isEmpty())
+        return;
+    setBusy(true);
+    createAccount(m_username, m_email, m_password);
+}
+
+QCoro::Task<> SignUpPageState::createAccount(QString username, QString email, QString password)
+{
+    QPointer self(this);
+    const QString status = co_await AuthService::createAccountWithEmail(email, password);
+    if (status == QLatin1StringView("Account Created")) {
+        const DefaultApp *app = DefaultApp::current();
+        const std::optional<AuthUser> user = app ? app->auth().currentUser() : std::nullopt;
+        if (user && co_await DBService::saveUserData(user->uid, username, email) && self) {
+            setBusy(false);
+            if (m_navigator)
+                QMetaObject::invokeMethod(
+                    m_navigator, "pushNamedRemovingAll", Q_ARG(QVariant, QVariant(QStringLiteral("/home"))));
+            co_return;
+        }
+    }
+    if (self)
+        setBusy(false);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+// The sign-up screen's state: its three fields and their messages, and the busy label.
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class SignUpPageState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString username MEMBER m_username NOTIFY usernameChanged)
+    Q_PROPERTY(QString email MEMBER m_email NOTIFY emailChanged)
+    Q_PROPERTY(QString password MEMBER m_password NOTIFY passwordChanged)
+    Q_PROPERTY(QString usernameError READ usernameError NOTIFY messagesChanged)
+    Q_PROPERTY(QString emailError READ emailError NOTIFY messagesChanged)
+    Q_PROPERTY(QString passwordError READ passwordError NOTIFY messagesChanged)
+    Q_PROPERTY(bool obscurePassword READ obscurePassword NOTIFY obscurePasswordChanged)
+    Q_PROPERTY(bool isCreatingAccount READ isCreatingAccount NOTIFY busyChanged)
+    Q_PROPERTY(QString buttonText READ buttonText NOTIFY busyChanged)
+    Q_PROPERTY(QObject *navigator READ navigator WRITE setNavigator NOTIFY navigatorChanged)
+public:
+    using QObject::QObject;
+
+    QString usernameError() const { return m_usernameError; }
+    QString emailError() const { return m_emailError; }
+    QString passwordError() const { return m_passwordError; }
+    bool obscurePassword() const { return m_obscurePassword; }
+    bool isCreatingAccount() const { return m_isCreatingAccount; }
+    QString buttonText() const { return m_buttonText; }
+
+    // A weak reference: the stack may go first. (Not a MEMBER property: moc would write a raw
+    // pointer over the QPointer.)
+    QObject *navigator() const { return m_navigator; }
+    void setNavigator(QObject *navigator)
+    {
+        if (navigator == m_navigator)
+            return;
+        m_navigator = navigator;
+        Q_EMIT navigatorChanged();
+    }
+
+    Q_INVOKABLE void signUp();
+    Q_INVOKABLE void toggleObscurePassword();
+
+Q_SIGNALS:
+    void usernameChanged();
+    void emailChanged();
+    void passwordChanged();
+    void messagesChanged();
+    void obscurePasswordChanged();
+    void busyChanged();
+    void navigatorChanged();
+
+private:
+    QCoro::Task<> createAccount(QString username, QString email, QString password);
+    void setBusy(bool busy);
+
+    QPointer<QObject> m_navigator;
+    QString m_username;
+    QString m_email;
+    QString m_password;
+    QString m_usernameError;
+    QString m_emailError;
+    QString m_passwordError;
+    bool m_obscurePassword = true;
+    bool m_isCreatingAccount = false;
+    QString m_buttonText = QStringLiteral("Sign Up");
+};

@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quillbox
+
+// A raised button that is never disabled: while busy its label is a small spinner beside a
+// progress text.
+Button {
+    id: button
+
+    property string idleText
+    property string busyText
+    property bool busy: false
+
+    implicitHeight: 48
+    highlighted: true
+
+    contentItem: Item {
+        implicitHeight: 24
+        Label {
+            anchors.centerIn: parent
+            visible: !button.busy
+            text: button.idleText
+            font.pixelSize: 18
+            color: button.Material.primaryHighlightedTextColor
+        }
+        RowLayout {
+            anchors.centerIn: parent
+            visible: button.busy
+            spacing: 10
+            Spinner {
+                Layout.preferredWidth: 25
+                Layout.preferredHeight: 25
+                strokeWidth: 3
+                color: button.Material.primaryHighlightedTextColor
+                running: button.busy
+            }
+            Label {
+                objectName: "busyLabel"
+                text: button.busyText
+                font.pixelSize: 16
+                color: button.Material.primaryHighlightedTextColor
+            }
+        }
+    }
+}

@@ -1,0 +1,79 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// An outlined text field with its label above, an icon at its start, an optional button at its
+// end, and the message of its last check below it.
+ColumnLayout {
+    id: field
+
+    property alias text: input.text
+    property alias input: input
+    property string label
+    property string hint
+    property url icon
+    property string error
+    property bool secret: false
+    property url trailingIcon
+    property real cornerRadius: 6
+    signal trailingClicked()
+    signal edited(string text)
+
+    spacing: 4
+
+    Label {
+        visible: field.label.length > 0
+        text: field.label
+        font.pixelSize: 13
+        color: input.activeFocus ? field.Material.accent : field.Material.hintTextColor
+    }
+
+    TextField {
+        id: input
+        Layout.fillWidth: true
+        placeholderText: field.hint
+        echoMode: field.secret ? TextInput.Password : TextInput.Normal
+        onTextEdited: field.edited(text)
+        leftPadding: 44
+        rightPadding: field.trailingIcon.toString().length > 0 ? 44 : 12
+        topPadding: 12
+        bottomPadding: 12
+        background: Rectangle {
+            implicitHeight: 48
+            radius: field.cornerRadius
+            color: "transparent"
+            border.width: input.activeFocus ? 2 : 1
+            border.color: field.error.length > 0 ? field.Material.color(Material.Red)
+                        : input.activeFocus ? field.Material.accent : field.Material.hintTextColor
+        }
+
+        Image {
+            anchors.left: parent.left
+            anchors.leftMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            width: 22; height: 22
+            source: field.icon
+            sourceSize: Qt.size(44, 44)
+        }
+
+        ToolButton {
+            objectName: "trailingButton"
+            visible: field.trailingIcon.toString().length > 0
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            icon.source: field.trailingIcon
+            icon.color: field.Material.hintTextColor
+            onClicked: field.trailingClicked()
+        }
+    }
+
+    Label {
+        objectName: "errorLabel"
+        visible: field.error.length > 0
+        text: field.error
+        color: field.Material.color(Material.Red)
+        font.pixelSize: 12
+        leftPadding: 4
+    }
+}

@@ -1,0 +1,266 @@
+// The login and sign-up screens on the real QML scene (offscreen), with the embedded accounts
+// in a temporary folder.
+
+#include "platform/default_app.h"
+#include "platform/sync_wait.h"
+#include "services/db_service.h"
+#include "services/google_signin_desktop.h"
+#include "support/log_capture.h"
+#include "support/scene.h"
+#include "theme/app_theme.h"
+#include "view/auth/login_page_state.h"
+#include "view/auth/signup_page_state.h"
+#include "view/shell/app_shell.h"
+
+#include <QHostAddress>
+#include <QQmlExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(QuillboxPlugin)
+Q_IMPORT_QML_PLUGIN(Quillbox_ThemePlugin)
+
+using namespace Scene;
+
+class TestAuthPages : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+    QQuickItem *m_navigator = nullptr;
+    std::unique_ptr<LogCapture> m_log;
+
+    QQuickItem *current() const { return m_navigator->property("currentItem").value<QQuickItem *>(); }
+    int depth() const { return m_navigator->property("depth").toInt(); }
+    QQuickItem *field(const char *name) const { return input(findIn(current(), name)); }
+    QString error(const char *name) const
+    {
+        QQuickItem *label = findIn(findIn(current(), name), "errorLabel");
+        return label && label->isVisible() ? label->property("text").toString() : QString();
+    }
+    void settle() const { QTRY_VERIFY(!m_navigator->property("busy").toBool()); }
+
+    void openLogin()
+    {
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        AppShell::configureEngine(*m_engine);
+        m_engine->load(AppShell::mainQml());
+        QVERIFY(!m_engine->rootObjects().isEmpty());
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+        m_navigator = find(m_window, "navigator");
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QTRY_COMPARE(current()->objectName(), u"loginPage"_qs);
+        settle();
+    }
+
+    LoginPageState *login() const { return current()->findChild<LoginPageState *>(); }
+
+    void createAccount(const QString &email, const QString &password)
+    {
+        syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(email, password));
+        syncWait(DefaultApp::current()->auth().signOut());
+    }
+
+private Q_SLOTS:
+    void initTestCase() { AppShell::prepareToolkit(); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, m_dir->path())));
+        m_log = std::make_unique<LogCapture>();
+    }
+
+    void cleanup()
+    {
+        m_engine.reset();
+        m_log.reset();
+        DefaultApp::install(nullptr);
+    }
+
+    void emptyFieldsShowTheirMessagesAndSendNothing()
+    {
+        openLogin();
+        click(m_window, findIn(current(), "loginButton"));
+        QCOMPARE(error("emailField"), u"Please enter an email"_qs);
+        QCOMPARE(error("passwordField"), u"Please enter password"_qs);
+        QVERIFY(!login()->isLoggingIn());
+        QVERIFY(!m_log->contains(u"loginWithEmail"_qs));
+        // Typing does not clear a message; the next press does.
+        type(m_window, field("emailField"), u"a"_qs);
+        QCOMPARE(error("emailField"), u"Please enter an email"_qs);
+    }
+
+    void blanksAreSentAsTyped_wrongPasswordKeepsTheText()
+    {
+        createAccount(u"ada@example.com"_qs, u"correct horse"_qs);
+        openLogin();
+        type(m_window, field("emailField"), u"   "_qs);
+        type(m_window, field("passwordField"), u"x"_qs);
+        click(m_window, findIn(current(), "loginButton"));
+        QTRY_VERIFY(m_log->contains(u"loginWithEmail : INVALID_EMAIL"_qs)); // "   " reached the service
+        QTRY_VERIFY(!login()->isLoggingIn());
+        QCOMPARE(error("emailField"), QString());
+
+        field("emailField")->setProperty("text", QString());
+        type(m_window, field("emailField"), u"ada@example.com"_qs);
+        field("passwordField")->setProperty("text", QString());
+        type(m_window, field("passwordField"), u"wrong horse"_qs);
+        click(m_window, findIn(current(), "loginButton"));
+        // The password check takes a while: the busy label shows until the answer comes.
+        QVERIFY(login()->isLoggingIn());
+        QVERIFY(findIn(findIn(current(), "loginButton"), "busyLabel")->isVisible());
+        QTRY_VERIFY(!login()->isLoggingIn());
+        QVERIFY(!findIn(findIn(current(), "loginButton"), "busyLabel")->isVisible());
+        QCOMPARE(current()->objectName(), u"loginPage"_qs);
+        QCOMPARE(field("emailField")->property("text").toString(), u"ada@example.com"_qs);
+        QCOMPARE(field("passwordField")->property("text").toString(), u"wrong horse"_qs);
+
+        field("passwordField")->setProperty("text", QString());
+        type(m_window, field("passwordField"), u"correct horse"_qs);
+        click(m_window, findIn(current(), "loginButton"));
+        QTRY_COMPARE(current()->objectName(), u"homePage"_qs);
+        settle();
+        QCOMPARE(depth(), 1);
+    }
+
+    void passwordEye()
+    {
+        openLogin();
+        QCOMPARE(field("passwordField")->property("echoMode").toInt(), 2); // TextInput.Password
+        click(m_window, findIn(findIn(current(), "passwordField"), "trailingButton"));
+        QCOMPARE(field("passwordField")->property("echoMode").toInt(), 0);
+    }
+
+    void resetDialog()
+    {
+        createAccount(u"ada@example.com"_qs, u"correct horse"_qs);
+        openLogin();
+        click(m_window, findIn(current(), "forgotPasswordButton"));
+        QObject *dialog = current()->findChild<QObject *>(u"resetDialog"_qs);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QVERIFY(m_log->contains(u"quillbox.dev: Forgot Password!"_qs));
+        QQuickItem *resetField = input(dialog->findChild<QQuickItem *>(u"resetField"_qs));
+        const auto confirm
+            = [&] { click(m_window, dialog->findChild<QQuickItem *>(u"resetConfirmButton"_qs)); };
+
+        confirm(); // empty: its message, nothing sent
+        QCOMPARE(login()->resetError(), u"Please enter email"_qs);
+        QVERIFY(!m_log->contains(u"forgotPassword"_qs));
+
+        type(m_window, resetField, u"not an address"_qs);
+        confirm(); // refused: the dialog stays, with its text
+        QTRY_VERIFY(m_log->contains(u"forgotPassword : INVALID_EMAIL"_qs));
+        QVERIFY(dialog->property("visible").toBool());
+
+        click(m_window, dialog->findChild<QQuickItem *>(u"resetCancelButton"_qs));
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        click(m_window, findIn(current(), "forgotPasswordButton"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(resetField->property("text").toString(), u"not an address"_qs); // kept between openings
+
+        resetField->setProperty("text", QString());
+        type(m_window, resetField, u"ada@example.com"_qs);
+        confirm(); // sent: the dialog closes
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+    }
+
+    void registerAndBackKeepsTheLoginFields()
+    {
+        openLogin();
+        type(m_window, field("emailField"), u"typed@example.com"_qs);
+        click(m_window, findIn(current(), "registerButton"));
+        QTRY_COMPARE(current()->objectName(), u"signUpPage"_qs);
+        settle();
+        QCOMPARE(depth(), 2);
+        click(m_window, findIn(current(), "loginLink"));
+        QTRY_COMPARE(current()->objectName(), u"loginPage"_qs);
+        settle();
+        QCOMPARE(field("emailField")->property("text").toString(), u"typed@example.com"_qs);
+    }
+
+    void signUp()
+    {
+        openLogin();
+        click(m_window, findIn(current(), "registerButton"));
+        QTRY_COMPARE(current()->objectName(), u"signUpPage"_qs);
+        settle();
+        click(m_window, findIn(current(), "signUpButton"));
+        QCOMPARE(error("usernameField"), u"Please enter an username"_qs);
+        QCOMPARE(error("emailField"), u"Please enter an email"_qs);
+        QCOMPARE(error("passwordField"), u"Please enter password"_qs);
+
+        type(m_window, field("usernameField"), u"ada"_qs);
+        type(m_window, field("emailField"), u"ada@example"_qs);
+        type(m_window, field("passwordField"), u"12345"_qs);
+        click(m_window, findIn(current(), "signUpButton"));
+        QCOMPARE(error("usernameField"), QString());
+        QCOMPARE(error("emailField"), u"Please enter a valid email"_qs);
+        QCOMPARE(error("passwordField"), u"Password must be at least 6 characters long"_qs);
+
+        type(m_window, field("emailField"), u".com"_qs);
+        type(m_window, field("passwordField"), u"6"_qs);
+        auto *form = current()->findChild<SignUpPageState *>();
+        click(m_window, findIn(current(), "signUpButton"));
+        QCOMPARE(form->buttonText(), u"Creating account..."_qs);
+        QTRY_COMPARE(current()->objectName(), u"homePage"_qs);
+        settle();
+        QCOMPARE(depth(), 1); // neither sign-up nor login can be returned to
+        const QString uid = DefaultApp::current()->auth().currentUser()->uid;
+        QCOMPARE(*syncWait(DBService::getUserData(uid)).find(u"username"), Value(u"ada"_qs));
+    }
+
+    // With the port taken before the screen opens, the Google picture keeps its spinner and a
+    // tap only writes its log line.
+    void takenPortKeepsTheSpinner()
+    {
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress::LocalHost, 56584));
+        QList<QUrl> opened;
+        GoogleSignIn::setUrlOpener([&opened](QUrl url) -> QCoro::Task<bool> {
+            opened << url;
+            co_return true;
+        });
+        openLogin();
+        QTRY_VERIFY(m_log->contains(u"quillbox.dev: error: "_qs));
+        QVERIFY(!login()->isServerReady());
+        QVERIFY(findIn(current(), "googleSpinner")->isVisible());
+        click(m_window, findIn(current(), "googleButton"));
+        QVERIFY(m_log->contains(u"quillbox.dev: sing in with google desktop"_qs));
+        QVERIFY(opened.isEmpty());
+        GoogleSignIn::setUrlOpener({});
+    }
+
+    void googleTapOpensTheRequestOnceTheServerIsReady()
+    {
+        QList<QUrl> opened;
+        GoogleSignIn::setUrlOpener([&opened](QUrl url) -> QCoro::Task<bool> {
+            opened << url;
+            co_return true;
+        });
+        openLogin();
+        QTRY_VERIFY(login()->isServerReady());
+        QVERIFY(!findIn(current(), "googleSpinner")->isVisible());
+        click(m_window, findIn(current(), "googleButton"));
+        QTRY_COMPARE(opened.size(), 1);
+        GoogleSignIn::setUrlOpener({});
+    }
+
+    void logoFollowsTheTheme()
+    {
+        openLogin();
+        auto *theme = m_engine->singletonInstance<AppTheme *>(qmlTypeId("Quillbox.Theme", 1, 0, "AppTheme"));
+        theme->systemScheme().setReader([] { return SystemColorScheme::Scheme::Dark; });
+        QCOMPARE(
+            findIn(current(), "logo")->property("source").toUrl().fileName(), u"app-logo-outlined.png"_qs);
+        theme->systemScheme().setReader([] { return SystemColorScheme::Scheme::Light; });
+        QCOMPARE(findIn(current(), "logo")->property("source").toUrl().fileName(), u"app-logo-filled.png"_qs);
+        theme->systemScheme().setReader({});
+    }
+};
+
+QTEST_MAIN(TestAuthPages)
+#include "tst_auth_pages.moc"
