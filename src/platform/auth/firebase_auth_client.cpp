@@ -162,28 +162,27 @@ QCoro::Task<AuthUser> FirebaseAuthClient::adoptSession(QJsonObject reply)
     co_return user;
 }
 
-QCoro::Task<AuthUser> FirebaseAuthClient::signInWithEmailAndPassword(QString email, QString password)
+QCoro::Task<AuthUser> FirebaseAuthClient::startSession(QString method, QJsonObject body)
 {
-    const QJsonObject body {{QStringLiteral("email"), email}, {QStringLiteral("password"), password},
-        {QStringLiteral("returnSecureToken"), true}};
+    body.insert(QStringLiteral("returnSecureToken"), true);
     QPointer self(this);
-    const QJsonObject reply = co_await post(identityToolkitUrl(QStringLiteral("signInWithPassword")),
-        QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json");
+    const QJsonObject reply = co_await post(
+        identityToolkitUrl(method), QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json");
     if (!self)
         throw std::runtime_error("the authentication client was closed");
     co_return co_await adoptSession(reply);
 }
 
+QCoro::Task<AuthUser> FirebaseAuthClient::signInWithEmailAndPassword(QString email, QString password)
+{
+    return startSession(QStringLiteral("signInWithPassword"),
+        {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}});
+}
+
 QCoro::Task<AuthUser> FirebaseAuthClient::createUserWithEmailAndPassword(QString email, QString password)
 {
-    const QJsonObject body {{QStringLiteral("email"), email}, {QStringLiteral("password"), password},
-        {QStringLiteral("returnSecureToken"), true}};
-    QPointer self(this);
-    const QJsonObject reply = co_await post(identityToolkitUrl(QStringLiteral("signUp")),
-        QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json");
-    if (!self)
-        throw std::runtime_error("the authentication client was closed");
-    co_return co_await adoptSession(reply);
+    return startSession(
+        QStringLiteral("signUp"), {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}});
 }
 
 QCoro::Task<> FirebaseAuthClient::sendPasswordResetEmail(QString email)
@@ -207,15 +206,10 @@ QCoro::Task<AuthUser> FirebaseAuthClient::signInWithGoogleCredential(QString idT
     postBody.addQueryItem(QStringLiteral("id_token"), idToken);
     postBody.addQueryItem(QStringLiteral("access_token"), accessToken);
     postBody.addQueryItem(QStringLiteral("providerId"), QStringLiteral("google.com"));
-    const QJsonObject body {{QStringLiteral("postBody"), postBody.toString(QUrl::FullyEncoded)},
-        {QStringLiteral("requestUri"), QStringLiteral("http://localhost")},
-        {QStringLiteral("returnIdpCredential"), true}, {QStringLiteral("returnSecureToken"), true}};
-    QPointer self(this);
-    const QJsonObject reply = co_await post(identityToolkitUrl(QStringLiteral("signInWithIdp")),
-        QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json");
-    if (!self)
-        throw std::runtime_error("the authentication client was closed");
-    co_return co_await adoptSession(reply);
+    return startSession(QStringLiteral("signInWithIdp"),
+        {{QStringLiteral("postBody"), postBody.toString(QUrl::FullyEncoded)},
+            {QStringLiteral("requestUri"), QStringLiteral("http://localhost")},
+            {QStringLiteral("returnIdpCredential"), true}});
 }
 
 QCoro::Task<> FirebaseAuthClient::endSession()

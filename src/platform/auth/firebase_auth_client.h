@@ -50,6 +50,8 @@ private:
     // POSTs JSON and answers the reply's object; throws AuthError with the service's message
     // on a refusal and std::runtime_error on a transport failure.
     QCoro::Task<QJsonObject> post(QUrl url, QByteArray body, QByteArray contentType);
+    // Calls a sign-in method of the Identity Toolkit and takes its answer as the session.
+    QCoro::Task<AuthUser> startSession(QString method, QJsonObject body);
     // Takes a sign-in answer (localId, email, idToken, refreshToken, expiresIn) as the session.
     QCoro::Task<AuthUser> adoptSession(QJsonObject reply);
     QCoro::Task<> persist();
