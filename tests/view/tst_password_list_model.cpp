@@ -1,0 +1,67 @@
+// The home screen's list model over a real vault state on the embedded store.
+
+#include "platform/default_app.h"
+#include "platform/sync_wait.h"
+#include "providers/password_provider.h"
+#include "services/db_service.h"
+#include "view/home/password_list_model.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestPasswordListModel : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_uid;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, m_dir.path())));
+        m_uid = syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(
+                             u"ada@example.com"_qs, u"long enough"_qs))
+                    .uid;
+        for (const auto &[user, site] :
+            {std::pair {"alice", "bank.example"}, {"bob", "mail.example"}, {"carol", "shop.example"}})
+            QVERIFY(syncWait(DBService::savePassword({QString::fromLatin1(user) + u"-id"_qs, m_uid,
+                QString::fromLatin1(site), QString::fromLatin1(user), u"pw"_qs, std::nullopt, QString()})));
+    }
+
+    void cleanupTestCase() { DefaultApp::install(nullptr); }
+
+    void followsTheVaultAndTheSearch()
+    {
+        PasswordProvider vault;
+        PasswordListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setProvider(&vault);
+        QCOMPARE(model.count(), 0); // still loading
+        QTRY_COMPARE(model.count(), 3);
+        const QModelIndex first = model.index(0, 0);
+        QCOMPARE(model.data(first, PasswordListModel::UsernameRole).toString(), u"alice"_qs);
+        QCOMPARE(model.data(first, PasswordListModel::SiteRole).toString(), u"bank.example"_qs);
+        QVERIFY(model.data(first, PasswordListModel::FaviconUrlRole).isNull()); // absent: the globe
+        QVERIFY(!model.roleNames().values().contains("password"));
+
+        QSignalSpy counted(&model, &PasswordListModel::countChanged);
+        model.setSearchText(u"MAIL"_qs);
+        QCOMPARE(model.count(), 1);
+        QCOMPARE(model.entryAt(0)->username, std::optional<QString>(u"bob"_qs));
+        QCOMPARE(counted.size(), 1);
+
+        // A change of the vault reaches the list through the vault's notification.
+        syncWait(vault.add_password(u"localhost:1"_qs, u"dave"_qs, u"pw"_qs, u"mail filter"_qs));
+        QCOMPARE(model.count(), 2);
+        model.setSearchText(QString());
+        QCOMPARE(model.count(), 4);
+        QCOMPARE(model.entryAt(3)->password, std::optional<QString>(u"pw"_qs));
+        QCOMPARE(model.entryAt(4), nullptr);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPasswordListModel)
+#include "tst_password_list_model.moc"
