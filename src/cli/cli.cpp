@@ -255,7 +255,11 @@ QCoro::Task<int> signup(Invocation call)
     if (status != QLatin1StringView("Account Created"))
         co_return Failure;
     const std::optional<AuthUser> user = DefaultApp::current()->auth().currentUser();
-    if (!user || !co_await DBService::saveUserData(user->uid, username, email))
+    // (No co_await inside a condition: GCC 12 mishandles temporaries there.)
+    bool saved = false;
+    if (user)
+        saved = co_await DBService::saveUserData(user->uid, username, email);
+    if (!saved)
         throw Stop {Failure, QStringLiteral("the account was created, but its profile could not be written")};
     co_return Success;
 }
@@ -402,7 +406,8 @@ QCoro::Task<int> setLength(Invocation call)
     if (!number || length < 8 || length > 99)
         throw Stop {Usage, QStringLiteral("the length must be a whole number from 8 to 99")};
     auto vault = co_await openVault();
-    if (!co_await vault->updatePasswordLen(length))
+    const bool stored = co_await vault->updatePasswordLen(length);
+    if (!stored)
         throw Stop {Failure, QStringLiteral("the length could not be stored")};
     co_return Success;
 }

@@ -39,7 +39,11 @@ QCoro::Task<> SignUpPageState::createAccount(QString username, QString email, QS
     if (status == QLatin1StringView("Account Created")) {
         const DefaultApp *app = DefaultApp::current();
         const std::optional<AuthUser> user = app ? app->auth().currentUser() : std::nullopt;
-        if (user && co_await DBService::saveUserData(user->uid, username, email) && self) {
+        // (No co_await inside a condition: GCC 12 mishandles temporaries there.)
+        bool saved = false;
+        if (user)
+            saved = co_await DBService::saveUserData(user->uid, username, email);
+        if (saved && self) {
             setBusy(false);
             if (m_navigator)
                 QMetaObject::invokeMethod(
