@@ -2,8 +2,10 @@
 // saves a picture of the window for each as DIR/<screen>-<theme>.png. Run it on a real display
 // (xvfb-run): the offscreen platform leaves some Material backgrounds undrawn.
 
+#include "platform/crypto/secure_random.h"
 #include "platform/default_app.h"
 #include "platform/sync_wait.h"
+#include "services/db_service.h"
 #include "theme/app_theme.h"
 #include "view/shell/app_shell.h"
 
@@ -82,6 +84,17 @@ int main(int argc, char *argv[])
 
     QTemporaryDir data;
     syncWait(DefaultApp::initialize(DeploymentSettings {}, data.path()));
+    // A signed-in user with a few entries, so that the home screen has a vault to show.
+    const QString uid
+        = syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(
+                       QStringLiteral("ada@example.com"), QStringLiteral("correct horse battery")))
+              .uid;
+    syncWait(DBService::saveUserData(uid, QStringLiteral("ada"), QStringLiteral("ada@example.com")));
+    const std::pair<const char *, const char *> entries[] = {{"ada.lovelace", "mail.example.com"},
+        {"ada", "bank.example"}, {"a.lovelace@analytical.engine", "shop.example.org"}, {"ada", "my%20notes"}};
+    for (const auto &[user, site] : entries)
+        syncWait(DBService::savePassword({SecureRandom::uuidV4(), uid, QString::fromLatin1(site),
+            QString::fromLatin1(user), QStringLiteral("pw"), std::nullopt, QString()}));
 
     QQmlApplicationEngine engine;
     AppShell::configureEngine(engine);

@@ -32,7 +32,7 @@ ApplicationWindow {
     Component { id: checkUserRoute; CheckUser {} }
     Component { id: loginRoute; LoginPage {} }
     Component { id: signUpRoute; SignUpPage {} }
-    Component { id: homeRoute; PlaceholderPage { objectName: "homePage"; routeName: "/home" } }
+    Component { id: homeRoute; HomePage {} }
 
     Navigator {
         id: navigator

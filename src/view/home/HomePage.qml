@@ -1,0 +1,151 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quillbox
+
+// The home route: the vault of the signed-in user. Its state (and so its vault state) lives
+// exactly as long as this visit of "/home".
+Page {
+    id: page
+    objectName: "homePage"
+
+    HomeState { id: home }
+
+    header: ToolBar {
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            spacing: 0
+            Item { Layout.fillHeight: true }
+            Label {
+                text: "Quillbox"
+                font.pixelSize: 20
+                font.bold: true
+                color: page.Material.toolTextColor
+            }
+            Label {
+                objectName: "profileEmail"
+                text: home.profileEmail
+                visible: text.length > 0
+                font.pixelSize: 14
+                color: page.Material.toolTextColor
+                elide: Label.ElideRight
+                Layout.fillWidth: true
+            }
+            Item { Layout.fillHeight: true }
+        }
+    }
+
+    Spinner {
+        objectName: "loadingSpinner"
+        anchors.centerIn: parent
+        visible: home.isLoading
+    }
+
+    Label {
+        objectName: "emptyLabel"
+        anchors.centerIn: parent
+        visible: !home.isLoading && home.isEmpty
+        text: "No passwords yet!"
+        font.pixelSize: 16
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 12
+        visible: !home.isLoading && !home.isEmpty
+        spacing: 8
+
+        TextField {
+            id: search
+            objectName: "searchField"
+            Layout.fillWidth: true
+            placeholderText: "Search"
+            leftPadding: 44
+            onTextChanged: home.searchText = text
+            background: Rectangle {
+                implicitHeight: 44
+                radius: height / 2
+                color: "transparent"
+                border.width: search.activeFocus ? 2 : 1
+                border.color: search.activeFocus ? page.Material.accent : page.Material.hintTextColor
+            }
+            Image {
+                anchors.left: parent.left
+                anchors.leftMargin: 14
+                anchors.verticalCenter: parent.verticalCenter
+                width: 22; height: 22
+                source: "qrc:/Quillbox/icons/search.svg"
+                sourceSize: Qt.size(44, 44)
+            }
+        }
+
+        ListView {
+            objectName: "passwordList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: home.entries
+            reuseItems: true
+            ScrollIndicator.vertical: ScrollIndicator {}
+            delegate: ItemDelegate {
+                id: row
+                required property string site
+                required property string username
+                required property var faviconUrl
+                width: ListView.view.width
+                height: 64
+                contentItem: RowLayout {
+                    spacing: 14
+                    Rectangle {
+                        Layout.preferredWidth: 40
+                        Layout.preferredHeight: 40
+                        radius: 20
+                        color: page.Material.dividerColor
+                        Image {
+                            id: favicon
+                            anchors.centerIn: parent
+                            width: 24; height: 24
+                            asynchronous: true
+                            cache: true
+                            fillMode: Image.PreserveAspectFit
+                            source: row.faviconUrl ? row.faviconUrl : ""
+                            visible: status === Image.Ready
+                        }
+                        Image {
+                            anchors.centerIn: parent
+                            width: 24; height: 24
+                            source: "qrc:/Quillbox/icons/globe.svg"
+                            sourceSize: Qt.size(48, 48)
+                            visible: favicon.status !== Image.Ready
+                        }
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Label {
+                            Layout.fillWidth: true
+                            text: row.username
+                            font.pixelSize: 21
+                            elide: Label.ElideRight
+                            maximumLineCount: 1
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: row.site
+                            opacity: 0.7
+                            elide: Label.ElideRight
+                            maximumLineCount: 1
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // A tap outside the search field takes the keyboard focus away from it.
+    TapHandler {
+        onTapped: if (search.activeFocus) page.forceActiveFocus()
+    }
+}

@@ -1,0 +1,89 @@
+// The home screen on the real QML scene (offscreen), over the embedded store.
+
+#include "platform/default_app.h"
+#include "platform/sync_wait.h"
+#include "services/db_service.h"
+#include "support/scene.h"
+#include "view/shell/app_shell.h"
+
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(QuillboxPlugin)
+Q_IMPORT_QML_PLUGIN(Quillbox_ThemePlugin)
+
+using namespace Scene;
+
+class TestHomePage : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+    QString m_uid;
+
+    QQuickItem *home() const
+    {
+        return find(m_window, "navigator")->property("currentItem").value<QQuickItem *>();
+    }
+
+    void openHome()
+    {
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        AppShell::configureEngine(*m_engine);
+        m_engine->load(AppShell::mainQml());
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QTRY_COMPARE(home()->objectName(), u"homePage"_qs);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { AppShell::prepareToolkit(); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, m_dir->path())));
+        m_uid = syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(
+                             u"ada@example.com"_qs, u"long enough"_qs))
+                    .uid;
+        QVERIFY(syncWait(DBService::saveUserData(m_uid, u"ada"_qs, u"ada@example.com"_qs)));
+    }
+
+    void cleanup()
+    {
+        m_engine.reset();
+        DefaultApp::install(nullptr);
+    }
+
+    void emptyVault()
+    {
+        openHome();
+        QTRY_VERIFY(findIn(home(), "emptyLabel")->isVisible());
+        QCOMPARE(findIn(home(), "emptyLabel")->property("text").toString(), u"No passwords yet!"_qs);
+        QTRY_COMPARE(findIn(home(), "profileEmail")->property("text").toString(), u"ada@example.com"_qs);
+    }
+
+    void listAndSearch()
+    {
+        for (const auto &[user, site] :
+            {std::pair {"alice", "bank.example"}, {"bob", "mail.example"}, {"carol", "shop.example"}})
+            QVERIFY(syncWait(DBService::savePassword({QString::fromLatin1(user) + u"-id"_qs, m_uid,
+                QString::fromLatin1(site), QString::fromLatin1(user), u"pw"_qs, std::nullopt, QString()})));
+        openHome();
+        QQuickItem *list = findIn(home(), "passwordList");
+        QTRY_VERIFY(list->isVisible());
+        QTRY_COMPARE(list->property("count").toInt(), 3);
+        QVERIFY(!findIn(home(), "emptyLabel")->isVisible());
+        QVERIFY(!findIn(home(), "loadingSpinner")->isVisible());
+
+        type(m_window, findIn(home(), "searchField"), u"SHOP"_qs);
+        QCOMPARE(list->property("count").toInt(), 1);
+        findIn(home(), "searchField")->setProperty("text", QString());
+        QCOMPARE(list->property("count").toInt(), 3);
+    }
+};
+
+QTEST_MAIN(TestHomePage)
+#include "tst_home_page.moc"
