@@ -6,6 +6,9 @@
 #include "support/scene.h"
 #include "view/shell/app_shell.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -36,6 +39,7 @@ class TestHomePage : public QObject
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
         QTRY_COMPARE(home()->objectName(), u"homePage"_qs);
+        QTRY_VERIFY(!find(m_window, "navigator")->property("busy").toBool()); // the page has slid in
     }
 
 private Q_SLOTS:
@@ -82,6 +86,58 @@ private Q_SLOTS:
         QCOMPARE(list->property("count").toInt(), 1);
         findIn(home(), "searchField")->setProperty("text", QString());
         QCOMPARE(list->property("count").toInt(), 3);
+    }
+
+    // The add flow, then viewing and editing the entry, through the entry form.
+    void addViewAndEdit()
+    {
+        openHome();
+        QQuickItem *list = findIn(home(), "passwordList");
+        QTRY_VERIFY(findIn(home(), "emptyLabel")->isVisible());
+        click(m_window, findIn(home(), "addButton"));
+        QObject *dialog = home()->findChild<QObject *>(u"passwordForm"_qs);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        auto *form = dialog->property("form").value<QObject *>();
+        QCOMPARE(form->property("title").toString(), u"Add New Password"_qs);
+        const auto formItem = [dialog](const char *name) {
+            return dialog->findChild<QQuickItem *>(QString::fromLatin1(name));
+        };
+        const auto formInput = [&](const char *name) { return input(formItem(name)); };
+
+        click(m_window, formItem("formEndButton")); // Save with nothing filled in
+        QCOMPARE(form->property("siteError").toString(), u"Please enter site/app name"_qs);
+        QCOMPARE(form->property("usernameError").toString(),
+            u"Please enter username (i.e., email, mobile no., etc)"_qs);
+        QCOMPARE(form->property("passwordError").toString(), u"Please enter password"_qs);
+
+        type(m_window, formInput("siteField"), u"localhost:1"_qs);
+        type(m_window, formInput("usernameField"), u"ada"_qs);
+        click(m_window, findIn(formItem("passwordField"), "trailingButton")); // generate
+        QCOMPARE(form->property("password").toString().size(), 16);
+        click(m_window, formItem("formEndButton"));
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_COMPARE(list->property("count").toInt(), 1);
+
+        // A tap opens the entry in view mode; Edit, change, Save returns to view mode.
+        QTRY_VERIFY(list->isVisible());
+        QQuickItem *row = list->property("contentItem").value<QQuickItem *>()->childItems().first();
+        click(m_window, row);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(form->property("title").toString(), u"Password"_qs);
+        QVERIFY(formInput("usernameField")->property("readOnly").toBool());
+        click(m_window, findIn(formItem("passwordField"), "trailingButton")); // copy
+        QCOMPARE(QGuiApplication::clipboard()->text(), form->property("password").toString());
+        QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(u"x-kde-passwordManagerHint"_qs),
+            QByteArray("secret"));
+        click(m_window, formItem("formEndButton")); // Edit
+        QCOMPARE(form->property("title").toString(), u"Update Password"_qs);
+        formInput("usernameField")->setProperty("text", QString());
+        type(m_window, formInput("usernameField"), u"ada.l"_qs);
+        click(m_window, formItem("formEndButton")); // Save
+        QTRY_COMPARE(form->property("title").toString(), u"Password"_qs);
+        QVERIFY(dialog->property("visible").toBool());
+        QCOMPARE(std::get<QString>(*syncWait(DBService::getPasswords(m_uid)).first().find(u"username")),
+            u"ada.l"_qs);
     }
 };
 

@@ -91,6 +91,11 @@ Page {
             ScrollIndicator.vertical: ScrollIndicator {}
             delegate: ItemDelegate {
                 id: row
+                required property int index
+                onClicked: {
+                    home.openEntry(row.index, entryForm.form)
+                    entryForm.open()
+                }
                 required property string site
                 required property string username
                 required property var faviconUrl
@@ -142,6 +147,40 @@ Page {
                 }
             }
         }
+    }
+
+    RoundButton {
+        objectName: "addButton"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 20
+        width: 56; height: 56
+        highlighted: true
+        icon.source: "qrc:/Quillbox/icons/plus.svg"
+        icon.color: page.Material.primaryHighlightedTextColor
+        onClicked: {
+            entryForm.form.openNew()
+            entryForm.open()
+        }
+    }
+
+    PasswordForm {
+        id: entryForm
+        home: home
+    }
+
+    // Saves cover the window until they end.
+    Popup {
+        objectName: "savingOverlay"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: parent ? parent.width : 0
+        height: parent ? parent.height : 0
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        visible: home.isSaving
+        background: Rectangle { color: "#66000000" }
+        Spinner { anchors.centerIn: parent }
     }
 
     // A tap outside the search field takes the keyboard focus away from it.

@@ -2,6 +2,7 @@
 
 #include "platform/devlog.h"
 #include "providers/password_provider.h"
+#include "view/home/password_form_state.h"
 
 HomeState::HomeState(QObject *parent)
     : QObject(parent)
@@ -38,4 +39,56 @@ void HomeState::setSearchText(const QString &text)
     m_entries.setSearchText(text);
     Q_EMIT searchTextChanged();
     qCInfo(lcDev).noquote() << text;
+}
+
+void HomeState::setSaving(bool saving)
+{
+    m_isSaving = saving;
+    Q_EMIT isSavingChanged();
+}
+
+void HomeState::openEntry(int row, QObject *form)
+{
+    auto *state = qobject_cast<PasswordFormState *>(form);
+    const PasswordModel *entry = m_entries.entryAt(row);
+    if (!state || !entry)
+        return;
+    state->openExisting(entry->id, entry->site.value_or(QString()), entry->username.value_or(QString()),
+        entry->password.value_or(QString()), entry->note.value_or(QString()));
+}
+
+QString HomeState::generatePassword() const
+{
+    return m_vault->generateSecurePassword();
+}
+
+void HomeState::save(QObject *form)
+{
+    saveEntry(QPointer<QObject>(form));
+}
+
+QCoro::Task<> HomeState::saveEntry(QPointer<QObject> form)
+{
+    auto *state = qobject_cast<PasswordFormState *>(form.data());
+    if (!state)
+        co_return;
+    QPointer self(this);
+    setSaving(true);
+    bool saved = false;
+    try {
+        if (state->isNew())
+            co_await m_vault->add_password(
+                state->site(), state->username(), state->password(), state->note());
+        else
+            co_await m_vault->update_password(
+                state->entryId(), state->site(), state->username(), state->password(), state->note());
+        saved = self && m_vault->lastWriteSucceeded();
+    } catch (const std::exception &error) {
+        // Nobody signed in, or the password could not be encrypted: nothing was stored.
+        qCWarning(lcDev).noquote() << QStringLiteral("save failed: ") + QString::fromStdString(error.what());
+    }
+    if (self)
+        setSaving(false);
+    if (auto *stillOpen = qobject_cast<PasswordFormState *>(form.data()))
+        stillOpen->saveFinished(saved);
 }

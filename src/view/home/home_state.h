@@ -5,7 +5,9 @@
 
 #include "view/home/password_list_model.h"
 
+#include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -21,6 +23,8 @@ class HomeState : public QObject
     Q_PROPERTY(QString profileEmail READ profileEmail NOTIFY vaultChanged)
     Q_PROPERTY(PasswordListModel *entries READ entries CONSTANT)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    // True while an entry is being saved: the screen covers itself with a progress overlay.
+    Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
 public:
     explicit HomeState(QObject *parent = nullptr);
     ~HomeState() override;
@@ -32,12 +36,24 @@ public:
     QString searchText() const { return m_entries.searchText(); }
     void setSearchText(const QString &text);
     PasswordProvider &vault() { return *m_vault; }
+    bool isSaving() const { return m_isSaving; }
+
+    // Fills the form with the entry shown at `row` (view mode).
+    Q_INVOKABLE void openEntry(int row, QObject *form);
+    // Saves what the form holds (adds or updates), then tells the form how it went.
+    Q_INVOKABLE void save(QObject *form);
+    Q_INVOKABLE QString generatePassword() const;
 
 Q_SIGNALS:
     void vaultChanged();
     void searchTextChanged();
+    void isSavingChanged();
 
 private:
+    QCoro::Task<> saveEntry(QPointer<QObject> form);
+    void setSaving(bool saving);
+
     std::unique_ptr<PasswordProvider> m_vault;
+    bool m_isSaving = false;
     PasswordListModel m_entries;
 };
