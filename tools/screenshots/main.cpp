@@ -45,6 +45,8 @@ const Shot kShots[] = {
     {"signup-errors", "replaceNamed('/signup')", "click:signUpButton"},
     {"signup-busy", "replaceNamed('/signup')", "busy:signUpButton"},
     {"home", "replaceNamed('/home')", ""},
+    {"form-add", "replaceNamed('/home')", "click:addButton"},
+    {"form-add-errors", "replaceNamed('/home')", "click:addButton;click:formEndButton"},
 };
 
 // Acts on the page's objects as the shot asks; answers what went wrong, if anything.

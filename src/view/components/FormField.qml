@@ -35,7 +35,7 @@ ColumnLayout {
         placeholderText: field.hint
         echoMode: field.secret ? TextInput.Password : TextInput.Normal
         onTextEdited: field.edited(text)
-        leftPadding: 44
+        leftPadding: field.icon.toString().length > 0 ? 44 : 12
         rightPadding: field.trailingIcon.toString().length > 0 ? 44 : 12
         topPadding: 12
         bottomPadding: 12
