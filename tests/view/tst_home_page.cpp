@@ -139,6 +139,41 @@ private Q_SLOTS:
         QCOMPARE(std::get<QString>(*syncWait(DBService::getPasswords(m_uid)).first().find(u"username")),
             u"ada.l"_qs);
     }
+
+    // A long press opens the entry menu; Delete asks first, and Confirm deletes.
+    void entryMenuViewAndDelete()
+    {
+        for (const char *user : {"alice", "bob"})
+            QVERIFY(syncWait(DBService::savePassword({QString::fromLatin1(user) + u"-id"_qs, m_uid,
+                u"site.example"_qs, QString::fromLatin1(user), u"pw"_qs, std::nullopt, QString()})));
+        openHome();
+        QQuickItem *list = findIn(home(), "passwordList");
+        QTRY_COMPARE(list->property("count").toInt(), 2);
+        QTRY_VERIFY(list->isVisible());
+        const auto rowAt = [list](int i) {
+            QList<QQuickItem *> rows = list->property("contentItem").value<QQuickItem *>()->childItems();
+            std::sort(rows.begin(), rows.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
+            return rows.at(i);
+        };
+        QObject *menu = home()->findChild<QObject *>(u"entryMenu"_qs);
+        QMetaObject::invokeMethod(rowAt(1), "pressAndHold");
+        QTRY_VERIFY(menu->property("opened").toBool());
+        click(m_window, home()->findChild<QQuickItem *>(u"deleteItem"_qs));
+        QObject *confirm = home()->findChild<QObject *>(u"deleteDialog"_qs);
+        QTRY_VERIFY(confirm->property("opened").toBool());
+        QCOMPARE(confirm->property("entryId").toString(), u"bob-id"_qs);
+        click(m_window, home()->findChild<QQuickItem *>(u"deleteConfirmButton"_qs));
+        QTRY_VERIFY(!confirm->property("visible").toBool());
+        QTRY_COMPARE(list->property("count").toInt(), 1);
+        QCOMPARE(syncWait(DBService::getPasswords(m_uid)).size(), 1);
+
+        QMetaObject::invokeMethod(rowAt(0), "pressAndHold");
+        QTRY_VERIFY(menu->property("opened").toBool());
+        click(m_window, home()->findChild<QQuickItem *>(u"viewItem"_qs));
+        QObject *form = home()->findChild<QObject *>(u"passwordForm"_qs);
+        QTRY_VERIFY(form->property("opened").toBool());
+        QCOMPARE(form->property("form").value<QObject *>()->property("username").toString(), u"alice"_qs);
+    }
 };
 
 QTEST_MAIN(TestHomePage)

@@ -92,9 +92,14 @@ Page {
             delegate: ItemDelegate {
                 id: row
                 required property int index
-                onClicked: {
-                    home.openEntry(row.index, entryForm.form)
-                    entryForm.open()
+                onClicked: page.openEntry(row.index)
+                onPressAndHold: {
+                    const at = row.mapToItem(page, row.pressX, row.pressY)
+                    entryMenu.row = row.index
+                    // Its top-left corner at the press, moved inside the window when needed.
+                    entryMenu.x = Math.min(at.x, page.width - entryMenu.width)
+                    entryMenu.y = Math.min(at.y, page.height - entryMenu.height)
+                    entryMenu.open()
                 }
                 required property string site
                 required property string username
@@ -146,6 +151,81 @@ Page {
                     }
                 }
             }
+        }
+    }
+
+    function openEntry(row) {
+        home.openEntry(row, entryForm.form)
+        entryForm.open()
+    }
+
+    Menu {
+        id: entryMenu
+        objectName: "entryMenu"
+        property int row: -1
+        MenuItem {
+            objectName: "viewItem"
+            text: "View"
+            onTriggered: {
+                home.logEntryAction("View Password", entryMenu.row)
+                page.openEntry(entryMenu.row)
+            }
+        }
+        MenuItem {
+            objectName: "deleteItem"
+            text: "Delete"
+            contentItem: Label {
+                text: "Delete"
+                color: page.Material.color(Material.Red)
+                leftPadding: 16
+                verticalAlignment: Text.AlignVCenter
+            }
+            onTriggered: {
+                home.logEntryAction("Delete Password", entryMenu.row)
+                deleteDialog.entryId = home.entryIdAt(entryMenu.row)
+                deleteDialog.open()
+            }
+        }
+    }
+
+    Dialog {
+        id: deleteDialog
+        objectName: "deleteDialog"
+        property string entryId
+        anchors.centerIn: parent
+        width: Math.min(page.width - 48, 400)
+        modal: true
+        header: Label {
+            text: "Are you sure want to delete password?"
+            font.pixelSize: 18
+            font.bold: true
+            padding: 20
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 10
+            width: deleteDialog.width
+        }
+        footer: RowLayout {
+            Button {
+                objectName: "deleteCancelButton"
+                Layout.margins: 12
+                text: "Cancel"
+                font.capitalization: Font.MixedCase
+                flat: true
+                onClicked: deleteDialog.close()
+            }
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "deleteConfirmButton"
+                Layout.margins: 12
+                text: "Confirm"
+                font.capitalization: Font.MixedCase
+                highlighted: true
+                onClicked: home.deleteEntry(deleteDialog.entryId)
+            }
+        }
+        Connections {
+            target: home
+            function onDeleteFinished() { deleteDialog.close() }
         }
     }
 

@@ -85,10 +85,36 @@ QCoro::Task<> HomeState::saveEntry(QPointer<QObject> form)
         saved = self && m_vault->lastWriteSucceeded();
     } catch (const std::exception &error) {
         // Nobody signed in, or the password could not be encrypted: nothing was stored.
-        qCWarning(lcDev).noquote() << QStringLiteral("save failed: ") + QString::fromStdString(error.what());
+        if (state->isNew())
+            qCWarning(lcDev).noquote() << QStringLiteral("error: ") + QString::fromStdString(error.what());
     }
     if (self)
         setSaving(false);
     if (auto *stillOpen = qobject_cast<PasswordFormState *>(form.data()))
         stillOpen->saveFinished(saved);
+}
+
+void HomeState::deleteEntry(const QString &id)
+{
+    removeEntry(id);
+}
+
+QCoro::Task<> HomeState::removeEntry(QString id)
+{
+    co_await m_vault->delete_password(id);
+    Q_EMIT deleteFinished();
+}
+
+void HomeState::logEntryAction(const QString &action, int row) const
+{
+    qCInfo(lcDev).noquote() << action + u' ' + QString::number(row);
+    if (action == QLatin1StringView("Delete Password"))
+        if (const PasswordModel *entry = m_entries.entryAt(row))
+            qCInfo(lcDev).noquote() << QStringLiteral("delete: ") + entry->id;
+}
+
+QString HomeState::entryIdAt(int row) const
+{
+    const PasswordModel *entry = m_entries.entryAt(row);
+    return entry ? entry->id : QString();
 }

@@ -43,14 +43,21 @@ public:
     // Saves what the form holds (adds or updates), then tells the form how it went.
     Q_INVOKABLE void save(QObject *form);
     Q_INVOKABLE QString generatePassword() const;
+    // Deletes the entry; deleteFinished() once the vault has answered, however it answered.
+    Q_INVOKABLE void deleteEntry(const QString &id);
+    Q_INVOKABLE QString entryIdAt(int row) const;
+    // "View Password 3", "Delete Password 3" (with the entry's id after a delete) in the log.
+    Q_INVOKABLE void logEntryAction(const QString &action, int row) const;
 
 Q_SIGNALS:
     void vaultChanged();
     void searchTextChanged();
     void isSavingChanged();
+    void deleteFinished();
 
 private:
     QCoro::Task<> saveEntry(QPointer<QObject> form);
+    QCoro::Task<> removeEntry(QString id);
     void setSaving(bool saving);
 
     std::unique_ptr<PasswordProvider> m_vault;
