@@ -174,6 +174,44 @@ private Q_SLOTS:
         QTRY_VERIFY(form->property("opened").toBool());
         QCOMPARE(form->property("form").value<QObject *>()->property("username").toString(), u"alice"_qs);
     }
+
+    void drawerLengthAndLogout()
+    {
+        openHome();
+        QTRY_VERIFY(findIn(home(), "emptyLabel")->isVisible());
+        click(m_window, findIn(home(), "drawerButton"));
+        QObject *drawer = home()->findChild<QObject *>(u"drawer"_qs);
+        QTRY_VERIFY(drawer->property("opened").toBool());
+        const auto item = [drawer](const char *name) {
+            return drawer->findChild<QQuickItem *>(QString::fromLatin1(name));
+        };
+        QCOMPARE(item("profileName")->property("text").toString(), u"ada"_qs);
+        QQuickItem *field = item("lengthField");
+        QCOMPARE(field->property("text").toString(), u"16"_qs);
+        QVERIFY(field->property("readOnly").toBool());
+
+        click(m_window, item("lengthButton")); // Edit
+        QVERIFY(!field->property("readOnly").toBool());
+        const auto enter = [&](const QString &text) {
+            field->setProperty("text", QString());
+            QMetaObject::invokeMethod(field, "textEdited");
+            type(m_window, field, text);
+        };
+        for (const QString &refused : {u"7"_qs, u"100"_qs, QString()}) {
+            enter(refused);
+            click(m_window, item("lengthButton"));
+            QVERIFY2(!field->property("readOnly").toBool(), qPrintable(refused)); // still editing
+        }
+        enter(u"0x8a"_qs); // only the digits get in
+        QCOMPARE(field->property("text").toString(), u"08"_qs);
+        click(m_window, item("lengthButton")); // Save: leading zeros are fine
+        QTRY_VERIFY(field->property("readOnly").toBool());
+        QCOMPARE(*syncWait(DBService::getUserData(m_uid)).find(u"pwd_len"), Value(qint64(8)));
+
+        click(m_window, item("logoutButton"));
+        QTRY_COMPARE(home()->objectName(), u"loginPage"_qs);
+        QVERIFY(!DefaultApp::current()->auth().currentUser());
+    }
 };
 
 QTEST_MAIN(TestHomePage)

@@ -47,6 +47,7 @@ const Shot kShots[] = {
     {"home", "replaceNamed('/home')", ""},
     {"form-add", "replaceNamed('/home')", "click:addButton"},
     {"form-add-errors", "replaceNamed('/home')", "click:addButton;click:formEndButton"},
+    {"drawer", "replaceNamed('/home')", "click:drawerButton"},
 };
 
 // Acts on the page's objects as the shot asks; answers what went wrong, if anything.

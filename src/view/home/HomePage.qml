@@ -13,9 +13,18 @@ Page {
     HomeState { id: home }
 
     header: ToolBar {
+        ToolButton {
+            id: drawerButton
+            objectName: "drawerButton"
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            icon.source: "qrc:/Quillbox/icons/menu.svg"
+            icon.color: page.Material.toolTextColor
+            onClicked: drawer.open()
+        }
         ColumnLayout {
             anchors.fill: parent
-            anchors.leftMargin: 16
+            anchors.leftMargin: drawerButton.width + 8
             spacing: 0
             Item { Layout.fillHeight: true }
             Label {
@@ -247,6 +256,12 @@ Page {
     PasswordForm {
         id: entryForm
         home: home
+    }
+
+    DrawerView {
+        id: drawer
+        home: home
+        navigator: page.StackView.view
     }
 
     // Saves cover the window until they end.

@@ -118,3 +118,8 @@ QString HomeState::entryIdAt(int row) const
     const PasswordModel *entry = m_entries.entryAt(row);
     return entry ? entry->id : QString();
 }
+
+QString HomeState::profileName() const
+{
+    return m_vault->profileName().value_or(QString());
+}

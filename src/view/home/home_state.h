@@ -21,6 +21,7 @@ class HomeState : public QObject
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY vaultChanged)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY vaultChanged)
     Q_PROPERTY(QString profileEmail READ profileEmail NOTIFY vaultChanged)
+    Q_PROPERTY(QString profileName READ profileName NOTIFY vaultChanged)
     Q_PROPERTY(PasswordListModel *entries READ entries CONSTANT)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     // True while an entry is being saved: the screen covers itself with a progress overlay.
@@ -32,6 +33,7 @@ public:
     bool isLoading() const;
     bool isEmpty() const;
     QString profileEmail() const;
+    QString profileName() const;
     PasswordListModel *entries() { return &m_entries; }
     QString searchText() const { return m_entries.searchText(); }
     void setSearchText(const QString &text);

@@ -1,0 +1,115 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quillbox
+import Quillbox.Theme
+
+// The side drawer: who is signed in, the length of generated passwords, and Logout.
+Drawer {
+    id: drawer
+    objectName: "drawer"
+
+    required property HomeState home
+    required property Item navigator
+
+    width: Math.min(parent.width * 0.8, 340)
+    height: parent.height
+
+    DrawerState { id: drawerState }
+    onAboutToShow: drawerState.open(drawer.home)
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.margins: 16
+            spacing: 14
+            Image {
+                source: "qrc:/Quillbox/icons/person.svg"
+                sourceSize: Qt.size(64, 64)
+                Layout.preferredWidth: 32
+                Layout.preferredHeight: 32
+            }
+            ColumnLayout {
+                spacing: 2
+                Label {
+                    objectName: "profileName"
+                    text: drawer.home.profileName
+                    font.pixelSize: 20
+                    font.bold: true
+                    color: AppTheme.current.titleMediumColor
+                }
+                Label {
+                    text: drawer.home.profileEmail
+                    font.pixelSize: 14
+                }
+            }
+        }
+
+        MenuSeparator { Layout.fillWidth: true }
+
+        ItemDelegate {
+            Layout.fillWidth: true
+            contentItem: ColumnLayout {
+                spacing: 2
+                RowLayout {
+                    spacing: 0
+                    Label { text: "Password Length: "; font.pixelSize: 20 }
+                    TextField {
+                        id: lengthField
+                        objectName: "lengthField"
+                        Layout.preferredWidth: 30
+                        readOnly: !drawerState.isEditingLength
+                        inputMethodHints: Qt.ImhDigitsOnly
+                        // Only digits get in; the rule itself is checked on Save.
+                        validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
+                        text: drawerState.lengthText
+                        onTextEdited: drawerState.lengthText = text
+                        font.pixelSize: 20
+                        font.weight: 500
+                        color: AppTheme.current.titleMediumColor
+                        topPadding: 0; bottomPadding: 0; leftPadding: 0; rightPadding: 0
+                        background: Rectangle {
+                            color: "transparent"
+                            border.width: drawerState.isEditingLength ? 1 : 0
+                            border.color: drawerState.lengthInvalid ? drawer.Material.color(Material.Red)
+                                                                    : drawer.Material.hintTextColor
+                            radius: 3
+                        }
+                    }
+                    ToolButton {
+                        objectName: "lengthButton"
+                        icon.source: drawerState.isEditingLength ? "qrc:/Quillbox/icons/check-circle.svg"
+                                                                 : "qrc:/Quillbox/icons/edit.svg"
+                        icon.color: drawer.Material.foreground
+                        ToolTip.text: drawerState.isEditingLength ? "Save" : "Edit"
+                        ToolTip.visible: hovered
+                        onClicked: drawerState.editOrSave()
+                    }
+                }
+                Label {
+                    text: "Length of the auto generated password"
+                    opacity: 0.7
+                }
+            }
+        }
+
+        Item { Layout.fillHeight: true }
+
+        MenuSeparator { Layout.fillWidth: true }
+
+        Label {
+            objectName: "logoutButton"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 8
+            Layout.bottomMargin: 24
+            text: "Logout"
+            color: drawer.Material.color(Material.Red)
+            font.pixelSize: 20
+            font.weight: 500
+            TapHandler { onTapped: drawerState.logout(drawer.navigator) }
+        }
+    }
+}

@@ -1,0 +1,76 @@
+#include "view/home/drawer_state.h"
+
+#include "platform/devlog.h"
+#include "providers/password_provider.h"
+#include "services/auth_service.h"
+#include "view/home/home_state.h"
+
+#include <QVariant>
+
+bool DrawerState::isValidLength(const QString &text, qint64 *value)
+{
+    bool number = false;
+    const qint64 length = text.toLongLong(&number);
+    for (const QChar c : text)
+        if (!c.isDigit())
+            return false;
+    if (!number || length < 8 || length > 99)
+        return false;
+    if (value)
+        *value = length;
+    return true;
+}
+
+void DrawerState::open(HomeState *home)
+{
+    m_home = home;
+    m_lengthText = home ? QString::number(home->vault().passwordLength()) : QString();
+    m_isEditingLength = false;
+    m_lengthInvalid = false;
+    Q_EMIT lengthTextChanged();
+    Q_EMIT stateChanged();
+}
+
+void DrawerState::editOrSave()
+{
+    if (!m_isEditingLength) {
+        m_isEditingLength = true;
+        Q_EMIT stateChanged();
+        return;
+    }
+    qint64 length = 0;
+    m_lengthInvalid = !isValidLength(m_lengthText, &length);
+    Q_EMIT stateChanged();
+    if (m_lengthInvalid || !m_home)
+        return;
+    qCInfo(lcDev) << "PWD LEN Valid!";
+    save(length);
+}
+
+QCoro::Task<> DrawerState::save(qint64 length)
+{
+    QPointer self(this);
+    bool stored = false;
+    try {
+        stored = co_await m_home->vault().updatePasswordLen(length);
+    } catch (const std::exception &error) {
+        qCWarning(lcDev).noquote() << QString::fromStdString(error.what());
+    }
+    if (self && stored) {
+        m_isEditingLength = false;
+        Q_EMIT stateChanged();
+    }
+}
+
+void DrawerState::logout(QObject *navigator)
+{
+    signOut(QPointer<QObject>(navigator));
+}
+
+QCoro::Task<> DrawerState::signOut(QPointer<QObject> navigator)
+{
+    co_await AuthService::logout();
+    if (navigator)
+        QMetaObject::invokeMethod(
+            navigator, "replaceNamed", Q_ARG(QVariant, QVariant(QStringLiteral("/login"))));
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+// The side drawer's state: the generated-password length being edited, and Logout. Made
+// afresh at each opening of the drawer.
+
+#include "view/home/home_state.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class DrawerState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString lengthText MEMBER m_lengthText NOTIFY lengthTextChanged)
+    Q_PROPERTY(bool isEditingLength READ isEditingLength NOTIFY stateChanged)
+    Q_PROPERTY(bool lengthInvalid READ lengthInvalid NOTIFY stateChanged)
+public:
+    using QObject::QObject;
+
+    bool isEditingLength() const { return m_isEditingLength; }
+    bool lengthInvalid() const { return m_lengthInvalid; }
+
+    // Reads the vault's length once, into the field (the drawer has just opened).
+    Q_INVOKABLE void open(HomeState *home);
+    // Edit, or check and save the typed length.
+    Q_INVOKABLE void editOrSave();
+    // Signs out, then shows the login screen whatever the answer.
+    Q_INVOKABLE void logout(QObject *navigator);
+
+    // The field's rule: a decimal integer from 8 to 99 (leading zeros allowed).
+    static bool isValidLength(const QString &text, qint64 *value = nullptr);
+
+Q_SIGNALS:
+    void lengthTextChanged();
+    void stateChanged();
+
+private:
+    QCoro::Task<> save(qint64 length);
+    QCoro::Task<> signOut(QPointer<QObject> navigator);
+
+    QPointer<HomeState> m_home;
+    QString m_lengthText;
+    bool m_isEditingLength = false;
+    bool m_lengthInvalid = false;
+};
