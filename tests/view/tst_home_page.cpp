@@ -212,6 +212,69 @@ private Q_SLOTS:
         QTRY_COMPARE(home()->objectName(), u"loginPage"_qs);
         QVERIFY(!DefaultApp::current()->auth().currentUser());
     }
+
+    // Deleting the last entry brings back the empty body; the drawer forgets an unsaved edit;
+    // an add that fails keeps the form open with what was typed.
+    void edgesOfTheJourney()
+    {
+        QVERIFY(syncWait(DBService::savePassword(
+            {u"only-id"_qs, m_uid, u"site.example"_qs, u"ada"_qs, u"pw"_qs, std::nullopt, QString()})));
+        openHome();
+        QQuickItem *list = findIn(home(), "passwordList");
+        QTRY_COMPARE(list->property("count").toInt(), 1);
+        QTRY_VERIFY(list->isVisible());
+
+        // A search with no match: the field and an empty list, no message.
+        type(m_window, findIn(home(), "searchField"), u"zzz"_qs);
+        QCOMPARE(list->property("count").toInt(), 0);
+        QVERIFY(list->isVisible());
+        QVERIFY(!findIn(home(), "emptyLabel")->isVisible());
+        findIn(home(), "searchField")->setProperty("text", QString());
+
+        QQuickItem *row = list->property("contentItem").value<QQuickItem *>()->childItems().first();
+        QMetaObject::invokeMethod(row, "pressAndHold");
+        QObject *menu = home()->findChild<QObject *>(u"entryMenu"_qs);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        click(m_window, home()->findChild<QQuickItem *>(u"deleteItem"_qs));
+        QObject *confirm = home()->findChild<QObject *>(u"deleteDialog"_qs);
+        QTRY_VERIFY(confirm->property("opened").toBool());
+        click(m_window, home()->findChild<QQuickItem *>(u"deleteConfirmButton"_qs));
+        QTRY_VERIFY(findIn(home(), "emptyLabel")->isVisible());
+        QTRY_VERIFY(!confirm->property("visible").toBool());
+
+        // The drawer: an edit that is not saved is gone at the next opening.
+        click(m_window, findIn(home(), "drawerButton"));
+        QObject *drawer = home()->findChild<QObject *>(u"drawer"_qs);
+        QTRY_VERIFY(drawer->property("opened").toBool());
+        QQuickItem *field = drawer->findChild<QQuickItem *>(u"lengthField"_qs);
+        click(m_window, drawer->findChild<QQuickItem *>(u"lengthButton"_qs));
+        type(m_window, field, u"5"_qs);
+        QMetaObject::invokeMethod(drawer, "close");
+        QTRY_VERIFY(!drawer->property("visible").toBool());
+        QMetaObject::invokeMethod(drawer, "open");
+        QTRY_VERIFY(drawer->property("opened").toBool());
+        QCOMPARE(field->property("text").toString(), u"16"_qs);
+        QVERIFY(field->property("readOnly").toBool());
+        QMetaObject::invokeMethod(drawer, "close");
+        QTRY_VERIFY(!drawer->property("visible").toBool());
+
+        // Nobody signed in any more: the add fails with an error, and the form keeps its texts.
+        syncWait(DefaultApp::current()->auth().signOut());
+        click(m_window, findIn(home(), "addButton"));
+        QObject *dialog = home()->findChild<QObject *>(u"passwordForm"_qs);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        const auto formInput = [dialog](const char *name) {
+            return input(dialog->findChild<QQuickItem *>(QString::fromLatin1(name)));
+        };
+        type(m_window, formInput("siteField"), u"localhost:1"_qs);
+        type(m_window, formInput("usernameField"), u"ada"_qs);
+        type(m_window, formInput("passwordField"), u"secret"_qs);
+        click(m_window, dialog->findChild<QQuickItem *>(u"formEndButton"_qs));
+        auto *overlay = home()->findChild<QObject *>(u"savingOverlay"_qs);
+        QTRY_VERIFY(!overlay->property("visible").toBool());
+        QVERIFY(dialog->property("visible").toBool());
+        QCOMPARE(formInput("usernameField")->property("text").toString(), u"ada"_qs);
+    }
 };
 
 QTEST_MAIN(TestHomePage)
