@@ -3,10 +3,13 @@
 #include "platform/default_app.h"
 #include "platform/sync_wait.h"
 #include "services/db_service.h"
+#include "support/fixture_http_server.h"
 #include "support/scene.h"
 #include "view/shell/app_shell.h"
 
+#include <QBuffer>
 #include <QClipboard>
+#include <QImage>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -274,6 +277,52 @@ private Q_SLOTS:
         QTRY_VERIFY(!overlay->property("visible").toBool());
         QVERIFY(dialog->property("visible").toBool());
         QCOMPARE(formInput("usernameField")->property("text").toString(), u"ada"_qs);
+    }
+
+    // A row shows the site's icon from its address; a failing or absent one leaves the globe.
+    void iconsFromTheirAddress()
+    {
+        FixtureHttpServer icons;
+        QImage image(32, 32, QImage::Format_ARGB32);
+        image.fill(Qt::darkCyan);
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        image.save(&png, "PNG");
+        icons.route(u"/icon.png"_qs, {200, "image/png", png.data(), {}, false});
+        QVERIFY(syncWait(DBService::savePassword({u"a-id"_qs, m_uid, u"a.example"_qs, u"a"_qs, u"pw"_qs,
+                                                  icons.base() + u"/icon.png"_qs, QString()})));
+        QVERIFY(syncWait(DBService::savePassword({u"b-id"_qs, m_uid, u"b.example"_qs, u"b"_qs, u"pw"_qs,
+                                                  icons.base() + u"/missing.png"_qs, QString()})));
+        openHome();
+        QQuickItem *list = findIn(home(), "passwordList");
+        QTRY_COMPARE(list->property("count").toInt(), 2);
+        QTRY_VERIFY(list->isVisible());
+        QList<QQuickItem *> rows = list->property("contentItem").value<QQuickItem *>()->childItems();
+        std::sort(rows.begin(), rows.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
+        QTRY_VERIFY(findIn(rows[0], "favicon")->isVisible());
+        QTRY_COMPARE(findIn(rows[1], "favicon")->property("status").toInt(), 3); // Image.Error
+        QVERIFY(!findIn(rows[1], "favicon")->isVisible());
+    }
+
+    // Logging out and in again gives a new vault state, which loads everything afresh.
+    void freshVaultAfterLoggingInAgain()
+    {
+        openHome();
+        QQuickItem *first = home();
+        QTRY_VERIFY(findIn(first, "emptyLabel")->isVisible());
+        QVERIFY(syncWait(DBService::savePassword({u"later-id"_qs, m_uid, u"later.example"_qs, u"later"_qs, u"pw"_qs,
+                                                  std::nullopt, QString()})));
+        click(m_window, findIn(home(), "drawerButton"));
+        QObject *drawer = home()->findChild<QObject *>(u"drawer"_qs);
+        QTRY_VERIFY(drawer->property("opened").toBool());
+        click(m_window, drawer->findChild<QQuickItem *>(u"logoutButton"_qs));
+        QTRY_COMPARE(home()->objectName(), u"loginPage"_qs);
+        QTRY_VERIFY(!find(m_window, "navigator")->property("busy").toBool());
+        type(m_window, input(findIn(home(), "emailField")), u"ada@example.com"_qs);
+        type(m_window, input(findIn(home(), "passwordField")), u"long enough"_qs);
+        click(m_window, findIn(home(), "loginButton"));
+        QTRY_COMPARE(home()->objectName(), u"homePage"_qs);
+        QTRY_COMPARE(findIn(home(), "passwordList")->property("count").toInt(), 1); // loaded anew
     }
 };
 

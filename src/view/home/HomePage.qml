@@ -124,6 +124,7 @@ Page {
                         color: page.Material.dividerColor
                         Image {
                             id: favicon
+                            objectName: "favicon"
                             anchors.centerIn: parent
                             width: 24; height: 24
                             asynchronous: true
