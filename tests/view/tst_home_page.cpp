@@ -1,6 +1,9 @@
 // The home screen on the real QML scene (offscreen), over the embedded store.
 
+#include "platform/auth/firebase_auth_client.h"
 #include "platform/default_app.h"
+#include "platform/secrets/secret_store.h"
+#include "platform/store/firestore_document_store.h"
 #include "platform/sync_wait.h"
 #include "services/db_service.h"
 #include "support/fixture_http_server.h"
@@ -9,8 +12,9 @@
 
 #include <QBuffer>
 #include <QClipboard>
-#include <QImage>
+#include <QDateTime>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
@@ -290,9 +294,9 @@ private Q_SLOTS:
         image.save(&png, "PNG");
         icons.route(u"/icon.png"_qs, {200, "image/png", png.data(), {}, false});
         QVERIFY(syncWait(DBService::savePassword({u"a-id"_qs, m_uid, u"a.example"_qs, u"a"_qs, u"pw"_qs,
-                                                  icons.base() + u"/icon.png"_qs, QString()})));
+            icons.base() + u"/icon.png"_qs, QString()})));
         QVERIFY(syncWait(DBService::savePassword({u"b-id"_qs, m_uid, u"b.example"_qs, u"b"_qs, u"pw"_qs,
-                                                  icons.base() + u"/missing.png"_qs, QString()})));
+            icons.base() + u"/missing.png"_qs, QString()})));
         openHome();
         QQuickItem *list = findIn(home(), "passwordList");
         QTRY_COMPARE(list->property("count").toInt(), 2);
@@ -310,8 +314,8 @@ private Q_SLOTS:
         openHome();
         QQuickItem *first = home();
         QTRY_VERIFY(findIn(first, "emptyLabel")->isVisible());
-        QVERIFY(syncWait(DBService::savePassword({u"later-id"_qs, m_uid, u"later.example"_qs, u"later"_qs, u"pw"_qs,
-                                                  std::nullopt, QString()})));
+        QVERIFY(syncWait(DBService::savePassword(
+            {u"later-id"_qs, m_uid, u"later.example"_qs, u"later"_qs, u"pw"_qs, std::nullopt, QString()})));
         click(m_window, findIn(home(), "drawerButton"));
         QObject *drawer = home()->findChild<QObject *>(u"drawer"_qs);
         QTRY_VERIFY(drawer->property("opened").toBool());
@@ -323,6 +327,42 @@ private Q_SLOTS:
         click(m_window, findIn(home(), "loginButton"));
         QTRY_COMPARE(home()->objectName(), u"homePage"_qs);
         QTRY_COMPARE(findIn(home(), "passwordList")->property("count").toInt(), 1); // loaded anew
+    }
+
+    // The journey on a Firebase project: the Auth and Firestore emulators.
+    void journeyAgainstTheEmulators()
+    {
+        if (FirebaseAuthClient::emulatorHost().isEmpty() || FirestoreDocumentStore::emulatorHost().isEmpty())
+            QSKIP("the emulators' hosts are not set: run through ctest, which starts them");
+        const FirebaseOptions project {
+            u"fake-api-key"_qs, u"1:1:web:1"_qs, u"1"_qs, u"demo-quillbox"_qs, u"local"_qs, u"bucket"_qs};
+        auto auth = std::make_unique<FirebaseAuthClient>(
+            project, SecretStore::system(m_dir->path(), u"session"_qs));
+        const QString email = u"home-%1@example.com"_qs.arg(QDateTime::currentMSecsSinceEpoch());
+        m_uid = syncWait(auth->createUserWithEmailAndPassword(email, u"long enough"_qs)).uid;
+        auto store = std::make_unique<FirestoreDocumentStore>(project, *auth);
+        DefaultApp::install(
+            std::make_unique<DefaultApp>(DeploymentSettings {.firebase = project, .google = {}, .source = {}},
+                m_dir->path(), DefaultApp::Backends {.auth = std::move(auth), .store = std::move(store)}));
+        QVERIFY(syncWait(DBService::saveUserData(m_uid, u"ada"_qs, email)));
+
+        openHome();
+        QTRY_VERIFY(findIn(home(), "emptyLabel")->isVisible());
+        click(m_window, findIn(home(), "addButton"));
+        QObject *dialog = home()->findChild<QObject *>(u"passwordForm"_qs);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        const auto formInput = [dialog](const char *name) {
+            return input(dialog->findChild<QQuickItem *>(QString::fromLatin1(name)));
+        };
+        type(m_window, formInput("siteField"), u"localhost:1"_qs);
+        type(m_window, formInput("usernameField"), u"ada"_qs);
+        type(m_window, formInput("passwordField"), u"secret"_qs);
+        click(m_window, dialog->findChild<QQuickItem *>(u"formEndButton"_qs));
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QQuickItem *list = findIn(home(), "passwordList");
+        QTRY_COMPARE(list->property("count").toInt(), 1);
+        QCOMPARE(syncWait(DBService::getPasswords(m_uid)).size(), 1);
+        syncWait(DefaultApp::current()->auth().signOut());
     }
 };
 

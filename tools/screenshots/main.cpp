@@ -6,12 +6,16 @@
 #include "platform/default_app.h"
 #include "platform/sync_wait.h"
 #include "services/db_service.h"
+#include "support/fixture_http_server.h"
 #include "theme/app_theme.h"
+#include "view/home/home_state.h"
 #include "view/shell/app_shell.h"
 
+#include <QBuffer>
 #include <QCoroTask>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QQmlExpression>
 #include <QQuickItem>
@@ -44,10 +48,19 @@ const Shot kShots[] = {
     {"signup", "replaceNamed('/signup')", ""},
     {"signup-errors", "replaceNamed('/signup')", "click:signUpButton"},
     {"signup-busy", "replaceNamed('/signup')", "busy:signUpButton"},
+    {"home-loading", "replaceNamed('/home')", ""},
+    {"home-empty", "replaceNamed('/home')", ""},
     {"home", "replaceNamed('/home')", ""},
+    {"home-no-match", "replaceNamed('/home')", "text:searchField=zzz"},
+    {"entry-menu", "replaceNamed('/home')", "open:entryMenu"},
+    {"delete-confirmation", "replaceNamed('/home')", "open:deleteDialog"},
+    {"saving-overlay", "replaceNamed('/home')", "open:savingOverlay"},
     {"form-add", "replaceNamed('/home')", "click:addButton"},
     {"form-add-errors", "replaceNamed('/home')", "click:addButton;click:formEndButton"},
+    {"form-view", "replaceNamed('/home')", "entry:0"},
+    {"form-edit", "replaceNamed('/home')", "entry:0;click:formEndButton"},
     {"drawer", "replaceNamed('/home')", "click:drawerButton"},
+    {"drawer-editing", "replaceNamed('/home')", "click:drawerButton;click:lengthButton"},
 };
 
 // Acts on the page's objects as the shot asks; answers what went wrong, if anything.
@@ -55,16 +68,56 @@ QString prepare(QObject *page, const char *steps)
 {
     for (const QString &step : QString::fromLatin1(steps).split(u';', Qt::SkipEmptyParts)) {
         const QString action = step.section(u':', 0, 0);
-        QObject *target = page->findChild<QObject *>(step.section(u':', 1));
+        if (action == QLatin1StringView("entry")) {
+            // The entry at a row, opened in the form as a tap does.
+            auto *home = page->findChild<HomeState *>();
+            QObject *dialog = page->findChild<QObject *>(QStringLiteral("passwordForm"));
+            if (!home || !dialog)
+                return QStringLiteral("no home screen");
+            home->openEntry(step.section(u':', 1).toInt(), dialog->property("form").value<QObject *>());
+            QMetaObject::invokeMethod(dialog, "open");
+            QTest::qWait(400);
+            continue;
+        }
+        QObject *target = page->findChild<QObject *>(step.section(u':', 1).section(u'=', 0, 0));
         if (!target)
             return QStringLiteral("no %1 on the page").arg(step.section(u':', 1));
-        if (action == QLatin1StringView("click"))
+        if (action == QLatin1StringView("click")) {
             QMetaObject::invokeMethod(target, "clicked");
-        else
+        } else if (action == QLatin1StringView("open")) {
+            target->setProperty("x", 70);
+            target->setProperty("y", 190);
+            QMetaObject::invokeMethod(target, "open");
+        } else if (action == QLatin1StringView("text")) {
+            target->setProperty("text", step.section(u'=', 1));
+        } else {
             target->setProperty("busy", true);
+        }
         QTest::qWait(400); // dialogs open with an animation
     }
     return QString();
+}
+
+QByteArray tile(const QColor &colour, QChar letter)
+{
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(colour);
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(4, 4, 56, 56), 14, 14);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(34);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRectF(0, 0, 64, 64), Qt::AlignCenter, QString(letter.toUpper()));
+    painter.end();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data();
 }
 
 int fail(const QString &what)
@@ -93,11 +146,27 @@ int main(int argc, char *argv[])
                        QStringLiteral("ada@example.com"), QStringLiteral("correct horse battery")))
               .uid;
     syncWait(DBService::saveUserData(uid, QStringLiteral("ada"), QStringLiteral("ada@example.com")));
+    // Site icons served from this machine: coloured tiles with a letter.
+    FixtureHttpServer icons;
     const std::pair<const char *, const char *> entries[] = {{"ada.lovelace", "mail.example.com"},
-        {"ada", "bank.example"}, {"a.lovelace@analytical.engine", "shop.example.org"}, {"ada", "my%20notes"}};
-    for (const auto &[user, site] : entries)
+        {"ada", "bank.example"}, {"a.lovelace@analytical.engine", "shop.example.org"}, {"ada", "my%20notes"},
+        {"lovelace", "code.example"}, {"ada@example.com", "travel.example"}, {"countess", "news.example"},
+        {"ada.l", "photos.example"}, {"ada", "music.example.net"}, {"babbage.fan", "forum.example"},
+        {"ada", "cloud.example.io"}, {"a.lovelace", "library.example.org"}};
+    int n = 0;
+    for (const auto &[user, site] : entries) {
+        std::optional<QString> icon;
+        if (n % 4 != 3) { // every fourth without an icon: the globe
+            const QString path = QStringLiteral("/icon-%1.png").arg(n);
+            icons.route(path,
+                {200, "image/png", tile(QColor::fromHsv((n * 37) % 360, 170, 220), QLatin1Char(site[0])), {},
+                    false});
+            icon = icons.base() + path;
+        }
         syncWait(DBService::savePassword({SecureRandom::uuidV4(), uid, QString::fromLatin1(site),
-            QString::fromLatin1(user), QStringLiteral("pw"), std::nullopt, QString()}));
+            QString::fromLatin1(user), QStringLiteral("pw"), icon, QString()}));
+        ++n;
+    }
 
     QQmlApplicationEngine engine;
     AppShell::configureEngine(engine);
@@ -116,6 +185,22 @@ int main(int argc, char *argv[])
         const auto scheme = dark ? SystemColorScheme::Scheme::Dark : SystemColorScheme::Scheme::Light;
         theme->systemScheme().setReader([scheme] { return scheme; });
         for (const Shot &shot : kShots) {
+            // Nobody signed in: the vault never finishes loading. A new account: an empty vault.
+            const QByteArray name(shot.name);
+            if (name == "home-loading")
+                syncWait(DefaultApp::current()->auth().signOut());
+            if (name == "home-empty") {
+                const QString email = QStringLiteral("new@example.com");
+                const QString password = QStringLiteral("correct horse battery");
+                try {
+                    syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(email, password));
+                } catch (const AuthError &) { // made in the other theme's pass
+                    syncWait(DefaultApp::current()->auth().signInWithEmailAndPassword(email, password));
+                }
+            }
+            if (name == "home")
+                syncWait(DefaultApp::current()->auth().signInWithEmailAndPassword(
+                    QStringLiteral("ada@example.com"), QStringLiteral("correct horse battery")));
             QQmlExpression show(engine.rootContext(), navigator, QString::fromLatin1(shot.show));
             show.evaluate();
             if (show.hasError())
