@@ -4,9 +4,11 @@
 #include "platform/default_app.h"
 #include "platform/secrets/secret_store.h"
 #include "platform/store/firestore_document_store.h"
+#include "platform/store/sqlite_database.h"
 #include "platform/sync_wait.h"
 #include "services/db_service.h"
 #include "support/fixture_http_server.h"
+#include "support/log_capture.h"
 #include "support/scene.h"
 #include "view/shell/app_shell.h"
 
@@ -327,6 +329,51 @@ private Q_SLOTS:
         click(m_window, findIn(home(), "loginButton"));
         QTRY_COMPARE(home()->objectName(), u"homePage"_qs);
         QTRY_COMPARE(findIn(home(), "passwordList")->property("count").toInt(), 1); // loaded anew
+    }
+
+    // A write the store refuses: the form stays open with its texts (nothing is reported as
+    // saved), and a refused length keeps the drawer in edit mode.
+    void refusedWritesLoseNothing()
+    {
+        openHome();
+        QTRY_VERIFY(findIn(home(), "emptyLabel")->isVisible());
+        DefaultApp::current()->database()->exec("PRAGMA query_only = ON");
+
+        click(m_window, findIn(home(), "addButton"));
+        QObject *dialog = home()->findChild<QObject *>(u"passwordForm"_qs);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        const auto formInput = [dialog](const char *name) {
+            return input(dialog->findChild<QQuickItem *>(QString::fromLatin1(name)));
+        };
+        type(m_window, formInput("siteField"), u"localhost:1"_qs);
+        type(m_window, formInput("usernameField"), u"ada"_qs);
+        type(m_window, formInput("passwordField"), u"secret"_qs);
+        click(
+            m_window, findIn(dialog->findChild<QQuickItem *>(u"usernameField"_qs), "trailingButton")); // copy
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"ada"_qs);
+        QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasFormat(u"x-kde-passwordManagerHint"_qs));
+        click(m_window, dialog->findChild<QQuickItem *>(u"formEndButton"_qs));
+        QTRY_VERIFY(!home()->findChild<QObject *>(u"savingOverlay"_qs)->property("visible").toBool());
+        QVERIFY(dialog->property("visible").toBool());
+        QCOMPARE(formInput("passwordField")->property("text").toString(), u"secret"_qs);
+        QMetaObject::invokeMethod(dialog, "close");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+
+        click(m_window, findIn(home(), "drawerButton"));
+        QObject *drawer = home()->findChild<QObject *>(u"drawer"_qs);
+        QTRY_VERIFY(drawer->property("opened").toBool());
+        QQuickItem *field = drawer->findChild<QQuickItem *>(u"lengthField"_qs);
+        click(m_window, drawer->findChild<QQuickItem *>(u"lengthButton"_qs));
+        field->setProperty("text", QString());
+        type(m_window, field, u"99"_qs);
+        LogCapture log;
+        click(m_window, drawer->findChild<QQuickItem *>(u"lengthButton"_qs));
+        QTRY_VERIFY(log.contains(u"quillbox.dev: Failed to update password length"_qs));
+        QVERIFY(!field->property("readOnly").toBool()); // the store refused: still editing
+        QCOMPARE(field->property("text").toString(), u"99"_qs);
+        DefaultApp::current()->database()->exec("PRAGMA query_only = OFF");
+        click(m_window, drawer->findChild<QQuickItem *>(u"lengthButton"_qs));
+        QTRY_VERIFY(field->property("readOnly").toBool()); // 99 is within the rule
     }
 
     // The journey on a Firebase project: the Auth and Firestore emulators.
