@@ -51,6 +51,24 @@ class TestHomePage : public QObject
         QTRY_VERIFY(!find(m_window, "navigator")->property("busy").toBool()); // the page has slid in
     }
 
+    static QQuickItem *formFieldInput(QObject *dialog, const char *name)
+    {
+        return input(dialog->findChild<QQuickItem *>(QString::fromLatin1(name)));
+    }
+
+    // Opens the entry form with the add button and types an entry into it (not yet saved).
+    QObject *openAddFormWith(const QString &site, const QString &username, const QString &password)
+    {
+        click(m_window, findIn(home(), "addButton"));
+        QObject *dialog = home()->findChild<QObject *>(u"passwordForm"_qs);
+        if (!QTest::qWaitFor([dialog] { return dialog->property("opened").toBool(); }))
+            qWarning("the entry form did not open");
+        type(m_window, formFieldInput(dialog, "siteField"), site);
+        type(m_window, formFieldInput(dialog, "usernameField"), username);
+        type(m_window, formFieldInput(dialog, "passwordField"), password);
+        return dialog;
+    }
+
 private Q_SLOTS:
     void initTestCase() { AppShell::prepareToolkit(); }
 
@@ -269,15 +287,9 @@ private Q_SLOTS:
 
         // Nobody signed in any more: the add fails with an error, and the form keeps its texts.
         syncWait(DefaultApp::current()->auth().signOut());
-        click(m_window, findIn(home(), "addButton"));
-        QObject *dialog = home()->findChild<QObject *>(u"passwordForm"_qs);
-        QTRY_VERIFY(dialog->property("opened").toBool());
-        const auto formInput = [dialog](const char *name) {
-            return input(dialog->findChild<QQuickItem *>(QString::fromLatin1(name)));
-        };
-        type(m_window, formInput("siteField"), u"localhost:1"_qs);
-        type(m_window, formInput("usernameField"), u"ada"_qs);
-        type(m_window, formInput("passwordField"), u"secret"_qs);
+        QObject *dialog = openAddFormWith(u"localhost:1"_qs, u"ada"_qs, u"secret"_qs);
+        QVERIFY(dialog->property("opened").toBool());
+        const auto formInput = [dialog](const char *name) { return formFieldInput(dialog, name); };
         click(m_window, dialog->findChild<QQuickItem *>(u"formEndButton"_qs));
         auto *overlay = home()->findChild<QObject *>(u"savingOverlay"_qs);
         QTRY_VERIFY(!overlay->property("visible").toBool());
@@ -339,15 +351,9 @@ private Q_SLOTS:
         QTRY_VERIFY(findIn(home(), "emptyLabel")->isVisible());
         DefaultApp::current()->database()->exec("PRAGMA query_only = ON");
 
-        click(m_window, findIn(home(), "addButton"));
-        QObject *dialog = home()->findChild<QObject *>(u"passwordForm"_qs);
-        QTRY_VERIFY(dialog->property("opened").toBool());
-        const auto formInput = [dialog](const char *name) {
-            return input(dialog->findChild<QQuickItem *>(QString::fromLatin1(name)));
-        };
-        type(m_window, formInput("siteField"), u"localhost:1"_qs);
-        type(m_window, formInput("usernameField"), u"ada"_qs);
-        type(m_window, formInput("passwordField"), u"secret"_qs);
+        QObject *dialog = openAddFormWith(u"localhost:1"_qs, u"ada"_qs, u"secret"_qs);
+        QVERIFY(dialog->property("opened").toBool());
+        const auto formInput = [dialog](const char *name) { return formFieldInput(dialog, name); };
         click(
             m_window, findIn(dialog->findChild<QQuickItem *>(u"usernameField"_qs), "trailingButton")); // copy
         QCOMPARE(QGuiApplication::clipboard()->text(), u"ada"_qs);
@@ -395,15 +401,8 @@ private Q_SLOTS:
 
         openHome();
         QTRY_VERIFY(findIn(home(), "emptyLabel")->isVisible());
-        click(m_window, findIn(home(), "addButton"));
-        QObject *dialog = home()->findChild<QObject *>(u"passwordForm"_qs);
-        QTRY_VERIFY(dialog->property("opened").toBool());
-        const auto formInput = [dialog](const char *name) {
-            return input(dialog->findChild<QQuickItem *>(QString::fromLatin1(name)));
-        };
-        type(m_window, formInput("siteField"), u"localhost:1"_qs);
-        type(m_window, formInput("usernameField"), u"ada"_qs);
-        type(m_window, formInput("passwordField"), u"secret"_qs);
+        QObject *dialog = openAddFormWith(u"localhost:1"_qs, u"ada"_qs, u"secret"_qs);
+        QVERIFY(dialog->property("opened").toBool());
         click(m_window, dialog->findChild<QQuickItem *>(u"formEndButton"_qs));
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QQuickItem *list = findIn(home(), "passwordList");
