@@ -5,6 +5,7 @@
 #include "platform/default_app.h"
 #include "platform/deployment_settings.h"
 #include "view/shell/app_shell.h"
+#include "view/shell/frame_trace.h"
 
 #include <QCoroTask>
 #include <QGuiApplication>
@@ -41,6 +42,7 @@ QCoro::Task<> startUp(QQmlApplicationEngine *engine, DeploymentSettings settings
 
 int main(int argc, char *argv[])
 {
+    FrameTrace::startClock();
     QGuiApplication app(argc, argv);
     AppShell::prepareToolkit();
 

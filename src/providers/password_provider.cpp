@@ -31,10 +31,7 @@ std::optional<QString> profileText(const ValueMap &profile, const QString &key)
     return std::get<QString>(*value);
 }
 
-bool contains(const std::optional<QString> &field, const QString &loweredQuery)
-{
-    return field && field->toLower().contains(loweredQuery);
-}
+constexpr qsizetype kSearchedFields = 3; // site, username, note
 
 } // namespace
 
@@ -91,7 +88,7 @@ QCoro::Task<> PasswordProvider::fetchPassword()
                 << QStringLiteral("skipped an unreadable entry: ") + QString::fromStdString(error.what());
         }
     }
-    m_passwords = std::move(loaded);
+    setPasswords(std::move(loaded));
     m_unreadableEntries = unreadable;
     m_isLoading = false;
     Q_EMIT changed();
@@ -117,13 +114,91 @@ QCoro::Task<> PasswordProvider::fetchUserData()
 
 QList<PasswordModel> PasswordProvider::filterPasswords(const QString &query) const
 {
-    const QString lowered = query.toLower();
+    const QList<qsizetype> positions = matchingPositions(query);
     QList<PasswordModel> found;
-    for (const PasswordModel &entry : m_passwords)
-        if (contains(entry.site, lowered) || contains(entry.username, lowered)
-            || contains(entry.note, lowered))
-            found.append(entry);
+    found.reserve(positions.size());
+    for (const qsizetype position : positions)
+        found.append(m_passwords[position]);
     return found;
+}
+
+QList<qsizetype> PasswordProvider::matchingPositions(const QString &query) const
+{
+    const SearchIndex &index = searchIndex();
+    const QString loweredQuery = query.toLower();
+    const qsizetype records = m_passwords.size();
+    QList<qsizetype> found;
+    if (loweredQuery.isEmpty()) { // every record with a field to look in
+        for (qsizetype record = 0; record < records; ++record)
+            if (index.present[record * kSearchedFields] || index.present[record * kSearchedFields + 1]
+                || index.present[record * kSearchedFields + 2])
+                found.append(record);
+        return found;
+    }
+    // One scan of the whole text. A hit counts when it lies inside one present field; the scan
+    // then goes on at the next record.
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype hit = index.text.indexOf(loweredQuery, from);
+        if (hit < 0)
+            break;
+        const qsizetype field = std::upper_bound(index.fieldStarts.cbegin(), index.fieldStarts.cend(), hit)
+            - index.fieldStarts.cbegin() - 1;
+        const qsizetype fieldEnd = index.fieldStarts[field + 1] - 1; // before its NUL
+        if (hit + loweredQuery.size() <= fieldEnd && index.present[field]) {
+            const qsizetype record = field / kSearchedFields;
+            found.append(record);
+            from = index.fieldStarts[(record + 1) * kSearchedFields];
+        } else {
+            from = hit + 1;
+        }
+    }
+    return found;
+}
+
+const PasswordProvider::SearchIndex &PasswordProvider::searchIndex() const
+{
+    if (m_searchIndex)
+        return *m_searchIndex;
+    SearchIndex &index = m_searchIndex.emplace();
+    const qsizetype fields = m_passwords.size() * kSearchedFields;
+    index.fieldStarts.reserve(fields + 1);
+    index.present.reserve(fields);
+    for (const PasswordModel &record : m_passwords) {
+        for (const std::optional<QString> *field : {&record.site, &record.username, &record.note}) {
+            index.fieldStarts.append(index.text.size());
+            index.present.append(field->has_value());
+            if (*field)
+                index.text += (*field)->toLower();
+            index.text += QChar(u'\0');
+        }
+    }
+    index.fieldStarts.append(index.text.size());
+    return index;
+}
+
+void PasswordProvider::setPasswords(QList<PasswordModel> records)
+{
+    m_passwords = std::move(records);
+    m_searchIndex.reset();
+}
+
+void PasswordProvider::appendPassword(const PasswordModel &record)
+{
+    m_passwords.append(record);
+    m_searchIndex.reset();
+}
+
+void PasswordProvider::replacePassword(qsizetype position, const PasswordModel &record)
+{
+    m_passwords[position] = record;
+    m_searchIndex.reset();
+}
+
+void PasswordProvider::removePassword(const QString &id)
+{
+    m_passwords.removeIf([&id](const PasswordModel &entry) { return entry.id == id; });
+    m_searchIndex.reset();
 }
 
 QCoro::Task<PasswordModel> PasswordProvider::buildRecord(
@@ -154,7 +229,7 @@ QCoro::Task<> PasswordProvider::add_password(QString site, QString username, QSt
         co_return; // the screen is gone; the entry is stored all the same
     m_lastWriteSucceeded = saved;
     if (saved)
-        m_passwords.append(record);
+        appendPassword(record);
     Q_EMIT changed();
 }
 
@@ -178,16 +253,15 @@ QCoro::Task<> PasswordProvider::update_password(
     m_lastWriteSucceeded = saved;
     if (saved) {
         // The position found before the write, unless the list changed meanwhile.
-        if (position >= 0 && position < m_passwords.size() && m_passwords[position].id == id) {
-            m_passwords[position] = record;
-        } else {
-            const auto found = std::find_if(m_passwords.begin(), m_passwords.end(),
+        if (position < 0 || position >= m_passwords.size() || m_passwords[position].id != id) {
+            const auto found = std::find_if(m_passwords.cbegin(), m_passwords.cend(),
                 [&id](const PasswordModel &entry) { return entry.id == id; });
-            if (found != m_passwords.end())
-                *found = record;
-            else
-                m_passwords.append(record); // stored but not loaded here: shown rather than lost from view
+            position = found == m_passwords.cend() ? -1 : found - m_passwords.cbegin();
         }
+        if (position >= 0)
+            replacePassword(position, record);
+        else
+            appendPassword(record); // stored but not loaded here: shown rather than lost from view
     }
     Q_EMIT changed();
 }
@@ -200,7 +274,7 @@ QCoro::Task<> PasswordProvider::delete_password(QString id)
         co_return;
     m_lastWriteSucceeded = deleted;
     if (deleted)
-        m_passwords.removeIf([&id](const PasswordModel &entry) { return entry.id == id; });
+        removePassword(id);
     Q_EMIT changed();
 }
 

@@ -56,6 +56,8 @@ public:
     QCoro::Task<> fetchUserData();
     // The entries whose site, username or note contains the query, ignoring case.
     QList<PasswordModel> filterPasswords(const QString &query) const;
+    // The same, as ascending positions in passwords(), copying no record.
+    QList<qsizetype> matchingPositions(const QString &query) const;
     QCoro::Task<> add_password(QString site, QString username, QString password, QString note);
     QCoro::Task<> update_password(QString id, QString site, QString username, QString password, QString note);
     QCoro::Task<> delete_password(QString id);
@@ -70,12 +72,29 @@ private:
     QCoro::Task<PasswordModel> buildRecord(
         QString id, QString site, QString username, QString password, QString note);
 
+    // Every change of m_passwords goes through these, which mark the search index stale.
+    void setPasswords(QList<PasswordModel> records);
+    void appendPassword(const PasswordModel &record);
+    void replacePassword(qsizetype position, const PasswordModel &record);
+    void removePassword(const QString &id);
+
+    // What a search scans, built once per change of the records (records never change, so each
+    // is lower-cased once): the lower-cased site, username and note of every record, each
+    // followed by a NUL, in one text, and where each of those fields starts.
+    struct SearchIndex {
+        QString text;
+        QList<qsizetype> fieldStarts; // 3 per record, then the end of the text
+        QList<bool> present; // per field: absent fields never match
+    };
+    const SearchIndex &searchIndex() const;
+
     IdGenerator m_idGenerator;
     IconLookupLimits m_iconLimits;
     std::optional<QString> m_profileName;
     std::optional<QString> m_profileEmail;
     qint64 m_passwordLength = kDefaultPasswordLength;
     QList<PasswordModel> m_passwords;
+    mutable std::optional<SearchIndex> m_searchIndex; // built on the first search after a change
     bool m_isLoading = false;
     int m_unreadableEntries = 0;
     bool m_lastWriteSucceeded = false;

@@ -69,16 +69,19 @@ QCoro::Task<QList<ValueMap>> DBService::getPasswords(QString uid)
 {
     try {
         const QString byOwner = QStringLiteral("uid");
-        const std::vector<DocumentSnapshot> documents = co_await db().whereEqual(kPasswords, byOwner, uid);
+        std::vector<DocumentSnapshot> documents = co_await db().whereEqual(kPasswords, byOwner, uid);
         QList<ValueMap> entries;
         entries.reserve(static_cast<qsizetype>(documents.size()));
-        for (const DocumentSnapshot &document : documents) {
+        std::optional<UidCipher> cipher; // derived once, at the first entry
+        for (DocumentSnapshot &document : documents) {
             qCInfo(lcDev).noquote() << document.id;
-            ValueMap fields = document.fields;
+            ValueMap fields = std::move(document.fields);
             const Value *stored = fields.find(kPasswordKey);
             if (!stored || !std::holds_alternative<QString>(*stored))
                 throw EncryptionError("the entry " + document.id.toStdString() + " has no stored password");
-            fields.insert(kPasswordKey, PasswordEncryptor::decrypt(std::get<QString>(*stored)));
+            if (!cipher)
+                cipher.emplace(PasswordEncryptor::signedInUid());
+            fields.insert(kPasswordKey, cipher->decrypt(std::get<QString>(*stored)));
             entries.append(std::move(fields));
         }
         co_return entries;

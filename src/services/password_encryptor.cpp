@@ -7,25 +7,54 @@ namespace {
 
 constexpr int kBlock = 16;
 
-// Key and counter block for one call, wiped when the call ends however it ends.
-struct KeyMaterial {
-    QByteArray key;
-    QByteArray counter;
-    ~KeyMaterial()
-    {
-        Crypto::wipe(key);
-        Crypto::wipe(counter);
-    }
-};
+} // namespace
 
-void applyKeystream(QByteArray &data, const KeyMaterial &material)
+UidCipher::UidCipher(const QString &uid)
+    : m_counter(PasswordEncryptor::generateIVFromUID(uid))
 {
-    Crypto::Aes256Ctr cipher;
-    if (!cipher.init(material.key, material.counter) || !cipher.process(data))
-        throw EncryptionError(cipher.errorString().toStdString());
+    QByteArray key = PasswordEncryptor::generateKeyFromUID(uid);
+    const bool ready = m_aes.init(key, m_counter);
+    Crypto::wipe(key);
+    if (!ready)
+        throw EncryptionError(m_aes.errorString().toStdString());
 }
 
-} // namespace
+UidCipher::~UidCipher()
+{
+    Crypto::wipe(m_counter); // the key schedule goes with the cipher context
+}
+
+QString UidCipher::encrypt(const QString &password)
+{
+    QByteArray data = password.toUtf8();
+    const int padding = kBlock - static_cast<int>(data.size() % kBlock);
+    data.append(padding, char(padding));
+    if (!m_aes.restart(m_counter) || !m_aes.process(data))
+        throw EncryptionError(m_aes.errorString().toStdString());
+    return QString::fromLatin1(data.toBase64());
+}
+
+QString UidCipher::decrypt(QStringView stored)
+{
+    std::optional<QByteArray> data = Crypto::decodeBase64Strict(stored);
+    if (!data)
+        throw EncryptionError("the stored password is not valid Base64");
+    if (data->isEmpty() || data->size() % kBlock != 0)
+        throw EncryptionError("the stored password is not a whole number of cipher blocks");
+    if (!m_aes.restart(m_counter) || !m_aes.process(*data))
+        throw EncryptionError(m_aes.errorString().toStdString());
+    const int padding = static_cast<unsigned char>(data->back());
+    bool padded = padding >= 1 && padding <= kBlock;
+    for (int i = 1; padded && i <= padding; ++i)
+        padded = static_cast<unsigned char>(data->at(data->size() - i)) == padding;
+    if (!padded) {
+        Crypto::wipe(*data);
+        throw EncryptionError("the stored password has bad padding");
+    }
+    const QString clear = QString::fromUtf8(data->constData(), data->size() - padding);
+    Crypto::wipe(*data);
+    return clear;
+}
 
 QByteArray PasswordEncryptor::generateKeyFromUID(const QString &uid)
 {
@@ -61,32 +90,10 @@ QString PasswordEncryptor::decrypt(const QString &stored)
 
 QString PasswordEncryptor::encryptForUid(const QString &password, const QString &uid)
 {
-    const KeyMaterial material {generateKeyFromUID(uid), generateIVFromUID(uid)};
-    QByteArray data = password.toUtf8();
-    const int padding = kBlock - static_cast<int>(data.size() % kBlock);
-    data.append(padding, char(padding));
-    applyKeystream(data, material);
-    return QString::fromLatin1(data.toBase64());
+    return UidCipher(uid).encrypt(password);
 }
 
 QString PasswordEncryptor::decryptForUid(const QString &stored, const QString &uid)
 {
-    const KeyMaterial material {generateKeyFromUID(uid), generateIVFromUID(uid)};
-    std::optional<QByteArray> data = Crypto::decodeBase64Strict(stored);
-    if (!data)
-        throw EncryptionError("the stored password is not valid Base64");
-    if (data->isEmpty() || data->size() % kBlock != 0)
-        throw EncryptionError("the stored password is not a whole number of cipher blocks");
-    applyKeystream(*data, material);
-    const int padding = static_cast<unsigned char>(data->back());
-    bool padded = padding >= 1 && padding <= kBlock;
-    for (int i = 1; padded && i <= padding; ++i)
-        padded = static_cast<unsigned char>(data->at(data->size() - i)) == padding;
-    if (!padded) {
-        Crypto::wipe(*data);
-        throw EncryptionError("the stored password has bad padding");
-    }
-    const QString clear = QString::fromUtf8(data->constData(), data->size() - padding);
-    Crypto::wipe(*data);
-    return clear;
+    return UidCipher(uid).decrypt(stored);
 }

@@ -2,7 +2,10 @@
 
 // The stored form of an entry's password: AES-256-CTR under a key derived from the signed-in
 // user's uid, PKCS#7-padded, as standard Base64. Every stored entry uses this format, so it
-// never changes. Stateless; the uid is read from the account client at every call.
+// never changes. Stateless; the uid is read from the account client at every call (UidCipher
+// keeps one for a batch).
+
+#include "platform/crypto/cipher.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,6 +17,26 @@ class EncryptionError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The format's cipher for one uid, with the key derived and scheduled once: for the many
+// entries of one load. Key material is wiped when it goes.
+class UidCipher
+{
+public:
+    // Throws EncryptionError.
+    explicit UidCipher(const QString &uid);
+    ~UidCipher();
+    UidCipher(const UidCipher &) = delete;
+    UidCipher &operator=(const UidCipher &) = delete;
+
+    // As PasswordEncryptor::encryptForUid and decryptForUid, for this cipher's uid.
+    QString encrypt(const QString &password);
+    QString decrypt(QStringView stored);
+
+private:
+    QByteArray m_counter;
+    Crypto::Aes256Ctr m_aes;
 };
 
 class PasswordEncryptor
@@ -30,13 +53,15 @@ public:
     // The same, for a given uid.
     static QString encryptForUid(const QString &password, const QString &uid);
     static QString decryptForUid(const QString &stored, const QString &uid);
+    // The uid of the signed-in user. Throws EncryptionError when nobody is signed in.
+    static QString signedInUid();
 
 private:
     friend class TestPasswordEncryptor;
+    friend class UidCipher;
 
     // SHA-256 of the uid's UTF-8 bytes: all 32 bytes are the key...
     static QByteArray generateKeyFromUID(const QString &uid);
     // ...and its first 16 the initial counter block.
     static QByteArray generateIVFromUID(const QString &uid);
-    static QString signedInUid();
 };

@@ -14,6 +14,34 @@
 
 Q_DECLARE_METATYPE(ValueMap)
 
+namespace {
+
+// What Qt's own JSON parser makes of a stored document, or nothing where a document could not
+// be that (not an object, or a value other than a string, a 64-bit integer or null).
+std::optional<ValueMap> readWithQt(const QByteArray &json)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    ValueMap fields;
+    const QJsonObject object = doc.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QJsonValue value = it.value();
+        if (value.isString())
+            fields.insert(it.key(), value.toString());
+        else if (value.isNull())
+            fields.insert(it.key(), nullptr);
+        else if (value.isDouble() && value.toVariant().typeId() == QMetaType::LongLong)
+            fields.insert(it.key(), value.toInteger());
+        else
+            return std::nullopt;
+    }
+    return fields;
+}
+
+} // namespace
+
 class TestDocumentStores : public QObject
 {
     Q_OBJECT
@@ -68,6 +96,65 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(StoreError, JsonDocument::fromJson(json));
         QVERIFY_THROWS_EXCEPTION(StoreError,
             FirestoreDocumentStore::fromFirestoreFields(QJsonDocument::fromJson(firestore).object()));
+    }
+
+    // The stored-document reader is written for speed; Qt's JSON parser is the reference it must
+    // agree with: the same fields, or a refusal where Qt refuses or finds a value of another kind.
+    void storedJsonReadsAsQtReadsIt_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        const std::pair<const char *, QByteArray> cases[] = {
+            {"compact", "{\"id\":\"a\",\"n\":16,\"x\":null}"},
+            {"spaced", " \t\r\n{ \"id\" : \"a\" ,\n\"n\" : -9 } \n"},
+            {"empty object", "{}"},
+            {"escapes", "{\"t\":\"q\\\" b\\\\ s\\/ \\b\\f\\n\\r\\t\"}"},
+            {"unicode escapes", "{\"t\":\"\\u00e9\\u6771\\ud83d\\ude00\"}"},
+            {"raw UTF-8", "{\"t\":\"\xc3\xa9\xe6\x9d\xb1\xf0\x9f\x98\x80\"}"},
+            {"duplicate key, last wins", "{\"a\":\"1\",\"a\":\"2\"}"},
+            {"empty key", "{\"\":\"v\"}"},
+            {"largest integers", "{\"a\":9223372036854775807,\"b\":-9223372036854775808}"},
+            {"integer too large", "{\"a\":9223372036854775808}"},
+            {"exponent", "{\"a\":1e3}"},
+            {"leading zero", "{\"a\":016}"},
+            {"minus alone", "{\"a\":-}"},
+            {"false", "{\"a\":false}"},
+            {"nested object", "{\"a\":{}}"},
+            {"trailing comma", "{\"a\":\"1\",}"},
+            {"text after", "{\"a\":\"1\"} x"},
+            {"two objects", "{}{}"},
+            {"unterminated", "{\"a\":\"1"},
+            {"bad escape", "{\"a\":\"\\x\"}"},
+            {"short unicode escape", "{\"a\":\"\\u12\"}"},
+            {"control character", "{\"a\":\"\x01\"}"},
+            {"invalid UTF-8", "{\"a\":\"\xff\"}"},
+            {"overlong UTF-8", "{\"a\":\"\xc0\xaf\"}"},
+            {"UTF-8 surrogate", "{\"a\":\"\xed\xa0\x80\"}"},
+            {"truncated UTF-8", "{\"a\":\"\xe6\x9d\"}"},
+            {"not an object", "[\"a\"]"},
+            {"nothing", ""},
+            {"bare key", "{a:\"1\"}"},
+            {"escaped control character", "{\"a\":\"\\\x01\"}"},
+            {"lone surrogate escape", "{\"a\":\"\\ud800\"}"},
+            {"reversed surrogate escapes", "{\"a\":\"\\udc00\\ud800\"}"},
+            {"fraction", "{\"a\":1.0}"},
+            {"negative zero", "{\"a\":-0}"},
+            {"zero", "{\"a\":0}"},
+        };
+        for (const auto &[name, json] : cases)
+            QTest::newRow(name) << json;
+    }
+
+    void storedJsonReadsAsQtReadsIt()
+    {
+        QFETCH(QByteArray, json);
+        const std::optional<ValueMap> expected = readWithQt(json);
+        std::optional<ValueMap> actual;
+        try {
+            actual = JsonDocument::fromJson(json);
+        } catch (const StoreError &) { }
+        QCOMPARE(actual.has_value(), expected.has_value());
+        if (expected)
+            QCOMPARE(*actual, *expected);
     }
 
     void queriesTakeNamesAndValuesAsData()

@@ -122,6 +122,9 @@ private Q_SLOTS:
         QTest::newRow("password is not searched") << u"pw-alice"_qs << QStringList {};
         QTest::newRow("id is not searched") << u"id-bob"_qs << QStringList {};
         QTest::newRow("non-ASCII lower-casing") << u"ÉCOLE"_qs << QStringList {u"carol"_qs};
+        QTest::newRow("no match across two fields") << u"exampleBOB"_qs << QStringList {};
+        QTest::newRow("end of the last field") << u"eve"_qs << QStringList {u"bob"_qs};
+        QTest::newRow("one letter, many entries") << u"a"_qs << QStringList {u"alice"_qs, u"bob"_qs, u"carol"_qs};
         QTest::newRow("empty query: every entry with a searchable field")
             << QString() << QStringList {u"alice"_qs, u"bob"_qs, u"carol"_qs};
     }
@@ -137,6 +140,10 @@ private Q_SLOTS:
             entry(u"carol"_qs, u"école.example"_qs), ghost});
         auto provider = loaded();
         QCOMPARE(provider->passwords().size(), 4);
+        QCOMPARE(usernames(provider->filterPasswords(query)), found);
+        // Searches stay right after the vault changes.
+        syncWait(provider->delete_password(u"id-alice"_qs));
+        found.removeAll(u"alice"_qs);
         QCOMPARE(usernames(provider->filterPasswords(query)), found);
     }
 

@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
+#include <memory>
+
 namespace {
 
 // The stored text of one raw 16-byte block, padding or not, for texts that encrypt() cannot
@@ -64,6 +67,29 @@ private Q_SLOTS:
         // Sizes: one block more than whole blocks of UTF-8 bytes, as padded Base64.
         const qsizetype blocks = password.toUtf8().size() / 16 + 1;
         QCOMPARE(stored.size(), (blocks * 16 + 2) / 3 * 4);
+    }
+
+    // A vault load keeps one cipher for all its entries: each call starts again at the uid's
+    // counter block, whatever the calls before it were, refused ones included.
+    void oneCipherServesManyEntries()
+    {
+        QFile file(QStringLiteral(QUILLBOX_TEST_DATA "/password_vectors.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonArray vectors = QJsonDocument::fromJson(file.readAll()).array();
+        std::map<QString, std::unique_ptr<UidCipher>> ciphers;
+        for (int round = 0; round < 2; ++round) {
+            for (const QJsonValue v : vectors) {
+                const QString uid = v[QLatin1StringView("uid")].toString();
+                auto &cipher = ciphers[uid];
+                if (!cipher)
+                    cipher = std::make_unique<UidCipher>(uid);
+                QCOMPARE(cipher->decrypt(v[QLatin1StringView("stored")].toString()),
+                    v[QLatin1StringView("password")].toString());
+                QCOMPARE(cipher->encrypt(v[QLatin1StringView("password")].toString()),
+                    v[QLatin1StringView("stored")].toString());
+                QVERIFY_THROWS_EXCEPTION(EncryptionError, cipher->decrypt(u"not base64!"_qs));
+            }
+        }
     }
 
     void keyAndCounterBlockComeFromTheUidDigest()

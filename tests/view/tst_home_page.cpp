@@ -35,6 +35,17 @@ class TestHomePage : public QObject
     QQuickWindow *m_window = nullptr;
     QString m_uid;
 
+    // The delegate showing row 0 (the list may also hold delegates it no longer shows).
+    static QQuickItem *firstRow(QQuickItem *list)
+    {
+        const QList<QQuickItem *> children
+            = list->property("contentItem").value<QQuickItem *>()->childItems();
+        for (QQuickItem *child : children)
+            if (child->isVisible() && child->property("index").toInt() == 0)
+                return child;
+        return nullptr;
+    }
+
     QQuickItem *home() const
     {
         return find(m_window, "navigator")->property("currentItem").value<QQuickItem *>();
@@ -147,7 +158,8 @@ private Q_SLOTS:
 
         // A tap opens the entry in view mode; Edit, change, Save returns to view mode.
         QTRY_VERIFY(list->isVisible());
-        QQuickItem *row = list->property("contentItem").value<QQuickItem *>()->childItems().first();
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = firstRow(list)));
         click(m_window, row);
         QTRY_VERIFY(dialog->property("opened").toBool());
         QCOMPARE(form->property("title").toString(), u"Password"_qs);
@@ -258,7 +270,9 @@ private Q_SLOTS:
         QVERIFY(!findIn(home(), "emptyLabel")->isVisible());
         findIn(home(), "searchField")->setProperty("text", QString());
 
-        QQuickItem *row = list->property("contentItem").value<QQuickItem *>()->childItems().first();
+        QTRY_COMPARE(list->property("count").toInt(), 1);
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = firstRow(list)));
         QMetaObject::invokeMethod(row, "pressAndHold");
         QObject *menu = home()->findChild<QObject *>(u"entryMenu"_qs);
         QTRY_VERIFY(menu->property("opened").toBool());

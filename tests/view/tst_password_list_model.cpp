@@ -61,6 +61,62 @@ private Q_SLOTS:
         QCOMPARE(model.entryAt(3)->password, std::optional<QString>(u"pw"_qs));
         QCOMPARE(model.entryAt(4), nullptr);
     }
+
+    // A keystroke removes and inserts just the rows that differ, so the rows that stay keep
+    // their delegates; past many scattered changes one reset is cheaper. Either way the rows are
+    // the vault's matches in the vault's order.
+    void keystrokesMoveOnlyTheRowsThatDiffer()
+    {
+        QTemporaryDir dir;
+        DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, dir.path())));
+        const QString uid = syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(
+                                         u"bo@example.com"_qs, u"long enough"_qs))
+                                .uid;
+        for (int i = 0; i < 200; ++i)
+            QVERIFY(syncWait(DBService::savePassword({u"id-%1"_qs.arg(i), uid,
+                i % 2 ? u"odd.example"_qs : u"even.example"_qs, u"user-%1"_qs.arg(i), u"pw"_qs,
+                std::nullopt, QString()})));
+        PasswordProvider vault;
+        syncWait(vault.waitUntilLoaded());
+        PasswordListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setProvider(&vault);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+
+        const struct {
+            const char *query;
+            int removals, insertions, resets;
+        } steps[] = {
+            {"user-1", 3, 0, 0}, // 1, 10-19, 100-199 stay: three runs go
+            {"USER-1", 0, 0, 0}, // same rows: nothing moves
+            {"user-12", 3, 0, 0}, // 12, 120-129 stay
+            {"user-1", 0, 3, 0},
+            {"", 0, 3, 0},
+            {"odd", 0, 0, 1}, // every other row: a hundred runs, one reset
+            {"zzz", 1, 0, 0},
+            {"user-5", 0, 1, 0},
+        };
+        for (const auto &step : steps) {
+            resets.clear();
+            removed.clear();
+            inserted.clear();
+            model.setSearchText(QString::fromUtf8(step.query));
+            QStringList shown, expected;
+            for (int row = 0; row < model.rowCount(); ++row)
+                shown << model.data(model.index(row, 0), PasswordListModel::IdRole).toString();
+            for (const PasswordModel &entry : vault.filterPasswords(QString::fromUtf8(step.query)))
+                expected << entry.id;
+            QCOMPARE(shown, expected);
+            QCOMPARE(model.count(), expected.size());
+            QCOMPARE(removed.size(), step.removals);
+            QCOMPARE(inserted.size(), step.insertions);
+            QCOMPARE(resets.size(), step.resets);
+        }
+        model.setProvider(nullptr);
+        DefaultApp::install(nullptr);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPasswordListModel)

@@ -57,8 +57,8 @@ std::optional<QByteArray> decodeBase64Strict(QStringView text)
 {
     if (text.size() % 4 != 0)
         return std::nullopt;
-    QByteArray out;
-    out.reserve(text.size() / 4 * 3);
+    QByteArray out(text.size() / 4 * 3, Qt::Uninitialized);
+    char *write = out.data();
     for (qsizetype i = 0; i < text.size(); i += 4) {
         const bool last = i + 4 == text.size();
         int values[4];
@@ -78,12 +78,13 @@ std::optional<QByteArray> decodeBase64Strict(QStringView text)
         }
         const quint32 group = (quint32(values[0]) << 18) | (quint32(values[1]) << 12)
             | (quint32(values[2]) << 6) | quint32(values[3]);
-        out.append(char(group >> 16));
+        *write++ = char(group >> 16);
         if (padding < 2)
-            out.append(char((group >> 8) & 0xFF));
+            *write++ = char((group >> 8) & 0xFF);
         if (padding < 1)
-            out.append(char(group & 0xFF));
+            *write++ = char(group & 0xFF);
     }
+    out.truncate(write - out.constData());
     return out;
 }
 
@@ -114,6 +115,23 @@ bool Aes256Ctr::init(const QByteArray &key, const QByteArray &counter)
             reinterpret_cast<const unsigned char *>(counter.constData()))
         != 1) {
         m_error = lastOpenSslError("cannot set up AES-256-CTR");
+        return false;
+    }
+    return true;
+}
+
+bool Aes256Ctr::restart(const QByteArray &counter)
+{
+    if (!m_ctx)
+        return false;
+    if (counter.size() != 16) {
+        m_error = QStringLiteral("AES-256-CTR needs a 16-byte counter block");
+        return false;
+    }
+    if (EVP_EncryptInit_ex(m_ctx.get(), nullptr, nullptr, nullptr,
+            reinterpret_cast<const unsigned char *>(counter.constData()))
+        != 1) {
+        m_error = lastOpenSslError("cannot restart AES-256-CTR");
         return false;
     }
     return true;

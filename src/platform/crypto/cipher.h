@@ -35,6 +35,8 @@ public:
 
     // A 32-byte key and a 16-byte initial counter block.
     Q_REQUIRED_RESULT bool init(const QByteArray &key, const QByteArray &counter);
+    // Starts over at another initial counter block, keeping the key schedule of init().
+    Q_REQUIRED_RESULT bool restart(const QByteArray &counter);
     // Applies the keystream to `data` in place: encryption and decryption alike.
     Q_REQUIRED_RESULT bool process(QByteArray &data);
     QString errorString() const { return m_error; }

@@ -5,6 +5,305 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <limits>
+
+namespace {
+
+// The general path: Qt's JSON parser, and the value kinds a document may hold.
+ValueMap readWithQt(QByteArrayView json)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toByteArray(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        throw StoreError(QStringLiteral("a stored document is not a JSON object"));
+    ValueMap fields;
+    const QJsonObject object = doc.object();
+    fields.reserve(object.size());
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QJsonValue value = it.value();
+        if (value.isString()) {
+            fields.insert(it.key(), value.toString());
+        } else if (value.isNull()) {
+            fields.insert(it.key(), nullptr);
+        } else if (value.isDouble() && value.toVariant().typeId() == QMetaType::LongLong) {
+            fields.insert(it.key(), value.toInteger());
+        } else {
+            throw StoreError(
+                QStringLiteral("the stored field \"%1\" holds a value of an unsupported kind").arg(it.key()));
+        }
+    }
+    return fields;
+}
+
+// Reads, fast, the JSON this app writes for a document: an object of strings (standard escapes,
+// valid UTF-8), integer literals and nulls. A vault load spends most of its time here, and the
+// general parser builds every value twice. Whatever else it meets is "unusual", and the general
+// parser then reads the whole text, so that every text reads exactly as the general parser
+// reads it, errors included.
+class FlatObjectReader
+{
+public:
+    struct Unusual { };
+
+    explicit FlatObjectReader(QByteArrayView json)
+        : m_at(json.data())
+        , m_end(json.data() + json.size())
+    { }
+
+    ValueMap read()
+    {
+        ValueMap fields;
+        fields.reserve(8);
+        skipSpace();
+        expect('{');
+        skipSpace();
+        if (peek() == '}') {
+            ++m_at;
+        } else {
+            while (true) {
+                skipSpace();
+                const QString key = internedKey(string());
+                skipSpace();
+                expect(':');
+                skipSpace();
+                if (fields.contains(key))
+                    unusual(); // which of two values counts is the general parser's call
+                fields.insert(key, value());
+                skipSpace();
+                const char next = take();
+                if (next == '}')
+                    break;
+                if (next != ',')
+                    unusual();
+            }
+        }
+        skipSpace();
+        if (m_at != m_end)
+            unusual();
+        return fields;
+    }
+
+private:
+    [[noreturn]] static void unusual() { throw Unusual {}; }
+
+    char peek() const { return m_at < m_end ? *m_at : '\0'; }
+
+    char take()
+    {
+        if (m_at >= m_end)
+            unusual();
+        return *m_at++;
+    }
+
+    void expect(char c)
+    {
+        if (take() != c)
+            unusual();
+    }
+
+    void skipSpace()
+    {
+        while (m_at < m_end && (*m_at == ' ' || *m_at == '\t' || *m_at == '\n' || *m_at == '\r'))
+            ++m_at;
+    }
+
+    // The keys every stored document repeats share one string each.
+    static QString internedKey(const QString &key)
+    {
+        static const QString known[] = {QStringLiteral("id"), QStringLiteral("uid"), QStringLiteral("site"),
+            QStringLiteral("username"), QStringLiteral("password"), QStringLiteral("faviconUrl"),
+            QStringLiteral("note"), QStringLiteral("email"), QStringLiteral("pwd_len")};
+        for (const QString &candidate : known)
+            if (candidate == key)
+                return candidate;
+        return key;
+    }
+
+    Value value()
+    {
+        const char c = peek();
+        if (c == '"')
+            return string();
+        if (c == 'n') {
+            for (const char *word = "null"; *word; ++word)
+                expect(*word);
+            return nullptr;
+        }
+        if (c == '-' || (c >= '0' && c <= '9'))
+            return integer();
+        unusual();
+    }
+
+    // An integer literal that fits 64 bits: "0", or digits not starting with 0, maybe negative.
+    qint64 integer()
+    {
+        const bool negative = peek() == '-';
+        if (negative)
+            ++m_at;
+        quint64 magnitude = 0;
+        if (peek() == '0' && !negative) {
+            ++m_at;
+        } else {
+            if (peek() < '1' || peek() > '9')
+                unusual();
+            while (peek() >= '0' && peek() <= '9') {
+                const unsigned digit = static_cast<unsigned>(take() - '0');
+                if (magnitude > (std::numeric_limits<quint64>::max() - digit) / 10)
+                    unusual();
+                magnitude = magnitude * 10 + digit;
+            }
+        }
+        if ((peek() >= '0' && peek() <= '9') || peek() == '.' || peek() == 'e' || peek() == 'E')
+            unusual();
+        const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1
+                                       : quint64(std::numeric_limits<qint64>::max());
+        if (magnitude > limit)
+            unusual();
+        return negative ? static_cast<qint64>(0 - magnitude) : static_cast<qint64>(magnitude);
+    }
+
+    QString string()
+    {
+        expect('"');
+        const char *start = m_at;
+        // The usual case: no escapes, so the bytes are the text.
+        while (m_at < m_end && *m_at != '"' && *m_at != '\\' && static_cast<unsigned char>(*m_at) >= 0x20)
+            ++m_at;
+        if (m_at < m_end && *m_at == '"') {
+            const QByteArrayView bytes(start, m_at - start);
+            ++m_at;
+            return fromValidUtf8(bytes);
+        }
+        // With escapes, the text is built from the runs between them and what they stand for.
+        QString text = fromValidUtf8(QByteArrayView(start, m_at - start));
+        const char *run = m_at;
+        while (true) {
+            const char c = take();
+            if (static_cast<unsigned char>(c) < 0x20)
+                unusual();
+            if (c != '"' && c != '\\')
+                continue;
+            text += fromValidUtf8(QByteArrayView(run, m_at - 1 - run));
+            if (c == '"')
+                break;
+            switch (take()) {
+            case '"':
+                text += u'"';
+                break;
+            case '\\':
+                text += u'\\';
+                break;
+            case '/':
+                text += u'/';
+                break;
+            case 'b':
+                text += u'\b';
+                break;
+            case 'f':
+                text += u'\f';
+                break;
+            case 'n':
+                text += u'\n';
+                break;
+            case 'r':
+                text += u'\r';
+                break;
+            case 't':
+                text += u'\t';
+                break;
+            case 'u':
+                unicodeEscape(text);
+                break;
+            default:
+                unusual();
+            }
+            run = m_at;
+        }
+        return text;
+    }
+
+    // A \u escape: a character, or a surrogate pair in two escapes; a lone surrogate is unusual.
+    void unicodeEscape(QString &text)
+    {
+        const char16_t unit = hex4();
+        if (QChar::isLowSurrogate(unit))
+            unusual();
+        text += QChar(unit);
+        if (!QChar::isHighSurrogate(unit))
+            return;
+        if (take() != '\\' || take() != 'u')
+            unusual();
+        const char16_t low = hex4();
+        if (!QChar::isLowSurrogate(low))
+            unusual();
+        text += QChar(low);
+    }
+
+    char16_t hex4()
+    {
+        char16_t unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = take();
+            int digit;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            else
+                unusual();
+            unit = static_cast<char16_t>(unit * 16 + digit);
+        }
+        return unit;
+    }
+
+    // Well-formed UTF-8 only (no overlong forms, surrogates or code points past U+10FFFF).
+    static QString fromValidUtf8(QByteArrayView bytes)
+    {
+        const auto *at = reinterpret_cast<const unsigned char *>(bytes.data());
+        const auto *end = at + bytes.size();
+        while (at < end) {
+            const unsigned char lead = *at;
+            if (lead < 0x80) {
+                ++at;
+                continue;
+            }
+            int more;
+            char32_t cp;
+            if (lead >= 0xC2 && lead <= 0xDF) {
+                more = 1;
+                cp = lead & 0x1F;
+            } else if (lead >= 0xE0 && lead <= 0xEF) {
+                more = 2;
+                cp = lead & 0x0F;
+            } else if (lead >= 0xF0 && lead <= 0xF4) {
+                more = 3;
+                cp = lead & 0x07;
+            } else {
+                unusual();
+            }
+            if (end - at <= more)
+                unusual();
+            for (int i = 1; i <= more; ++i) {
+                if ((at[i] & 0xC0) != 0x80)
+                    unusual();
+                cp = (cp << 6) | (at[i] & 0x3F);
+            }
+            const bool overlong = (more == 2 && cp < 0x800) || (more == 3 && cp < 0x10000);
+            if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+                unusual();
+            at += more + 1;
+        }
+        return QString::fromUtf8(bytes);
+    }
+
+    const char *m_at;
+    const char *m_end;
+};
+
+} // namespace
+
 namespace JsonDocument {
 
 QByteArray toJson(const ValueMap &fields)
@@ -21,28 +320,13 @@ QByteArray toJson(const ValueMap &fields)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-ValueMap fromJson(const QByteArray &json)
+ValueMap fromJson(QByteArrayView json)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        throw StoreError(QStringLiteral("a stored document is not a JSON object"));
-    ValueMap fields;
-    const QJsonObject object = doc.object();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        const QJsonValue value = it.value();
-        if (value.isString()) {
-            fields.insert(it.key(), value.toString());
-        } else if (value.isNull()) {
-            fields.insert(it.key(), nullptr);
-        } else if (value.isDouble() && value.toVariant().typeId() == QMetaType::LongLong) {
-            fields.insert(it.key(), value.toInteger());
-        } else {
-            throw StoreError(
-                QStringLiteral("the stored field \"%1\" holds a value of an unsupported kind").arg(it.key()));
-        }
+    try {
+        return FlatObjectReader(json).read();
+    } catch (const FlatObjectReader::Unusual &) {
+        return readWithQt(json);
     }
-    return fields;
 }
 
 } // namespace JsonDocument

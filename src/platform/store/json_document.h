@@ -6,11 +6,12 @@
 #include "platform/store/value_map.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 namespace JsonDocument {
 
 QByteArray toJson(const ValueMap &fields);
 // Throws StoreError for text that is not a JSON object or holds a value of another kind.
-ValueMap fromJson(const QByteArray &json);
+ValueMap fromJson(QByteArrayView json);
 
 } // namespace JsonDocument

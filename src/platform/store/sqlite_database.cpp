@@ -108,6 +108,12 @@ QString SqliteDatabase::Statement::text(int column) const
     return data ? QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column)) : QString();
 }
 
+QByteArray SqliteDatabase::Statement::bytes(int column) const
+{
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return data ? QByteArray(data, sqlite3_column_bytes(m_stmt, column)) : QByteArray();
+}
+
 qint64 SqliteDatabase::Statement::integer(int column) const
 {
     return sqlite3_column_int64(m_stmt, column);

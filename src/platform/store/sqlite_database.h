@@ -47,6 +47,8 @@ public:
         void run();
 
         QString text(int column) const;
+        // The column's text as its UTF-8 bytes, with no conversion.
+        QByteArray bytes(int column) const;
         qint64 integer(int column) const;
         bool isNull(int column) const;
 

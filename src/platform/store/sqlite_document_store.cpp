@@ -68,7 +68,7 @@ QCoro::Task<> SqliteDocumentStore::update(QString collection, QString id, ValueM
         read.bind(1, collection).bind(2, id);
         if (!read.next())
             throw StoreError(QStringLiteral("NOT_FOUND: no document to update: %1/%2").arg(collection, id));
-        ValueMap merged = JsonDocument::fromJson(read.text(0).toUtf8());
+        ValueMap merged = JsonDocument::fromJson(read.bytes(0));
         for (const auto &[key, value] : fields)
             merged.insert(key, value);
         SqliteDatabase::Statement(*m_db, "UPDATE documents SET data = ? WHERE collection = ? AND id = ?")
@@ -90,7 +90,7 @@ QCoro::Task<DocumentSnapshot> SqliteDocumentStore::get(QString collection, QStri
         DocumentSnapshot snapshot {false, id, {}};
         if (read.next()) {
             snapshot.exists = true;
-            snapshot.fields = JsonDocument::fromJson(read.text(0).toUtf8());
+            snapshot.fields = JsonDocument::fromJson(read.bytes(0));
         }
         return snapshot;
     });
@@ -131,7 +131,7 @@ QCoro::Task<std::vector<DocumentSnapshot>> SqliteDocumentStore::whereEqual(
         }
         std::vector<DocumentSnapshot> found;
         while (query.next())
-            found.push_back({true, query.text(0), JsonDocument::fromJson(query.text(1).toUtf8())});
+            found.push_back({true, query.text(0), JsonDocument::fromJson(query.bytes(1))});
         return found;
     });
 }

@@ -25,6 +25,7 @@ public:
     const Value *find(QStringView key) const;
     bool contains(QStringView key) const { return find(key) != nullptr; }
     bool remove(QStringView key);
+    void reserve(qsizetype size) { m_entries.reserve(static_cast<std::size_t>(size)); }
 
     qsizetype size() const { return static_cast<qsizetype>(m_entries.size()); }
     bool isEmpty() const { return m_entries.empty(); }

@@ -3,13 +3,16 @@
 #include "platform/devlog.h"
 #include "services/auth_service.h"
 #include "services/google_signin_desktop.h"
+#include "view/shell/frame_trace.h"
 
 #include <QPointer>
 #include <QVariant>
 
 LoginPageState::LoginPageState(QObject *parent)
     : QObject(parent)
-{ }
+{
+    FrameTrace::markNextFrame(QStringLiteral("login"));
+}
 
 LoginPageState::~LoginPageState()
 {

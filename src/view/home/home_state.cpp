@@ -3,12 +3,20 @@
 #include "platform/devlog.h"
 #include "providers/password_provider.h"
 #include "view/home/password_form_state.h"
+#include "view/shell/frame_trace.h"
 
 HomeState::HomeState(QObject *parent)
     : QObject(parent)
     , m_vault(std::make_unique<PasswordProvider>())
 {
     connect(m_vault.get(), &PasswordProvider::changed, this, &HomeState::vaultChanged);
+    connect(m_vault.get(), &PasswordProvider::changed, this, [this] {
+        if (!m_listShown && !m_vault->isLoading() && !m_vault->passwords().isEmpty()) {
+            m_listShown = true;
+            FrameTrace::markNextFrame(
+                QStringLiteral("home list of %1 entries").arg(m_vault->passwords().size()));
+        }
+    });
     m_entries.setProvider(m_vault.get());
 }
 

@@ -64,5 +64,6 @@ private:
 
     std::unique_ptr<PasswordProvider> m_vault;
     bool m_isSaving = false;
+    bool m_listShown = false; // the first frame of a loaded list has been marked
     PasswordListModel m_entries;
 };

@@ -22,22 +22,92 @@ void PasswordListModel::setSearchText(const QString &text)
         return;
     m_searchText = text;
     Q_EMIT searchTextChanged();
-    rebuild();
+    refilter();
+}
+
+QList<qsizetype> PasswordListModel::matching() const
+{
+    return m_provider ? m_provider->matchingPositions(m_searchText) : QList<qsizetype> {};
 }
 
 void PasswordListModel::rebuild()
 {
     const int before = count();
     beginResetModel();
-    m_rows = m_provider ? m_provider->filterPasswords(m_searchText) : QList<PasswordModel> {};
+    m_rows = matching();
     endResetModel();
+    if (count() != before)
+        Q_EMIT countChanged();
+}
+
+namespace {
+
+// Past this many separate removals and insertions, one reset costs the view less.
+constexpr int kMaxRowMoves = 64;
+
+// Walks two ascending position lists, calling out each run of positions only in `from`
+// (removed) or only in `to` (inserted), at the row where it happens in the list being turned
+// from one into the other. Returns the number of runs.
+template<typename Removed, typename Inserted>
+int diffRuns(const QList<qsizetype> &from, const QList<qsizetype> &to, Removed removed, Inserted inserted)
+{
+    int runs = 0;
+    qsizetype i = 0, j = 0, row = 0;
+    while (i < from.size() || j < to.size()) {
+        if (i < from.size() && j < to.size() && from[i] == to[j]) {
+            ++i, ++j, ++row;
+        } else if (j == to.size() || (i < from.size() && from[i] < to[j])) {
+            const qsizetype first = i;
+            while (i < from.size() && (j == to.size() || from[i] < to[j]))
+                ++i;
+            removed(row, first, i - first);
+            ++runs;
+        } else {
+            const qsizetype first = j;
+            while (j < to.size() && (i == from.size() || to[j] < from[i]))
+                ++j;
+            inserted(row, first, j - first);
+            row += j - first;
+            ++runs;
+        }
+    }
+    return runs;
+}
+
+} // namespace
+
+void PasswordListModel::refilter()
+{
+    const QList<qsizetype> wanted = matching();
+    const auto nothing = [](qsizetype, qsizetype, qsizetype) {};
+    if (diffRuns(m_rows, wanted, nothing, nothing) > kMaxRowMoves) {
+        rebuild();
+        return;
+    }
+    const int before = count();
+    const QList<qsizetype> shown = m_rows;
+    diffRuns(
+        shown, wanted,
+        [this](qsizetype row, qsizetype, qsizetype length) {
+            beginRemoveRows({}, static_cast<int>(row), static_cast<int>(row + length - 1));
+            m_rows.remove(row, length);
+            endRemoveRows();
+        },
+        [this, &wanted](qsizetype row, qsizetype first, qsizetype length) {
+            beginInsertRows({}, static_cast<int>(row), static_cast<int>(row + length - 1));
+            m_rows.insert(row, length, 0);
+            std::copy_n(wanted.cbegin() + first, length, m_rows.begin() + row);
+            endInsertRows();
+        });
     if (count() != before)
         Q_EMIT countChanged();
 }
 
 const PasswordModel *PasswordListModel::entryAt(int row) const
 {
-    return row >= 0 && row < m_rows.size() ? &m_rows[row] : nullptr;
+    if (!m_provider || row < 0 || row >= m_rows.size())
+        return nullptr;
+    return &m_provider->passwords().at(m_rows.at(row));
 }
 
 int PasswordListModel::rowCount(const QModelIndex &parent) const

@@ -1,7 +1,9 @@
 #pragma once
 
 // The home screen's list: the vault state's entries that match the search text, as a lazy
-// list model. Rebuilt from filterPasswords on every change of the vault state or the search.
+// list model. Rows are positions in the vault state's own list, so no record is copied. A
+// change of the vault state resets the rows; a keystroke in the search removes and inserts only
+// the rows that differ, so the rows that stay keep their delegates.
 
 #include "providers/password_model.h"
 
@@ -41,8 +43,10 @@ Q_SIGNALS:
 
 private:
     void rebuild();
+    void refilter();
+    QList<qsizetype> matching() const;
 
     QPointer<PasswordProvider> m_provider;
     QString m_searchText;
-    QList<PasswordModel> m_rows;
+    QList<qsizetype> m_rows; // ascending positions in m_provider->passwords()
 };

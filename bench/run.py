@@ -1,0 +1,366 @@
+#!/usr/bin/env python3
+"""Runs every Quillbox benchmark in one go and prints one table of ratios.
+
+In-process figures come from quillbox-bench-core (Google Benchmark). The floors (OpenSSL
+primitives, a plain memory scan) are measured in that same run. The peer is KeePassXC, on a
+vault of the same entries: whole commands of keepassxc-cli against quillbox-cli, its search
+inside one open session, and its window beside the app's. Needs an X display for the window
+figures (scripts/bench starts one).
+
+Usage: bench/run.py --build BUILD_DIR [--entries N] [--runs N] [--skip-gui] [--skip-peer]
+"""
+
+import argparse
+import json
+import os
+import pty
+import select
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+KEEPASS_PASSWORD = "bench database password"  # a fixture's, never a real secret
+SEARCH_QUERY = "initech1"
+
+
+def log(message):
+    print(message, file=sys.stderr, flush=True)
+
+
+def median_time(command, runs, stdin_text=None, env=None):
+    """Median wall time of a whole command, in seconds, over `runs` runs after one warm-up."""
+    times = []
+    for i in range(runs + 1):
+        start = time.perf_counter()
+        done = subprocess.run(command, input=stdin_text, env=env, text=True,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        elapsed = time.perf_counter() - start
+        if done.returncode != 0:
+            raise RuntimeError(f"{command[0]} failed: {done.stderr.strip()}")
+        if i > 0:
+            times.append(elapsed)
+    return statistics.median(times)
+
+
+# ---------------------------------------------------------------------------------------------
+# In-process
+
+
+def run_core(build, out_dir, only):
+    out = os.path.join(out_dir, "core.json")
+    log("in-process benchmarks (about two minutes)...")
+    subprocess.run([os.path.join(build, "bench", "quillbox-bench-core"),
+                    f"--benchmark_out={out}", "--benchmark_out_format=json",
+                    "--benchmark_format=console"] + ([f"--benchmark_filter={only}"] if only else []),
+                   check=True, stdout=sys.stderr)
+    with open(out) as f:
+        data = json.load(f)
+    results = {}
+    for b in data["benchmarks"]:
+        name = b["name"].replace("/min_time:1.000", "")
+        scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
+        results[name] = b["real_time"] * scale
+    return results
+
+
+# ---------------------------------------------------------------------------------------------
+# The peer
+
+
+def make_vaults(build, work, entries):
+    data = os.path.join(work, "quillbox-data")
+    xml = os.path.join(work, "vault.xml")
+    kdbx = os.path.join(work, "vault.kdbx")
+    log(f"writing a vault of {entries} entries for both tools...")
+    subprocess.run([os.path.join(build, "bench", "quillbox-bench-vault"), data, xml, str(entries)],
+                   check=True)
+    # 100 ms is the least decryption time keepassxc-cli lets a database have.
+    subprocess.run(["keepassxc-cli", "import", "-q", "-p", "-t", "100", xml, kdbx],
+                   input=f"{KEEPASS_PASSWORD}\n{KEEPASS_PASSWORD}\n", text=True, check=True,
+                   stdout=subprocess.DEVNULL)
+    os.remove(xml)  # clear passwords of the fixture: not left lying around
+    return data, kdbx
+
+
+def session_search_time(kdbx, query, rounds=20):
+    """Seconds per search inside one open keepassxc-cli session (its interactive shell)."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execvp("keepassxc-cli", ["keepassxc-cli", "open", "-q", kdbx])
+    buffer = b""
+
+    def read_until(token, timeout=60):
+        nonlocal buffer
+        end = time.time() + timeout
+        while token not in buffer:
+            ready, _, _ = select.select([fd], [], [], max(0, end - time.time()))
+            if not ready:
+                raise RuntimeError("keepassxc-cli open did not answer")
+            buffer += os.read(fd, 1 << 16)
+        at = buffer.index(token) + len(token)
+        out, buffer = buffer[:at], buffer[at:]
+        return out
+
+    try:
+        time.sleep(0.1)
+        os.write(fd, KEEPASS_PASSWORD.encode() + b"\n")
+        read_until(b"> ")
+        os.write(fd, b"search " + query.encode() + b"\n")  # warm-up
+        read_until(b"> ")
+        start = time.perf_counter()
+        for _ in range(rounds):
+            os.write(fd, b"search " + query.encode() + b"\n")
+            read_until(b"> ")
+        return (time.perf_counter() - start) / rounds
+    finally:
+        os.write(fd, b"exit\n")
+        os.waitpid(pid, 0)
+        os.close(fd)
+
+
+def run_peer(build, data, kdbx, runs):
+    cli = os.path.join(build, "src", "cli", "quillbox-cli")
+    pw = KEEPASS_PASSWORD + "\n"
+    log("command-line tools, side by side...")
+    figures = {
+        "list": (median_time([cli, "--data-dir", data, "list"], runs),
+                 median_time(["keepassxc-cli", "ls", "-q", "-R", "-f", kdbx], runs, pw)),
+        "search": (median_time([cli, "--data-dir", data, "search", SEARCH_QUERY], runs),
+                   median_time(["keepassxc-cli", "search", "-q", kdbx, SEARCH_QUERY], runs, pw)),
+    }
+    figures["session"] = session_search_time(kdbx, SEARCH_QUERY)
+    return figures
+
+
+# ---------------------------------------------------------------------------------------------
+# The windows
+
+
+def visible_window(name):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return found.returncode == 0
+
+
+def peak_rss_mb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    return float("nan")
+
+
+def stop(process):
+    process.terminate()
+    try:
+        process.wait(5)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+def app_run(build, data_dir, home, frame_mark, window_title):
+    """Starts the app; returns (seconds to the marked frame, seconds to a visible window, peak MB)."""
+    env = dict(os.environ, QUILLBOX_DATA_DIR=data_dir, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+               QUILLBOX_DEPLOYMENT="", QT_LOGGING_RULES="quillbox.frames.info=true")
+    start = time.perf_counter()
+    app = subprocess.Popen([os.path.join(build, "src", "quillbox")], env=env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    frame = window = None
+    try:
+        pending = b""
+        deadline = start + 60
+        while frame is None or window is None:
+            if time.perf_counter() > deadline or app.poll() is not None:
+                raise RuntimeError(f"the app did not show {frame_mark} (exit {app.poll()}): "
+                                   + pending.decode(errors="replace")[-500:])
+            if select.select([app.stderr], [], [], 0)[0]:
+                pending += os.read(app.stderr.fileno(), 1 << 16)
+            if frame is None and frame_mark.encode() in pending:
+                frame = time.perf_counter() - start
+            if window is None and visible_window(window_title):
+                window = time.perf_counter() - start
+            time.sleep(0.005)
+        time.sleep(1.0)  # settled
+        return frame, window, peak_rss_mb(app.pid)
+    finally:
+        stop(app)
+
+
+def keepassxc_run(kdbx, home, unlocked):
+    """Starts KeePassXC; returns (seconds to its window, peak MB). Unlocked: the database opened
+    with the password from standard input, timed until its window names the open database."""
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+               XDG_DATA_HOME=os.path.join(home, ".local", "share"), XDG_CACHE_HOME=os.path.join(home, ".cache"))
+    command = ["keepassxc"] + (["--pw-stdin", kdbx] if unlocked else [])
+    title = "^bench - KeePassXC" if unlocked else "KeePassXC"  # the database is named "bench"
+    start = time.perf_counter()
+    peer = subprocess.Popen(command, env=env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, text=True)
+    try:
+        if unlocked:
+            peer.stdin.write(KEEPASS_PASSWORD + "\n")
+        peer.stdin.close()
+        deadline = start + 60
+        while not visible_window(title):
+            if time.perf_counter() > deadline or peer.poll() is not None:
+                raise RuntimeError("KeePassXC did not show its window")
+            time.sleep(0.005)
+        shown = time.perf_counter() - start
+        time.sleep(1.0)
+        return shown, peak_rss_mb(peer.pid)
+    finally:
+        stop(peer)
+
+
+def run_gui(build, work, data, kdbx, runs):
+    log("windows, side by side...")
+    login, login_window, home_frame, home_window, app_mb = [], [], [], [], []
+    peer_start, peer_open, peer_mb = [], [], []
+    for i in range(runs):
+        home = tempfile.mkdtemp(dir=work)
+        fresh = tempfile.mkdtemp(dir=work)
+        frame, window, _ = app_run(build, fresh, home, "frame: login", "^Quillbox$")
+        login.append(frame)
+        login_window.append(window)
+        frame, window, mb = app_run(build, data, home, "frame: home list", "^Quillbox$")
+        home_frame.append(frame)
+        home_window.append(window)
+        app_mb.append(mb)
+        shown, _ = keepassxc_run(kdbx, home, unlocked=False)
+        peer_start.append(shown)
+        shown, mb = keepassxc_run(kdbx, home, unlocked=True)
+        peer_open.append(shown)
+        peer_mb.append(mb)
+        shutil.rmtree(home, ignore_errors=True)
+        shutil.rmtree(fresh, ignore_errors=True)
+    m = statistics.median
+    return {"login": m(login), "login_window": m(login_window), "home": m(home_frame),
+            "home_window": m(home_window), "app_mb": max(app_mb),
+            "peer_start": m(peer_start), "peer_open": m(peer_open), "peer_mb": max(peer_mb)}
+
+
+# ---------------------------------------------------------------------------------------------
+# The table
+
+
+def fmt(seconds):
+    if seconds != seconds:
+        return "-"
+    if seconds >= 1:
+        return f"{seconds:.2f} s"
+    if seconds >= 1e-3:
+        return f"{seconds * 1e3:.1f} ms"
+    return f"{seconds * 1e6:.1f} us"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--entries", type=int, default=10000)
+    parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--skip-gui", action="store_true")
+    parser.add_argument("--skip-peer", action="store_true")
+    parser.add_argument("--only", help="run only the in-process benchmarks matching this regex")
+    args = parser.parse_args()
+
+    work = tempfile.mkdtemp(prefix="quillbox-bench-")
+    os.chmod(work, 0o700)
+    try:
+        core = run_core(args.build, work, args.only)
+        peer = gui = None
+        if not args.skip_peer or not args.skip_gui:
+            data, kdbx = make_vaults(args.build, work, args.entries)
+        if not args.skip_peer:
+            peer = run_peer(args.build, data, kdbx, args.runs)
+        if not args.skip_gui:
+            gui = run_gui(args.build, work, data, kdbx, max(3, args.runs // 2))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    rows = []  # (figure, quillbox, reference, ratio text, goal, met)
+    goals = []
+
+    class Missing(Exception):
+        pass
+
+    class Results(dict):
+        def __missing__(self, key):
+            raise Missing(key)
+
+    core = Results(core)
+
+    def row(figure, ours, reference="", ratio="", goal="", met=None):
+        rows.append((figure, ours, reference, ratio, goal, "" if met is None else ("yes" if met else "NO")))
+        if met is not None:
+            goals.append(met)
+
+    def loads():
+        for n in (1000, 10000, 50000):
+            load = core[f"BM_VaultLoad/{n}"]
+            row(f"vault load, {n:,} entries", fmt(load), "", "",
+                "< 30 ms" if n == 10000 else "", load < 0.030 if n == 10000 else None)
+
+    def keystrokes():
+        for n in (1000, 10000, 50000):
+            for q in (1, 3, 8):
+                keystroke = core[f"BM_ListKeystroke/{n}/{q}"] / 2
+                floor = core[f"BM_FloorScan/{n}/{q}"]
+                row(f"search keystroke, {n:,}, {q}-char query", fmt(keystroke), f"scan {fmt(floor)}",
+                    f"{keystroke / floor:.1f}x floor", "< 1 ms" if n == 10000 else "",
+                    keystroke < 0.001 if n == 10000 else None)
+        for q in (1, 3, 8):
+            row(f"filterPasswords, 10,000, {q}-char", fmt(core[f"BM_Filter/10000/{q}"]))
+
+    def crypto():
+        floor = core["BM_FloorCrypto"]
+        decrypt = core["BM_Decrypt"]
+        row("decrypt, per entry", fmt(decrypt), f"OpenSSL {fmt(floor)}", f"{decrypt / floor:.2f}x floor",
+            "<= 3x floor", decrypt <= 3 * floor)
+        row("encrypt, per entry", fmt(core["BM_Encrypt"]), f"OpenSSL {fmt(floor)}",
+            f"{core['BM_Encrypt'] / floor:.2f}x floor")
+
+    def generator():
+        row("generate a password of 16", fmt(core["BM_GeneratePassword/16"]))
+        row("generate a password of 99", fmt(core["BM_GeneratePassword/99"]))
+
+    for group in (loads, keystrokes, crypto, generator):
+        try:
+            group()
+        except Missing:
+            pass  # not run (--only)
+
+    if peer:
+        ours, theirs = peer["list"]
+        row(f"cli list, {args.entries:,}", fmt(ours), f"keepassxc-cli {fmt(theirs)}", f"peer {theirs / ours:.1f}x slower")
+        ours, theirs = peer["search"]
+        row(f"cli search, {args.entries:,}", fmt(ours), f"keepassxc-cli {fmt(theirs)}",
+            f"peer {theirs / ours:.1f}x slower", ">= 5x", theirs / ours >= 5)
+        if "BM_ListKeystroke/10000/8" in core:
+            ours = core["BM_ListKeystroke/10000/8"] / 2
+            row("search in an open session", fmt(ours), f"keepassxc-cli {fmt(peer['session'])}",
+                f"peer {peer['session'] / ours:.0f}x slower")
+    if gui:
+        row("first frame, login screen", fmt(gui["login"]), "", "", "< 400 ms", gui["login"] < 0.4)
+        row("window shown, empty start", fmt(gui["login_window"]), f"KeePassXC {fmt(gui['peer_start'])}",
+            f"peer {gui['peer_start'] / gui['login_window']:.1f}x slower")
+        row(f"first frame, home list of {args.entries:,}", fmt(gui["home"]),
+            f"KeePassXC open {fmt(gui['peer_open'])}", f"peer {gui['peer_open'] / gui['home']:.1f}x slower")
+        row(f"peak memory, {args.entries:,} shown", f"{gui['app_mb']:.0f} MB", f"KeePassXC {gui['peer_mb']:.0f} MB",
+            f"peer {gui['peer_mb'] / gui['app_mb']:.1f}x more", "< 100 MB", gui["app_mb"] < 100)
+
+    header = ("figure", "Quillbox", "floor / peer", "ratio", "goal", "met")
+    widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
+    for r in [header] + rows:
+        print("  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip())
+    skipped = [what for what, skip in (("peer", args.skip_peer), ("windows", args.skip_gui)) if skip]
+    print(f"summary: {sum(goals)} of {len(goals)} goals met on {os.cpu_count()} CPUs"
+          + (f" (skipped: {', '.join(skipped)})" if skipped else ""))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,41 @@
+#pragma once
+
+// Realistic vaults for the benchmarks: the same entries, from a seed, for Quillbox's embedded
+// store and for a KeePass XML file that a peer can import. Sites, usernames, notes (some
+// empty, some non-ASCII) and passwords of 8 to 40 characters.
+
+#include <QList>
+#include <QString>
+
+namespace BenchVault {
+
+struct Entry {
+    QString site;
+    QString username;
+    QString password;
+    QString note;
+};
+
+inline const QString kEmail = QStringLiteral("bench@example.com");
+// The account password of a generated vault (a benchmark fixture, never a real secret).
+inline const QString kAccountPassword = QStringLiteral("bench account password");
+
+// The same count and seed give the same entries.
+QList<Entry> generate(int count, quint64 seed = 1);
+
+// Makes dataDir an embedded vault: a signed-up user, signed in (the session is kept in the
+// file), whose vault holds the entries, written through the app's own services. Leaves that
+// application installed as the default one.
+void createEmbedded(const QString &dataDir, const QList<Entry> &entries);
+
+// Installs the embedded application of an existing data folder as the default one.
+void openEmbedded(const QString &dataDir);
+
+// The entries as a KeePass 2 XML export (one group, Title/UserName/Password/URL/Notes).
+bool writeKeePassXml(const QString &path, const QList<Entry> &entries);
+
+// Every searchable text of the entries (site, username, note), lower-cased, one after another:
+// what a plain memory scan reads for one search.
+QByteArray searchableText(const QList<Entry> &entries);
+
+} // namespace BenchVault
