@@ -124,7 +124,8 @@ private Q_SLOTS:
         QTest::newRow("non-ASCII lower-casing") << u"ÉCOLE"_qs << QStringList {u"carol"_qs};
         QTest::newRow("no match across two fields") << u"exampleBOB"_qs << QStringList {};
         QTest::newRow("end of the last field") << u"eve"_qs << QStringList {u"bob"_qs};
-        QTest::newRow("one letter, many entries") << u"a"_qs << QStringList {u"alice"_qs, u"bob"_qs, u"carol"_qs};
+        QTest::newRow("one letter, many entries")
+            << u"a"_qs << QStringList {u"alice"_qs, u"bob"_qs, u"carol"_qs};
         QTest::newRow("empty query: every entry with a searchable field")
             << QString() << QStringList {u"alice"_qs, u"bob"_qs, u"carol"_qs};
     }

@@ -73,9 +73,9 @@ private Q_SLOTS:
                                          u"bo@example.com"_qs, u"long enough"_qs))
                                 .uid;
         for (int i = 0; i < 200; ++i)
-            QVERIFY(syncWait(DBService::savePassword({u"id-%1"_qs.arg(i), uid,
-                i % 2 ? u"odd.example"_qs : u"even.example"_qs, u"user-%1"_qs.arg(i), u"pw"_qs,
-                std::nullopt, QString()})));
+            QVERIFY(syncWait(DBService::savePassword(
+                {u"id-%1"_qs.arg(i), uid, i % 2 ? u"odd.example"_qs : u"even.example"_qs,
+                    u"user-%1"_qs.arg(i), u"pw"_qs, std::nullopt, QString()})));
         PasswordProvider vault;
         syncWait(vault.waitUntilLoaded());
         PasswordListModel model;
