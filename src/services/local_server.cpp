@@ -12,6 +12,8 @@
 #include <QHttpServerResponder>
 #include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
 
 namespace {
@@ -98,10 +100,68 @@ QCoro::Task<> completeSignIn(QHttpServerRequest::Method method, QUrlQuery query,
     send(responder, method, {Status::Ok, "Authentication successful. You may close this window."});
 }
 
+// The listening socket: enforces LoopbackLimits on every connection before the HTTP server
+// sees it, by counting what the connection sends and timing how long it idles and lives.
+class GuardedListener : public QTcpServer
+{
+public:
+    GuardedListener(LoopbackLimits limits, QObject *parent)
+        : QTcpServer(parent)
+        , m_limits(limits)
+    { }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        m_open.removeIf([](const QPointer<QTcpSocket> &open) { return open.isNull(); });
+        while (m_open.size() >= m_limits.maxConnections) {
+            if (m_evicted++ % 100 == 0) // one line per hundred, not a flood
+                qCInfo(lcDev) << "local server: too many connections, closing the oldest";
+            m_open.takeFirst()->abort();
+        }
+        m_open.append(socket);
+        guard(socket);
+        addPendingConnection(socket);
+    }
+
+private:
+    void guard(QTcpSocket *socket)
+    {
+        auto *idle = new QTimer(socket);
+        idle->setSingleShot(true);
+        idle->callOnTimeout(socket, &QTcpSocket::abort);
+        idle->start(m_limits.idleTimeout);
+        QTimer::singleShot(m_limits.maxConnectionAge, socket, &QTcpSocket::abort);
+        auto received = std::make_shared<qint64>(0);
+        // Connected before the HTTP server's own handler, so it runs first and sees every byte.
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, idle, received] {
+            *received += socket->bytesAvailable();
+            if (*received > m_limits.maxBytesPerConnection) {
+                qCInfo(lcDev) << "local server: a connection sent too much, dropped";
+                socket->abort();
+                return;
+            }
+            idle->start(m_limits.idleTimeout);
+        });
+        connect(socket, &QTcpSocket::bytesWritten, idle, [this, idle] { idle->start(m_limits.idleTimeout); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+    LoopbackLimits m_limits;
+    QList<QPointer<QTcpSocket>> m_open; // oldest first
+    quint64 m_evicted = 0;
+};
+
 } // namespace
 
-LocalServer::LocalServer(QObject *parent)
+LocalServer::LocalServer(QObject *parent, LoopbackLimits limits)
     : QObject(parent)
+    , m_limits(limits)
 { }
 
 LocalServer::~LocalServer() = default;
@@ -138,7 +198,7 @@ QCoro::Task<bool> LocalServer::initializeLocalServer(Navigate context)
 
     // Our own listening socket, so that a taken port gives a real error text.
     const QHostInfo lookup = QHostInfo::fromName(QStringLiteral("127.0.0.1"));
-    auto *tcp = new QTcpServer(server.get());
+    auto *tcp = new GuardedListener(m_limits, server.get());
     if (lookup.addresses().isEmpty() || !tcp->listen(lookup.addresses().first(), kPort)) {
         qCWarning(lcDev).noquote() << QStringLiteral("error: ")
                 + (lookup.addresses().isEmpty() ? lookup.errorString() : tcp->errorString());

@@ -9,11 +9,25 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
 class QHttpServer;
 class QTcpServer;
+
+// What one client of the loopback server may take, so that a hostile page or local process
+// cannot wear it down: the browser's few small requests stay far inside these.
+struct LoopbackLimits {
+    // Bytes one connection may send in all; past it the connection is dropped.
+    qint64 maxBytesPerConnection = 256 * 1024;
+    // Connections open at once; a new one past it closes the oldest.
+    int maxConnections = 32;
+    // A connection that sends and receives nothing for this long is dropped...
+    std::chrono::milliseconds idleTimeout {10'000};
+    // ...and none is kept longer than this.
+    std::chrono::milliseconds maxConnectionAge {60'000};
+};
 
 class LocalServer : public QObject
 {
@@ -24,7 +38,7 @@ public:
     // The login screen's context: replaces the current route; false when it could not.
     using Navigate = std::function<bool(const QString &route)>;
 
-    explicit LocalServer(QObject *parent = nullptr);
+    explicit LocalServer(QObject *parent = nullptr, LoopbackLimits limits = {});
     ~LocalServer() override;
 
     // Starts listening unless already running (then the first context stays). False, with the
@@ -38,6 +52,7 @@ public:
     static bool idTokenCarriesNonce(const QString &idToken, const QString &nonce);
 
 private:
+    LoopbackLimits m_limits;
     std::unique_ptr<QHttpServer> m_server;
     // The context of the running server. Its routes hold it weakly, so closing the server cuts
     // them off from a screen that is going away, even while an answer is still on its way.
