@@ -95,6 +95,17 @@ private Q_SLOTS:
         QVERIFY(!app.waitForFinished(1000));
         app.kill();
         app.waitForFinished();
+#ifdef Q_OS_UNIX
+        // The folder is the owner's alone, and so is every file in it (the vault, its log).
+        QCOMPARE(QFileInfo(data).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QFileInfoList files = QDir(data).entryInfoList(QDir::Files | QDir::Hidden);
+        QVERIFY(!files.isEmpty());
+        for (const QFileInfo &file : files)
+            QVERIFY2((file.permissions() & ~(QFile::ReadUser | QFile::WriteUser))
+                    == (QFile::ReadOwner | QFile::WriteOwner),
+                qPrintable(file.fileName()));
+#endif
     }
 };
 

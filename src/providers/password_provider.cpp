@@ -33,6 +33,25 @@ std::optional<QString> profileText(const ValueMap &profile, const QString &key)
 
 constexpr qsizetype kSearchedFields = 3; // site, username, note
 
+// Where the needle next occurs in the text from `from`, or -1. Short needles go by their first
+// character, which QStringView finds with vector instructions; Qt's own search of a short needle
+// in a long text goes character by character.
+qsizetype find(QStringView text, QStringView needle, qsizetype from)
+{
+    if (needle.size() > 5)
+        return text.indexOf(needle, from);
+    const QChar first = needle.front();
+    const QStringView rest = needle.mid(1);
+    while (true) {
+        const qsizetype at = text.indexOf(first, from);
+        if (at < 0 || at + needle.size() > text.size())
+            return -1;
+        if (text.mid(at + 1, rest.size()) == rest)
+            return at;
+        from = at + 1;
+    }
+}
+
 } // namespace
 
 PasswordProvider::PasswordProvider(QObject *parent, IconLookupLimits iconLimits)
@@ -138,12 +157,14 @@ QList<qsizetype> PasswordProvider::matchingPositions(const QString &query) const
     // One scan of the whole text. A hit counts when it lies inside one present field; the scan
     // then goes on at the next record.
     qsizetype from = 0;
+    qsizetype field = 0; // hits only move forward, and so does the field they fall in
+    const QStringView text(index.text);
     while (true) {
-        const qsizetype hit = index.text.indexOf(loweredQuery, from);
+        const qsizetype hit = find(text, loweredQuery, from);
         if (hit < 0)
             break;
-        const qsizetype field = std::upper_bound(index.fieldStarts.cbegin(), index.fieldStarts.cend(), hit)
-            - index.fieldStarts.cbegin() - 1;
+        while (index.fieldStarts[field + 1] <= hit)
+            ++field;
         const qsizetype fieldEnd = index.fieldStarts[field + 1] - 1; // before its NUL
         if (hit + loweredQuery.size() <= fieldEnd && index.present[field]) {
             const qsizetype record = field / kSearchedFields;

@@ -1,10 +1,35 @@
 #include "platform/store/sqlite_database.h"
 
+#include <QFile>
+
 #include <sqlite3.h>
+
+namespace {
+
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+
+// The vault file and its write-ahead log are the owner's alone, whatever the umask: a new file
+// is made that way before SQLite opens it (its log and shared-memory files take the same
+// mode), and older ones are narrowed.
+void keepToOwner(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists()) {
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            file.close();
+    }
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        if (QFile::exists(path + suffix))
+            QFile::setPermissions(path + suffix, kOwnerOnly);
+}
+
+} // namespace
 
 SqliteDatabase::SqliteDatabase(const QString &path)
     : m_path(path)
 {
+    if (path != QLatin1StringView(":memory:"))
+        keepToOwner(path);
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {

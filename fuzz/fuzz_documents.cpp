@@ -1,0 +1,82 @@
+// Stored documents of both stores: the embedded store's JSON (read exactly as Qt's JSON parser
+// reads it), Firestore's typed REST JSON, and records made of either.
+
+#include "fuzz_support.h"
+#include "platform/store/document_store.h"
+#include "platform/store/firestore_document_store.h"
+#include "platform/store/json_document.h"
+#include "providers/password_model.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <optional>
+
+namespace {
+
+// Qt's reading of a stored document: the reference the fast reader must agree with.
+std::optional<ValueMap> readWithQt(const QByteArray &json)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    ValueMap fields;
+    const QJsonObject object = doc.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QJsonValue value = it.value();
+        if (value.isString())
+            fields.insert(it.key(), value.toString());
+        else if (value.isNull())
+            fields.insert(it.key(), nullptr);
+        else if (value.isDouble() && value.toVariant().typeId() == QMetaType::LongLong)
+            fields.insert(it.key(), value.toInteger());
+        else
+            return std::nullopt;
+    }
+    return fields;
+}
+
+void asRecord(const ValueMap &fields)
+{
+    try {
+        const PasswordModel record = PasswordModel::fromMap(fields);
+        fuzz::check(PasswordModel::fromMap(record.toMap()) == record, "a record survives its map");
+    } catch (const RecordTypeError &) { }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzz::startQt();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray input = fuzz::bytes(data, size);
+    std::optional<ValueMap> fast;
+    try {
+        fast = JsonDocument::fromJson(input);
+    } catch (const StoreError &) { }
+    const std::optional<ValueMap> reference = readWithQt(input);
+    fuzz::check(fast.has_value() == reference.has_value(), "the JSON reader accepts what Qt accepts");
+    if (fast) {
+        fuzz::check(*fast == *reference, "the JSON reader reads what Qt reads");
+        fuzz::check(
+            JsonDocument::fromJson(JsonDocument::toJson(*fast)) == *fast, "a document survives its JSON");
+        asRecord(*fast);
+    }
+
+    const QJsonDocument rest = QJsonDocument::fromJson(input);
+    try {
+        const ValueMap fields = FirestoreDocumentStore::fromFirestoreFields(rest.object());
+        fuzz::check(
+            FirestoreDocumentStore::fromFirestoreFields(FirestoreDocumentStore::toFirestoreFields(fields))
+                == fields,
+            "a document survives Firestore's fields");
+        asRecord(fields);
+    } catch (const StoreError &) { }
+    return 0;
+}

@@ -1,0 +1,61 @@
+// The loopback sign-in server's handling of whatever a client sends, over a real socket on
+// 127.0.0.1: each input is one connection's bytes.
+
+#include "fuzz_support.h"
+#include "services/local_server.h"
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTcpSocket>
+
+namespace {
+
+LocalServer *server = nullptr;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzz::startQt();
+    LoopbackLimits limits;
+    limits.idleTimeout = std::chrono::milliseconds(200);
+    server = new LocalServer(nullptr, limits);
+    bool ready = false;
+    QEventLoop loop;
+    auto start = [&]() -> QCoro::Task<> {
+        ready = co_await server->initializeLocalServer([](const QString &) { return true; });
+        loop.quit();
+    };
+    auto running = start();
+    if (!server->isRunning())
+        loop.exec();
+    if (!ready) {
+        std::fprintf(stderr, "the loopback port %d is taken\n", LocalServer::kPort);
+        std::abort();
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, LocalServer::kPort);
+    QElapsedTimer timer;
+    timer.start();
+    while (socket.state() != QAbstractSocket::ConnectedState && timer.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    fuzz::check(socket.state() == QAbstractSocket::ConnectedState, "the server accepts a connection");
+    socket.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
+    // Until the server has answered and gone quiet, or closed the connection.
+    QElapsedTimer quiet;
+    quiet.start();
+    while (socket.state() == QAbstractSocket::ConnectedState && quiet.elapsed() < 20) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!socket.readAll().isEmpty())
+            quiet.restart();
+    }
+    socket.abort();
+    QCoreApplication::processEvents();
+    return 0;
+}
