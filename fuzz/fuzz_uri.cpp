@@ -4,6 +4,8 @@
 #include "platform/net/uri.h"
 #include "providers/site_rules.h"
 
+#include <QRegularExpression>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = QString::fromUtf8(fuzz::bytes(data, size));
@@ -14,8 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const UriError &) { }
     const QString host = SiteRules::extractBaseUrl(text);
     fuzz::check(!host.isEmpty(), "a site reduces to a host or to the invalid marker");
-    if (host != SiteRules::kInvalidUrl)
-        fuzz::check(host == host.toLower(), "a host is lower case");
+    if (host != SiteRules::kInvalidUrl) {
+        // Lower case, but for the hex digits of percent-escapes, which RFC 3986 writes in upper case.
+        QString letters = host;
+        letters.remove(QRegularExpression(QStringLiteral("%[0-9A-F]{2}")));
+        fuzz::check(letters == letters.toLower(), "a host is lower case");
+    }
     SiteRules::extractSiteUrl(text);
     SiteRules::isSupportedImage(text);
     return 0;

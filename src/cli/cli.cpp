@@ -156,6 +156,14 @@ Invocation parse(const QStringList &arguments)
     return call;
 }
 
+// A failed write, with the store's reason when it gave one (a full disk, say).
+QString notSaved()
+{
+    const QString why = DBService::lastError();
+    return QStringLiteral("the entry could not be saved")
+        + (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+}
+
 // A secret from standard input: prompted for without echo on a terminal, else one line.
 QString readSecret(const QString &prompt, bool confirm = false)
 {
@@ -328,7 +336,7 @@ QCoro::Task<int> add(Invocation call)
         co_await vault->add_password(site, username, password, call.value("note").value_or(QString()));
     }
     if (!vault->lastWriteSucceeded())
-        throw Stop {Failure, QStringLiteral("the entry could not be saved")};
+        throw Stop {Failure, notSaved()};
     print(stdout, vault->passwords().last().id + u'\n');
     co_return Success;
 }
@@ -385,7 +393,7 @@ QCoro::Task<int> edit(Invocation call)
             entry.id, site, username, password, call.value("note").value_or(entry.note.value_or(QString())));
     }
     if (!vault->lastWriteSucceeded())
-        throw Stop {Failure, QStringLiteral("the entry could not be saved")};
+        throw Stop {Failure, notSaved()};
     co_return Success;
 }
 

@@ -56,7 +56,8 @@ QString table(const QList<PasswordModel> &entries)
 
 QString details(const PasswordModel &entry, bool reveal)
 {
-    const auto line = [](const char *name, const QString &value) {
+    // Returns a QString: with QStringBuilder, "auto" would return a builder of dead temporaries.
+    const auto line = [](const char *name, const QString &value) -> QString {
         return QString::fromLatin1(name).leftJustified(10) + value + u'\n';
     };
     QString out;

@@ -47,12 +47,14 @@ QCoro::Task<std::unique_ptr<DefaultApp>> DefaultApp::create(DeploymentSettings s
     if (settings.usesEmbeddedDefault()) {
         qCInfo(lcDev) << "embedded default, data folder" << dataDir;
         try {
+            EmbeddedSchema::checkExisting(embeddedDatabasePath(dataDir));
             backends.database = std::make_shared<SqliteDatabase>(embeddedDatabasePath(dataDir));
             EmbeddedSchema::migrate(*backends.database);
             backends.auth = std::make_unique<LocalAuthClient>(backends.database, dataDir, settings.google);
             backends.store = std::make_unique<SqliteDocumentStore>(backends.database);
         } catch (const std::exception &error) {
-            throw InitializationError(std::string("data file: ") + error.what());
+            throw InitializationError(
+                "data file " + embeddedDatabasePath(dataDir).toStdString() + ": " + error.what());
         }
     } else {
         qCInfo(lcDev) << "Firebase project" << settings.firebase->projectId;

@@ -16,14 +16,31 @@ DocumentStore &db()
     return app->store();
 }
 
+QString &lastFailure()
+{
+    static QString text;
+    return text;
+}
+
 QString textOf(const std::exception &error)
 {
-    if (const auto *store = dynamic_cast<const StoreError *>(&error))
-        return store->message();
-    return QString::fromStdString(error.what());
+    const auto *store = dynamic_cast<const StoreError *>(&error);
+    return store ? store->message() : QString::fromStdString(error.what());
+}
+
+// Keeps a failure's text as the last one. (Not inside a log statement: a disabled category
+// does not evaluate what it would have logged.)
+void remember(const std::exception &error)
+{
+    lastFailure() = textOf(error);
 }
 
 } // namespace
+
+QString DBService::lastError()
+{
+    return lastFailure();
+}
 
 QCoro::Task<bool> DBService::saveUserData(QString uid, QString username, QString email)
 {
@@ -34,6 +51,7 @@ QCoro::Task<bool> DBService::saveUserData(QString uid, QString username, QString
         co_await db().set(kUsers, uid, profile);
         co_return true;
     } catch (const std::exception &error) {
+        remember(error);
         qCWarning(lcDev).noquote() << textOf(error);
     }
     co_return false;
@@ -48,6 +66,7 @@ QCoro::Task<ValueMap> DBService::getUserData(QString uid)
             co_return snapshot.fields;
         }
     } catch (const std::exception &error) {
+        remember(error);
         qCWarning(lcDev).noquote() << QStringLiteral("Failed to get user data: ") + textOf(error);
     }
     co_return ValueMap {};
@@ -60,6 +79,7 @@ QCoro::Task<bool> DBService::updatePswLen(QString uid, qint64 length)
         co_await db().update(kUsers, uid, change);
         co_return true;
     } catch (const std::exception &error) {
+        remember(error);
         qCWarning(lcDev).noquote() << textOf(error);
     }
     co_return false;
@@ -86,6 +106,7 @@ QCoro::Task<QList<ValueMap>> DBService::getPasswords(QString uid)
         }
         co_return entries;
     } catch (const std::exception &error) {
+        remember(error);
         qCWarning(lcDev).noquote() << QStringLiteral("error: ") + textOf(error);
     }
     co_return QList<ValueMap> {};
@@ -102,6 +123,7 @@ QCoro::Task<bool> DBService::savePassword(PasswordModel model)
         co_await db().set(kPasswords, model.id, map);
         co_return true;
     } catch (const std::exception &error) {
+        remember(error);
         qCWarning(lcDev).noquote() << textOf(error);
     }
     co_return false;
@@ -115,6 +137,7 @@ QCoro::Task<bool> DBService::deletePassword(QString id)
                 + QStringLiteral(" deleted successfully.");
         co_return true;
     } catch (const std::exception &error) {
+        remember(error);
         qCWarning(lcDev).noquote() << QStringLiteral("Failed to delete document: ") + textOf(error);
     }
     co_return false;

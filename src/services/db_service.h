@@ -34,4 +34,8 @@ public:
     // or nobody is signed in; nothing is written then.
     static QCoro::Task<bool> savePassword(PasswordModel model);
     static QCoro::Task<bool> deletePassword(QString id);
+
+    // Why the last call that answered false or nothing failed, as the store put it (never a
+    // secret: store errors carry no values); empty before any failure.
+    static QString lastError();
 };

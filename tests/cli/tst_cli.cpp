@@ -1,6 +1,9 @@
 // Drives the built quillbox-cli as a user would, in a temporary data folder: secrets on
 // standard input, answers on standard output, one line on standard error for a failure.
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,6 +27,8 @@ class TestCli : public QObject
 
     std::unique_ptr<QTemporaryDir> m_home;
     QString m_deployment; // empty: the embedded default
+    bool m_devLog = false; // the developer log fully on
+    QString m_transcript; // every line the tool printed, when the developer log is on
 
     Result cli(const QStringList &arguments, const QByteArray &input = {})
     {
@@ -32,14 +37,19 @@ class TestCli : public QObject
         env.insert(u"QUILLBOX_DATA_DIR"_qs, m_home->filePath(u"data"_qs));
         env.insert(u"XDG_CONFIG_HOME"_qs, m_home->filePath(u"config"_qs));
         env.insert(u"QUILLBOX_DEPLOYMENT"_qs, m_deployment);
+        if (m_devLog)
+            env.insert(u"QT_LOGGING_RULES"_qs, u"quillbox.*=true"_qs);
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(QUILLBOX_CLI), arguments);
         process.write(input);
         process.closeWriteChannel();
         if (!process.waitForFinished(60000))
             return {};
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+        const Result result {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
+        // Standard output of --reveal is the one place a password is meant to appear.
+        m_transcript += (arguments.contains(u"--reveal"_qs) ? QString() : result.out) + result.err;
+        return result;
     }
 
     QJsonValue json(const QStringList &arguments)
@@ -131,7 +141,11 @@ class TestCli : public QObject
     }
 
 private Q_SLOTS:
-    void init() { m_home = std::make_unique<QTemporaryDir>(); }
+    void init()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        m_devLog = false;
+    }
 
     void embeddedSession() { wholeSession(); }
 
@@ -195,6 +209,68 @@ private Q_SLOTS:
         QVERIFY(json({u"list"_qs, u"--json"_qs}).toArray().isEmpty()); // and nothing half-written
         // No secret reaches the output of other commands.
         QVERIFY(!cli({u"whoami"_qs}).out.contains(u"correct horse"_qs));
+    }
+
+    // The whole journey with the developer log fully on: no password, code or token reaches
+    // standard output or error (but for --reveal's answer), nor any file in the data folder.
+    void noSecretsInOutputOrFiles()
+    {
+        m_devLog = true;
+        m_transcript.clear();
+        signUp(); // "correct horse"
+        QCOMPARE(cli({u"login"_qs, u"--email"_qs, u"ada@example.com"_qs}, "correct horse\n").code, 0);
+        const QString id
+            = cli({u"add"_qs, u"--site"_qs, u"localhost:1"_qs, u"--username"_qs, u"ada"_qs}, "first Secret\n")
+                  .out.trimmed();
+        const QString generatedId
+            = cli({u"add"_qs, u"--site"_qs, u"localhost:1"_qs, u"--username"_qs, u"bob"_qs, u"--generate"_qs})
+                  .out.trimmed();
+        const QString generated
+            = json({u"show"_qs, generatedId, u"--json"_qs, u"--reveal"_qs})[QLatin1StringView("password")]
+                  .toString();
+        QCOMPARE(generated.size(), 16);
+        QCOMPARE(cli({u"show"_qs, id}).code, 0);
+        QCOMPARE(cli({u"list"_qs}).code, 0);
+        QCOMPARE(cli({u"search"_qs, u"ada"_qs, u"--json"_qs}).code, 0);
+        QCOMPARE(cli({u"edit"_qs, id, u"--password"_qs}, "second Secret\n").code, 0);
+        QCOMPARE(cli({u"rm"_qs, generatedId}).code, 0);
+        QCOMPARE(cli({u"reset-password"_qs, u"--email"_qs, u"ada@example.com"_qs}).code, 0);
+        const QDir outbox(m_home->filePath(u"data/outbox"_qs));
+        QFile mail(outbox.filePath(outbox.entryList(QDir::Files).value(0)));
+        QVERIFY(mail.open(QIODevice::ReadOnly));
+        const QString code
+            = QString::fromUtf8(mail.readAll()).section(u"\r\n\r\n    "_qs, 1).section(u"\r\n"_qs, 0, 0);
+        QVERIFY(code.size() >= 6);
+        QCOMPARE(cli({u"reset-password"_qs, u"--code"_qs, code}, "battery staple\n").code, 0);
+        QCOMPARE(cli({u"login"_qs, u"--email"_qs, u"ada@example.com"_qs}, "battery staple\n").code, 0);
+        QCOMPARE(cli({u"logout"_qs}).code, 0);
+        m_devLog = false;
+
+        QVERIFY(m_transcript.contains(u"quillbox.dev"_qs)); // the log was on
+        const QStringList secrets {u"correct horse"_qs, u"first Secret"_qs, u"second Secret"_qs, generated,
+            u"battery staple"_qs, code};
+        for (const QString &secret : secrets)
+            QVERIFY2(!m_transcript.contains(secret), qPrintable(u"printed: "_qs + secret));
+        // The files: the vault and its log hold only ciphertext and hashes. (The mail carries
+        // its code by design: it is the delivery.)
+        QDirIterator files(m_home->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        int scanned = 0;
+        while (files.hasNext()) {
+            const QString path = files.next();
+            if (path.contains(u"/outbox/"_qs))
+                continue;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            for (const QString &secret : secrets) {
+                QVERIFY2(!bytes.contains(secret.toUtf8()), qPrintable(path + u": "_qs + secret));
+                QVERIFY2(!bytes.contains(
+                             QByteArray(reinterpret_cast<const char *>(secret.utf16()), secret.size() * 2)),
+                    qPrintable(path + u": "_qs + secret));
+            }
+            ++scanned;
+        }
+        QVERIFY(scanned >= 1);
     }
 
     void againstTheEmulators()

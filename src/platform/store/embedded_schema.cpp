@@ -2,6 +2,11 @@
 
 #include "platform/store/sqlite_database.h"
 
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include <sqlite3.h>
+
 namespace EmbeddedSchema {
 
 namespace {
@@ -44,13 +49,46 @@ CREATE UNIQUE INDEX accounts_by_google_subject ON accounts(google_subject) WHERE
 
 } // namespace
 
+void checkExisting(const QString &path)
+{
+    if (QFileInfo(path).size() == 0)
+        return; // nothing there yet
+    sqlite3 *raw = nullptr;
+    // Read-write but never created, and only read from: a file in the old rollback mode stays
+    // byte for byte as it is.
+    const int opened = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    const auto close = qScopeGuard([raw] { sqlite3_close_v2(raw); });
+    if (opened != SQLITE_OK)
+        throw SqliteError(
+            std::string("cannot be opened: ") + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(opened)));
+    const auto integer = [raw](const char *sql) {
+        sqlite3_stmt *statement = nullptr;
+        qint64 value = 0;
+        if (sqlite3_prepare_v2(raw, sql, -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            value = sqlite3_column_int64(statement, 0);
+        const int done = sqlite3_finalize(statement);
+        if (done != SQLITE_OK)
+            throw SqliteError(sqlite3_errmsg(raw));
+        return value;
+    };
+    const qint64 version = integer("PRAGMA user_version");
+    if (version > kCurrentVersion)
+        throw SqliteError("it comes from a newer Quillbox (schema " + std::to_string(version) + ")");
+    if (version == 0 && integer("SELECT count(*) FROM sqlite_master") > 0)
+        throw SqliteError("it is not a Quillbox data file");
+}
+
 void migrate(SqliteDatabase &db)
 {
+    if (db.userVersion() == kCurrentVersion)
+        return; // nothing to write, so a full disk does not stop a start
     SqliteDatabase::Transaction transaction(db);
     const int version = db.userVersion();
     if (version > kCurrentVersion)
-        throw SqliteError("the data file " + db.path().toStdString() + " comes from a newer Quillbox (schema "
-            + std::to_string(version) + ")");
+        throw SqliteError("it comes from a newer Quillbox (schema " + std::to_string(version) + ")");
+    if (version == 0 && SqliteDatabase::Statement(db, "SELECT 1 FROM sqlite_master").next())
+        throw SqliteError("it is not a Quillbox data file");
     if (version < 1)
         db.exec(kVersion1);
     if (version < 2)

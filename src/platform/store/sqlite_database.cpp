@@ -36,7 +36,7 @@ SqliteDatabase::SqliteDatabase(const QString &path)
         const std::string reason = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
         sqlite3_close(m_db);
         m_db = nullptr;
-        throw SqliteError("cannot open " + path.toStdString() + ": " + reason);
+        throw SqliteError("cannot be opened: " + reason);
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 5000);
