@@ -243,6 +243,26 @@ private Q_SLOTS:
         QCOMPARE(syncWait(request("GET", u"/quillbox/signin-result"_qs)).status, 200);
     }
 
+    // A sign-in that works and two that do not, with the developer log on: neither the ID token
+    // nor the access token reaches it.
+    void tokensNeverReachTheLog()
+    {
+        LogCapture log;
+        const QString good = m_signer.sign(claims(u"the-pending-nonce"_qs));
+        const QString stale = m_signer.sign(claims(u"another-nonce"_qs));
+        const QString expired = m_signer.sign(claims(u"the-pending-nonce"_qs, -600));
+        QCOMPARE(syncWait(request("GET", callback(expired, u"ya29.expired-access"_qs))).status, 404);
+        QCOMPARE(syncWait(request("GET", callback(stale, u"ya29.stale-access"_qs))).status, 404);
+        QCOMPARE(syncWait(request("GET", callback(good, u"ya29.good-access"_qs))).status, 200);
+        QVERIFY(signedIn());
+        QVERIFY(!log.lines().isEmpty());
+        for (const QString &line : log.lines()) {
+            for (const QString &token : {good, stale, expired})
+                QVERIFY2(!line.contains(token.section(u'.', 1, 1)), qPrintable(line)); // not even the claims
+            QVERIFY2(!line.contains(u"ya29."_qs), qPrintable(line));
+        }
+    }
+
     void failedNavigationIsAFailedSignIn()
     {
         LocalServer failing;

@@ -77,6 +77,10 @@ private Q_SLOTS:
     void cleanup()
     {
         m_engine.reset();
+        // The developer log is on: no password typed into these screens may reach it.
+        for (const QString &line : m_log->lines())
+            for (const char *typed : {"wrong horse", "correct horse", "123456"})
+                QVERIFY2(!line.contains(QLatin1StringView(typed)), qPrintable(line));
         m_log.reset();
         DefaultApp::install(nullptr);
     }

@@ -31,6 +31,7 @@ class TestHomePage : public QObject
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<LogCapture> m_log;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow *m_window = nullptr;
     QString m_uid;
@@ -91,11 +92,23 @@ private Q_SLOTS:
                              u"ada@example.com"_qs, u"long enough"_qs))
                     .uid;
         QVERIFY(syncWait(DBService::saveUserData(m_uid, u"ada"_qs, u"ada@example.com"_qs)));
+        m_log = std::make_unique<LogCapture>();
     }
 
     void cleanup()
     {
         m_engine.reset();
+        // The developer log is on: no password of the vault, nor the account's, may reach it.
+        QStringList secrets {u"long enough"_qs, u"secret"_qs};
+        if (DefaultApp::current()->auth().currentUser())
+            for (const ValueMap &entry : syncWait(DBService::getPasswords(m_uid)))
+                if (const Value *password = entry.find(u"password"_qs);
+                    password && std::holds_alternative<QString>(*password))
+                    secrets << std::get<QString>(*password);
+        for (const QString &line : m_log->lines())
+            for (const QString &secret : std::as_const(secrets))
+                QVERIFY2(secret.size() < 3 || !line.contains(secret), qPrintable(line));
+        m_log.reset();
         DefaultApp::install(nullptr);
     }
 
@@ -386,7 +399,7 @@ private Q_SLOTS:
         click(m_window, drawer->findChild<QQuickItem *>(u"lengthButton"_qs));
         field->setProperty("text", QString());
         type(m_window, field, u"99"_qs);
-        LogCapture log;
+        LogCapture &log = *m_log; // one capture at a time
         click(m_window, drawer->findChild<QQuickItem *>(u"lengthButton"_qs));
         QTRY_VERIFY(log.contains(u"quillbox.dev: Failed to update password length"_qs));
         QVERIFY(!field->property("readOnly").toBool()); // the store refused: still editing
