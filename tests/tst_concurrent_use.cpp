@@ -79,7 +79,9 @@ private Q_SLOTS:
                 ++appAdds;
             }
             for (auto &tool : tools) {
-                QVERIFY(tool->waitForFinished(60000));
+                if (tool->state() != QProcess::NotRunning) // it may have ended already
+                    QVERIFY(tool->waitForFinished(60000));
+                QCOMPARE(tool->exitStatus(), QProcess::NormalExit);
                 if (tool->exitCode() == 0)
                     ++toolAdds;
                 else

@@ -135,7 +135,9 @@ private Q_SLOTS:
         // Bounded memory: all of the abuse leaves the process well under 64 MiB bigger.
         const qint64 grown = residentKiB() - m_startKiB;
         qInfo("resident memory grew by %lld KiB", grown);
+#ifndef __SANITIZE_ADDRESS__ // AddressSanitizer keeps freed memory in quarantine
         QVERIFY(grown < 64 * 1024);
+#endif
         m_server.closeServer();
     }
 

@@ -1,5 +1,6 @@
 #include "platform/crypto/cipher.h"
 
+#include <array>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -18,19 +19,24 @@ QString lastOpenSslError(const char *what)
     return QString::fromLatin1(what) + (code ? QStringLiteral(": ") + QString::fromLatin1(text) : QString());
 }
 
+// The standard alphabet's values, -1 for any other character below 128.
+constexpr std::array<signed char, 128> kBase64Values = [] {
+    std::array<signed char, 128> values {};
+    values.fill(-1);
+    for (int i = 0; i < 26; ++i) {
+        values[static_cast<std::size_t>('A' + i)] = static_cast<signed char>(i);
+        values[static_cast<std::size_t>('a' + i)] = static_cast<signed char>(26 + i);
+    }
+    for (int i = 0; i < 10; ++i)
+        values[static_cast<std::size_t>('0' + i)] = static_cast<signed char>(52 + i);
+    values['+'] = 62;
+    values['/'] = 63;
+    return values;
+}();
+
 int base64Value(char16_t c)
 {
-    if (c >= u'A' && c <= u'Z')
-        return c - u'A';
-    if (c >= u'a' && c <= u'z')
-        return c - u'a' + 26;
-    if (c >= u'0' && c <= u'9')
-        return c - u'0' + 52;
-    if (c == u'+')
-        return 62;
-    if (c == u'/')
-        return 63;
-    return -1;
+    return c < 128 ? kBase64Values[c] : -1;
 }
 
 } // namespace

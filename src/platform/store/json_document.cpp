@@ -263,12 +263,14 @@ private:
     {
         const auto *at = reinterpret_cast<const unsigned char *>(bytes.data());
         const auto *end = at + bytes.size();
+        bool ascii = true;
         while (at < end) {
             const unsigned char lead = *at;
             if (lead < 0x80) {
                 ++at;
                 continue;
             }
+            ascii = false;
             int more;
             char32_t cp;
             if (lead >= 0xC2 && lead <= 0xDF) {
@@ -295,7 +297,8 @@ private:
                 unusual();
             at += more + 1;
         }
-        return QString::fromUtf8(bytes);
+        // ASCII, as most fields are, converts a good deal faster as Latin-1, to the same text.
+        return ascii ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
     }
 
     const char *m_at;
