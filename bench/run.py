@@ -162,10 +162,10 @@ def stop(process):
         process.wait()
 
 
-def app_run(build, data_dir, home, frame_mark, window_title):
+def app_run(build, data_dir, home, frame_mark, window_title, extra_env=None):
     """Starts the app; returns (seconds to the marked frame, seconds to a visible window, peak MB)."""
     env = dict(os.environ, QUILLBOX_DATA_DIR=data_dir, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-               QUILLBOX_DEPLOYMENT="", QT_LOGGING_RULES="quillbox.frames.info=true")
+               QUILLBOX_DEPLOYMENT="", QT_LOGGING_RULES="quillbox.frames.info=true", **(extra_env or {}))
     start = time.perf_counter()
     app = subprocess.Popen([os.path.join(build, "src", "quillbox")], env=env,
                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -218,7 +218,7 @@ def keepassxc_run(kdbx, home, unlocked):
 
 def run_gui(build, work, data, kdbx, runs):
     log("windows, side by side...")
-    login, login_window, home_frame, home_window, app_mb = [], [], [], [], []
+    login, login_window, home_frame, home_window, app_mb, software_mb = [], [], [], [], [], []
     peer_start, peer_open, peer_mb = [], [], []
     for i in range(runs):
         home = tempfile.mkdtemp(dir=work)
@@ -230,6 +230,10 @@ def run_gui(build, work, data, kdbx, runs):
         home_frame.append(frame)
         home_window.append(window)
         app_mb.append(mb)
+        # Without a GPU the default OpenGL renderer is Mesa's llvmpipe, which maps LLVM itself;
+        # Qt Quick's own software renderer is the other choice on such a machine.
+        _, _, mb = app_run(build, data, home, "frame: home list", "^Quillbox$", {"QT_QUICK_BACKEND": "software"})
+        software_mb.append(mb)
         shown, _ = keepassxc_run(kdbx, home, unlocked=False)
         peer_start.append(shown)
         shown, mb = keepassxc_run(kdbx, home, unlocked=True)
@@ -239,7 +243,7 @@ def run_gui(build, work, data, kdbx, runs):
         shutil.rmtree(fresh, ignore_errors=True)
     m = statistics.median
     return {"login": m(login), "login_window": m(login_window), "home": m(home_frame),
-            "home_window": m(home_window), "app_mb": max(app_mb),
+            "home_window": m(home_window), "app_mb": max(app_mb), "software_mb": max(software_mb),
             "peer_start": m(peer_start), "peer_open": m(peer_open), "peer_mb": max(peer_mb)}
 
 
@@ -351,6 +355,8 @@ def main():
             f"KeePassXC open {fmt(gui['peer_open'])}", f"peer {gui['peer_open'] / gui['home']:.1f}x slower")
         row(f"peak memory, {args.entries:,} shown", f"{gui['app_mb']:.0f} MB", f"KeePassXC {gui['peer_mb']:.0f} MB",
             f"peer {gui['peer_mb'] / gui['app_mb']:.1f}x more", "< 100 MB", gui["app_mb"] < 100)
+        row(f"peak memory, {args.entries:,}, software renderer", f"{gui['software_mb']:.0f} MB",
+            f"KeePassXC {gui['peer_mb']:.0f} MB", f"peer {gui['peer_mb'] / gui['software_mb']:.1f}x more")
 
     header = ("figure", "Quillbox", "floor / peer", "ratio", "goal", "met")
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]

@@ -28,10 +28,11 @@ void keepToOwner(const QString &path)
 SqliteDatabase::SqliteDatabase(const QString &path)
     : m_path(path)
 {
+    // One thread uses a connection (see the header), so SQLite need not lock around every call.
     if (path != QLatin1StringView(":memory:"))
         keepToOwner(path);
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string reason = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
         sqlite3_close(m_db);
