@@ -106,7 +106,13 @@ void BM_VaultLoad(benchmark::State &state)
     }
     state.counters["entries"] = n;
 }
-BENCHMARK(BM_VaultLoad)->Apply(vaultSizes)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// The median of three runs: a load is long enough for one slow moment of the machine to show.
+BENCHMARK(BM_VaultLoad)
+    ->Apply(vaultSizes)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 // One keystroke of the search: the entries matching the query.
 void BM_Filter(benchmark::State &state)

@@ -60,7 +60,9 @@ def run_core(build, out_dir, only):
         data = json.load(f)
     results = {}
     for b in data["benchmarks"]:
-        name = b["name"].replace("/min_time:1.000", "")
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+            continue  # of repeated benchmarks, the median stands for the run
+        name = b["name"].replace("/min_time:1.000", "").replace("/repeats:3", "").replace("_median", "")
         scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
         results[name] = b["real_time"] * scale
     return results
@@ -305,8 +307,9 @@ def main():
     def loads():
         for n in (1000, 10000, 50000):
             load = core[f"BM_VaultLoad/{n}"]
-            row(f"vault load, {n:,} entries", fmt(load), "", "",
-                "< 30 ms" if n == 10000 else "", load < 0.030 if n == 10000 else None)
+            floor = n * core["BM_FloorCrypto"]  # the OpenSSL work the stored format needs
+            row(f"vault load, {n:,} entries", fmt(load), f"{n:,} x OpenSSL {fmt(floor)}",
+                f"{load / floor:.1f}x floor", "< 30 ms" if n == 10000 else "", load < 0.030 if n == 10000 else None)
 
     def keystrokes():
         for n in (1000, 10000, 50000):
