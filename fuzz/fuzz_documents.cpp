@@ -18,7 +18,8 @@ namespace {
 std::optional<ValueMap> readWithQt(const QByteArray &json)
 {
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    // Through UTF-16 first, as stored rows always were read.
+    const QJsonDocument doc = QJsonDocument::fromJson(QString::fromUtf8(json).toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     ValueMap fields;
@@ -64,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::check(fast.has_value() == reference.has_value(), "the JSON reader accepts what Qt accepts");
     if (fast) {
         fuzz::check(*fast == *reference, "the JSON reader reads what Qt reads");
+        fuzz::check(fast->keys() == reference->keys(), "in the same order");
         fuzz::check(
             JsonDocument::fromJson(JsonDocument::toJson(*fast)) == *fast, "a document survives its JSON");
         asRecord(*fast);

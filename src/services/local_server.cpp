@@ -28,13 +28,20 @@ struct Answer {
     QByteArray contentType = "text/plain; charset=utf-8";
 };
 
+// Set on a connection while its request waits for an answer that takes time (the sign-in):
+// the idle limit and the eviction of old connections leave it alone meanwhile.
+const char *const kAnswering = "quillbox.answering";
+
 // Writes an answer with the cross-origin headers every answer carries (they also stand for the
 // narrower ones "/google-auth" would set, which they replace); a HEAD request gets the same
-// status and headers without the body.
-void send(QHttpServerResponder &responder, QHttpServerRequest::Method method, const Answer &answer)
+// status and headers without the body. `socket` is the responder's, watched: the responder
+// itself keeps only a plain pointer, which dangles once the connection is gone.
+void send(QHttpServerResponder &responder, const QPointer<QTcpSocket> &socket,
+    QHttpServerRequest::Method method, const Answer &answer)
 {
-    if (!responder.socket())
+    if (!socket)
         return; // the browser went away while the sign-in was outstanding
+    socket->setProperty(kAnswering, false);
     responder.writeStatusLine(answer.status);
     responder.writeHeader("Content-Type", answer.contentType);
     responder.writeHeader("Access-Control-Allow-Origin", "*");
@@ -60,14 +67,15 @@ Answer failed()
 }
 
 QCoro::Task<> completeSignIn(QHttpServerRequest::Method method, QUrlQuery query,
-    std::weak_ptr<const LocalServer::Navigate> context, QHttpServerResponder responder)
+    std::weak_ptr<const LocalServer::Navigate> context, QHttpServerResponder responder,
+    QPointer<QTcpSocket> socket)
 {
     qCInfo(lcDev) << "local server accessed";
     const QString idToken = query.queryItemValue(QStringLiteral("id_token"), QUrl::FullyDecoded);
     const QString accessToken = query.queryItemValue(QStringLiteral("access_token"), QUrl::FullyDecoded);
     if (!query.hasQueryItem(QStringLiteral("id_token"))
         || !query.hasQueryItem(QStringLiteral("access_token"))) {
-        send(responder, method, {Status::NotFound, "Invalid parameters."});
+        send(responder, socket, method, {Status::NotFound, "Invalid parameters."});
         co_return;
     }
     QString cause;
@@ -94,10 +102,10 @@ QCoro::Task<> completeSignIn(QHttpServerRequest::Method method, QUrlQuery query,
     }
     if (!cause.isEmpty()) {
         qCWarning(lcDev).noquote() << QStringLiteral("error f: ") + cause;
-        send(responder, method, failed());
+        send(responder, socket, method, failed());
         co_return;
     }
-    send(responder, method, {Status::Ok, "Authentication successful. You may close this window."});
+    send(responder, socket, method, {Status::Ok, "Authentication successful. You may close this window."});
 }
 
 // The listening socket: enforces LoopbackLimits on every connection before the HTTP server
@@ -119,10 +127,14 @@ protected:
             return;
         }
         m_open.removeIf([](const QPointer<QTcpSocket> &open) { return open.isNull(); });
-        while (m_open.size() >= m_limits.maxConnections) {
+        while (m_open.size() >= std::max(1, m_limits.maxConnections)) {
             if (m_evicted++ % 100 == 0) // one line per hundred, not a flood
                 qCInfo(lcDev) << "local server: too many connections, closing the oldest";
-            m_open.takeFirst()->abort();
+            // The oldest that is not waiting for its sign-in to be answered, else the oldest.
+            qsizetype victim = 0;
+            while (victim < m_open.size() - 1 && m_open[victim]->property(kAnswering).toBool())
+                ++victim;
+            m_open.takeAt(victim)->abort();
         }
         m_open.append(socket);
         guard(socket);
@@ -134,7 +146,12 @@ private:
     {
         auto *idle = new QTimer(socket);
         idle->setSingleShot(true);
-        idle->callOnTimeout(socket, &QTcpSocket::abort);
+        idle->callOnTimeout(socket, [this, socket, idle] {
+            if (socket->property(kAnswering).toBool())
+                idle->start(m_limits.idleTimeout); // quiet while the sign-in is under way
+            else
+                socket->abort();
+        });
         idle->start(m_limits.idleTimeout);
         QTimer::singleShot(m_limits.maxConnectionAge, socket, &QTcpSocket::abort);
         auto received = std::make_shared<qint64>(0);
@@ -182,18 +199,20 @@ QCoro::Task<bool> LocalServer::initializeLocalServer(Navigate context)
 
     auto server = std::make_unique<QHttpServer>();
     const auto page = [](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-        send(responder, request.method(), signInPage());
+        send(responder, responder.socket(), request.method(), signInPage());
     };
     auto shared = std::make_shared<const Navigate>(std::move(context));
     const auto googleAuth = [weak = std::weak_ptr<const Navigate>(shared)](
                                 const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-        completeSignIn(request.method(), QUrlQuery(request.url()), weak, std::move(responder));
+        const QPointer<QTcpSocket> socket(responder.socket());
+        socket->setProperty(kAnswering, true);
+        completeSignIn(request.method(), QUrlQuery(request.url()), weak, std::move(responder), socket);
     };
     constexpr auto getOrHead = QHttpServerRequest::Method::Get | QHttpServerRequest::Method::Head;
     server->route(QStringLiteral("/quillbox/signin-result"), getOrHead, page);
     server->route(QStringLiteral("/google-auth"), getOrHead, googleAuth);
     server->setMissingHandler([](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-        send(responder, request.method(), {Status::NotFound, "Route not found"});
+        send(responder, responder.socket(), request.method(), {Status::NotFound, "Route not found"});
     });
 
     // Our own listening socket, so that a taken port gives a real error text.

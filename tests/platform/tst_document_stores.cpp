@@ -21,7 +21,8 @@ namespace {
 std::optional<ValueMap> readWithQt(const QByteArray &json)
 {
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    // Through UTF-16 first, as stored rows always were read.
+    const QJsonDocument doc = QJsonDocument::fromJson(QString::fromUtf8(json).toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     ValueMap fields;
@@ -133,6 +134,9 @@ private Q_SLOTS:
             {"not an object", "[\"a\"]"},
             {"nothing", ""},
             {"bare key", "{a:\"1\"}"},
+            {"keys out of order", "{\"b\":\"1\",\"a\":\"2\"}"},
+            {"non-ASCII keys", "{\"\xc3\xa9\":\"1\",\"z\":\"2\"}"},
+            {"two empty keys", "{\"\":\"1\",\"\":\"2\"}"},
             {"escaped control character", "{\"a\":\"\\\x01\"}"},
             {"lone surrogate escape", "{\"a\":\"\\ud800\"}"},
             {"reversed surrogate escapes", "{\"a\":\"\\udc00\\ud800\"}"},
@@ -153,8 +157,10 @@ private Q_SLOTS:
             actual = JsonDocument::fromJson(json);
         } catch (const StoreError &) { }
         QCOMPARE(actual.has_value(), expected.has_value());
-        if (expected)
+        if (expected) {
             QCOMPARE(*actual, *expected);
+            QCOMPARE(actual->keys(), expected->keys()); // the same order, too
+        }
     }
 
     void queriesTakeNamesAndValuesAsData()

@@ -61,14 +61,15 @@ void checkExisting(const QString &path)
     if (opened != SQLITE_OK)
         throw SqliteError(
             std::string("cannot be opened: ") + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(opened)));
+    sqlite3_busy_timeout(raw, 5000); // quillbox-cli may be writing
     const auto integer = [raw](const char *sql) {
         sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(raw, sql, -1, &statement, nullptr) != SQLITE_OK)
+            throw SqliteError(sqlite3_errmsg(raw));
         qint64 value = 0;
-        if (sqlite3_prepare_v2(raw, sql, -1, &statement, nullptr) == SQLITE_OK
-            && sqlite3_step(statement) == SQLITE_ROW)
+        if (sqlite3_step(statement) == SQLITE_ROW)
             value = sqlite3_column_int64(statement, 0);
-        const int done = sqlite3_finalize(statement);
-        if (done != SQLITE_OK)
+        if (sqlite3_finalize(statement) != SQLITE_OK)
             throw SqliteError(sqlite3_errmsg(raw));
         return value;
     };

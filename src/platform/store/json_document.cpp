@@ -9,11 +9,13 @@
 
 namespace {
 
-// The general path: Qt's JSON parser, and the value kinds a document may hold.
+// The general path: Qt's JSON parser, and the value kinds a document may hold. The text goes
+// through UTF-16 first, as stored rows always have, so that bytes that are not UTF-8 read as
+// U+FFFD rather than hide the document.
 ValueMap readWithQt(QByteArrayView json)
 {
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(json.toByteArray(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(QString::fromUtf8(json).toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         throw StoreError(QStringLiteral("a stored document is not a JSON object"));
     ValueMap fields;
@@ -60,14 +62,23 @@ public:
         if (peek() == '}') {
             ++m_at;
         } else {
+            QString previous;
+            bool first = true;
             while (true) {
                 skipSpace();
                 const QString key = internedKey(string());
+                // Qt's parser sorts an object's keys; this one keeps the text's order, so it takes
+                // only keys already in order (as written here), ASCII so that both orders agree.
+                if (!first && !(previous < key))
+                    unusual();
+                for (const QChar c : key)
+                    if (c.unicode() >= 0x80)
+                        unusual();
+                previous = key;
+                first = false;
                 skipSpace();
                 expect(':');
                 skipSpace();
-                if (fields.contains(key))
-                    unusual(); // which of two values counts is the general parser's call
                 fields.insert(key, value());
                 skipSpace();
                 const char next = take();
