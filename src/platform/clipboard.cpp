@@ -1,8 +1,14 @@
 #include "platform/clipboard.h"
 
+#include "platform/app_paths.h"
+#include "platform/crypto/cipher.h"
+
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QSettings>
 
 namespace Clipboard {
 
@@ -24,3 +30,72 @@ void setText(const QString &text, bool secret)
 }
 
 } // namespace Clipboard
+
+SecretClipboard &SecretClipboard::instance()
+{
+    static auto *clipboard = new SecretClipboard(QCoreApplication::instance());
+    return *clipboard;
+}
+
+SecretClipboard::SecretClipboard(QObject *parent)
+    : QObject(parent)
+{
+    const QSettings settings(
+        QDir(AppPaths::configDir()).filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    bool valid = false;
+    const int configured = settings.value(QStringLiteral("clipboard/clearAfterSeconds")).toInt(&valid);
+    if (valid && configured >= 0)
+        m_clearAfter = configured;
+    m_second.setInterval(1000);
+    connect(&m_second, &QTimer::timeout, this, &SecretClipboard::tick);
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            &SecretClipboard::clearIfStillOurs);
+}
+
+void SecretClipboard::setClearAfter(int seconds)
+{
+    m_clearAfter = std::max(0, seconds);
+}
+
+void SecretClipboard::copySecret(const QString &text)
+{
+    Clipboard::setText(text, true);
+    m_digest = Crypto::sha256(text.toUtf8());
+    setSecondsLeft(m_clearAfter);
+    if (m_clearAfter > 0)
+        m_second.start();
+    else
+        m_second.stop();
+}
+
+void SecretClipboard::tick()
+{
+    if (m_secondsLeft <= 0)
+        return;
+    setSecondsLeft(m_secondsLeft - 1);
+    if (m_secondsLeft == 0) {
+        m_second.stop();
+        clearIfStillOurs();
+    }
+}
+
+void SecretClipboard::clearIfStillOurs()
+{
+    if (m_digest.isEmpty())
+        return;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (Crypto::sha256(clipboard->text().toUtf8()) == m_digest)
+        clipboard->clear();
+    m_digest.clear();
+    m_second.stop();
+    setSecondsLeft(0);
+}
+
+void SecretClipboard::setSecondsLeft(int seconds)
+{
+    if (seconds == m_secondsLeft)
+        return;
+    m_secondsLeft = seconds;
+    Q_EMIT secondsLeftChanged();
+}

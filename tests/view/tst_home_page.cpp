@@ -1,6 +1,7 @@
 // The home screen on the real QML scene (offscreen), over the embedded store.
 
 #include "platform/auth/firebase_auth_client.h"
+#include "platform/clipboard.h"
 #include "platform/default_app.h"
 #include "platform/secrets/secret_store.h"
 #include "platform/store/firestore_document_store.h"
@@ -181,6 +182,15 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), form->property("password").toString());
         QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(u"x-kde-passwordManagerHint"_qs),
             QByteArray("secret"));
+        // A quiet note counts down to the clipboard's clearing.
+        QTRY_VERIFY(formItem("clipboardNote")->isVisible());
+        QCOMPARE(formItem("clipboardNote")->property("text").toString(),
+            u"Copied. The clipboard clears in 30 s."_qs);
+        SecretClipboard::instance().tick();
+        QCOMPARE(formItem("clipboardNote")->property("text").toString(),
+            u"Copied. The clipboard clears in 29 s."_qs);
+        SecretClipboard::instance().clearIfStillOurs();
+        QVERIFY(!formItem("clipboardNote")->isVisible());
         click(m_window, formItem("formEndButton")); // Edit
         QCOMPARE(form->property("title").toString(), u"Update Password"_qs);
         formInput("usernameField")->setProperty("text", QString());
@@ -372,6 +382,71 @@ private Q_SLOTS:
 
     // A write the store refuses: the form stays open with its texts (nothing is reported as
     // saved), and a refused length keeps the drawer in edit mode.
+    // The vault screen with the keyboard alone: search, move, open, copy, add, generate, save,
+    // close and log out.
+    void keyboardAlone()
+    {
+        for (const auto &[user, site] :
+            {std::pair {"alice", "bank.example"}, {"bob", "mail.example"}, {"carol", "shop.example"}})
+            QVERIFY(syncWait(DBService::savePassword({QString::fromLatin1(user) + u"-id"_qs, m_uid,
+                QString::fromLatin1(site), QString::fromLatin1(user), u"pw-"_qs + QString::fromLatin1(user),
+                std::nullopt, QString()})));
+        openHome();
+        m_window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QQuickItem *list = findIn(home(), "passwordList");
+        QQuickItem *search = findIn(home(), "searchField");
+        QTRY_COMPARE(list->property("count").toInt(), 3);
+        const auto key = [this](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QTest::keyClick(m_window, k, modifiers);
+        };
+
+        // Ctrl+F to the search; Escape clears it.
+        key(Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(search->hasActiveFocus());
+        type(m_window, search, u"mail"_qs);
+        QTRY_COMPARE(list->property("count").toInt(), 1);
+        key(Qt::Key_Escape);
+        QTRY_COMPARE(search->property("text").toString(), QString());
+        QTRY_COMPARE(list->property("count").toInt(), 3);
+
+        // Down into the list, Down again, Enter opens that row; Escape closes the form.
+        key(Qt::Key_Down);
+        QTRY_VERIFY(list->hasActiveFocus());
+        QCOMPARE(list->property("currentIndex").toInt(), 0);
+        key(Qt::Key_Down);
+        QTRY_COMPARE(list->property("currentIndex").toInt(), 1);
+        key(Qt::Key_Return);
+        QObject *dialog = home()->findChild<QObject *>(u"passwordForm"_qs);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(formFieldInput(dialog, "usernameField")->property("text").toString(), u"bob"_qs);
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+
+        // Ctrl+B copies the selected row's username, Ctrl+C its password (as a secret).
+        list->forceActiveFocus();
+        key(Qt::Key_B, Qt::ControlModifier);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), u"bob"_qs);
+        key(Qt::Key_C, Qt::ControlModifier);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), u"pw-bob"_qs);
+        QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(u"x-kde-passwordManagerHint"_qs));
+
+        // Ctrl+N opens the add form, Ctrl+G generates, Ctrl+S saves.
+        key(Qt::Key_N, Qt::ControlModifier);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        type(m_window, formFieldInput(dialog, "siteField"), u"localhost:1"_qs);
+        type(m_window, formFieldInput(dialog, "usernameField"), u"dave"_qs);
+        key(Qt::Key_G, Qt::ControlModifier);
+        QTRY_COMPARE(formFieldInput(dialog, "passwordField")->property("text").toString().size(), 16);
+        key(Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_COMPARE(list->property("count").toInt(), 4);
+
+        // Ctrl+L logs out.
+        key(Qt::Key_L, Qt::ControlModifier);
+        QTRY_COMPARE(home()->objectName(), u"loginPage"_qs);
+    }
+
     void refusedWritesLoseNothing()
     {
         openHome();

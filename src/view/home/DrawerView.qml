@@ -8,6 +8,8 @@ import Quillbox.Theme
 // The side drawer: who is signed in, the length of generated passwords, and Logout.
 Drawer {
     id: drawer
+
+    function logout() { drawerState.logout(drawer.navigator) }
     objectName: "drawer"
 
     required property HomeState home
@@ -109,7 +111,7 @@ Drawer {
             color: drawer.Material.color(Material.Red)
             font.pixelSize: 20
             font.weight: 500
-            TapHandler { onTapped: drawerState.logout(drawer.navigator) }
+            TapHandler { onTapped: drawer.logout() }
         }
     }
 }

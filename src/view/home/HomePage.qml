@@ -73,6 +73,10 @@ Page {
             placeholderText: "Search"
             leftPadding: 44
             onTextChanged: home.searchText = text
+            Keys.onDownPressed: {
+                list.forceActiveFocus()
+                list.currentIndex = 0
+            }
             background: Rectangle {
                 implicitHeight: 44
                 radius: height / 2
@@ -91,7 +95,23 @@ Page {
         }
 
         ListView {
+            id: list
             objectName: "passwordList"
+            // Arrows move through the rows, Enter opens the selected one, Up from the first row
+            // goes back to the search.
+            keyNavigationEnabled: true
+            currentIndex: -1
+            highlightMoveDuration: 0
+            highlight: Rectangle { color: page.Material.listHighlightColor }
+            Keys.onReturnPressed: if (currentIndex >= 0) page.openEntry(currentIndex)
+            Keys.onEnterPressed: if (currentIndex >= 0) page.openEntry(currentIndex)
+            Keys.onUpPressed: event => {
+                if (currentIndex <= 0) {
+                    search.forceActiveFocus()
+                } else {
+                    event.accepted = false
+                }
+            }
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
@@ -162,6 +182,51 @@ Page {
                 }
             }
         }
+    }
+
+    function openNew() {
+        entryForm.form.openNew()
+        entryForm.open()
+    }
+
+    // Keyboard. Escape also closes the topmost dialog (their own close policy).
+    readonly property bool dialogOpen: entryForm.visible || deleteDialog.visible || entryMenu.visible
+                                       || drawer.visible
+    readonly property bool textSelected: Window.activeFocusItem !== null
+                                         && Window.activeFocusItem.selectedText !== undefined
+                                         && Window.activeFocusItem.selectedText.length > 0
+    Shortcut {
+        sequences: [StandardKey.Find]
+        enabled: !page.dialogOpen
+        onActivated: {
+            search.forceActiveFocus()
+            search.selectAll()
+        }
+    }
+    Shortcut {
+        sequence: "Escape"
+        enabled: !page.dialogOpen && search.text.length > 0
+        onActivated: search.clear()
+    }
+    Shortcut {
+        sequence: "Ctrl+N"
+        enabled: !page.dialogOpen
+        onActivated: page.openNew()
+    }
+    Shortcut {
+        sequence: "Ctrl+B"
+        enabled: !page.dialogOpen && list.currentIndex >= 0
+        onActivated: home.copyUsernameAt(list.currentIndex)
+    }
+    Shortcut {
+        sequences: [StandardKey.Copy]
+        enabled: !page.dialogOpen && list.currentIndex >= 0 && !page.textSelected
+        onActivated: home.copyPasswordAt(list.currentIndex)
+    }
+    Shortcut {
+        sequence: "Ctrl+L"
+        enabled: !entryForm.visible && !deleteDialog.visible
+        onActivated: drawer.logout()
     }
 
     function openEntry(row) {
@@ -248,10 +313,7 @@ Page {
         highlighted: true
         icon.source: "qrc:/Quillbox/icons/plus.svg"
         icon.color: page.Material.primaryHighlightedTextColor
-        onClicked: {
-            entryForm.form.openNew()
-            entryForm.open()
-        }
+        onClicked: page.openNew()
     }
 
     PasswordForm {

@@ -25,6 +25,18 @@ Dialog {
         onCloseRequested: dialog.close()
     }
 
+    // Keyboard: generate a password, save.
+    Shortcut {
+        sequence: "Ctrl+G"
+        enabled: dialog.visible && form.isEditing
+        onActivated: form.password = dialog.home.generatePassword()
+    }
+    Shortcut {
+        sequences: [StandardKey.Save]
+        enabled: dialog.visible && form.isEditing
+        onActivated: form.endButton()
+    }
+
     ColumnLayout {
         width: parent.width
         spacing: 10
@@ -68,6 +80,15 @@ Dialog {
             error: form.passwordError
             text: form.password
             onEdited: text => form.password = text
+        }
+        Label {
+            // A copied password leaves the clipboard on its own; this says when.
+            objectName: "clipboardNote"
+            Layout.fillWidth: true
+            visible: form.clipboardClearsIn > 0
+            text: "Copied. The clipboard clears in " + form.clipboardClearsIn + " s."
+            font.pixelSize: 12
+            opacity: 0.7
         }
         FormField {
             objectName: "noteField"

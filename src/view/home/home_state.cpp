@@ -1,5 +1,6 @@
 #include "view/home/home_state.h"
 
+#include "platform/clipboard.h"
 #include "platform/devlog.h"
 #include "providers/password_provider.h"
 #include "view/home/password_form_state.h"
@@ -119,6 +120,18 @@ void HomeState::logEntryAction(const QString &action, int row) const
     if (action == QLatin1StringView("Delete Password"))
         if (const PasswordModel *entry = m_entries.entryAt(row))
             qCInfo(lcDev).noquote() << QStringLiteral("delete: ") + entry->id;
+}
+
+void HomeState::copyUsernameAt(int row) const
+{
+    if (const PasswordModel *entry = m_entries.entryAt(row))
+        Clipboard::setText(entry->username.value_or(QString()), false);
+}
+
+void HomeState::copyPasswordAt(int row) const
+{
+    if (const PasswordModel *entry = m_entries.entryAt(row))
+        SecretClipboard::instance().copySecret(entry->password.value_or(QString()));
 }
 
 QString HomeState::entryIdAt(int row) const

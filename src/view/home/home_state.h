@@ -48,6 +48,10 @@ public:
     // Deletes the entry; deleteFinished() once the vault has answered, however it answered.
     Q_INVOKABLE void deleteEntry(const QString &id);
     Q_INVOKABLE QString entryIdAt(int row) const;
+    // The keyboard's copies of the selected row: its username as it is, its password as a secret
+    // that leaves the clipboard on its own.
+    Q_INVOKABLE void copyUsernameAt(int row) const;
+    Q_INVOKABLE void copyPasswordAt(int row) const;
     // "View Password 3", "Delete Password 3" (with the entry's id after a delete) in the log.
     Q_INVOKABLE void logEntryAction(const QString &action, int row) const;
 

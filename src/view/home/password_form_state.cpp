@@ -2,6 +2,13 @@
 
 #include "platform/clipboard.h"
 
+PasswordFormState::PasswordFormState(QObject *parent)
+    : QObject(parent)
+{
+    connect(&SecretClipboard::instance(), &SecretClipboard::secondsLeftChanged, this,
+        &PasswordFormState::clipboardChanged);
+}
+
 QString PasswordFormState::title() const
 {
     if (m_isNew)
@@ -80,5 +87,10 @@ void PasswordFormState::copyUsername() const
 
 void PasswordFormState::copyPassword() const
 {
-    Clipboard::setText(m_password, true);
+    SecretClipboard::instance().copySecret(m_password);
+}
+
+int PasswordFormState::clipboardClearsIn() const
+{
+    return SecretClipboard::instance().secondsLeft();
 }

@@ -23,8 +23,10 @@ class PasswordFormState : public QObject
     Q_PROPERTY(bool isEditing READ isEditing NOTIFY modeChanged)
     Q_PROPERTY(QString title READ title NOTIFY modeChanged)
     Q_PROPERTY(QString endButtonText READ endButtonText NOTIFY modeChanged)
+    // Seconds until a password copied from here leaves the clipboard; 0 when none is waiting.
+    Q_PROPERTY(int clipboardClearsIn READ clipboardClearsIn NOTIFY clipboardChanged)
 public:
-    using QObject::QObject;
+    explicit PasswordFormState(QObject *parent = nullptr);
 
     QString entryId() const { return m_entryId; }
     QString siteError() const { return m_siteError; }
@@ -53,7 +55,10 @@ public:
     Q_INVOKABLE void copyUsername() const;
     Q_INVOKABLE void copyPassword() const;
 
+    int clipboardClearsIn() const;
+
 Q_SIGNALS:
+    void clipboardChanged();
     void textsChanged();
     void messagesChanged();
     void modeChanged();
