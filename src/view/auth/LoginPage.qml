@@ -35,6 +35,8 @@ Page {
                 color: "white"
                 RoundedImage {
                     objectName: "logo"
+                    Accessible.role: Accessible.Graphic
+                    Accessible.name: "Quillbox"
                     anchors.fill: parent
                     radius: 80
                     source: AppTheme.current.dark ? "qrc:/assets/app-logo-outlined.png" : "qrc:/assets/app-logo-filled.png"
@@ -62,6 +64,19 @@ Page {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
                     onClicked: form.signInWithGoogle()
+                    activeFocusOnTab: true
+                    Keys.onReturnPressed: form.signInWithGoogle()
+                    Keys.onSpacePressed: form.signInWithGoogle()
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "Sign in with Google"
+                    Accessible.onPressAction: form.signInWithGoogle()
+                    Rectangle { // the keyboard focus, visible
+                        anchors.fill: parent
+                        radius: height / 2
+                        color: "transparent"
+                        border.width: parent.activeFocus ? 2 : 0
+                        border.color: page.Material.accent
+                    }
                 }
             }
 
@@ -91,6 +106,7 @@ Page {
                 icon: "qrc:/Quillbox/icons/lock.svg"
                 secret: form.obscurePassword
                 trailingIcon: form.obscurePassword ? "qrc:/Quillbox/icons/eye.svg" : "qrc:/Quillbox/icons/eye-off.svg"
+                trailingName: form.obscurePassword ? "Show password" : "Hide password"
                 error: form.passwordError
                 text: form.password
                 onEdited: text => form.password = text

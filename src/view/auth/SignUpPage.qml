@@ -75,6 +75,7 @@ Page {
                 icon: "qrc:/Quillbox/icons/lock.svg"
                 secret: form.obscurePassword
                 trailingIcon: form.obscurePassword ? "qrc:/Quillbox/icons/eye.svg" : "qrc:/Quillbox/icons/eye-off.svg"
+                trailingName: form.obscurePassword ? "Show password" : "Hide password"
                 error: form.passwordError
                 text: form.password
                 onEdited: text => form.password = text

@@ -16,6 +16,8 @@ ColumnLayout {
     property string error
     property bool secret: false
     property url trailingIcon
+    // What the end button does, for its tooltip and for assistive technology (it shows only an icon).
+    property string trailingName
     property real cornerRadius: 6
     signal trailingClicked()
     signal edited(string text)
@@ -33,6 +35,8 @@ ColumnLayout {
         id: input
         Layout.fillWidth: true
         placeholderText: field.hint
+        Accessible.name: field.label.length > 0 ? field.label : field.hint
+        Accessible.description: field.error
         echoMode: field.secret ? TextInput.Password : TextInput.Normal
         onTextEdited: field.edited(text)
         leftPadding: field.icon.toString().length > 0 ? 44 : 12
@@ -55,6 +59,7 @@ ColumnLayout {
             width: 22; height: 22
             source: field.icon
             sourceSize: Qt.size(44, 44)
+            Accessible.ignored: true
         }
 
         ToolButton {
@@ -64,6 +69,9 @@ ColumnLayout {
             anchors.verticalCenter: parent.verticalCenter
             icon.source: field.trailingIcon
             icon.color: field.Material.hintTextColor
+            Accessible.name: field.trailingName
+            ToolTip.text: field.trailingName
+            ToolTip.visible: hovered && field.trailingName.length > 0
             onClicked: field.trailingClicked()
         }
     }

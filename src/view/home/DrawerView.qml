@@ -29,6 +29,7 @@ Drawer {
             Layout.margins: 16
             spacing: 14
             Image {
+                Accessible.ignored: true
                 source: "qrc:/Quillbox/icons/person.svg"
                 sourceSize: Qt.size(64, 64)
                 Layout.preferredWidth: 32
@@ -87,6 +88,7 @@ Drawer {
                                                                  : "qrc:/Quillbox/icons/edit.svg"
                         icon.color: drawer.Material.foreground
                         ToolTip.text: drawerState.isEditingLength ? "Save" : "Edit"
+                        Accessible.name: drawerState.isEditingLength ? "Save the length" : "Edit the length"
                         ToolTip.visible: hovered
                         onClicked: drawerState.editOrSave()
                     }
@@ -112,6 +114,16 @@ Drawer {
             font.pixelSize: 20
             font.weight: 500
             TapHandler { onTapped: drawer.logout() }
+            // A text cannot present itself as a button to assistive technology; this item does,
+            // and takes the keyboard focus for it.
+            Item {
+                anchors.fill: parent
+                activeFocusOnTab: true
+                Keys.onReturnPressed: drawer.logout()
+                Accessible.role: Accessible.Button
+                Accessible.name: "Logout"
+                Accessible.onPressAction: drawer.logout()
+            }
         }
     }
 }

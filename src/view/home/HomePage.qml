@@ -20,6 +20,9 @@ Page {
             anchors.verticalCenter: parent.verticalCenter
             icon.source: "qrc:/Quillbox/icons/menu.svg"
             icon.color: page.Material.toolTextColor
+            Accessible.name: "Menu"
+            ToolTip.text: "Menu"
+            ToolTip.visible: hovered
             onClicked: drawer.open()
         }
         ColumnLayout {
@@ -71,6 +74,7 @@ Page {
             objectName: "searchField"
             Layout.fillWidth: true
             placeholderText: "Search"
+            Accessible.name: "Search"
             leftPadding: 44
             onTextChanged: home.searchText = text
             Keys.onDownPressed: {
@@ -91,6 +95,7 @@ Page {
                 width: 22; height: 22
                 source: "qrc:/Quillbox/icons/search.svg"
                 sourceSize: Qt.size(44, 44)
+                Accessible.ignored: true
             }
         }
 
@@ -135,6 +140,7 @@ Page {
                 required property var faviconUrl
                 width: ListView.view.width
                 height: 64
+                Accessible.name: row.username + ", " + row.site
                 contentItem: RowLayout {
                     spacing: 14
                     Rectangle {
@@ -313,6 +319,9 @@ Page {
         highlighted: true
         icon.source: "qrc:/Quillbox/icons/plus.svg"
         icon.color: page.Material.primaryHighlightedTextColor
+        Accessible.name: "Add password"
+        ToolTip.text: "Add password"
+        ToolTip.visible: hovered
         onClicked: page.openNew()
     }
 

@@ -58,6 +58,7 @@ Dialog {
             icon: "qrc:/Quillbox/icons/person.svg"
             input.readOnly: !form.isEditing
             trailingIcon: form.username.length > 0 ? "qrc:/Quillbox/icons/copy.svg" : ""
+            trailingName: "Copy username"
             onTrailingClicked: form.copyUsername()
             error: form.usernameError
             text: form.username
@@ -71,6 +72,7 @@ Dialog {
             input.readOnly: !form.isEditing
             trailingIcon: form.password.length > 0 ? "qrc:/Quillbox/icons/copy.svg"
                         : form.isEditing ? "qrc:/Quillbox/icons/refresh.svg" : ""
+            trailingName: form.password.length > 0 ? "Copy password" : "Generate a password"
             onTrailingClicked: {
                 if (form.password.length > 0)
                     form.copyPassword()
