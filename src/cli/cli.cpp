@@ -496,6 +496,10 @@ QCoro::Task<int> run(QStringList arguments)
         print(stdout, usage());
         co_return Success;
     }
+    if (arguments.size() == 1 && arguments.first() == QLatin1StringView("--version")) {
+        print(stdout, QStringLiteral("quillbox-cli " QUILLBOX_VERSION "\n"));
+        co_return Success;
+    }
     std::optional<Stop> stop;
     try {
         const Invocation call = parse(arguments);

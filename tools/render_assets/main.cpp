@@ -1,5 +1,6 @@
 // render-assets SRC_DIR OUT_DIR: draws the app's pictures from their SVG sources, so that the
 // packaged PNG and JPEG files can be made again from what is in the repository.
+// render-assets --icons SVG OUT_DIR: the desktop icon in the usual sizes, OUT_DIR/SIZE.png.
 
 #include <QDir>
 #include <QGuiApplication>
@@ -27,6 +28,27 @@ const Asset kAssets[] = {
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--icons") {
+        QSvgRenderer svg(QString::fromLocal8Bit(argv[2]));
+        if (!svg.isValid()) {
+            std::fprintf(stderr, "render-assets: cannot read %s\n", argv[2]);
+            return 1;
+        }
+        const QDir out(QString::fromLocal8Bit(argv[3]));
+        for (const int size : {16, 24, 32, 48, 64, 128, 256, 512}) {
+            QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            svg.render(&painter);
+            painter.end();
+            if (!image.save(out.filePath(QStringLiteral("%1.png").arg(size)))) {
+                std::fprintf(stderr, "render-assets: cannot write into %s\n", argv[3]);
+                return 1;
+            }
+        }
+        return 0;
+    }
     if (argc != 3) {
         std::fprintf(stderr, "usage: render-assets SRC_DIR OUT_DIR\n");
         return 2;
