@@ -19,6 +19,10 @@ ColumnLayout {
     // What the end button does, for its tooltip and for assistive technology (it shows only an icon).
     property string trailingName
     property real cornerRadius: 6
+    // Hints and the label at rest: the text colour at 60%, which keeps WCAG AA contrast on both
+    // themes (the style's own hint colour does not).
+    readonly property color hintText: Qt.rgba(Material.foreground.r, Material.foreground.g,
+                                              Material.foreground.b, 0.6)
     signal trailingClicked()
     signal edited(string text)
 
@@ -28,13 +32,14 @@ ColumnLayout {
         visible: field.label.length > 0
         text: field.label
         font.pixelSize: 13
-        color: input.activeFocus ? field.Material.accent : field.Material.hintTextColor
+        color: input.activeFocus ? field.Material.accent : field.hintText
     }
 
     TextField {
         id: input
         Layout.fillWidth: true
         placeholderText: field.hint
+        placeholderTextColor: field.hintText
         Accessible.name: field.label.length > 0 ? field.label : field.hint
         Accessible.description: field.error
         echoMode: field.secret ? TextInput.Password : TextInput.Normal
@@ -80,7 +85,8 @@ ColumnLayout {
         objectName: "errorLabel"
         visible: field.error.length > 0
         text: field.error
-        color: field.Material.color(Material.Red)
+        // Red text, dark enough on the light theme for WCAG AA.
+        color: field.Material.theme === Material.Dark ? field.Material.color(Material.Red) : field.Material.color(Material.Red, Material.Shade800)
         font.pixelSize: 12
         leftPadding: 4
     }

@@ -74,6 +74,8 @@ Page {
             objectName: "searchField"
             Layout.fillWidth: true
             placeholderText: "Search"
+            placeholderTextColor: Qt.rgba(page.Material.foreground.r, page.Material.foreground.g,
+                                          page.Material.foreground.b, 0.6) // AA contrast, as FormField
             Accessible.name: "Search"
             leftPadding: 44
             onTextChanged: home.searchText = text
@@ -257,7 +259,7 @@ Page {
             text: "Delete"
             contentItem: Label {
                 text: "Delete"
-                color: page.Material.color(Material.Red)
+                color: page.Material.theme === Material.Dark ? page.Material.color(Material.Red) : page.Material.color(Material.Red, Material.Shade800) // AA on both
                 leftPadding: 16
                 verticalAlignment: Text.AlignVCenter
             }
