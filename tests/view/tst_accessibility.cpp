@@ -1,6 +1,6 @@
 // What assistive technology sees of every screen: the accessibility tree of the real scene,
 // walked screen by screen (login, reset dialog, sign-up, vault, entry form, drawer). Every
-// control shown must have a name.
+// control shown must have a name, and the sign-in password fields must be announced as such.
 
 #include "platform/default_app.h"
 #include "platform/sync_wait.h"
@@ -44,6 +44,7 @@ bool isControl(QAccessible::Role role)
 struct Walk {
     QStringList unnamed; // "role at objectName"
     QStringList names; // every control's name, in tree order
+    int passwordFields = 0; // announced as password fields
 };
 
 void walk(QAccessibleInterface *node, Walk &into, int depth = 0)
@@ -65,6 +66,8 @@ void walk(QAccessibleInterface *node, Walk &into, int depth = 0)
                                         : QString());
         else
             into.names << name;
+        if (role == QAccessible::EditableText && node->state().passwordEdit)
+            ++into.passwordFields;
     }
     for (int i = 0; i < node->childCount(); ++i)
         walk(node->child(i), into, depth + 1);
@@ -98,12 +101,14 @@ class TestAccessibility : public QObject
         return found;
     }
 
-    void expectAllNamed(const char *where)
+    void expectAllNamed(const char *where, int passwordFields = -1)
     {
         const Walk found = screen();
         QVERIFY2(found.unnamed.isEmpty(),
             qPrintable(QString::fromLatin1(where) + u": "_qs + found.unnamed.join(u", "_qs)));
         QVERIFY2(found.names.size() >= 2, qPrintable(QString::fromLatin1(where) + u": no controls seen"_qs));
+        if (passwordFields >= 0)
+            QCOMPARE(found.passwordFields, passwordFields);
     }
 
 private Q_SLOTS:
@@ -138,19 +143,19 @@ private Q_SLOTS:
 
     void everyScreenNamesItsControls()
     {
-        expectAllNamed("login");
+        expectAllNamed("login", 1);
 
         click(m_window, findIn(current(), "forgotPasswordButton"));
         QObject *reset = current()->findChild<QObject *>(u"resetDialog"_qs);
         QTRY_VERIFY(reset && reset->property("opened").toBool());
-        expectAllNamed("reset dialog");
+        expectAllNamed("reset dialog", 1);
         QMetaObject::invokeMethod(reset, "close");
         QTRY_VERIFY(!reset->property("visible").toBool());
 
         click(m_window, findIn(current(), "registerButton"));
         QTRY_COMPARE(current()->objectName(), u"signUpPage"_qs);
         settle();
-        expectAllNamed("sign-up");
+        expectAllNamed("sign-up", 1);
 
         syncWait(DefaultApp::current()->auth().signInWithEmailAndPassword(
             u"ada@example.com"_qs, u"long enough"_qs));

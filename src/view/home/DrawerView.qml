@@ -116,7 +116,9 @@ Drawer {
             TapHandler { onTapped: drawer.logout() }
             // A text cannot present itself as a button to assistive technology; this item does,
             // and takes the keyboard focus for it.
+            font.underline: logoutFocus.activeFocus // the keyboard focus, visible
             Item {
+                id: logoutFocus
                 anchors.fill: parent
                 activeFocusOnTab: true
                 Keys.onReturnPressed: drawer.logout()
