@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 #include <QSettings>
 
 namespace Clipboard {
@@ -33,7 +34,10 @@ void setText(const QString &text, bool secret)
 
 SecretClipboard &SecretClipboard::instance()
 {
-    static auto *clipboard = new SecretClipboard(QCoreApplication::instance());
+    // Owned by the application; made again should one be asked for after it has gone.
+    static QPointer<SecretClipboard> clipboard;
+    if (!clipboard)
+        clipboard = new SecretClipboard(QCoreApplication::instance());
     return *clipboard;
 }
 
@@ -51,6 +55,16 @@ SecretClipboard::SecretClipboard(QObject *parent)
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
             &SecretClipboard::clearIfStillOurs);
+    // Something else copied meanwhile: nothing of ours is left to clear, and the countdown ends.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+            if (!m_digest.isEmpty()
+                && Crypto::sha256(QGuiApplication::clipboard()->text().toUtf8()) != m_digest) {
+                m_digest.clear();
+                m_second.stop();
+                setSecondsLeft(0);
+            }
+        });
 }
 
 void SecretClipboard::setClearAfter(int seconds)

@@ -50,6 +50,7 @@ private Q_SLOTS:
         guard().copySecret(u"hunter2"_qs);
         tick(10);
         QGuiApplication::clipboard()->setText(u"a username"_qs); // copied meanwhile, not secret
+        QTRY_COMPARE(guard().secondsLeft(), 0); // the countdown ends: nothing of ours to clear
         tick(20);
         QCOMPARE(clipboardText(), u"a username"_qs);
         guard().clearIfStillOurs(); // quitting: still not ours

@@ -441,6 +441,12 @@ private Q_SLOTS:
         key(Qt::Key_S, Qt::ControlModifier);
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QTRY_COMPARE(list->property("count").toInt(), 4);
+        // A change of the vault drops the selection: Enter then opens nothing stale.
+        QCOMPARE(list->property("currentIndex").toInt(), -1);
+        list->forceActiveFocus();
+        key(Qt::Key_Return);
+        QTest::qWait(100);
+        QVERIFY(!dialog->property("visible").toBool());
 
         // Ctrl+L logs out.
         key(Qt::Key_L, Qt::ControlModifier);

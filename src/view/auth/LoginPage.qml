@@ -66,6 +66,7 @@ Page {
                     onClicked: form.signInWithGoogle()
                     activeFocusOnTab: true
                     Keys.onReturnPressed: form.signInWithGoogle()
+                    Keys.onEnterPressed: form.signInWithGoogle()
                     Keys.onSpacePressed: form.signInWithGoogle()
                     Accessible.role: Accessible.Button
                     Accessible.name: "Sign in with Google"

@@ -122,6 +122,8 @@ Drawer {
                 anchors.fill: parent
                 activeFocusOnTab: true
                 Keys.onReturnPressed: drawer.logout()
+                Keys.onEnterPressed: drawer.logout()
+                Keys.onSpacePressed: drawer.logout()
                 Accessible.role: Accessible.Button
                 Accessible.name: "Logout"
                 Accessible.onPressAction: drawer.logout()

@@ -80,8 +80,10 @@ Page {
             leftPadding: 44
             onTextChanged: home.searchText = text
             Keys.onDownPressed: {
-                list.forceActiveFocus()
-                list.currentIndex = 0
+                if (list.count > 0) {
+                    list.forceActiveFocus()
+                    list.currentIndex = 0
+                }
             }
             background: Rectangle {
                 implicitHeight: 44
@@ -110,8 +112,14 @@ Page {
             currentIndex: -1
             highlightMoveDuration: 0
             highlight: Rectangle { color: page.Material.listHighlightColor }
-            Keys.onReturnPressed: if (currentIndex >= 0) page.openEntry(currentIndex)
-            Keys.onEnterPressed: if (currentIndex >= 0) page.openEntry(currentIndex)
+            readonly property bool hasSelection: currentIndex >= 0 && currentIndex < count
+            Keys.onReturnPressed: if (hasSelection) page.openEntry(currentIndex)
+            Keys.onEnterPressed: if (hasSelection) page.openEntry(currentIndex)
+            // A new set of rows (a change of the vault) drops the selection.
+            Connections {
+                target: home.entries
+                function onModelReset() { list.currentIndex = -1 }
+            }
             Keys.onUpPressed: event => {
                 if (currentIndex <= 0) {
                     search.forceActiveFocus()
@@ -223,12 +231,12 @@ Page {
     }
     Shortcut {
         sequence: "Ctrl+B"
-        enabled: !page.dialogOpen && list.currentIndex >= 0
+        enabled: !page.dialogOpen && list.hasSelection
         onActivated: home.copyUsernameAt(list.currentIndex)
     }
     Shortcut {
         sequences: [StandardKey.Copy]
-        enabled: !page.dialogOpen && list.currentIndex >= 0 && !page.textSelected
+        enabled: !page.dialogOpen && list.hasSelection && !page.textSelected
         onActivated: home.copyPasswordAt(list.currentIndex)
     }
     Shortcut {
@@ -238,8 +246,8 @@ Page {
     }
 
     function openEntry(row) {
-        home.openEntry(row, entryForm.form)
-        entryForm.open()
+        if (home.openEntry(row, entryForm.form))
+            entryForm.open()
     }
 
     Menu {

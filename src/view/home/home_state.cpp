@@ -56,14 +56,15 @@ void HomeState::setSaving(bool saving)
     Q_EMIT isSavingChanged();
 }
 
-void HomeState::openEntry(int row, QObject *form)
+bool HomeState::openEntry(int row, QObject *form)
 {
     auto *state = qobject_cast<PasswordFormState *>(form);
     const PasswordModel *entry = m_entries.entryAt(row);
     if (!state || !entry)
-        return;
+        return false;
     state->openExisting(entry->id, entry->site.value_or(QString()), entry->username.value_or(QString()),
         entry->password.value_or(QString()), entry->note.value_or(QString()));
+    return true;
 }
 
 QString HomeState::generatePassword() const

@@ -41,7 +41,8 @@ public:
     bool isSaving() const { return m_isSaving; }
 
     // Fills the form with the entry shown at `row` (view mode).
-    Q_INVOKABLE void openEntry(int row, QObject *form);
+    // Fills the form with the entry shown at `row`; false, touching nothing, when there is none.
+    Q_INVOKABLE bool openEntry(int row, QObject *form);
     // Saves what the form holds (adds or updates), then tells the form how it went.
     Q_INVOKABLE void save(QObject *form);
     Q_INVOKABLE QString generatePassword() const;
