@@ -6,6 +6,7 @@
 #include "platform/store/firestore_document_store.h"
 #include "platform/store/json_document.h"
 #include "providers/password_model.h"
+#include "support/qt_json_reference.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,30 +14,6 @@
 #include <optional>
 
 namespace {
-
-// Qt's reading of a stored document: the reference the fast reader must agree with.
-std::optional<ValueMap> readWithQt(const QByteArray &json)
-{
-    QJsonParseError error;
-    // Through UTF-16 first, as stored rows always were read.
-    const QJsonDocument doc = QJsonDocument::fromJson(QString::fromUtf8(json).toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    ValueMap fields;
-    const QJsonObject object = doc.object();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        const QJsonValue value = it.value();
-        if (value.isString())
-            fields.insert(it.key(), value.toString());
-        else if (value.isNull())
-            fields.insert(it.key(), nullptr);
-        else if (value.isDouble() && value.toVariant().typeId() == QMetaType::LongLong)
-            fields.insert(it.key(), value.toInteger());
-        else
-            return std::nullopt;
-    }
-    return fields;
-}
 
 void asRecord(const ValueMap &fields)
 {
@@ -61,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         fast = JsonDocument::fromJson(input);
     } catch (const StoreError &) { }
-    const std::optional<ValueMap> reference = readWithQt(input);
+    const std::optional<ValueMap> reference = readWithQtParser(input);
     fuzz::check(fast.has_value() == reference.has_value(), "the JSON reader accepts what Qt accepts");
     if (fast) {
         fuzz::check(*fast == *reference, "the JSON reader reads what Qt reads");

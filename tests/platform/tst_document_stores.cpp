@@ -6,6 +6,7 @@
 #include "platform/store/firestore_document_store.h"
 #include "platform/store/json_document.h"
 #include "platform/sync_wait.h"
+#include "support/qt_json_reference.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,35 +14,6 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(ValueMap)
-
-namespace {
-
-// What Qt's own JSON parser makes of a stored document, or nothing where a document could not
-// be that (not an object, or a value other than a string, a 64-bit integer or null).
-std::optional<ValueMap> readWithQt(const QByteArray &json)
-{
-    QJsonParseError error;
-    // Through UTF-16 first, as stored rows always were read.
-    const QJsonDocument doc = QJsonDocument::fromJson(QString::fromUtf8(json).toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    ValueMap fields;
-    const QJsonObject object = doc.object();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        const QJsonValue value = it.value();
-        if (value.isString())
-            fields.insert(it.key(), value.toString());
-        else if (value.isNull())
-            fields.insert(it.key(), nullptr);
-        else if (value.isDouble() && value.toVariant().typeId() == QMetaType::LongLong)
-            fields.insert(it.key(), value.toInteger());
-        else
-            return std::nullopt;
-    }
-    return fields;
-}
-
-} // namespace
 
 class TestDocumentStores : public QObject
 {
@@ -151,7 +123,7 @@ private Q_SLOTS:
     void storedJsonReadsAsQtReadsIt()
     {
         QFETCH(QByteArray, json);
-        const std::optional<ValueMap> expected = readWithQt(json);
+        const std::optional<ValueMap> expected = readWithQtParser(json);
         std::optional<ValueMap> actual;
         try {
             actual = JsonDocument::fromJson(json);
