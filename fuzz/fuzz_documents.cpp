@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -21,6 +22,13 @@ void asRecord(const ValueMap &fields)
         const PasswordModel record = PasswordModel::fromMap(fields);
         fuzz::check(PasswordModel::fromMap(record.toMap()) == record, "a record survives its map");
     } catch (const RecordTypeError &) { }
+}
+
+// Only the kinds this app writes survive a write; other kinds are refused there.
+bool writable(const ValueMap &fields)
+{
+    return std::none_of(fields.begin(), fields.end(),
+        [](const ValueMap::Entry &entry) { return std::holds_alternative<OtherValue>(entry.second); });
 }
 
 } // namespace
@@ -43,18 +51,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (fast) {
         fuzz::check(*fast == *reference, "the JSON reader reads what Qt reads");
         fuzz::check(fast->keys() == reference->keys(), "in the same order");
-        fuzz::check(
-            JsonDocument::fromJson(JsonDocument::toJson(*fast)) == *fast, "a document survives its JSON");
+        if (writable(*fast))
+            fuzz::check(
+                JsonDocument::fromJson(JsonDocument::toJson(*fast)) == *fast, "a document survives its JSON");
         asRecord(*fast);
     }
 
     const QJsonDocument rest = QJsonDocument::fromJson(input);
     try {
         const ValueMap fields = FirestoreDocumentStore::fromFirestoreFields(rest.object());
-        fuzz::check(
-            FirestoreDocumentStore::fromFirestoreFields(FirestoreDocumentStore::toFirestoreFields(fields))
-                == fields,
-            "a document survives Firestore's fields");
+        if (writable(fields))
+            fuzz::check(
+                FirestoreDocumentStore::fromFirestoreFields(FirestoreDocumentStore::toFirestoreFields(fields))
+                    == fields,
+                "a document survives Firestore's fields");
         asRecord(fields);
     } catch (const StoreError &) { }
     return 0;

@@ -212,12 +212,23 @@ private:
     bool m_shown;
 };
 
-// The loaded vault of the signed-in user.
-QCoro::Task<std::unique_ptr<PasswordProvider>> openVault()
+QString unreadableCount(int count)
+{
+    return count == 1 ? QStringLiteral("1 entry could not be read")
+                      : QStringLiteral("%1 entries could not be read").arg(count);
+}
+
+enum class Entries { NotNeeded, Needed };
+
+// The loaded vault of the signed-in user. A command that works on the entries stops when they
+// could not be loaded, rather than take a failed load for an empty vault.
+QCoro::Task<std::unique_ptr<PasswordProvider>> openVault(Entries entries = Entries::Needed)
 {
     requireUser();
     auto vault = std::make_unique<PasswordProvider>();
     co_await vault->waitUntilLoaded();
+    if (entries == Entries::Needed && vault->loadError())
+        throw Stop {Failure, QStringLiteral("the vault could not be loaded: ") + *vault->loadError()};
     co_return vault;
 }
 
@@ -235,7 +246,11 @@ const PasswordModel &findEntry(const PasswordProvider &vault, const QString &id)
         }
     }
     if (!found)
-        throw Stop {Failure, QStringLiteral("no entry with id %1").arg(id)};
+        throw Stop {Failure,
+            QStringLiteral("no entry with id %1").arg(id)
+                + (vault.unreadableEntries() > 0
+                        ? QStringLiteral(" (%1)").arg(unreadableCount(vault.unreadableEntries()))
+                        : QString())};
     return *found;
 }
 
@@ -303,7 +318,7 @@ QCoro::Task<int> resetPassword(Invocation call)
 
 QCoro::Task<int> whoami(Invocation call)
 {
-    const auto vault = co_await openVault();
+    const auto vault = co_await openVault(Entries::NotNeeded);
     const AuthUser user = *DefaultApp::current()->auth().currentUser();
     if (call.has("json")) {
         printJson(QJsonObject {{QStringLiteral("uid"), user.uid}, {QStringLiteral("email"), user.email},
@@ -326,7 +341,7 @@ QCoro::Task<int> add(Invocation call)
     const QString username = *call.value("username");
     if (site.isEmpty() || username.isEmpty())
         throw Stop {Usage, QStringLiteral("--site and --username must not be empty")};
-    auto vault = co_await openVault();
+    auto vault = co_await openVault(Entries::NotNeeded);
     const QString password = call.has("generate") ? vault->generateSecurePassword()
                                                   : readSecret(QStringLiteral("Password for %1: ").arg(site));
     if (password.isEmpty())
@@ -347,9 +362,7 @@ QCoro::Task<int> listing(Invocation call, bool search)
     const QList<PasswordModel> entries
         = search ? vault->filterPasswords(call.positional.first()) : vault->passwords();
     if (vault->unreadableEntries() > 0)
-        print(stderr,
-            QStringLiteral("%1 stored entries could not be read and are not shown\n")
-                .arg(vault->unreadableEntries()));
+        print(stderr, unreadableCount(vault->unreadableEntries()) + u'\n');
     if (call.has("json")) {
         QJsonArray array;
         for (const PasswordModel &entry : entries)
@@ -413,7 +426,7 @@ QCoro::Task<int> setLength(Invocation call)
     const int length = call.positional.first().toInt(&number);
     if (!number || length < 8 || length > 99)
         throw Stop {Usage, QStringLiteral("the length must be a whole number from 8 to 99")};
-    auto vault = co_await openVault();
+    auto vault = co_await openVault(Entries::NotNeeded);
     const bool stored = co_await vault->updatePasswordLen(length);
     if (!stored)
         throw Stop {Failure, QStringLiteral("the length could not be stored")};
@@ -449,7 +462,7 @@ QCoro::Task<int> dispatch(Invocation call)
     if (c == QLatin1StringView("rm"))
         co_return co_await remove(call);
     if (c == QLatin1StringView("generate")) {
-        const auto vault = co_await openVault();
+        const auto vault = co_await openVault(Entries::NotNeeded);
         print(stdout, vault->generateSecurePassword() + u'\n');
         co_return Success;
     }

@@ -28,11 +28,22 @@ std::optional<QString> ensurePrivateDir(const QString &path)
             return QStringLiteral("%1 exists and is not a folder").arg(path);
         return std::nullopt;
     }
-    if (!QDir().mkpath(path))
-        return QStringLiteral("cannot create the folder %1").arg(path);
-    // On Windows the folder inherits the user profile's ACL, which already keeps others out;
-    // setPermissions maps owner bits to the read-only flag there and is harmless.
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Each missing folder, parents first, is made with owner-only permissions in the call that
+    // makes it, so that none is readable by others even for a moment. (On Windows the owner
+    // bits become an ACL of the owner alone.)
+    QStringList missing;
+    for (QString at = QDir::cleanPath(QDir(path).absolutePath()); !QFileInfo::exists(at);
+         at = QFileInfo(at).path()) {
+        missing.prepend(at);
+        if (QFileInfo(at).path() == at)
+            break; // a root that does not exist
+    }
+    for (const QString &folder : std::as_const(missing)) {
+        // Another process may make the same folder meanwhile; what counts is that it is there.
+        if (!QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
+            && !QFileInfo(folder).isDir())
+            return QStringLiteral("cannot create the folder %1").arg(path);
+    }
     return std::nullopt;
 }
 

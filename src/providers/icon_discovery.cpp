@@ -37,9 +37,11 @@ struct Fetched {
     int status = 0;
     QByteArray body;
     QByteArray contentType;
+    bool tooLarge = false; // over the cap: no body, and no use as an icon
 };
 
-// One GET within the lookup's limits; a transport failure or a limit reached throws.
+// One GET within the lookup's limits; a transport failure or the deadline throws. A body over
+// its cap comes back marked (an icon too large is one candidate less, not a failed lookup).
 QCoro::Task<Fetched> fetch(QNetworkAccessManager *network, QString address, qint64 maxBytes,
     IconLookupLimits limits, QDeadlineTimer deadline)
 {
@@ -59,14 +61,12 @@ QCoro::Task<Fetched> fetch(QNetworkAccessManager *network, QString address, qint
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Quillbox icon lookup"));
     const HttpReply reply = co_await Http::send(network, request, QByteArrayLiteral("GET"), {}, http);
     if (reply.tooLarge)
-        throw IconLookupError("the answer of " + url.host().toStdString() + " is larger than allowed");
+        co_return Fetched {reply.status, {}, reply.contentType, true};
     // An HTTP status is an answer, even an error one; no answer, a redirect that was not
-    // followed (too many, or to a less safe scheme) and a time-out end the lookup.
+    // followed (too many, or to a less safe scheme), a time-out and a body broken off end the
+    // lookup.
     const bool redirectNotFollowed = reply.status >= 300 && reply.status < 400;
-    const bool cutShort = reply.error == QNetworkReply::OperationCanceledError
-        || reply.error == QNetworkReply::TooManyRedirectsError
-        || reply.error == QNetworkReply::InsecureRedirectError;
-    if (reply.status == 0 || redirectNotFollowed || cutShort)
+    if (reply.failed() || redirectNotFollowed)
         throw IconLookupError(reply.errorString.isEmpty() ? "no answer from " + url.host().toStdString()
                                                           : reply.errorString.toStdString());
     co_return Fetched {reply.status, reply.body, reply.contentType};
@@ -79,7 +79,7 @@ bool startsWith(const QByteArray &body, const char *bytes, qsizetype size)
 
 bool verified(const QString &address, const Fetched &fetched)
 {
-    if (!fetched.contentType.contains("image"))
+    if (fetched.tooLarge || !fetched.contentType.contains("image"))
         return false;
     if (address.endsWith(QLatin1StringView(".ico"))) {
         const bool icon = startsWith(fetched.body, "\x00\x00\x01\x00", 4);
@@ -164,6 +164,8 @@ QCoro::Task<std::vector<IconCandidate>> findIcons(QString siteUrl, IconLookupLim
     const QString host = siteUrl.section(QStringLiteral("://"), 1);
 
     const Fetched page = co_await fetch(&network, siteUrl, limits.maxPageBytes, limits, deadline);
+    if (page.tooLarge)
+        throw IconLookupError("the page of " + host.toStdString() + " is larger than allowed");
     QStringList addresses;
     for (const QString &href : iconLinkHrefs(page.body))
         addresses << resolveHref(href, scheme, host);
@@ -185,6 +187,8 @@ QCoro::Task<std::vector<IconCandidate>> findIcons(QString siteUrl, IconLookupLim
             candidates.push_back({address, 16, 16});
         } else {
             const Fetched fetched = co_await fetch(&network, address, limits.maxImageBytes, limits, deadline);
+            if (fetched.tooLarge)
+                continue;
             if (const auto size = decodedSize(fetched.body, limits.maxPixels))
                 candidates.push_back({address, size->first, size->second});
         }

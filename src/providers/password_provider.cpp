@@ -90,9 +90,10 @@ QCoro::Task<> PasswordProvider::fetchPassword()
     QPointer self(this);
     m_isLoading = true;
     Q_EMIT changed();
-    const QList<ValueMap> maps = co_await DBService::getPasswords(signedInUid());
+    const DBService::PasswordsLoad load = co_await DBService::loadPasswords(signedInUid());
     if (!self)
         co_return;
+    const QList<ValueMap> &maps = load.entries;
     QList<PasswordModel> loaded;
     loaded.reserve(maps.size());
     int unreadable = 0;
@@ -109,6 +110,7 @@ QCoro::Task<> PasswordProvider::fetchPassword()
     }
     setPasswords(std::move(loaded));
     m_unreadableEntries = unreadable;
+    m_loadError = load.error;
     m_isLoading = false;
     Q_EMIT changed();
 }
@@ -259,10 +261,9 @@ QCoro::Task<> PasswordProvider::update_password(
 {
     QPointer self(this);
     const PasswordModel record = co_await buildRecord(id, site, username, password, note);
-    if (!self)
-        co_return;
+    // Gone meanwhile (the screen closed): the write is made all the same, as an add's is.
     qsizetype position = -1;
-    for (qsizetype i = 0; i < m_passwords.size(); ++i) {
+    for (qsizetype i = 0; self && i < m_passwords.size(); ++i) {
         if (m_passwords[i].id == id) {
             position = i;
             break;

@@ -30,6 +30,7 @@ class PasswordProvider : public QObject
     Q_OBJECT
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
     Q_PROPERTY(qint64 passwordLength READ passwordLength NOTIFY changed)
+    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY changed)
 public:
     using IdGenerator = std::function<QString()>;
 
@@ -45,6 +46,10 @@ public:
     bool isLoading() const { return m_isLoading; }
     // Stored entries the last load could not read as records (left untouched in the store).
     int unreadableEntries() const { return m_unreadableEntries; }
+    // Why the entries could not be loaded (the store failed, an entry could not be decrypted, an
+    // answer broke off): `passwords` is then empty although the vault may not be.
+    const std::optional<QString> &loadError() const { return m_loadError; }
+    bool loadFailed() const { return m_loadError.has_value(); }
     // Whether the store took the last add, update or delete (they answer nothing themselves).
     bool lastWriteSucceeded() const { return m_lastWriteSucceeded; }
 
@@ -97,6 +102,7 @@ private:
     mutable std::optional<SearchIndex> m_searchIndex; // built on the first search after a change
     bool m_isLoading = false;
     int m_unreadableEntries = 0;
+    std::optional<QString> m_loadError;
     bool m_lastWriteSucceeded = false;
     std::optional<QCoro::Task<>> m_initialLoad;
 };

@@ -87,6 +87,12 @@ QCoro::Task<bool> DBService::updatePswLen(QString uid, qint64 length)
 
 QCoro::Task<QList<ValueMap>> DBService::getPasswords(QString uid)
 {
+    PasswordsLoad load = co_await loadPasswords(uid);
+    co_return std::move(load.entries);
+}
+
+QCoro::Task<DBService::PasswordsLoad> DBService::loadPasswords(QString uid)
+{
     try {
         const QString byOwner = QStringLiteral("uid");
         std::vector<DocumentSnapshot> documents = co_await db().whereEqual(kPasswords, byOwner, uid);
@@ -104,12 +110,12 @@ QCoro::Task<QList<ValueMap>> DBService::getPasswords(QString uid)
             fields.insert(kPasswordKey, cipher->decrypt(std::get<QString>(*stored)));
             entries.append(std::move(fields));
         }
-        co_return entries;
+        co_return PasswordsLoad {std::move(entries), std::nullopt};
     } catch (const std::exception &error) {
         remember(error);
         qCWarning(lcDev).noquote() << QStringLiteral("error: ") + textOf(error);
+        co_return PasswordsLoad {{}, textOf(error)};
     }
-    co_return QList<ValueMap> {};
 }
 
 QCoro::Task<bool> DBService::savePassword(PasswordModel model)

@@ -11,6 +11,8 @@
 #include <QCoroTask>
 #include <QList>
 
+#include <optional>
+
 class DBService
 {
 public:
@@ -30,6 +32,13 @@ public:
     // Every entry of the uid with its password in clear, or an empty list when anything at all
     // goes wrong: one bad entry abandons the whole load.
     static QCoro::Task<QList<ValueMap>> getPasswords(QString uid);
+    // The same load, saying whether it failed: callers that must not show a failed load as an
+    // empty vault read `error` (logged as getPasswords logs it).
+    struct PasswordsLoad {
+        QList<ValueMap> entries;
+        std::optional<QString> error; // why the load failed; `entries` is empty then
+    };
+    static QCoro::Task<PasswordsLoad> loadPasswords(QString uid);
     // Writes the entry's whole document. Throws EncryptionError when the entry has no password
     // or nobody is signed in; nothing is written then.
     static QCoro::Task<bool> savePassword(PasswordModel model);

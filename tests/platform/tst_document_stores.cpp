@@ -1,6 +1,6 @@
 // The embedded store and the two document codecs, beyond what the vault's own table covers:
-// values of every kind survive, other kinds are refused, and queries take any field name and
-// value as data.
+// values of every kind survive, other kinds read by their kind, and queries take any field name
+// and value as data.
 
 #include "platform/default_app.h"
 #include "platform/store/firestore_document_store.h"
@@ -14,6 +14,7 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(ValueMap)
+Q_DECLARE_METATYPE(Value)
 
 class TestDocumentStores : public QObject
 {
@@ -49,26 +50,40 @@ private Q_SLOTS:
         QCOMPARE(syncWait(store().get(u"Tests"_qs, u"doc"_qs)).fields, fields);
     }
 
-    void codecsRefuseOtherKinds_data()
+    // Kinds this app never writes read as what they are, for the reader to refuse or ignore;
+    // whole numbers written as doubles read as integers. None of them is ever written back.
+    void codecsReadOtherKindsByKind_data()
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QByteArray>("firestore");
+        QTest::addColumn<Value>("expected");
         QTest::newRow("fraction") << QByteArray(R"({"n": 1.5})")
-                                  << QByteArray(R"({"n": {"doubleValue": 1.5}})");
+                                  << QByteArray(R"({"n": {"doubleValue": 1.5}})")
+                                  << Value(OtherValue {u"double"_qs});
+        QTest::newRow("whole double") << QByteArray(R"({"n": 12.0})")
+                                      << QByteArray(R"({"n": {"doubleValue": 12.0}})") << Value(qint64(12));
         QTest::newRow("boolean") << QByteArray(R"({"n": true})")
-                                 << QByteArray(R"({"n": {"booleanValue": true}})");
-        QTest::newRow("list") << QByteArray(R"({"n": [1]})") << QByteArray(R"({"n": {"arrayValue": {}}})");
-        QTest::newRow("bad integer") << QByteArray(R"([])")
-                                     << QByteArray(R"({"n": {"integerValue": "12x"}})");
+                                 << QByteArray(R"({"n": {"booleanValue": true}})")
+                                 << Value(OtherValue {u"boolean"_qs});
+        QTest::newRow("list") << QByteArray(R"({"n": [1]})") << QByteArray(R"({"n": {"arrayValue": {}}})")
+                              << Value(OtherValue {u"array"_qs});
+        QTest::newRow("map") << QByteArray(R"({"n": {}})") << QByteArray(R"({"n": {"mapValue": {}}})")
+                             << Value(OtherValue {u"map"_qs});
     }
 
-    void codecsRefuseOtherKinds()
+    void codecsReadOtherKindsByKind()
     {
         QFETCH(QByteArray, json);
         QFETCH(QByteArray, firestore);
-        QVERIFY_THROWS_EXCEPTION(StoreError, JsonDocument::fromJson(json));
-        QVERIFY_THROWS_EXCEPTION(StoreError,
-            FirestoreDocumentStore::fromFirestoreFields(QJsonDocument::fromJson(firestore).object()));
+        QFETCH(Value, expected);
+        QCOMPARE(*JsonDocument::fromJson(json).find(u"n"), expected);
+        QCOMPARE(*FirestoreDocumentStore::fromFirestoreFields(QJsonDocument::fromJson(firestore).object())
+                      .find(u"n"),
+            expected);
+        const ValueMap other {{u"n"_qs, OtherValue {u"boolean"_qs}}};
+        QVERIFY_THROWS_EXCEPTION(StoreError, JsonDocument::toJson(other));
+        QVERIFY_THROWS_EXCEPTION(StoreError, FirestoreDocumentStore::toFirestoreFields(other));
+        QVERIFY_THROWS_EXCEPTION(StoreError, JsonDocument::fromJson(R"([])"));
     }
 
     // The stored-document reader is written for speed; Qt's JSON parser is the reference it must

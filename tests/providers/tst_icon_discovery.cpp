@@ -54,6 +54,9 @@ class TestIconDiscovery : public QObject
             Response {200, "image/svg+xml", "<svg xmlns='http://www.w3.org/2000/svg'/>", {}, false});
         m_server.route(u"/text.png"_qs, Response {200, "text/plain", png(48), {}, false});
         m_server.route(u"/broken.png"_qs, Response {200, "image/png", "not a picture", {}, false});
+        // Over the 1 MiB cap of an icon.
+        m_server.route(
+            u"/huge.png"_qs, Response {200, "image/png", png(16) + QByteArray(1536 * 1024, '\0'), {}, false});
         if (withFavicon)
             m_server.route(u"/favicon.ico"_qs, Response {200, "image/x-icon", kIco, {}, false});
     }
@@ -85,6 +88,8 @@ private Q_SLOTS:
         QTest::newRow("a 404 page still lists icons") << u"icon-link.html"_qs << 404 << false << u"/a.png"_qs;
         QTest::newRow("wrong type, undecodable, no href: skipped")
             << u"wrong-types.html"_qs << 200 << true << u"/favicon.ico"_qs;
+        QTest::newRow("an icon over the size cap is skipped, not fatal")
+            << u"oversized.html"_qs << 200 << true << u"/b.png"_qs;
     }
 
     void choice()

@@ -6,12 +6,16 @@
 #include "platform/default_app.h"
 #include "platform/secrets/secret_store.h"
 #include "platform/store/firestore_document_store.h"
+#include "platform/store/sqlite_database.h"
 #include "platform/sync_wait.h"
+#include "providers/password_provider.h"
 #include "services/db_service.h"
 #include "services/password_encryptor.h"
 #include "support/log_capture.h"
 
 #include <QCoroNetworkReply>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +43,38 @@ QCoro::Task<> wipeEmulators()
         std::unique_ptr<QNetworkReply> reply(network.deleteResource(QNetworkRequest(QUrl(url))));
         co_await reply.get();
     }
+}
+
+// Writes a document as another client of the same database would: Firestore's typed fields
+// through the emulator's REST API with its admin token, or JSON straight into the SQLite file.
+QCoro::Task<> writeRaw(QString collection, QString id, QJsonObject firestoreFields, QJsonObject json)
+{
+    if (DefaultApp::current()->settings().usesEmbeddedDefault()) {
+        SqliteDatabase db(DefaultApp::embeddedDatabasePath(DefaultApp::current()->dataDir()));
+        SqliteDatabase::Statement(
+            db, "INSERT OR REPLACE INTO documents(collection, id, data) VALUES (?, ?, ?)")
+            .bind(1, collection)
+            .bind(2, id)
+            .bind(3, QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)))
+            .run();
+        co_return;
+    }
+    QNetworkAccessManager network;
+    QNetworkRequest request(
+        QUrl(u"http://%1/v1/projects/demo-quillbox/databases/(default)/documents/%2/%3"_qs.arg(
+            FirestoreDocumentStore::emulatorHost(), collection, id)));
+    request.setRawHeader("Authorization", "Bearer owner"); // the emulator's admin, past the rules
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    const QByteArray body = QJsonDocument(QJsonObject {{u"fields"_qs, firestoreFields}}).toJson();
+    std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(request, "PATCH", body));
+    co_await reply.get();
+    if (reply->error() != QNetworkReply::NoError)
+        throw StoreError(u"the raw write failed: "_qs + QString::fromUtf8(reply->readAll()));
+}
+
+QJsonObject typedText(const QString &text)
+{
+    return {{u"stringValue"_qs, text}};
 }
 
 PasswordModel entry(const QString &uid, int n)
@@ -220,6 +256,154 @@ private Q_SLOTS:
         model.password.reset();
         QVERIFY_THROWS_EXCEPTION(EncryptionError, syncWait(DBService::savePassword(model)));
         QVERIFY(syncWait(DBService::getPasswords(uid)).isEmpty()); // nothing was written
+    }
+
+    // Documents written by other clients: fields of kinds this app never writes are ignored
+    // wherever nobody reads them; where one stands for a field that is read, that entry (or the
+    // profile's value) is refused as a value of the wrong type; a count written as 12.0 is 12.
+    void unusualDocumentsReadAlikeOnBothStores_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("document"); // "entry" or "profile"
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QJsonObject>("firestoreValue");
+        QTest::addColumn<QJsonValue>("jsonValue");
+        QTest::addColumn<QString>("outcome"); // "read", "unreadable", or the profile's length
+
+        const QJsonObject map {
+            {u"mapValue"_qs, QJsonObject {{u"fields"_qs, QJsonObject {{u"a"_qs, typedText(u"b"_qs)}}}}}};
+        const QJsonObject array {{u"arrayValue"_qs,
+            QJsonObject {{u"values"_qs, QJsonArray {QJsonObject {{u"integerValue"_qs, u"1"_qs}}}}}}};
+        const struct {
+            const char *name;
+            QString document;
+            QString field;
+            QJsonObject firestore;
+            QJsonValue json;
+            QString outcome;
+        } cases[] = {
+            {"extra boolean", u"entry"_qs, u"starred"_qs, {{u"booleanValue"_qs, true}}, true, u"read"_qs},
+            {"extra double", u"entry"_qs, u"score"_qs, {{u"doubleValue"_qs, 1.5}}, 1.5, u"read"_qs},
+            {"extra timestamp", u"entry"_qs, u"createdAt"_qs,
+                {{u"timestampValue"_qs, u"2026-01-02T03:04:05Z"_qs}}, u"2026-01-02T03:04:05Z"_qs, u"read"_qs},
+            {"extra map", u"entry"_qs, u"meta"_qs, map, QJsonObject {{u"a"_qs, u"b"_qs}}, u"read"_qs},
+            {"extra array", u"entry"_qs, u"tags"_qs, array, QJsonArray {1}, u"read"_qs},
+            {"extra bytes", u"entry"_qs, u"blob"_qs, {{u"bytesValue"_qs, u"AAE="_qs}}, u"AAE="_qs,
+                u"read"_qs},
+            {"extra reference", u"entry"_qs, u"owner"_qs,
+                {{u"referenceValue"_qs, u"projects/demo-quillbox/databases/(default)/documents/Users/x"_qs}},
+                u"Users/x"_qs, u"read"_qs},
+            {"extra geo point", u"entry"_qs, u"where"_qs,
+                {{u"geoPointValue"_qs, QJsonObject {{u"latitude"_qs, 1.0}, {u"longitude"_qs, 2.0}}}},
+                QJsonObject {{u"latitude"_qs, 1.0}, {u"longitude"_qs, 2.0}}, u"read"_qs},
+            {"note as a boolean", u"entry"_qs, u"note"_qs, {{u"booleanValue"_qs, false}}, false,
+                u"unreadable"_qs},
+            {"site as a map", u"entry"_qs, u"site"_qs, map, QJsonObject {{u"a"_qs, u"b"_qs}},
+                u"unreadable"_qs},
+            {"profile with extra kinds", u"profile"_qs, u"lastSeen"_qs,
+                {{u"timestampValue"_qs, u"2026-01-02T03:04:05Z"_qs}}, true, u"20"_qs},
+            {"pwd_len as a whole double", u"profile"_qs, u"pwd_len"_qs, {{u"doubleValue"_qs, 12.0}}, 12.0,
+                u"12"_qs},
+            {"pwd_len as a fraction", u"profile"_qs, u"pwd_len"_qs, {{u"doubleValue"_qs, 12.5}}, 12.5,
+                u"16"_qs},
+        };
+        for (const auto &c : cases) {
+            QTest::addRow("sqlite, %s", c.name)
+                << Backend::Embedded << c.document << c.field << c.firestore << c.json << c.outcome;
+            QTest::addRow("firestore, %s", c.name)
+                << Backend::Firebase << c.document << c.field << c.firestore << c.json << c.outcome;
+        }
+    }
+
+    void unusualDocumentsReadAlikeOnBothStores()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QString, document);
+        QFETCH(QString, field);
+        QFETCH(QJsonObject, firestoreValue);
+        QFETCH(QJsonValue, jsonValue);
+        QFETCH(QString, outcome);
+        const QString uid = start(backend);
+        const PasswordModel plain = entry(uid, 1);
+        QVERIFY(syncWait(DBService::savePassword(plain)));
+
+        if (document == u"entry"_qs) {
+            const PasswordModel other = entry(uid, 2);
+            const QString stored = PasswordEncryptor::encryptForUid(*other.password, uid);
+            QJsonObject typed {{u"id"_qs, typedText(other.id)}, {u"uid"_qs, typedText(uid)},
+                {u"site"_qs, typedText(*other.site)}, {u"username"_qs, typedText(*other.username)},
+                {u"password"_qs, typedText(stored)},
+                {u"faviconUrl"_qs, QJsonObject {{u"nullValue"_qs, QJsonValue()}}},
+                {u"note"_qs, typedText(*other.note)}};
+            QJsonObject json {{u"id"_qs, other.id}, {u"uid"_qs, uid}, {u"site"_qs, *other.site},
+                {u"username"_qs, *other.username}, {u"password"_qs, stored}, {u"faviconUrl"_qs, QJsonValue()},
+                {u"note"_qs, *other.note}};
+            typed.insert(field, firestoreValue);
+            json.insert(field, jsonValue);
+            syncWait(writeRaw(DBService::kPasswords, other.id, typed, json));
+
+            PasswordProvider vault;
+            syncWait(vault.waitUntilLoaded());
+            QVERIFY(!vault.loadFailed());
+            QList<PasswordModel> expected {plain};
+            if (outcome == u"read"_qs)
+                expected << other;
+            QList<PasswordModel> loaded = vault.passwords();
+            std::sort(
+                loaded.begin(), loaded.end(), [](const auto &a, const auto &b) { return a.site < b.site; });
+            QCOMPARE(loaded, expected);
+            QCOMPARE(vault.unreadableEntries(), outcome == u"unreadable"_qs ? 1 : 0);
+            return;
+        }
+
+        QJsonObject typed {{u"uid"_qs, typedText(uid)}, {u"username"_qs, typedText(u"ada"_qs)},
+            {u"email"_qs, typedText(u"owner@example.com"_qs)},
+            {u"pwd_len"_qs, QJsonObject {{u"integerValue"_qs, u"20"_qs}}}};
+        QJsonObject json {{u"uid"_qs, uid}, {u"username"_qs, u"ada"_qs},
+            {u"email"_qs, u"owner@example.com"_qs}, {u"pwd_len"_qs, 20}};
+        typed.insert(field, firestoreValue);
+        json.insert(field, jsonValue);
+        syncWait(writeRaw(DBService::kUsers, uid, typed, json));
+
+        PasswordProvider vault;
+        syncWait(vault.waitUntilLoaded());
+        QCOMPARE(vault.passwordLength(), outcome.toLongLong());
+        QCOMPARE(vault.passwords(), QList<PasswordModel> {plain}); // the entries load all the same
+        if (field == u"pwd_len"_qs)
+            return;
+        QCOMPARE(vault.profileName(), std::optional<QString>(u"ada"_qs));
+        // A length change leaves the fields this app does not know as they were.
+        QVERIFY(syncWait(vault.updatePasswordLen(30)));
+        const ValueMap profile = syncWait(DBService::getUserData(uid));
+        QCOMPARE(*profile.find(u"pwd_len"), Value(qint64(30)));
+        QVERIFY(profile.find(field) && std::holds_alternative<OtherValue>(*profile.find(field)));
+        QCOMPARE(*profile.find(u"username"), Value(u"ada"_qs));
+    }
+
+    // Store failures reach the log with their prefix and answer the empty result.
+    void storeFailuresAreLogged_data() { backends(); }
+    void storeFailuresAreLogged()
+    {
+        QFETCH(Backend, backend);
+        const QString uid = start(backend);
+        const PasswordModel model = entry(uid, 1);
+        QVERIFY(syncWait(DBService::savePassword(model)));
+        QVERIFY(syncWait(DBService::saveUserData(uid, u"ada"_qs, u"owner@example.com"_qs)));
+        // Signed out: the embedded store goes on answering, so break it the way each can break.
+        if (backend == Backend::Embedded) {
+            SqliteDatabase db(DefaultApp::embeddedDatabasePath(DefaultApp::current()->dataDir()));
+            db.exec("DROP TABLE documents");
+        } else {
+            syncWait(DefaultApp::current()->auth().signOut()); // the rules refuse a stranger
+        }
+        m_log->clear();
+        QVERIFY(syncWait(DBService::getUserData(uid)).isEmpty());
+        QVERIFY(!syncWait(DBService::deletePassword(model.id)));
+        const QStringList lines = devLog();
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith(u"quillbox.dev: Failed to get user data: "_qs), qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith(u"quillbox.dev: Failed to delete document: "_qs), qPrintable(lines[1]));
+        QVERIFY(!DBService::lastError().isEmpty());
     }
 
     // Another signed-in user can neither read, query, overwrite nor delete someone's data.

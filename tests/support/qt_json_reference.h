@@ -2,7 +2,8 @@
 
 // The reference the stored-document reader is checked against (by its test and its fuzz
 // target): what Qt's own JSON parser makes of a stored document, or nothing where a document
-// could not be that (not an object, or a value other than a string, a 64-bit integer or null).
+// could not be that (not an object). Values of kinds the app never writes read as OtherValue,
+// and a whole number written with a fraction (12.0) as the integer.
 
 #include "platform/store/value_map.h"
 
@@ -29,8 +30,14 @@ inline std::optional<ValueMap> readWithQtParser(const QByteArray &json)
             fields.insert(it.key(), nullptr);
         else if (value.isDouble() && value.toVariant().typeId() == QMetaType::LongLong)
             fields.insert(it.key(), value.toInteger());
+        else if (value.isDouble() && wholeNumber(value.toDouble()))
+            fields.insert(it.key(), *wholeNumber(value.toDouble()));
         else
-            return std::nullopt;
+            fields.insert(it.key(),
+                OtherValue {value.isBool() ? QStringLiteral("boolean")
+                        : value.isDouble() ? QStringLiteral("double")
+                        : value.isArray()  ? QStringLiteral("array")
+                                           : QStringLiteral("map")});
     }
     return fields;
 }

@@ -88,8 +88,10 @@ QCoro::Task<QJsonObject> FirebaseAuthClient::post(QUrl url, QByteArray body, QBy
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    const HttpReply reply = co_await Http::send(m_network, request, "POST", body);
-    if (reply.status == 0)
+    HttpLimits limits;
+    limits.timeout = m_timeout;
+    const HttpReply reply = co_await Http::send(m_network, request, "POST", body, limits);
+    if (reply.failed())
         throw std::runtime_error(
             "cannot reach the authentication service: " + reply.errorString.toStdString());
     if (!reply.ok()) {
@@ -99,7 +101,11 @@ QCoro::Task<QJsonObject> FirebaseAuthClient::post(QUrl url, QByteArray body, QBy
                 "the authentication service answered HTTP " + std::to_string(reply.status));
         throw AuthError(message);
     }
-    co_return QJsonDocument::fromJson(reply.body).object();
+    // An answer cut short to well-formed HTTP must not pass for an empty session.
+    const QJsonDocument answer = QJsonDocument::fromJson(reply.body);
+    if (!answer.isObject())
+        throw std::runtime_error("the authentication service's answer is not readable");
+    co_return answer.object();
 }
 
 std::optional<AuthUser> FirebaseAuthClient::currentUser() const
@@ -263,6 +269,8 @@ QCoro::Task<QString> FirebaseAuthClient::idToken(bool forceRefresh)
         throw std::runtime_error("the authentication client was closed");
     if (!m_user || m_user->uid != uid)
         throw AuthError(QStringLiteral("USER_NOT_SIGNED_IN")); // signed out meanwhile
+    if (stringOf(reply, "id_token").isEmpty())
+        throw std::runtime_error("the authentication service's answer lacks the ID token");
     m_idToken = stringOf(reply, "id_token");
     const QString rotated = stringOf(reply, "refresh_token");
     m_idTokenExpiry = QDateTime::currentDateTimeUtc().addSecs(stringOf(reply, "expires_in").toLongLong());

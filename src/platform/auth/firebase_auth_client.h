@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 
 class QNetworkAccessManager;
@@ -41,6 +42,9 @@ public:
     // AuthError when nobody is signed in or the session has ended.
     QCoro::Task<QString> idToken(bool forceRefresh = false);
 
+    // How long one request may go without progress before it counts as lost.
+    void setRequestTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+
     // "host:port" of the Auth emulator, from FIREBASE_AUTH_EMULATOR_HOST, or empty.
     static QString emulatorHost();
 
@@ -65,4 +69,5 @@ private:
     QString m_refreshToken;
     QString m_idToken;
     QDateTime m_idTokenExpiry;
+    std::chrono::milliseconds m_timeout {30000};
 };

@@ -6,6 +6,17 @@
 
 #include <memory>
 
+bool HttpReply::failed() const
+{
+    if (tooLarge || status == 0)
+        return true;
+    // Qt reports an error status (400 and up) as an error of its own, which is an answer. Any
+    // other error after the status line (the connection closed early, a time-out, a malformed
+    // chunk) means the body is not whole.
+    const bool networkError = static_cast<int>(error) < 100;
+    return error != QNetworkReply::NoError && (status < 400 || networkError);
+}
+
 namespace Http {
 
 QCoro::Task<HttpReply> send(QNetworkAccessManager *manager, QNetworkRequest request, QByteArray verb,
@@ -50,6 +61,10 @@ QCoro::Task<HttpReply> send(QNetworkAccessManager *manager, QNetworkRequest requ
         result.tooLarge = true;
         result.body.clear();
     }
+    if (result.tooLarge)
+        result.errorString = QStringLiteral("the answer of %1 is larger than the limit of %2 bytes")
+                                 .arg(request.url().host())
+                                 .arg(limits.maxBodyBytes);
     co_return result;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // One HTTP exchange on the event loop, with a time limit and a cap on the body it will read,
-// answered as a plain value: transport failures are in the reply, not exceptions.
+// answered as a plain value: transport failures are in the reply, not exceptions. A reply is
+// never cut silently: a body over the cap, or one the peer broke off, is a failure that says so.
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -17,10 +18,13 @@ struct HttpReply {
     QByteArray body;
     QByteArray contentType; // the Content-Type header, as sent
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
-    QString errorString; // transport problem, for the developer log
-    bool tooLarge = false;
+    QString errorString; // transport problem (or the cap reached), for the developer log
+    bool tooLarge = false; // the body outgrew the cap; `body` is empty then
 
-    bool ok() const { return status >= 200 && status < 300 && !tooLarge; }
+    // No whole answer arrived: no connection, a time-out, a body broken off or over the cap.
+    // An HTTP error status is an answer, not a failure of the exchange.
+    bool failed() const;
+    bool ok() const { return status >= 200 && status < 300 && !failed(); }
 };
 
 struct HttpLimits {

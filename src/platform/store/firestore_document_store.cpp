@@ -3,6 +3,7 @@
 #include "platform/auth/firebase_auth_client.h"
 #include "platform/net/http.h"
 
+#include <QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -11,12 +12,15 @@
 
 namespace {
 
-QJsonObject typed(const Value &value)
+QJsonObject typed(const QString &key, const Value &value)
 {
     if (const auto *text = std::get_if<QString>(&value))
         return {{QStringLiteral("stringValue"), *text}};
     if (const auto *number = std::get_if<qint64>(&value))
         return {{QStringLiteral("integerValue"), QString::number(*number)}};
+    if (const auto *other = std::get_if<OtherValue>(&value))
+        throw StoreError(
+            QStringLiteral("the field \"%1\" holds a %2, which is never written").arg(key, other->kind));
     return {{QStringLiteral("nullValue"), QJsonValue::Null}};
 }
 
@@ -63,33 +67,41 @@ QJsonObject FirestoreDocumentStore::toFirestoreFields(const ValueMap &fields)
 {
     QJsonObject out;
     for (const auto &[key, value] : fields)
-        out.insert(key, typed(value));
+        out.insert(key, typed(key, value));
     return out;
+}
+
+Value FirestoreDocumentStore::fromFirestoreValue(const QJsonObject &value)
+{
+    const QJsonValue text = value.value(QLatin1StringView("stringValue"));
+    if (text.isString())
+        return text.toString();
+    if (value.contains(QLatin1StringView("nullValue")))
+        return nullptr;
+    if (const QJsonValue integer = value.value(QLatin1StringView("integerValue")); !integer.isUndefined()) {
+        // Sent as a decimal string, since JSON numbers lose 64-bit precision.
+        bool ok = false;
+        const qint64 number = integer.toString().toLongLong(&ok);
+        if (ok)
+            return number;
+        return OtherValue {QStringLiteral("malformed integer")};
+    }
+    if (const QJsonValue real = value.value(QLatin1StringView("doubleValue")); real.isDouble()) {
+        // A whole number written as a double (12.0) by another client is that integer.
+        if (const std::optional<qint64> whole = wholeNumber(real.toDouble()))
+            return *whole;
+    }
+    // Any other kind: "booleanValue" reads as "boolean", "geoPointValue" as "geoPoint"...
+    const QString key = value.isEmpty() ? QString() : value.begin().key();
+    return OtherValue {key.endsWith(QLatin1StringView("Value")) ? key.chopped(5) : QStringLiteral("unknown")};
 }
 
 ValueMap FirestoreDocumentStore::fromFirestoreFields(const QJsonObject &fields)
 {
     ValueMap out;
-    for (auto it = fields.begin(); it != fields.end(); ++it) {
-        const QJsonObject value = it.value().toObject();
-        if (value.contains(QLatin1StringView("stringValue"))
-            && value.value(QLatin1StringView("stringValue")).isString()) {
-            out.insert(it.key(), value.value(QLatin1StringView("stringValue")).toString());
-        } else if (value.contains(QLatin1StringView("integerValue"))) {
-            // Sent as a decimal string, since JSON numbers lose 64-bit precision.
-            bool ok = false;
-            const qint64 number = value.value(QLatin1StringView("integerValue")).toString().toLongLong(&ok);
-            if (!ok)
-                throw StoreError(
-                    QStringLiteral("the stored field \"%1\" holds a malformed integer").arg(it.key()));
-            out.insert(it.key(), number);
-        } else if (value.contains(QLatin1StringView("nullValue"))) {
-            out.insert(it.key(), nullptr);
-        } else {
-            throw StoreError(
-                QStringLiteral("the stored field \"%1\" holds a value of an unsupported kind").arg(it.key()));
-        }
-    }
+    out.reserve(fields.size());
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        out.insert(it.key(), fromFirestoreValue(it.value().toObject()));
     return out;
 }
 
@@ -112,8 +124,12 @@ QUrl FirestoreDocumentStore::documentUrl(const QString &collection, const QStrin
 }
 
 QCoro::Task<FirestoreDocumentStore::Reply> FirestoreDocumentStore::send(
-    QUrl url, QByteArray verb, QByteArray body)
+    QUrl url, QByteArray verb, QByteArray body, qint64 maxBodyBytes)
 {
+    HttpLimits limits;
+    limits.timeout = m_timeout;
+    limits.maxBodyBytes = maxBodyBytes;
+    bool refreshed = false;
     for (int attempt = 0;; ++attempt) {
         QNetworkRequest request(url);
         if (!body.isEmpty())
@@ -121,17 +137,36 @@ QCoro::Task<FirestoreDocumentStore::Reply> FirestoreDocumentStore::send(
         if (m_auth.currentUser()) {
             QString token;
             try {
-                token = co_await m_auth.idToken(attempt > 0);
+                token = co_await m_auth.idToken(refreshed);
             } catch (const std::exception &error) {
                 throw StoreError(QStringLiteral("UNAUTHENTICATED: ") + QString::fromStdString(error.what()));
             }
             request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
         }
-        const HttpReply reply = co_await Http::send(m_network, request, verb, body);
+        const HttpReply reply = co_await Http::send(m_network, request, verb, body, limits);
+        if (reply.tooLarge)
+            throw AnswerTooLarge(
+                QStringLiteral("the document database's answer is larger than %1 bytes").arg(maxBodyBytes));
+        if (reply.status == 401 && !refreshed && m_auth.currentUser()) {
+            refreshed = true; // the token was refused: refresh it once
+            continue;
+        }
+        // Every request here may be sent again: reads, whole-document writes under ids the
+        // client made, deletes, and a field set to a value all leave the same state however
+        // often they arrive. So a connection lost or an answer broken off, and a service
+        // briefly unable, are tried again; a time-out is not (it has waited long already).
+        const bool timedOut = reply.error == QNetworkReply::OperationCanceledError;
+        const bool transient = (reply.failed() && !timedOut) || reply.status == 429 || reply.status == 500
+            || reply.status == 503;
+        if (transient && attempt < kRetries) {
+            co_await QCoro::sleepFor(kRetryDelay * (attempt + 1));
+            continue;
+        }
         if (reply.status == 0)
             throw StoreError(QStringLiteral("cannot reach the document database: ") + reply.errorString);
-        if (reply.status == 401 && attempt == 0 && m_auth.currentUser())
-            continue; // the token was refused: refresh it once
+        if (reply.failed())
+            throw StoreError(
+                QStringLiteral("the document database's answer broke off: ") + reply.errorString);
         co_return Reply {reply.status, reply.body};
     }
 }
@@ -197,25 +232,66 @@ QCoro::Task<std::vector<DocumentSnapshot>> FirestoreDocumentStore::whereEqual(
         throw StoreError(QStringLiteral("an equality query needs a text or an integer"));
     const QJsonObject filter {
         {QStringLiteral("field"), QJsonObject {{QStringLiteral("fieldPath"), fieldPath(field)}}},
-        {QStringLiteral("op"), QStringLiteral("EQUAL")}, {QStringLiteral("value"), typed(value)}};
-    const QJsonObject structured {
+        {QStringLiteral("op"), QStringLiteral("EQUAL")}, {QStringLiteral("value"), typed(field, value)}};
+    QJsonObject structured {
         {QStringLiteral("from"), QJsonArray {QJsonObject {{QStringLiteral("collectionId"), collection}}}},
-        {QStringLiteral("where"), QJsonObject {{QStringLiteral("fieldFilter"), filter}}}};
+        {QStringLiteral("where"), QJsonObject {{QStringLiteral("fieldFilter"), filter}}},
+        {QStringLiteral("orderBy"),
+            QJsonArray {
+                QJsonObject {{QStringLiteral("field"),
+                                 QJsonObject {{QStringLiteral("fieldPath"), QStringLiteral("__name__")}}},
+                    {QStringLiteral("direction"), QStringLiteral("ASCENDING")}}}}};
     QUrl url = documentUrl(collection, QString());
     url.setPath(documentsPath() + QStringLiteral(":runQuery"), QUrl::TolerantMode);
-    const QByteArray body = compact({{QStringLiteral("structuredQuery"), structured}});
-    const Reply reply = co_await send(url, QByteArrayLiteral("POST"), body);
-    if (reply.status != 200)
-        throw errorOf(reply);
 
+    // Page by page in the order of the documents' names, each page after the last name read,
+    // so that a vault of any size arrives whole with a bounded answer per request. A page over
+    // the cap (long notes) is asked for again at half the size.
     std::vector<DocumentSnapshot> found;
+    qsizetype pageSize = m_pageSize;
+    QString lastName;
+    while (true) {
+        structured.insert(QStringLiteral("limit"), pageSize);
+        if (!lastName.isEmpty())
+            structured.insert(QStringLiteral("startAt"),
+                QJsonObject {{QStringLiteral("values"),
+                                 QJsonArray {QJsonObject {{QStringLiteral("referenceValue"), lastName}}}},
+                    {QStringLiteral("before"), false}});
+        const QByteArray body = compact({{QStringLiteral("structuredQuery"), structured}});
+        std::optional<Reply> reply;
+        try {
+            reply = co_await send(url, QByteArrayLiteral("POST"), body, kMaxPageBytes);
+        } catch (const AnswerTooLarge &) {
+            if (pageSize == 1)
+                throw;
+            pageSize = std::max<qsizetype>(1, pageSize / 2);
+            continue;
+        }
+        if (reply->status != 200)
+            throw errorOf(*reply);
+        const qsizetype before = static_cast<qsizetype>(found.size());
+        readQueryPage(reply->body, found, lastName);
+        if (static_cast<qsizetype>(found.size()) - before < pageSize)
+            break;
+    }
+    co_return found;
+}
+
+void FirestoreDocumentStore::readQueryPage(
+    const QByteArray &body, std::vector<DocumentSnapshot> &found, QString &lastName)
+{
+    QJsonParseError error;
+    const QJsonDocument answer = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !answer.isArray())
+        throw StoreError(
+            QStringLiteral("the document database's answer to a query is not a list of results"));
     // The answer is a list of results; those without a "document" only report progress.
-    for (const QJsonValue result : QJsonDocument::fromJson(reply.body).array()) {
+    for (const QJsonValue result : answer.array()) {
         const QJsonObject doc = result.toObject().value(QLatin1StringView("document")).toObject();
         if (doc.isEmpty())
             continue;
-        found.push_back({true, lastSegment(doc.value(QLatin1StringView("name")).toString()),
+        lastName = doc.value(QLatin1StringView("name")).toString();
+        found.push_back({true, lastSegment(lastName),
             fromFirestoreFields(doc.value(QLatin1StringView("fields")).toObject())});
     }
-    co_return found;
 }

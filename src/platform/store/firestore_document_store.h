@@ -9,8 +9,17 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include <chrono>
+
 class FirebaseAuthClient;
 class QNetworkAccessManager;
+
+// An answer over the size a request allows.
+class AnswerTooLarge : public StoreError
+{
+public:
+    using StoreError::StoreError;
+};
 
 class FirestoreDocumentStore : public DocumentStore
 {
@@ -25,13 +34,21 @@ public:
     QCoro::Task<std::vector<DocumentSnapshot>> whereEqual(
         QString collection, QString field, Value value) override;
 
+    // Documents asked for per page of a query (at most; halved for a page over the size cap).
+    void setPageSize(qsizetype documents) { m_pageSize = std::max<qsizetype>(1, documents); }
+    // How long one request may go without progress before it counts as lost.
+    void setRequestTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+
     // "host:port" of the Firestore emulator, from FIRESTORE_EMULATOR_HOST, or empty.
     static QString emulatorHost();
 
-    // Firestore's typed JSON for the fields of a document, and back. fromFirestoreFields
-    // throws StoreError for a value of another type than text, integer or null.
+    // Firestore's typed JSON for the fields of a document, and back. A value of a kind the app
+    // never writes (boolean, double, timestamp, map, array, bytes, reference, geo point) reads
+    // as an OtherValue, except a whole double (12.0), which reads as the integer;
+    // toFirestoreFields throws StoreError for an OtherValue.
     static QJsonObject toFirestoreFields(const ValueMap &fields);
     static ValueMap fromFirestoreFields(const QJsonObject &fields);
+    static Value fromFirestoreValue(const QJsonObject &value);
 
 private:
     struct Reply {
@@ -41,12 +58,24 @@ private:
 
     QUrl documentUrl(const QString &collection, const QString &id) const;
     QString documentsPath() const;
-    // Sends with the user's ID token; once more with a refreshed token when it is refused.
-    // Throws StoreError for a transport failure; an HTTP error comes back in the reply.
-    QCoro::Task<Reply> send(QUrl url, QByteArray verb, QByteArray body = {});
+    // Sends with the user's ID token; once more with a refreshed token when it is refused, and
+    // again after a short wait when no whole answer came or the service was briefly unable.
+    // Throws StoreError when no whole answer came in the end (AnswerTooLarge for a body over
+    // maxBodyBytes); an HTTP error comes back in the reply.
+    QCoro::Task<Reply> send(
+        QUrl url, QByteArray verb, QByteArray body = {}, qint64 maxBodyBytes = kMaxPageBytes);
     static StoreError errorOf(const Reply &reply);
+    // Appends the documents of one answer of :runQuery; lastName becomes the last one's name.
+    static void readQueryPage(
+        const QByteArray &body, std::vector<DocumentSnapshot> &found, QString &lastName);
+
+    static constexpr qint64 kMaxPageBytes = 4 * 1024 * 1024;
+    static constexpr int kRetries = 2;
+    static constexpr std::chrono::milliseconds kRetryDelay {250};
 
     FirebaseOptions m_options;
     FirebaseAuthClient &m_auth;
     QNetworkAccessManager *m_network;
+    qsizetype m_pageSize = 1000;
+    std::chrono::milliseconds m_timeout {30000};
 };

@@ -9,6 +9,22 @@
 
 namespace {
 
+QString kindOf(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        return QStringLiteral("boolean");
+    case QJsonValue::Double:
+        return QStringLiteral("double");
+    case QJsonValue::Array:
+        return QStringLiteral("array");
+    case QJsonValue::Object:
+        return QStringLiteral("map");
+    default:
+        return QStringLiteral("unknown");
+    }
+}
+
 // The general path: Qt's JSON parser, and the value kinds a document may hold. The text goes
 // through UTF-16 first, as stored rows always have, so that bytes that are not UTF-8 read as
 // U+FFFD rather than hide the document.
@@ -29,9 +45,11 @@ ValueMap readWithQt(QByteArrayView json)
             fields.insert(it.key(), nullptr);
         } else if (value.isDouble() && value.toVariant().typeId() == QMetaType::LongLong) {
             fields.insert(it.key(), value.toInteger());
+        } else if (const std::optional<qint64> whole
+            = value.isDouble() ? wholeNumber(value.toDouble()) : std::nullopt) {
+            fields.insert(it.key(), *whole); // 12.0, as another client may write a count
         } else {
-            throw StoreError(
-                QStringLiteral("the stored field \"%1\" holds a value of an unsupported kind").arg(it.key()));
+            fields.insert(it.key(), OtherValue {kindOf(value)});
         }
     }
     return fields;
@@ -328,6 +346,9 @@ QByteArray toJson(const ValueMap &fields)
             object.insert(key, *text);
         else if (const auto *number = std::get_if<qint64>(&value))
             object.insert(key, *number);
+        else if (const auto *other = std::get_if<OtherValue>(&value))
+            throw StoreError(
+                QStringLiteral("the field \"%1\" holds a %2, which is never written").arg(key, other->kind));
         else
             object.insert(key, QJsonValue::Null);
     }

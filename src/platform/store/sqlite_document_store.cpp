@@ -17,6 +17,13 @@ QVariant bindable(const Value &value)
     return QVariant();
 }
 
+// The JSON path of a top-level field, whatever its name (bound as a value, never spliced into SQL).
+QString jsonPath(QString field)
+{
+    field.replace(u'"', QStringLiteral("\\\""));
+    return QStringLiteral("$.\"%1\"").arg(field);
+}
+
 // Database failures become store errors, so callers see one kind of failure.
 template<typename Work> auto guarded(Work &&work)
 {
@@ -64,18 +71,24 @@ QCoro::Task<> SqliteDocumentStore::update(QString collection, QString id, ValueM
     co_await laterOnTheLoop();
     guarded([&] {
         SqliteDatabase::Transaction transaction(*m_db);
-        SqliteDatabase::Statement read(*m_db, "SELECT data FROM documents WHERE collection = ? AND id = ?");
+        SqliteDatabase::Statement read(*m_db, "SELECT 1 FROM documents WHERE collection = ? AND id = ?");
         read.bind(1, collection).bind(2, id);
         if (!read.next())
             throw StoreError(QStringLiteral("NOT_FOUND: no document to update: %1/%2").arg(collection, id));
-        ValueMap merged = JsonDocument::fromJson(read.bytes(0));
-        for (const auto &[key, value] : fields)
-            merged.insert(key, value);
-        SqliteDatabase::Statement(*m_db, "UPDATE documents SET data = ? WHERE collection = ? AND id = ?")
-            .bind(1, QString::fromUtf8(JsonDocument::toJson(merged)))
-            .bind(2, collection)
-            .bind(3, id)
-            .run();
+        // Field by field inside the stored JSON, so that fields this app does not know (other
+        // clients may add them) stay exactly as they are.
+        for (const auto &[key, value] : fields) {
+            if (std::holds_alternative<OtherValue>(value))
+                throw StoreError(
+                    QStringLiteral("the field \"%1\" holds a value that is never written").arg(key));
+            SqliteDatabase::Statement(
+                *m_db, "UPDATE documents SET data = json_set(data, ?, ?) WHERE collection = ? AND id = ?")
+                .bind(1, jsonPath(key))
+                .bind(2, bindable(value))
+                .bind(3, collection)
+                .bind(4, id)
+                .run();
+        }
         transaction.commit();
     });
     co_return;
@@ -125,9 +138,7 @@ QCoro::Task<std::vector<DocumentSnapshot>> SqliteDocumentStore::whereEqual(
         if (byUid) {
             query.bind(2, bindable(value));
         } else {
-            QString escaped = field;
-            escaped.replace(u'"', QStringLiteral("\\\""));
-            query.bind(2, QStringLiteral("$.\"%1\"").arg(escaped)).bind(3, bindable(value));
+            query.bind(2, jsonPath(field)).bind(3, bindable(value));
         }
         std::vector<DocumentSnapshot> found;
         while (query.next())

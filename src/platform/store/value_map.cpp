@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <cmath>
+
 ValueMap::ValueMap(std::initializer_list<Entry> entries)
 {
     for (const Entry &entry : entries)
@@ -58,12 +60,23 @@ bool ValueMap::operator==(const ValueMap &other) const
     return true;
 }
 
+std::optional<qint64> wholeNumber(double number)
+{
+    // -2^63 and 2^63 are exact doubles; the range is [-2^63, 2^63).
+    constexpr double kLimit = 9223372036854775808.0;
+    if (!std::isfinite(number) || std::trunc(number) != number || number < -kLimit || number >= kLimit)
+        return std::nullopt;
+    return static_cast<qint64>(number);
+}
+
 QString toDisplayString(const Value &value)
 {
     if (const auto *text = std::get_if<QString>(&value))
         return *text;
     if (const auto *number = std::get_if<qint64>(&value))
         return QString::number(*number);
+    if (const auto *other = std::get_if<OtherValue>(&value))
+        return u'<' + other->kind + u'>';
     return QStringLiteral("null");
 }
 

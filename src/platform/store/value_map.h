@@ -6,10 +6,21 @@
 #include <QString>
 
 #include <cstddef>
+#include <optional>
 #include <variant>
 #include <vector>
 
-using Value = std::variant<std::nullptr_t, QString, qint64>;
+// A stored field of a kind the app never writes (a boolean, a fraction, a map, a timestamp...),
+// as other clients of the same database may add. Kept by kind only, so that a reader that
+// needs the field fails as for any value of the wrong type, and one that does not ignores it.
+// Never written back.
+struct OtherValue {
+    QString kind; // "boolean", "double", "map", ...
+
+    bool operator==(const OtherValue &) const = default;
+};
+
+using Value = std::variant<std::nullptr_t, QString, qint64, OtherValue>;
 
 class ValueMap
 {
@@ -43,5 +54,10 @@ private:
     std::vector<Entry> m_entries;
 };
 
-// A value in the developer log's text form: a text as it is, an integer in decimal, "null".
+// A double with no fraction that fits 64 bits, as the integer it is (other clients may write a
+// count such as 12 as the double 12.0); nothing otherwise.
+std::optional<qint64> wholeNumber(double number);
+
+// A value in the developer log's text form: a text as it is, an integer in decimal, "null",
+// another kind by its name in angle brackets.
 QString toDisplayString(const Value &value);

@@ -56,11 +56,28 @@ Page {
     }
 
     Label {
+        id: emptyLabel
         objectName: "emptyLabel"
         anchors.centerIn: parent
         visible: !home.isLoading && home.isEmpty
         text: "No passwords yet!"
         font.pixelSize: 16
+    }
+
+    // A failed load also shows an empty list; this says the vault itself may not be empty.
+    Label {
+        objectName: "loadFailedLabel"
+        anchors.top: emptyLabel.bottom
+        anchors.topMargin: 8
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(implicitWidth, parent.width - 32)
+        visible: emptyLabel.visible && home.loadFailed
+        text: "Your passwords could not be loaded. Nothing was changed; try again later."
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        font.pixelSize: 13
+        color: Qt.rgba(page.Material.foreground.r, page.Material.foreground.g,
+                       page.Material.foreground.b, 0.6) // AA contrast, as FormField
     }
 
     ColumnLayout {

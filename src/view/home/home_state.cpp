@@ -36,6 +36,11 @@ bool HomeState::isEmpty() const
     return m_vault->passwords().isEmpty();
 }
 
+bool HomeState::loadFailed() const
+{
+    return m_vault->loadFailed();
+}
+
 QString HomeState::profileEmail() const
 {
     return m_vault->profileEmail().value_or(QString());
@@ -111,8 +116,10 @@ void HomeState::deleteEntry(const QString &id)
 
 QCoro::Task<> HomeState::removeEntry(QString id)
 {
+    QPointer self(this);
     co_await m_vault->delete_password(id);
-    Q_EMIT deleteFinished();
+    if (self)
+        Q_EMIT deleteFinished();
 }
 
 void HomeState::logEntryAction(const QString &action, int row) const

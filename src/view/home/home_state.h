@@ -20,6 +20,8 @@ class HomeState : public QObject
     QML_ELEMENT
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY vaultChanged)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY vaultChanged)
+    // The entries could not be loaded: an empty list then says nothing of the vault.
+    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY vaultChanged)
     Q_PROPERTY(QString profileEmail READ profileEmail NOTIFY vaultChanged)
     Q_PROPERTY(QString profileName READ profileName NOTIFY vaultChanged)
     Q_PROPERTY(PasswordListModel *entries READ entries CONSTANT)
@@ -32,6 +34,7 @@ public:
 
     bool isLoading() const;
     bool isEmpty() const;
+    bool loadFailed() const;
     QString profileEmail() const;
     QString profileName() const;
     PasswordListModel *entries() { return &m_entries; }
