@@ -1,15 +1,21 @@
 // Drives the built quillbox-cli as a user would, in a temporary data folder: secrets on
 // standard input, answers on standard output, one line on standard error for a failure.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -18,6 +24,33 @@ struct Result {
     QString out;
     QString err;
 };
+
+// Runs SQL on the embedded vault file, as another program could.
+void changeVaultFile(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_changes(db), 1);
+    sqlite3_close(db);
+}
+
+// One request to the Firestore emulator as its admin (past the rules), as a test fixture.
+QByteArray firestoreAdmin(const QByteArray &verb, const QString &path, const QByteArray &body = {})
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(u"http://"_qs + qEnvironmentVariable("FIRESTORE_EMULATOR_HOST")
+        + u"/v1/projects/demo-quillbox/databases/(default)/documents"_qs + path));
+    request.setRawHeader("Authorization", "Bearer owner");
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(request, verb, body));
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (reply->error() != QNetworkReply::NoError)
+        qWarning() << "emulator request failed:" << reply->errorString() << reply->readAll();
+    return reply->readAll();
+}
 
 } // namespace
 
@@ -175,6 +208,50 @@ private Q_SLOTS:
         }
     }
 
+    // A load that failed is never shown as an empty vault: each command that works on the
+    // entries stops with the cause, and changes nothing.
+    void failedLoadStopsTheEntryCommands()
+    {
+        signUp();
+        const QString id
+            = cli({u"add"_qs, u"--site"_qs, u"app:one"_qs, u"--username"_qs, u"ada"_qs}, "s3cret\n")
+                  .out.trimmed();
+        changeVaultFile(m_home->filePath(u"data/quillbox.sqlite3"_qs),
+            "UPDATE documents SET data = json_set(data, '$.password', 'not base64!') "
+            "WHERE collection = 'Passwords'");
+        const QList<QStringList> commands {{u"list"_qs}, {u"list"_qs, u"--json"_qs},
+            {u"search"_qs, u"ada"_qs}, {u"show"_qs, id}, {u"edit"_qs, id, u"--note"_qs, u"n"_qs},
+            {u"rm"_qs, id}};
+        for (const QStringList &command : commands) {
+            const Result r = cli(command);
+            QCOMPARE(r.code, 1);
+            QVERIFY(r.out.isEmpty());
+            QVERIFY2(r.err.startsWith(u"quillbox-cli: the vault could not be loaded: "_qs)
+                    && r.err.count(u'\n') == 1,
+                qPrintable(r.err));
+        }
+        QCOMPARE(cli({u"whoami"_qs}).code, 0); // the account still works
+    }
+
+    // An entry that is no record of this app's is counted on standard error; the rest show.
+    void unreadableEntriesAreCounted()
+    {
+        signUp();
+        QCOMPARE(
+            cli({u"add"_qs, u"--site"_qs, u"app:one"_qs, u"--username"_qs, u"ada"_qs}, "s3cret\n").code, 0);
+        QCOMPARE(
+            cli({u"add"_qs, u"--site"_qs, u"app:two"_qs, u"--username"_qs, u"bob"_qs}, "s3cret\n").code, 0);
+        changeVaultFile(m_home->filePath(u"data/quillbox.sqlite3"_qs),
+            "UPDATE documents SET data = json_set(data, '$.note', json('true')) "
+            "WHERE collection = 'Passwords' AND json_extract(data, '$.username') = 'bob'");
+        const Result r = cli({u"list"_qs, u"--json"_qs});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.err, u"1 entry could not be read\n"_qs);
+        const QJsonArray listed = QJsonDocument::fromJson(r.out.toUtf8()).array();
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed[0][QLatin1StringView("username")].toString(), u"ada"_qs);
+    }
+
     void usageErrors_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -292,6 +369,35 @@ private Q_SLOTS:
                     + u"/emulator/v1/projects/demo-quillbox/accounts"_qs});
         QVERIFY(wipe.waitForFinished());
         wholeSession();
+        QCOMPARE(cli({u"logout"_qs}).code, 0);
+
+        // A vault whose query answer is several megabytes arrives whole. Its entries are copies
+        // of one the tool wrote (so that they decrypt), written as another client would.
+        QCOMPARE(cli({u"login"_qs, u"--email"_qs, u"ada@example.com"_qs}, "correct horse\n").code, 0);
+        const QString id
+            = cli({u"add"_qs, u"--site"_qs, u"app:big"_qs, u"--username"_qs, u"ada"_qs}, "s3cret\n")
+                  .out.trimmed();
+        const qsizetype before = json({u"list"_qs, u"--json"_qs}).toArray().size();
+        const QJsonObject stored
+            = QJsonDocument::fromJson(firestoreAdmin("GET", u"/Passwords/"_qs + id)).object();
+        const QString name = stored.value(QLatin1StringView("name")).toString();
+        constexpr int kCopies = 6000;
+        for (int first = 0; first < kCopies; first += 500) {
+            QJsonArray writes;
+            for (int i = first; i < first + 500; ++i) {
+                const QString copy = u"%1-0000-4000-8000-000000000000"_qs.arg(i, 8, 10, QChar(u'0'));
+                QJsonObject fields = stored.value(QLatin1StringView("fields")).toObject();
+                fields.insert(u"id"_qs, QJsonObject {{u"stringValue"_qs, copy}});
+                const QString copyName = name.section(u'/', 0, -2) + u'/' + copy;
+                writes.append(QJsonObject {
+                    {u"update"_qs, QJsonObject {{u"name"_qs, copyName}, {u"fields"_qs, fields}}}});
+            }
+            firestoreAdmin(
+                "POST", u":commit"_qs, QJsonDocument(QJsonObject {{u"writes"_qs, writes}}).toJson());
+        }
+        const Result r = cli({u"list"_qs, u"--json"_qs});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(QJsonDocument::fromJson(r.out.toUtf8()).array().size(), before + kCopies);
         QCOMPARE(cli({u"logout"_qs}).code, 0);
         m_deployment.clear();
     }

@@ -236,6 +236,41 @@ private Q_SLOTS:
         QVERIFY(syncWait(DefaultApp::current()->store().get(DBService::kPasswords, u"foreign"_qs)).exists);
     }
 
+    // The screen may close while an icon is looked up; the write is carried out all the same.
+    void writesFinishWhenTheStateIsGone()
+    {
+        storeEntries({entry(u"a"_qs, u"a.example"_qs)});
+        auto provider = loaded();
+        // A refused port on 127.0.0.1: the lookup suspends for a moment, then finds nothing.
+        QCoro::Task<> update = provider->update_password(
+            u"id-a"_qs, u"http://127.0.0.1:1"_qs, u"a2"_qs, u"changed"_qs, QString());
+        QCoro::Task<> add = provider->add_password(u"http://127.0.0.1:1"_qs, u"b"_qs, u"pw"_qs, QString());
+        provider.reset();
+        syncWait(std::move(update));
+        syncWait(std::move(add));
+        QStringList stored;
+        for (const ValueMap &map : syncWait(DBService::getPasswords(m_uid)))
+            stored << std::get<QString>(*map.find(u"username"));
+        stored.sort();
+        QCOMPARE(stored, (QStringList {u"a2"_qs, u"b"_qs}));
+    }
+
+    // A load that failed says so, rather than pass for an empty vault.
+    void failedLoadIsNotAnEmptyVault()
+    {
+        storeEntries({entry(u"a"_qs, u"a.example"_qs)});
+        ValueMap broken = entry(u"b"_qs, u"b.example"_qs).toMap();
+        broken.insert(u"password"_qs, u"not base64!"_qs);
+        syncWait(DefaultApp::current()->store().set(DBService::kPasswords, u"id-b"_qs, broken));
+        auto provider = loaded();
+        QVERIFY(provider->loadFailed());
+        QVERIFY(provider->passwords().isEmpty());
+        QVERIFY(!provider->loadError()->isEmpty());
+
+        syncWait(DefaultApp::current()->store().remove(DBService::kPasswords, u"id-b"_qs));
+        QVERIFY(!loaded()->loadFailed());
+    }
+
     void nobodySignedInEscapesWithoutAChange()
     {
         auto provider = loaded();

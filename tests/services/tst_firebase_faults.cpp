@@ -20,6 +20,7 @@
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -148,6 +149,44 @@ private Q_SLOTS:
     }
 
     void cleanup() { DefaultApp::install(nullptr); }
+
+    // A query pages through the result by document name: a vault of any size arrives whole,
+    // each answer within its cap (a page over it asked for again at half the size), and a
+    // page broken off midway is an error, never a shorter vault.
+    void queriesPageThroughTheVault()
+    {
+        auto &store = static_cast<FirestoreDocumentStore &>(DefaultApp::current()->store());
+        // 3 entries from the set-up, then 20 more, 5 of them with notes of 20 kB.
+        for (int i = 0; i < 20; ++i) {
+            const PasswordModel entry {u"1%1-0000-4000-8000-000000000000"_qs.arg(i, 7, 10, QChar(u'0')),
+                m_uid, u"paged"_qs, u"user"_qs, u"secret"_qs, std::nullopt,
+                i % 4 == 0 ? QString(20000, u'n') : u"short"_qs};
+            QVERIFY(syncWait(DBService::savePassword(entry)));
+        }
+        store.setPageSize(4);
+        store.setMaxPageBytes(30000); // at most one long note per page
+        const int before = m_storeProxy->requests();
+        PasswordProvider vault;
+        syncWait(vault.waitUntilLoaded());
+        QVERIFY(!vault.loadFailed());
+        QCOMPARE(vault.passwords().size(), 23);
+        QSet<QString> ids;
+        for (const PasswordModel &entry : vault.passwords())
+            ids.insert(entry.id);
+        QCOMPARE(ids.size(), 23); // none twice
+        QVERIFY(m_storeProxy->requests() - before > 23 / 4); // pages, and smaller ones for long notes
+
+        // A later page lost for good: the load fails, with its cause.
+        m_storeProxy->failNext(
+            [](const FaultProxy::Request &r) {
+                return r.target.contains(":runQuery") && r.body.contains("startAt");
+            },
+            Fault::Stall, 1);
+        PasswordProvider broken;
+        syncWait(broken.waitUntilLoaded());
+        QVERIFY(broken.loadFailed());
+        QVERIFY(broken.passwords().isEmpty());
+    }
 
     void operationsUnderFaults_data()
     {

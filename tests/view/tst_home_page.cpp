@@ -11,6 +11,7 @@
 #include "support/fixture_http_server.h"
 #include "support/log_capture.h"
 #include "support/scene.h"
+#include "view/home/home_state.h"
 #include "view/shell/app_shell.h"
 
 #include <QBuffer>
@@ -118,7 +119,37 @@ private Q_SLOTS:
         openHome();
         QTRY_VERIFY(findIn(home(), "emptyLabel")->isVisible());
         QCOMPARE(findIn(home(), "emptyLabel")->property("text").toString(), u"No passwords yet!"_qs);
+        QVERIFY(!findIn(home(), "loadFailedLabel")->isVisible());
         QTRY_COMPARE(findIn(home(), "profileEmail")->property("text").toString(), u"ada@example.com"_qs);
+    }
+
+    // A vault that could not be loaded shows as empty, with a quiet line saying it may not be.
+    void failedLoadIsNotCalledEmpty()
+    {
+        QVERIFY(syncWait(DBService::savePassword(
+            {u"a-id"_qs, m_uid, u"site.example"_qs, u"ada"_qs, u"pw"_qs, std::nullopt, QString()})));
+        ValueMap broken = *syncWait(DBService::getPasswords(m_uid)).constBegin();
+        broken.insert(u"password"_qs, u"not base64!"_qs);
+        syncWait(DefaultApp::current()->store().set(DBService::kPasswords, u"a-id"_qs, broken));
+        openHome();
+        QTRY_VERIFY(findIn(home(), "emptyLabel")->isVisible());
+        QVERIFY(findIn(home(), "loadFailedLabel")->isVisible());
+        QVERIFY(findIn(home(), "loadFailedLabel")
+                    ->property("text")
+                    .toString()
+                    .contains(u"could not be loaded"_qs));
+    }
+
+    // The route may go while a delete is under way: the delete finishes, and nothing is told.
+    void deleteOutlivesItsScreen()
+    {
+        QVERIFY(syncWait(DBService::savePassword(
+            {u"a-id"_qs, m_uid, u"site.example"_qs, u"ada"_qs, u"pw"_qs, std::nullopt, QString()})));
+        auto state = std::make_unique<HomeState>();
+        QTRY_VERIFY(!state->isLoading());
+        state->deleteEntry(u"a-id"_qs);
+        state.reset();
+        QTRY_VERIFY(syncWait(DBService::getPasswords(m_uid)).isEmpty());
     }
 
     void listAndSearch()

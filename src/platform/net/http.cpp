@@ -55,7 +55,11 @@ QCoro::Task<HttpReply> send(QNetworkAccessManager *manager, QNetworkRequest requ
                                  .replace(url.toString(QUrl::FullyEncoded), url.toString(QUrl::RemoveQuery))
                                  .replace(url.toString(), url.toString(QUrl::RemoveQuery));
     }
-    if (!result.tooLarge)
+    if (result.error == QNetworkReply::OperationCanceledError && !result.tooLarge)
+        result.errorString = QStringLiteral("no answer from %1 within %2 ms")
+                                 .arg(request.url().host())
+                                 .arg(limits.timeout.count());
+    if (!result.tooLarge && reply->isOpen())
         result.body = reply->read(limits.maxBodyBytes + 1);
     if (result.body.size() > limits.maxBodyBytes) {
         result.tooLarge = true;

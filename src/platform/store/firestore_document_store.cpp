@@ -260,7 +260,7 @@ QCoro::Task<std::vector<DocumentSnapshot>> FirestoreDocumentStore::whereEqual(
         const QByteArray body = compact({{QStringLiteral("structuredQuery"), structured}});
         std::optional<Reply> reply;
         try {
-            reply = co_await send(url, QByteArrayLiteral("POST"), body, kMaxPageBytes);
+            reply = co_await send(url, QByteArrayLiteral("POST"), body, m_maxPageBytes);
         } catch (const AnswerTooLarge &) {
             if (pageSize == 1)
                 throw;

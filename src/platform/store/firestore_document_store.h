@@ -34,8 +34,10 @@ public:
     QCoro::Task<std::vector<DocumentSnapshot>> whereEqual(
         QString collection, QString field, Value value) override;
 
-    // Documents asked for per page of a query (at most; halved for a page over the size cap).
+    // Documents asked for per page of a query, and the largest answer a page may be; a page
+    // over it is asked for again at half the size.
     void setPageSize(qsizetype documents) { m_pageSize = std::max<qsizetype>(1, documents); }
+    void setMaxPageBytes(qint64 bytes) { m_maxPageBytes = bytes; }
     // How long one request may go without progress before it counts as lost.
     void setRequestTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
 
@@ -63,19 +65,23 @@ private:
     // Throws StoreError when no whole answer came in the end (AnswerTooLarge for a body over
     // maxBodyBytes); an HTTP error comes back in the reply.
     QCoro::Task<Reply> send(
-        QUrl url, QByteArray verb, QByteArray body = {}, qint64 maxBodyBytes = kMaxPageBytes);
+        QUrl url, QByteArray verb, QByteArray body = {}, qint64 maxBodyBytes = kMaxAnswerBytes);
     static StoreError errorOf(const Reply &reply);
     // Appends the documents of one answer of :runQuery; lastName becomes the last one's name.
     static void readQueryPage(
         const QByteArray &body, std::vector<DocumentSnapshot> &found, QString &lastName);
 
-    static constexpr qint64 kMaxPageBytes = 4 * 1024 * 1024;
+    // A document is at most 1 MiB in Firestore.
+    static constexpr qint64 kMaxAnswerBytes = 4 * 1024 * 1024;
     static constexpr int kRetries = 2;
     static constexpr std::chrono::milliseconds kRetryDelay {250};
 
     FirebaseOptions m_options;
     FirebaseAuthClient &m_auth;
     QNetworkAccessManager *m_network;
-    qsizetype m_pageSize = 1000;
+    // About 850 bytes of answer per entry: a page of 4,000 is some 3.4 MB, and a 10,000-entry
+    // vault takes three requests.
+    qsizetype m_pageSize = 4000;
+    qint64 m_maxPageBytes = 8 * 1024 * 1024;
     std::chrono::milliseconds m_timeout {30000};
 };
