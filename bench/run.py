@@ -7,7 +7,11 @@ vault of the same entries: whole commands of keepassxc-cli against quillbox-cli,
 inside one open session, and its window beside the app's. Needs an X display for the window
 figures (scripts/bench starts one).
 
-Usage: bench/run.py --build BUILD_DIR [--entries N] [--runs N] [--skip-gui] [--skip-peer]
+The Firebase backend runs on the emulators: quillbox-cli list beside the emulator's own answer
+to the same query, and the vault state's load of a large vault with its peak memory.
+
+Usage: bench/run.py --build BUILD_DIR [--entries N] [--runs N] [--large N] [--skip-gui]
+       [--skip-peer] [--skip-firebase]
 """
 
 import argparse
@@ -21,6 +25,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 
 KEEPASS_PASSWORD = "bench database password"  # a fixture's, never a real secret
 SEARCH_QUERY = "initech1"
@@ -134,6 +139,74 @@ def run_peer(build, data, kdbx, runs):
                    median_time(["keepassxc-cli", "search", "-q", kdbx, SEARCH_QUERY], runs, pw)),
     }
     figures["session"] = session_search_time(kdbx, SEARCH_QUERY)
+    return figures
+
+
+# ---------------------------------------------------------------------------------------------
+# The Firebase backend, on the emulators
+
+FIREBASE_DEPLOYMENT = {"apiKey": "fake-api-key", "appId": "1:1:web:1", "messagingSenderId": "1",
+                       "projectId": "demo-quillbox", "authDomain": "local", "storageBucket": "bucket"}
+EMULATOR_HOSTS = {"FIREBASE_AUTH_EMULATOR_HOST": "127.0.0.1:9099", "FIRESTORE_EMULATOR_HOST": "127.0.0.1:8080"}
+
+
+def emulators_answer():
+    try:
+        with urllib.request.urlopen("http://127.0.0.1:8080/", timeout=2) as reply:
+            return reply.read().strip() == b"Ok"
+    except OSError:
+        return False
+
+
+def run_firebase(build, work, embedded_data, runs, entries, large):
+    """quillbox-cli list from the emulators beside the emulator's own answer to the same query
+    (fetched whole with curl) and the same command on the embedded store; then the vault
+    state's load of a large vault from the emulators, with its peak memory."""
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    state = os.path.join(work, "emulators")
+    started = not emulators_answer()
+    if not started:
+        log("the emulators already run: using them (a long-running emulator answers more slowly)")
+    else:
+        log("starting the Firebase emulators...")
+        subprocess.run([os.path.join(root, "scripts", "emulators"), "start", state], check=True,
+                       stdout=sys.stderr)
+    deployment = os.path.join(work, "deployment.json")
+    with open(deployment, "w") as f:
+        json.dump(FIREBASE_DEPLOYMENT, f)
+    env = dict(os.environ, QUILLBOX_DEPLOYMENT=deployment, **EMULATOR_HOSTS)
+    tool = os.path.join(build, "bench", "quillbox-bench-vault")
+    cli = os.path.join(build, "src", "cli", "quillbox-cli")
+    data = os.path.join(work, "firebase-data")
+    figures = {}
+    try:
+        log(f"writing a vault of {entries} entries to the emulators...")
+        uid = subprocess.run([tool, "--firebase", data, str(entries)], env=env, check=True, text=True,
+                             stdout=subprocess.PIPE).stdout.strip()
+        query = json.dumps({"structuredQuery": {
+            "from": [{"collectionId": "Passwords"}],
+            "where": {"fieldFilter": {"field": {"fieldPath": "uid"}, "op": "EQUAL",
+                                      "value": {"stringValue": uid}}}}})
+        floor = ["curl", "-sf", "-o", "/dev/null", "-H", "Authorization: Bearer owner",
+                 "-H", "Content-Type: application/json", "--data-binary", query,
+                 "http://127.0.0.1:8080/v1/projects/demo-quillbox/databases/(default)/documents:runQuery"]
+        log("quillbox-cli list from the emulators, and the emulator's own answer...")
+        figures["floor"] = median_time(floor, runs)
+        figures["list"] = median_time([cli, "--data-dir", data, "list"], runs, env=env)
+        if embedded_data is None:
+            embedded_data = os.path.join(work, "embedded-data")
+            subprocess.run([tool, embedded_data, os.path.join(work, "unused.xml"), str(entries)], check=True)
+            os.remove(os.path.join(work, "unused.xml"))
+        figures["embedded"] = median_time([cli, "--data-dir", embedded_data, "list"], runs)
+
+        log(f"writing a vault of {large} entries to the emulators, and loading it...")
+        subprocess.run([tool, "--firebase", data, str(large)], env=env, check=True, stdout=subprocess.DEVNULL)
+        out = subprocess.run([tool, "--load", data], env=env, check=True, text=True,
+                             stdout=subprocess.PIPE).stdout.split()
+        figures["large"] = (float(out[0]), int(out[1]), float(out[2]), float(out[3]))
+    finally:
+        if started:
+            subprocess.run([os.path.join(root, "scripts", "emulators"), "stop", state], stdout=sys.stderr)
     return figures
 
 
@@ -270,6 +343,8 @@ def main():
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--skip-gui", action="store_true")
     parser.add_argument("--skip-peer", action="store_true")
+    parser.add_argument("--skip-firebase", action="store_true")
+    parser.add_argument("--large", type=int, default=50000, help="entries of the large Firebase vault")
     parser.add_argument("--only", help="run only the in-process benchmarks matching this regex")
     args = parser.parse_args()
 
@@ -277,13 +352,16 @@ def main():
     os.chmod(work, 0o700)
     try:
         core = run_core(args.build, work, args.only)
-        peer = gui = None
+        peer = gui = firebase = None
+        data = None
         if not args.skip_peer or not args.skip_gui:
             data, kdbx = make_vaults(args.build, work, args.entries)
         if not args.skip_peer:
             peer = run_peer(args.build, data, kdbx, args.runs)
         if not args.skip_gui:
             gui = run_gui(args.build, work, data, kdbx, max(3, args.runs // 2))
+        if not args.skip_firebase:
+            firebase = run_firebase(args.build, work, data, max(3, args.runs // 2), args.entries, args.large)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -361,11 +439,22 @@ def main():
         row(f"peak memory, {args.entries:,}, software renderer", f"{gui['software_mb']:.0f} MB",
             f"KeePassXC {gui['peer_mb']:.0f} MB", f"peer {gui['peer_mb'] / gui['software_mb']:.1f}x more")
 
+    if firebase:
+        ours, floor, embedded = firebase["list"], firebase["floor"], firebase["embedded"]
+        row(f"cli list, {args.entries:,}, Firebase emulators", fmt(ours), f"emulator's answer {fmt(floor)}",
+            f"{ours / floor:.2f}x floor", "<= 1.5x floor", ours <= 1.5 * floor)
+        row(f"cli list, {args.entries:,}, embedded", fmt(embedded), f"Firebase {fmt(ours)}",
+            f"Firebase {ours / embedded:.1f}x slower")
+        seconds, count, peak, before = firebase["large"]
+        row(f"vault load, {count:,} entries, Firebase emulators", fmt(seconds),
+            f"peak {peak:.0f} MB ({peak - before:+.0f} MB)")
+
     header = ("figure", "Quillbox", "floor / peer", "ratio", "goal", "met")
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
     for r in [header] + rows:
         print("  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip())
-    skipped = [what for what, skip in (("peer", args.skip_peer), ("windows", args.skip_gui)) if skip]
+    skipped = [what for what, skip in (("peer", args.skip_peer), ("windows", args.skip_gui),
+                                       ("firebase", args.skip_firebase)) if skip]
     print(f"summary: {sum(goals)} of {len(goals)} goals met on {os.cpu_count()} CPUs"
           + (f" (skipped: {', '.join(skipped)})" if skipped else ""))
     return 0

@@ -1,12 +1,18 @@
 #include "support/bench_vault.h"
 
 #include "platform/default_app.h"
+#include "platform/store/firestore_document_store.h"
 #include "platform/store/sqlite_database.h"
 #include "platform/sync_wait.h"
 #include "providers/password_model.h"
 #include "services/db_service.h"
+#include "services/password_encryptor.h"
 
+#include <QCoroNetworkReply>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QUuid>
 #include <QXmlStreamWriter>
 
@@ -33,6 +39,19 @@ constexpr std::array kNotes {"", "", "", "work account", "shared with family", "
 constexpr std::string_view kPasswordChars
     = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!@#$%^&*()_-+=[]{};:,.?/";
 const QString kNonAsciiPasswordChars = QStringLiteral("äöüßéñøåçłž€£¥§ЖЯλΩ中文");
+
+// One request to an emulator as its administrator ("owner" passes the rules there).
+QCoro::Task<> asEmulatorAdmin(QByteArray verb, QString url, QByteArray body)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request {QUrl(url)};
+    request.setRawHeader("Authorization", "Bearer owner");
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(request, verb, body));
+    co_await reply.get();
+    if (reply->error() != QNetworkReply::NoError)
+        throw std::runtime_error("the emulator refused a fixture request: " + reply->readAll().toStdString());
+}
 
 template<typename Array> QString pick(const Array &items, std::mt19937_64 &random)
 {
@@ -96,6 +115,48 @@ void openEmbedded(const QString &dataDir)
 {
     DefaultApp::install(nullptr);
     DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, dataDir)));
+}
+
+QString createFirebase(const QString &dataDir, const QList<Entry> &entries)
+{
+    const auto loaded = DeploymentSettings::load();
+    const auto *settings = std::get_if<DeploymentSettings>(&loaded);
+    if (!settings || settings->usesEmbeddedDefault() || FirestoreDocumentStore::emulatorHost().isEmpty())
+        throw std::runtime_error("a Firebase vault needs QUILLBOX_DEPLOYMENT and the emulators' hosts");
+    const QString project = settings->firebase->projectId;
+    const QString store = QStringLiteral("http://") + FirestoreDocumentStore::emulatorHost();
+    const QString documents = QStringLiteral("/v1/projects/%1/databases/(default)/documents").arg(project);
+    syncWait(asEmulatorAdmin("DELETE", store + QStringLiteral("/emulator") + documents, {}));
+    syncWait(asEmulatorAdmin("DELETE",
+        QStringLiteral("http://%1/emulator/v1/projects/%2/accounts")
+            .arg(qEnvironmentVariable("FIREBASE_AUTH_EMULATOR_HOST"), project),
+        {}));
+
+    DefaultApp::install(nullptr);
+    DefaultApp::install(syncWait(DefaultApp::create(*settings, dataDir)));
+    const QString uid
+        = syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(kEmail, kAccountPassword))
+              .uid;
+    if (!syncWait(DBService::saveUserData(uid, QStringLiteral("bench"), kEmail)))
+        throw std::runtime_error("the profile could not be written");
+    const QString namePrefix
+        = QStringLiteral("projects/%1/databases/(default)/documents/%2/").arg(project, DBService::kPasswords);
+    for (qsizetype first = 0; first < entries.size(); first += 500) {
+        QJsonArray writes;
+        for (qsizetype i = first; i < std::min(entries.size(), first + 500); ++i) {
+            const Entry &entry = entries[i];
+            PasswordModel record {QUuid::createUuid().toString(QUuid::WithoutBraces), uid, entry.site,
+                entry.username, PasswordEncryptor::encryptForUid(entry.password, uid), std::nullopt,
+                entry.note};
+            const QString name = namePrefix + record.id;
+            writes.append(QJsonObject {{QStringLiteral("update"),
+                QJsonObject {{QStringLiteral("name"), name},
+                    {QStringLiteral("fields"), FirestoreDocumentStore::toFirestoreFields(record.toMap())}}}});
+        }
+        syncWait(asEmulatorAdmin("POST", store + documents + QStringLiteral(":commit"),
+            QJsonDocument(QJsonObject {{QStringLiteral("writes"), writes}}).toJson(QJsonDocument::Compact)));
+    }
+    return uid;
 }
 
 bool writeKeePassXml(const QString &path, const QList<Entry> &entries)

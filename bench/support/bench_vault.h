@@ -31,6 +31,13 @@ void createEmbedded(const QString &dataDir, const QList<Entry> &entries);
 // Installs the embedded application of an existing data folder as the default one.
 void openEmbedded(const QString &dataDir);
 
+// Makes a vault on the Firebase emulators of the deployment settings ($QUILLBOX_DEPLOYMENT and
+// the emulator variables), after wiping them: the user signs up through the app's own client
+// (its session kept for dataDir, so that quillbox-cli --data-dir finds it) and writes the
+// profile; the entries, their passwords in the stored format, go in batches of 500 as an import
+// tool would, as the emulator's administrator. Returns the user's uid.
+QString createFirebase(const QString &dataDir, const QList<Entry> &entries);
+
 // The entries as a KeePass 2 XML export (one group, Title/UserName/Password/URL/Notes).
 bool writeKeePassXml(const QString &path, const QList<Entry> &entries);
 

@@ -19,6 +19,7 @@
 #include "support/fault_proxy.h"
 
 #include <QCoroNetworkReply>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QSet>
 #include <QTemporaryDir>
@@ -165,7 +166,12 @@ private Q_SLOTS:
         }
         store.setPageSize(4);
         store.setMaxPageBytes(30000); // at most one long note per page
-        const int before = m_storeProxy->requests();
+        QList<int> limits; // of each page asked for
+        m_storeProxy->setSchedule([&limits](const FaultProxy::Request &r) {
+            if (r.target.contains(":runQuery"))
+                limits << QJsonDocument::fromJson(r.body)[u"structuredQuery"_qs][u"limit"_qs].toInt();
+            return Fault::None;
+        });
         PasswordProvider vault;
         syncWait(vault.waitUntilLoaded());
         QVERIFY(!vault.loadFailed());
@@ -174,7 +180,10 @@ private Q_SLOTS:
         for (const PasswordModel &entry : vault.passwords())
             ids.insert(entry.id);
         QCOMPARE(ids.size(), 23); // none twice
-        QVERIFY(m_storeProxy->requests() - before > 23 / 4); // pages, and smaller ones for long notes
+        // Page by page: the first as asked, one over the cap asked for again at half the size.
+        QVERIFY2(limits.size() > 2 && limits.first() == 4, qPrintable(QString::number(limits.size())));
+        QVERIFY(std::adjacent_find(limits.cbegin(), limits.cend(), [](int a, int b) { return b == a / 2; })
+            != limits.cend());
 
         // A later page lost for good: the load fails, with its cause.
         m_storeProxy->failNext(

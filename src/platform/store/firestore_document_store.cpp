@@ -245,10 +245,13 @@ QCoro::Task<std::vector<DocumentSnapshot>> FirestoreDocumentStore::whereEqual(
     url.setPath(documentsPath() + QStringLiteral(":runQuery"), QUrl::TolerantMode);
 
     // Page by page in the order of the documents' names, each page after the last name read,
-    // so that a vault of any size arrives whole with a bounded answer per request. A page over
+    // so that a vault of any size arrives whole with a bounded answer per request. Each request
+    // costs the service a pass over the query, so pages are as large as the cap allows: the
+    // first sized for typical entries, the next ones for the entries seen so far; a page over
     // the cap (long notes) is asked for again at half the size.
     std::vector<DocumentSnapshot> found;
-    qsizetype pageSize = m_pageSize;
+    const qint64 budget = m_maxPageBytes * 3 / 4; // room for entries larger than those seen
+    qsizetype pageSize = m_pageSize > 0 ? m_pageSize : std::max<qint64>(1, budget / kTypicalAnswerBytes);
     QString lastName;
     while (true) {
         structured.insert(QStringLiteral("limit"), pageSize);
@@ -271,8 +274,10 @@ QCoro::Task<std::vector<DocumentSnapshot>> FirestoreDocumentStore::whereEqual(
             throw errorOf(*reply);
         const qsizetype before = static_cast<qsizetype>(found.size());
         readQueryPage(reply->body, found, lastName);
-        if (static_cast<qsizetype>(found.size()) - before < pageSize)
+        const qsizetype read = static_cast<qsizetype>(found.size()) - before;
+        if (read < pageSize)
             break;
+        pageSize = std::max<qint64>(1, budget / std::max<qint64>(1, reply->body.size() / read));
     }
     co_return found;
 }

@@ -34,9 +34,10 @@ public:
     QCoro::Task<std::vector<DocumentSnapshot>> whereEqual(
         QString collection, QString field, Value value) override;
 
-    // Documents asked for per page of a query, and the largest answer a page may be; a page
-    // over it is asked for again at half the size.
-    void setPageSize(qsizetype documents) { m_pageSize = std::max<qsizetype>(1, documents); }
+    // The largest answer a page of a query may be (a page over it is asked for again at half
+    // the size), and the documents asked for in the first page (0: as many typical entries
+    // as fit; later pages are sized from the entries seen).
+    void setPageSize(qsizetype documents) { m_pageSize = std::max<qsizetype>(0, documents); }
     void setMaxPageBytes(qint64 bytes) { m_maxPageBytes = bytes; }
     // How long one request may go without progress before it counts as lost.
     void setRequestTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
@@ -73,15 +74,17 @@ private:
 
     // A document is at most 1 MiB in Firestore.
     static constexpr qint64 kMaxAnswerBytes = 4 * 1024 * 1024;
+    // What one entry of a query's answer takes, typically (its name, seven typed fields, the
+    // read time): about 850 bytes.
+    static constexpr qint64 kTypicalAnswerBytes = 900;
     static constexpr int kRetries = 2;
     static constexpr std::chrono::milliseconds kRetryDelay {250};
 
     FirebaseOptions m_options;
     FirebaseAuthClient &m_auth;
     QNetworkAccessManager *m_network;
-    // About 850 bytes of answer per entry: a page of 4,000 is some 3.4 MB, and a 10,000-entry
-    // vault takes three requests.
-    qsizetype m_pageSize = 4000;
-    qint64 m_maxPageBytes = 8 * 1024 * 1024;
+    // A first page of about 14,000 typical entries (12 MB of answer): most vaults in one request.
+    qsizetype m_pageSize = 0;
+    qint64 m_maxPageBytes = 16 * 1024 * 1024;
     std::chrono::milliseconds m_timeout {30000};
 };
