@@ -50,6 +50,7 @@ const Shot kShots[] = {
     {"signup-busy", "replaceNamed('/signup')", "busy:signUpButton"},
     {"home-loading", "replaceNamed('/home')", ""},
     {"home-empty", "replaceNamed('/home')", ""},
+    {"home-load-failed", "replaceNamed('/home')", ""},
     {"home", "replaceNamed('/home')", ""},
     {"home-no-match", "replaceNamed('/home')", "text:searchField=zzz"},
     {"entry-menu", "replaceNamed('/home')", "open:entryMenu"},
@@ -195,6 +196,23 @@ int main(int argc, char *argv[])
                 try {
                     syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(email, password));
                 } catch (const AuthError &) { // made in the other theme's pass
+                    syncWait(DefaultApp::current()->auth().signInWithEmailAndPassword(email, password));
+                }
+            }
+            if (name == "home-load-failed") {
+                // An account whose one entry does not decrypt: the load fails.
+                const QString email = QStringLiteral("broken@example.com");
+                const QString password = QStringLiteral("correct horse battery");
+                try {
+                    const QString broken = syncWait(
+                        DefaultApp::current()->auth().createUserWithEmailAndPassword(email, password))
+                                               .uid;
+                    const ValueMap entry {{QStringLiteral("id"), QStringLiteral("broken")},
+                        {QStringLiteral("uid"), broken},
+                        {QStringLiteral("password"), QStringLiteral("not base64!")}};
+                    syncWait(DefaultApp::current()->store().set(
+                        DBService::kPasswords, QStringLiteral("broken"), entry));
+                } catch (const AuthError &) {
                     syncWait(DefaultApp::current()->auth().signInWithEmailAndPassword(email, password));
                 }
             }
