@@ -1,14 +1,15 @@
-# Warnings for every target of ours; CI turns them into errors.
+# Warnings for every target of ours; QUILLBOX_WERROR (which .ci/run turns on) makes them errors.
+option(QUILLBOX_WERROR "Treat compiler warnings as errors" OFF)
 add_library(quillbox_warnings INTERFACE)
 if(MSVC)
   target_compile_options(quillbox_warnings INTERFACE /W4 /permissive-)
-  if(DEFINED ENV{CI})
+  if(QUILLBOX_WERROR)
     target_compile_options(quillbox_warnings INTERFACE /WX)
   endif()
 else()
   target_compile_options(quillbox_warnings INTERFACE
     -Wall -Wextra -Wold-style-cast -Wnon-virtual-dtor)
-  if(DEFINED ENV{CI})
+  if(QUILLBOX_WERROR)
     target_compile_options(quillbox_warnings INTERFACE -Werror)
   endif()
 endif()
