@@ -422,12 +422,11 @@ QCoro::Task<int> remove(Invocation call)
 
 QCoro::Task<int> setLength(Invocation call)
 {
-    bool number = false;
-    const int length = call.positional.first().toInt(&number);
-    if (!number || length < 8 || length > 99)
+    const std::optional<qint64> length = FieldRules::passwordLength(call.positional.first());
+    if (!length)
         throw Stop {Usage, QStringLiteral("the length must be a whole number from 8 to 99")};
     auto vault = co_await openVault(Entries::NotNeeded);
-    const bool stored = co_await vault->updatePasswordLen(length);
+    const bool stored = co_await vault->updatePasswordLen(*length);
     if (!stored)
         throw Stop {Failure, QStringLiteral("the length could not be stored")};
     co_return Success;

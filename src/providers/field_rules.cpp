@@ -4,11 +4,20 @@
 
 namespace FieldRules {
 
-std::optional<QString> signUpUsername(const QString &text)
+namespace {
+
+std::optional<QString> required(const QString &text, const char *message)
 {
     if (text.isEmpty())
-        return QStringLiteral("Please enter an username");
+        return QString::fromUtf8(message);
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> signUpUsername(const QString &text)
+{
+    return required(text, "Please enter an username");
 }
 
 std::optional<QString> signUpEmail(const QString &text)
@@ -28,6 +37,48 @@ std::optional<QString> signUpPassword(const QString &text)
     if (text.size() < 6)
         return QStringLiteral("Password must be at least 6 characters long");
     return std::nullopt;
+}
+
+std::optional<QString> loginEmail(const QString &text)
+{
+    return required(text, "Please enter an email");
+}
+
+std::optional<QString> loginPassword(const QString &text)
+{
+    return required(text, "Please enter password");
+}
+
+std::optional<QString> resetEmail(const QString &text)
+{
+    return required(text, "Please enter email");
+}
+
+std::optional<QString> entrySite(const QString &text)
+{
+    return required(text, "Please enter site/app name");
+}
+
+std::optional<QString> entryUsername(const QString &text)
+{
+    return required(text, "Please enter username (i.e., email, mobile no., etc)");
+}
+
+std::optional<QString> entryPassword(const QString &text)
+{
+    return required(text, "Please enter password");
+}
+
+std::optional<qint64> passwordLength(const QString &text)
+{
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    bool number = false;
+    const qint64 length = text.toLongLong(&number);
+    if (!number || length < kMinPasswordLength || length > kMaxPasswordLength)
+        return std::nullopt;
+    return length;
 }
 
 } // namespace FieldRules

@@ -1,8 +1,8 @@
 #pragma once
 
-// The rules of the account forms, tested when a form's button is pressed. Each answers the
-// message to show below the field, or nothing when the text passes. Texts are taken as typed:
-// nothing is trimmed, and lengths count UTF-16 code units.
+// Every rule of the app's forms, tested when a form's button is pressed (and by the command-line
+// tool on its arguments). Each answers the message to show below the field, or nothing when the
+// text passes. Texts are taken as typed: nothing is trimmed, and lengths count UTF-16 code units.
 
 #include <QString>
 
@@ -10,9 +10,26 @@
 
 namespace FieldRules {
 
+// Sign-up form.
 std::optional<QString> signUpUsername(const QString &text);
 // Needs something, an "@", something, a "." and something, none of them "@"; more may follow.
 std::optional<QString> signUpEmail(const QString &text);
 std::optional<QString> signUpPassword(const QString &text);
+
+// Login form, and its password-reset dialog.
+std::optional<QString> loginEmail(const QString &text);
+std::optional<QString> loginPassword(const QString &text);
+std::optional<QString> resetEmail(const QString &text);
+
+// Entry form.
+std::optional<QString> entrySite(const QString &text);
+std::optional<QString> entryUsername(const QString &text);
+std::optional<QString> entryPassword(const QString &text);
+
+// The length of generated passwords, as the side drawer and `quillbox-cli set-length` take it:
+// decimal digits only (no sign, no blanks), from 8 to 99. The length, or nothing.
+inline constexpr qint64 kMinPasswordLength = 8;
+inline constexpr qint64 kMaxPasswordLength = 99;
+std::optional<qint64> passwordLength(const QString &text);
 
 } // namespace FieldRules

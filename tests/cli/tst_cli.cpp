@@ -191,6 +191,8 @@ private Q_SLOTS:
         QTest::newRow("99") << u"99"_qs << 0;
         QTest::newRow("100") << u"100"_qs << 2;
         QTest::newRow("abc") << u"abc"_qs << 2;
+        QTest::newRow("+12 (as the drawer, no sign)") << u"+12"_qs << 2;
+        QTest::newRow("' 13' (as the drawer, no blank)") << u" 13"_qs << 2;
     }
 
     void setLength()
@@ -198,7 +200,7 @@ private Q_SLOTS:
         QFETCH(QString, value);
         QFETCH(int, code);
         signUp();
-        const Result r = cli({u"set-length"_qs, value});
+        const Result r = cli({u"set-length"_qs, u"--"_qs, value});
         QCOMPARE(r.code, code);
         if (code == 0) {
             QCOMPARE(cli({u"generate"_qs}).out.trimmed().size(), value.toInt());

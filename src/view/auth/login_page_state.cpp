@@ -1,6 +1,7 @@
 #include "view/auth/login_page_state.h"
 
 #include "platform/devlog.h"
+#include "providers/field_rules.h"
 #include "services/auth_service.h"
 #include "services/google_signin_desktop.h"
 #include "view/shell/frame_trace.h"
@@ -59,8 +60,8 @@ void LoginPageState::setLoggingIn(bool busy)
 
 void LoginPageState::login()
 {
-    m_emailError = m_email.isEmpty() ? QStringLiteral("Please enter an email") : QString();
-    m_passwordError = m_password.isEmpty() ? QStringLiteral("Please enter password") : QString();
+    m_emailError = FieldRules::loginEmail(m_email).value_or(QString());
+    m_passwordError = FieldRules::loginPassword(m_password).value_or(QString());
     Q_EMIT messagesChanged();
     if (!m_emailError.isEmpty() || !m_passwordError.isEmpty())
         return;
@@ -96,7 +97,7 @@ void LoginPageState::openReset()
 
 void LoginPageState::confirmReset()
 {
-    m_resetError = m_resetEmail.isEmpty() ? QStringLiteral("Please enter email") : QString();
+    m_resetError = FieldRules::resetEmail(m_resetEmail).value_or(QString());
     Q_EMIT messagesChanged();
     if (m_resetError.isEmpty())
         sendReset(m_resetEmail);

@@ -1,25 +1,12 @@
 #include "view/home/drawer_state.h"
 
 #include "platform/devlog.h"
+#include "providers/field_rules.h"
 #include "providers/password_provider.h"
 #include "services/auth_service.h"
 #include "view/home/home_state.h"
 
 #include <QVariant>
-
-bool DrawerState::isValidLength(const QString &text, qint64 *value)
-{
-    bool number = false;
-    const qint64 length = text.toLongLong(&number);
-    for (const QChar c : text)
-        if (!c.isDigit())
-            return false;
-    if (!number || length < 8 || length > 99)
-        return false;
-    if (value)
-        *value = length;
-    return true;
-}
 
 void DrawerState::open(HomeState *home)
 {
@@ -38,13 +25,13 @@ void DrawerState::editOrSave()
         Q_EMIT stateChanged();
         return;
     }
-    qint64 length = 0;
-    m_lengthInvalid = !isValidLength(m_lengthText, &length);
+    const std::optional<qint64> length = FieldRules::passwordLength(m_lengthText);
+    m_lengthInvalid = !length;
     Q_EMIT stateChanged();
     if (m_lengthInvalid || !m_home)
         return;
     qCInfo(lcDev) << "PWD LEN Valid!";
-    save(length);
+    save(*length);
 }
 
 QCoro::Task<> DrawerState::save(qint64 length)

@@ -31,9 +31,6 @@ public:
     // Signs out, then shows the login screen whatever the answer.
     Q_INVOKABLE void logout(QObject *navigator);
 
-    // The field's rule: a decimal integer from 8 to 99 (leading zeros allowed).
-    static bool isValidLength(const QString &text, qint64 *value = nullptr);
-
 Q_SIGNALS:
     void lengthTextChanged();
     void stateChanged();

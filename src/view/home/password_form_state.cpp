@@ -1,6 +1,7 @@
 #include "view/home/password_form_state.h"
 
 #include "platform/clipboard.h"
+#include "providers/field_rules.h"
 
 PasswordFormState::PasswordFormState(QObject *parent)
     : QObject(parent)
@@ -60,11 +61,9 @@ void PasswordFormState::endButton()
         setMode(m_isNew, true);
         return;
     }
-    m_siteError = m_site.isEmpty() ? QStringLiteral("Please enter site/app name") : QString();
-    m_usernameError = m_username.isEmpty()
-        ? QStringLiteral("Please enter username (i.e., email, mobile no., etc)")
-        : QString();
-    m_passwordError = m_password.isEmpty() ? QStringLiteral("Please enter password") : QString();
+    m_siteError = FieldRules::entrySite(m_site).value_or(QString());
+    m_usernameError = FieldRules::entryUsername(m_username).value_or(QString());
+    m_passwordError = FieldRules::entryPassword(m_password).value_or(QString());
     Q_EMIT messagesChanged();
     if (m_siteError.isEmpty() && m_usernameError.isEmpty() && m_passwordError.isEmpty())
         Q_EMIT saveRequested();
