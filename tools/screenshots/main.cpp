@@ -75,7 +75,8 @@ QString prepare(QObject *page, const char *steps)
             QObject *dialog = page->findChild<QObject *>(QStringLiteral("passwordForm"));
             if (!home || !dialog)
                 return QStringLiteral("no home screen");
-            home->openEntry(step.section(u':', 1).toInt(), dialog->property("form").value<QObject *>());
+            home->openEntry(step.section(u':', 1).toInt(),
+                qobject_cast<PasswordFormState *>(dialog->property("form").value<QObject *>()));
             QMetaObject::invokeMethod(dialog, "open");
             QTest::qWait(400);
             continue;

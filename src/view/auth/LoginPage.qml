@@ -13,7 +13,7 @@ Page {
 
     LoginPageState {
         id: form
-        navigator: page.StackView.view
+        onRouteRequested: (route, mode) => page.StackView.view.go(route, mode)
     }
 
     Component.onCompleted: form.start()

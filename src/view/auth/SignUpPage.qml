@@ -12,7 +12,7 @@ Page {
 
     SignUpPageState {
         id: form
-        navigator: page.StackView.view
+        onRouteRequested: (route, mode) => page.StackView.view.go(route, mode)
     }
 
     ScrollView {

@@ -6,8 +6,8 @@
 #include "services/google_signin_desktop.h"
 #include "view/shell/frame_trace.h"
 
+#include <QMetaMethod>
 #include <QPointer>
-#include <QVariant>
 
 LoginPageState::LoginPageState(QObject *parent)
     : QObject(parent)
@@ -20,14 +20,12 @@ LoginPageState::~LoginPageState()
     m_server.closeServer();
 }
 
-bool LoginPageState::replaceRoute(const QString &route)
+bool LoginPageState::requestRoute(const QString &route)
 {
-    if (!m_navigator)
+    if (!isSignalConnected(QMetaMethod::fromSignal(&LoginPageState::routeRequested)))
         return false;
-    QVariant replaced;
-    return QMetaObject::invokeMethod(m_navigator, "replaceNamed", Q_RETURN_ARG(QVariant, replaced),
-               Q_ARG(QVariant, QVariant(route)))
-        && !replaced.isNull();
+    Q_EMIT routeRequested(route, RouteRequest::Replace);
+    return true;
 }
 
 void LoginPageState::start()
@@ -43,7 +41,7 @@ QCoro::Task<> LoginPageState::startServer()
     QPointer self(this);
     // The server drops this context when it closes, which this state's destructor makes it do.
     const bool ready = co_await m_server.initializeLocalServer(
-        [this](const QString &route) { return replaceRoute(route); });
+        [this](const QString &route) { return requestRoute(route); });
     if (!self)
         co_return;
     m_isServerReady = ready;
@@ -77,7 +75,7 @@ QCoro::Task<> LoginPageState::sendLogin(QString email, QString password)
         co_return;
     if (status == QLatin1StringView("Login Successful")) {
         setLoggingIn(false);
-        if (replaceRoute(QStringLiteral("/home")))
+        if (requestRoute(QStringLiteral("/home")))
             co_return; // this screen is on its way out
     }
     if (self)

@@ -4,6 +4,7 @@
 // text, and the loopback server it owns from creation to removal.
 
 #include "services/local_server.h"
+#include "view/shell/route_request.h"
 
 #include <QObject>
 #include <QPointer>
@@ -23,8 +24,6 @@ class LoginPageState : public QObject
     Q_PROPERTY(bool obscurePassword READ obscurePassword NOTIFY obscurePasswordChanged)
     Q_PROPERTY(bool isLoggingIn READ isLoggingIn NOTIFY isLoggingInChanged)
     Q_PROPERTY(bool isServerReady READ isServerReady NOTIFY isServerReadyChanged)
-    // The route stack this screen lives in; routes change through it.
-    Q_PROPERTY(QObject *navigator READ navigator WRITE setNavigator NOTIFY navigatorChanged)
 public:
     explicit LoginPageState(QObject *parent = nullptr);
     ~LoginPageState() override;
@@ -37,17 +36,6 @@ public:
     bool isServerReady() const { return m_isServerReady; }
 
     // Starts the screen's loopback server; the Google picture shows a spinner until it answers.
-    // A weak reference: the stack may go first. (Not a MEMBER property: moc would write a raw
-    // pointer over the QPointer.)
-    QObject *navigator() const { return m_navigator; }
-    void setNavigator(QObject *navigator)
-    {
-        if (navigator == m_navigator)
-            return;
-        m_navigator = navigator;
-        Q_EMIT navigatorChanged();
-    }
-
     Q_INVOKABLE void start();
     Q_INVOKABLE void login();
     Q_INVOKABLE void toggleObscurePassword();
@@ -64,19 +52,20 @@ Q_SIGNALS:
     void obscurePasswordChanged();
     void isLoggingInChanged();
     void isServerReadyChanged();
-    void navigatorChanged();
     void resetSent();
+    // "/home" after a sign-in; the page shows it.
+    void routeRequested(const QString &route, RouteRequest::Mode mode);
 
 private:
     QCoro::Task<> startServer();
     QCoro::Task<> sendLogin(QString email, QString password);
     QCoro::Task<> sendReset(QString email);
     QCoro::Task<> openGoogle();
-    bool replaceRoute(const QString &route);
+    // Asks for the route; false when no page handles the request.
+    bool requestRoute(const QString &route);
     void setLoggingIn(bool busy);
 
     LocalServer m_server;
-    QPointer<QObject> m_navigator;
     QString m_email;
     QString m_password;
     QString m_resetEmail;

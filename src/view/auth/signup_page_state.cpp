@@ -45,9 +45,7 @@ QCoro::Task<> SignUpPageState::createAccount(QString username, QString email, QS
             saved = co_await DBService::saveUserData(user->uid, username, email);
         if (saved && self) {
             setBusy(false);
-            if (m_navigator)
-                QMetaObject::invokeMethod(
-                    m_navigator, "pushNamedRemovingAll", Q_ARG(QVariant, QVariant(QStringLiteral("/home"))));
+            Q_EMIT routeRequested(QStringLiteral("/home"), RouteRequest::PushRemovingAll);
             co_return;
         }
     }

@@ -2,6 +2,8 @@
 
 // The sign-up screen's state: its three fields and their messages, and the busy label.
 
+#include "view/shell/route_request.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -21,7 +23,6 @@ class SignUpPageState : public QObject
     Q_PROPERTY(bool obscurePassword READ obscurePassword NOTIFY obscurePasswordChanged)
     Q_PROPERTY(bool isCreatingAccount READ isCreatingAccount NOTIFY busyChanged)
     Q_PROPERTY(QString buttonText READ buttonText NOTIFY busyChanged)
-    Q_PROPERTY(QObject *navigator READ navigator WRITE setNavigator NOTIFY navigatorChanged)
 public:
     using QObject::QObject;
 
@@ -31,17 +32,6 @@ public:
     bool obscurePassword() const { return m_obscurePassword; }
     bool isCreatingAccount() const { return m_isCreatingAccount; }
     QString buttonText() const { return m_buttonText; }
-
-    // A weak reference: the stack may go first. (Not a MEMBER property: moc would write a raw
-    // pointer over the QPointer.)
-    QObject *navigator() const { return m_navigator; }
-    void setNavigator(QObject *navigator)
-    {
-        if (navigator == m_navigator)
-            return;
-        m_navigator = navigator;
-        Q_EMIT navigatorChanged();
-    }
 
     Q_INVOKABLE void signUp();
     Q_INVOKABLE void toggleObscurePassword();
@@ -53,13 +43,13 @@ Q_SIGNALS:
     void messagesChanged();
     void obscurePasswordChanged();
     void busyChanged();
-    void navigatorChanged();
+    // "/home" alone, once the account and its profile exist; the page shows it.
+    void routeRequested(const QString &route, RouteRequest::Mode mode);
 
 private:
     QCoro::Task<> createAccount(QString username, QString email, QString password);
     void setBusy(bool busy);
 
-    QPointer<QObject> m_navigator;
     QString m_username;
     QString m_email;
     QString m_password;

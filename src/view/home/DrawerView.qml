@@ -9,7 +9,7 @@ import Quillbox.Theme
 Drawer {
     id: drawer
 
-    function logout() { drawerState.logout(drawer.navigator) }
+    function logout() { drawerState.logout() }
     objectName: "drawer"
 
     required property HomeState home
@@ -18,7 +18,10 @@ Drawer {
     width: Math.min(parent.width * 0.8, 340)
     height: parent.height
 
-    DrawerState { id: drawerState }
+    DrawerState {
+        id: drawerState
+        onRouteRequested: (route, mode) => drawer.navigator.go(route, mode)
+    }
     onAboutToShow: drawerState.open(drawer.home)
 
     ColumnLayout {

@@ -49,15 +49,15 @@ QCoro::Task<> DrawerState::save(qint64 length)
     }
 }
 
-void DrawerState::logout(QObject *navigator)
+void DrawerState::logout()
 {
-    signOut(QPointer<QObject>(navigator));
+    signOut();
 }
 
-QCoro::Task<> DrawerState::signOut(QPointer<QObject> navigator)
+QCoro::Task<> DrawerState::signOut()
 {
+    QPointer self(this);
     co_await AuthService::logout();
-    if (navigator)
-        QMetaObject::invokeMethod(
-            navigator, "replaceNamed", Q_ARG(QVariant, QVariant(QStringLiteral("/login"))));
+    if (self)
+        Q_EMIT routeRequested(QStringLiteral("/login"), RouteRequest::Replace);
 }

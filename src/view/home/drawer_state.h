@@ -4,6 +4,7 @@
 // afresh at each opening of the drawer.
 
 #include "view/home/home_state.h"
+#include "view/shell/route_request.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -28,16 +29,17 @@ public:
     Q_INVOKABLE void open(HomeState *home);
     // Edit, or check and save the typed length.
     Q_INVOKABLE void editOrSave();
-    // Signs out, then shows the login screen whatever the answer.
-    Q_INVOKABLE void logout(QObject *navigator);
+    // Signs out, then asks for the login screen whatever the answer.
+    Q_INVOKABLE void logout();
 
 Q_SIGNALS:
     void lengthTextChanged();
     void stateChanged();
+    void routeRequested(const QString &route, RouteRequest::Mode mode);
 
 private:
     QCoro::Task<> save(qint64 length);
-    QCoro::Task<> signOut(QPointer<QObject> navigator);
+    QCoro::Task<> signOut();
 
     QPointer<HomeState> m_home;
     QString m_lengthText;

@@ -61,9 +61,8 @@ void HomeState::setSaving(bool saving)
     Q_EMIT isSavingChanged();
 }
 
-bool HomeState::openEntry(int row, QObject *form)
+bool HomeState::openEntry(int row, PasswordFormState *state)
 {
-    auto *state = qobject_cast<PasswordFormState *>(form);
     const PasswordModel *entry = m_entries.entryAt(row);
     if (!state || !entry)
         return false;
@@ -77,21 +76,22 @@ QString HomeState::generatePassword() const
     return m_vault->generateSecurePassword();
 }
 
-void HomeState::save(QObject *form)
+void HomeState::save(PasswordFormState *form)
 {
-    saveEntry(QPointer<QObject>(form));
+    saveEntry(QPointer<PasswordFormState>(form));
 }
 
-QCoro::Task<> HomeState::saveEntry(QPointer<QObject> form)
+QCoro::Task<> HomeState::saveEntry(QPointer<PasswordFormState> form)
 {
-    auto *state = qobject_cast<PasswordFormState *>(form.data());
+    PasswordFormState *state = form.data();
     if (!state)
         co_return;
     QPointer self(this);
+    const bool isNew = state->isNew(); // the form may close while the vault works
     setSaving(true);
     bool saved = false;
     try {
-        if (state->isNew())
+        if (isNew)
             co_await m_vault->add_password(
                 state->site(), state->username(), state->password(), state->note());
         else
@@ -100,13 +100,13 @@ QCoro::Task<> HomeState::saveEntry(QPointer<QObject> form)
         saved = self && m_vault->lastWriteSucceeded();
     } catch (const std::exception &error) {
         // Nobody signed in, or the password could not be encrypted: nothing was stored.
-        if (state->isNew())
+        if (isNew)
             qCWarning(lcDev).noquote() << QStringLiteral("error: ") + QString::fromStdString(error.what());
     }
     if (self)
         setSaving(false);
-    if (auto *stillOpen = qobject_cast<PasswordFormState *>(form.data()))
-        stillOpen->saveFinished(saved);
+    if (form)
+        form->saveFinished(saved);
 }
 
 void HomeState::deleteEntry(const QString &id)

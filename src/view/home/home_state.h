@@ -3,6 +3,7 @@
 // The home route's state: the one vault state of this visit of "/home" (created with the route,
 // gone with it) and the list the home screen shows of it.
 
+#include "view/home/password_form_state.h"
 #include "view/home/password_list_model.h"
 
 #include <QCoroTask>
@@ -43,11 +44,11 @@ public:
     PasswordProvider &vault() { return *m_vault; }
     bool isSaving() const { return m_isSaving; }
 
-    // Fills the form with the entry shown at `row` (view mode).
-    // Fills the form with the entry shown at `row`; false, touching nothing, when there is none.
-    Q_INVOKABLE bool openEntry(int row, QObject *form);
+    // Fills the form with the entry shown at `row` (view mode); false, touching nothing, when
+    // there is none.
+    Q_INVOKABLE bool openEntry(int row, PasswordFormState *form);
     // Saves what the form holds (adds or updates), then tells the form how it went.
-    Q_INVOKABLE void save(QObject *form);
+    Q_INVOKABLE void save(PasswordFormState *form);
     Q_INVOKABLE QString generatePassword() const;
     // Deletes the entry; deleteFinished() once the vault has answered, however it answered.
     Q_INVOKABLE void deleteEntry(const QString &id);
@@ -66,7 +67,7 @@ Q_SIGNALS:
     void deleteFinished();
 
 private:
-    QCoro::Task<> saveEntry(QPointer<QObject> form);
+    QCoro::Task<> saveEntry(QPointer<PasswordFormState> form);
     QCoro::Task<> removeEntry(QString id);
     void setSaving(bool saving);
 

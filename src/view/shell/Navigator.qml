@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Quillbox
 
 // The route stack. Every route change names one entry of `routes`; a name outside it is a
 // programming error and changes nothing.
@@ -28,5 +29,10 @@ StackView {
     // Shows the route with every other screen removed beneath it.
     function pushNamedRemovingAll(name) {
         return replace(null, component(name));
+    }
+
+    // What a screen's state asks for with routeRequested(route, mode).
+    function go(name, mode) {
+        return mode === RouteRequest.PushRemovingAll ? pushNamedRemovingAll(name) : replaceNamed(name);
     }
 }
