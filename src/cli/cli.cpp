@@ -254,10 +254,11 @@ const PasswordModel &findEntry(const PasswordProvider &vault, const QString &id)
     return *found;
 }
 
-QCoro::Task<int> statusOutcome(QString status, QString success)
+// Prints the outcome's status text; the exit status follows it.
+int reported(AuthOutcome outcome)
 {
-    print(stdout, status + u'\n');
-    co_return status == success ? Success : Failure;
+    print(stdout, text(outcome) + u'\n');
+    return succeeded(outcome) ? Success : Failure;
 }
 
 QCoro::Task<int> signup(Invocation call)
@@ -273,9 +274,9 @@ QCoro::Task<int> signup(Invocation call)
     if (!problems.isEmpty())
         throw Stop {Failure, problems.join(QStringLiteral("; "))};
 
-    const QString status = co_await AuthService::createAccountWithEmail(email, password);
-    print(stdout, status + u'\n');
-    if (status != QLatin1StringView("Account Created"))
+    // (No co_await inside a condition or an argument: GCC 12 mishandles temporaries there.)
+    const AuthOutcome created = co_await AuthService::createAccountWithEmail(email, password);
+    if (reported(created) != Success)
         co_return Failure;
     const std::optional<AuthUser> user = DefaultApp::current()->auth().currentUser();
     // (No co_await inside a condition: GCC 12 mishandles temporaries there.)
@@ -294,9 +295,8 @@ QCoro::Task<int> resetPassword(Invocation call)
     if (email.has_value() == code.has_value())
         throw Stop {Usage, QStringLiteral("reset-password needs either --email or --code")};
     if (email) {
-        const QString status = co_await AuthService::forgotPassword(*email);
-        const int outcome
-            = co_await statusOutcome(status, QStringLiteral("Password reset link sent to your email!"));
+        const AuthOutcome sent = co_await AuthService::forgotPassword(*email);
+        const int outcome = reported(sent);
         const DefaultApp *app = DefaultApp::current();
         if (outcome == Success && app->settings().usesEmbeddedDefault())
             print(stderr,
@@ -439,11 +439,13 @@ QCoro::Task<int> dispatch(Invocation call)
         co_return co_await signup(call);
     if (c == QLatin1StringView("login")) {
         const QString password = readSecret(QStringLiteral("Password: "));
-        co_return co_await statusOutcome(co_await AuthService::loginWithEmail(*call.value("email"), password),
-            QStringLiteral("Login Successful"));
+        const AuthOutcome outcome = co_await AuthService::loginWithEmail(*call.value("email"), password);
+        co_return reported(outcome);
     }
-    if (c == QLatin1StringView("logout"))
-        co_return co_await statusOutcome(co_await AuthService::logout(), QStringLiteral("logged out"));
+    if (c == QLatin1StringView("logout")) {
+        const AuthOutcome outcome = co_await AuthService::logout();
+        co_return reported(outcome);
+    }
     if (c == QLatin1StringView("reset-password"))
         co_return co_await resetPassword(call);
     if (c == QLatin1StringView("whoami"))

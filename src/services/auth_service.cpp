@@ -5,15 +5,6 @@
 
 namespace {
 
-const QString kLoginSuccessful = QStringLiteral("Login Successful");
-const QString kLoginFailed = QStringLiteral("Failed to login");
-const QString kAccountCreated = QStringLiteral("Account Created");
-const QString kSignupFailed = QStringLiteral("Failed to signup");
-const QString kResetSent = QStringLiteral("Password reset link sent to your email!");
-const QString kResetFailed = QStringLiteral("Failed to sent password reset link");
-const QString kLoggedOut = QStringLiteral("logged out");
-const QString kLogoutFailed = QStringLiteral("Failed to logout");
-
 DefaultApp &app()
 {
     DefaultApp *current = DefaultApp::current();
@@ -36,53 +27,82 @@ void logFailure(const char *operation, const std::exception &error)
 
 } // namespace
 
-QCoro::Task<QString> AuthService::loginWithEmail(QString email, QString password)
+QString text(AuthOutcome outcome)
+{
+    switch (outcome) {
+    case AuthOutcome::LoginSuccessful:
+        return QStringLiteral("Login Successful");
+    case AuthOutcome::LoginFailed:
+        return QStringLiteral("Failed to login");
+    case AuthOutcome::AccountCreated:
+        return QStringLiteral("Account Created");
+    case AuthOutcome::SignupFailed:
+        return QStringLiteral("Failed to signup");
+    case AuthOutcome::ResetSent:
+        return QStringLiteral("Password reset link sent to your email!");
+    case AuthOutcome::ResetFailed:
+        return QStringLiteral("Failed to sent password reset link");
+    case AuthOutcome::LoggedOut:
+        return QStringLiteral("logged out");
+    case AuthOutcome::LogoutFailed:
+        return QStringLiteral("Failed to logout");
+    }
+    Q_UNREACHABLE();
+}
+
+bool succeeded(AuthOutcome outcome)
+{
+    return outcome == AuthOutcome::LoginSuccessful || outcome == AuthOutcome::AccountCreated
+        || outcome == AuthOutcome::ResetSent || outcome == AuthOutcome::LoggedOut;
+}
+
+QCoro::Task<AuthOutcome> AuthService::loginWithEmail(QString email, QString password)
 {
     try {
         co_await app().auth().signInWithEmailAndPassword(email, password);
-        co_return kLoginSuccessful;
+        co_return AuthOutcome::LoginSuccessful;
     } catch (const AuthError &error) {
         logRefusal("loginWithEmail", error);
     } catch (const std::exception &error) {
         logFailure("loginWithEmail", error);
     }
-    co_return kLoginFailed;
+    co_return AuthOutcome::LoginFailed;
 }
 
-QCoro::Task<QString> AuthService::createAccountWithEmail(QString email, QString password)
+QCoro::Task<AuthOutcome> AuthService::createAccountWithEmail(QString email, QString password)
 {
     try {
         co_await app().auth().createUserWithEmailAndPassword(email, password);
-        co_return kAccountCreated;
+        co_return AuthOutcome::AccountCreated;
     } catch (const AuthError &error) {
         logRefusal("createAccountWithEmail", error);
     } catch (const std::exception &error) {
         logFailure("createAccountWithEmail", error);
     }
-    co_return kSignupFailed;
+    co_return AuthOutcome::SignupFailed;
 }
 
-QCoro::Task<QString> AuthService::forgotPassword(QString email)
+QCoro::Task<AuthOutcome> AuthService::forgotPassword(QString email)
 {
     try {
         co_await app().auth().sendPasswordResetEmail(email);
-        co_return kResetSent;
+        co_return AuthOutcome::ResetSent;
     } catch (const std::exception &error) {
         logFailure("forgotPassword", error);
     }
-    co_return kResetFailed;
+    co_return AuthOutcome::ResetFailed;
 }
 
-QCoro::Task<QString> AuthService::logout()
+QCoro::Task<AuthOutcome> AuthService::logout()
 {
     try {
         co_await app().auth().signOut();
         co_await app().googleSignIn().signOut();
-        co_return kLoggedOut;
+        co_return AuthOutcome::LoggedOut;
     } catch (const std::exception &error) {
         logFailure("logout", error);
     }
-    co_return kLogoutFailed;
+    co_return AuthOutcome::LogoutFailed;
 }
 
 QCoro::Task<bool> AuthService::isLoggedIn()

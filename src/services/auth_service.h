@@ -1,26 +1,42 @@
 #pragma once
 
-// The account operations the screens use, answered as plain results: a fixed status string or
-// true/false. Stateless: every call goes to the authentication client of the default
-// application. Failures never reach the caller; their cause goes to the developer log.
+// The account operations the screens use, answered as plain results: an outcome with a fixed
+// status text, or true/false. Stateless: every call goes to the authentication client of the
+// default application. Failures never reach the caller; their cause goes to the developer log.
 
 #include <QCoroTask>
 #include <QString>
+
+// What an account operation came to. Callers compare outcomes, never their texts.
+enum class AuthOutcome {
+    LoginSuccessful,
+    LoginFailed,
+    AccountCreated,
+    SignupFailed,
+    ResetSent,
+    ResetFailed,
+    LoggedOut,
+    LogoutFailed,
+};
+
+// The status text shown for an outcome ("Login Successful", "Failed to login", ...).
+QString text(AuthOutcome outcome);
+bool succeeded(AuthOutcome outcome);
 
 class AuthService
 {
 public:
     AuthService() = delete;
 
-    // "Login Successful" or "Failed to login".
-    static QCoro::Task<QString> loginWithEmail(QString email, QString password);
-    // "Account Created" or "Failed to signup". On success the new account is signed in.
-    static QCoro::Task<QString> createAccountWithEmail(QString email, QString password);
-    // "Password reset link sent to your email!" or "Failed to sent password reset link".
-    static QCoro::Task<QString> forgotPassword(QString email);
-    // Signs out of the account service, then of the Google sign-in client: "logged out" or
-    // "Failed to logout". A completed account sign-out stays in force when the second fails.
-    static QCoro::Task<QString> logout();
+    // LoginSuccessful or LoginFailed.
+    static QCoro::Task<AuthOutcome> loginWithEmail(QString email, QString password);
+    // AccountCreated or SignupFailed. On success the new account is signed in.
+    static QCoro::Task<AuthOutcome> createAccountWithEmail(QString email, QString password);
+    // ResetSent or ResetFailed.
+    static QCoro::Task<AuthOutcome> forgotPassword(QString email);
+    // Signs out of the account service, then of the Google sign-in client: LoggedOut or
+    // LogoutFailed. A completed account sign-out stays in force when the second fails.
+    static QCoro::Task<AuthOutcome> logout();
     // Whether the authentication client has a signed-in user. Never fails.
     static QCoro::Task<bool> isLoggedIn();
 };

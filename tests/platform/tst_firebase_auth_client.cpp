@@ -107,7 +107,7 @@ private Q_SLOTS:
             DefaultApp::Backends {.auth = makeClient(),
                 .googleSignIn = std::make_unique<GoogleSignInClient>(),
                 .database = {}}));
-        QCOMPARE(syncWait(AuthService::loginWithEmail(u"ivy@example.com"_qs, u"ivy's secret"_qs)),
+        QCOMPARE(text(syncWait(AuthService::loginWithEmail(u"ivy@example.com"_qs, u"ivy's secret"_qs))),
             u"Failed to login"_qs);
         QVERIFY(log.contains(u"loginWithEmail : cannot reach the authentication service"_qs));
         QVERIFY(!log.contains(u"fake-api-key"_qs));

@@ -161,17 +161,18 @@ private Q_SLOTS:
     {
         QFETCH(Backend, backend);
         start(backend);
-        QCOMPARE(
-            syncWait(AuthService::createAccountWithEmail(u"Ada@Example.com"_qs, password("correct horse 1"))),
+        QCOMPARE(text(syncWait(AuthService::createAccountWithEmail(
+                     u"Ada@Example.com"_qs, password("correct horse 1")))),
             u"Account Created"_qs);
         QVERIFY(syncWait(AuthService::isLoggedIn()));
         const std::optional<AuthUser> created = auth().currentUser();
         QVERIFY(created && !created->uid.isEmpty());
         QCOMPARE(created->email.toLower(), u"ada@example.com"_qs);
 
-        QCOMPARE(syncWait(AuthService::logout()), u"logged out"_qs);
+        QCOMPARE(text(syncWait(AuthService::logout())), u"logged out"_qs);
         QVERIFY(!syncWait(AuthService::isLoggedIn()));
-        QCOMPARE(syncWait(AuthService::loginWithEmail(u"Ada@Example.com"_qs, password("correct horse 1"))),
+        QCOMPARE(
+            text(syncWait(AuthService::loginWithEmail(u"Ada@Example.com"_qs, password("correct horse 1")))),
             u"Login Successful"_qs);
         QCOMPARE(auth().currentUser()->uid, created->uid);
     }
@@ -181,12 +182,13 @@ private Q_SLOTS:
     {
         QFETCH(Backend, backend);
         start(backend);
-        QCOMPARE(
-            syncWait(AuthService::createAccountWithEmail(u"bob@example.com"_qs, password("hunter2hunter2"))),
+        QCOMPARE(text(syncWait(
+                     AuthService::createAccountWithEmail(u"bob@example.com"_qs, password("hunter2hunter2")))),
             u"Account Created"_qs);
-        QCOMPARE(syncWait(AuthService::logout()), u"logged out"_qs);
+        QCOMPARE(text(syncWait(AuthService::logout())), u"logged out"_qs);
         m_logCapture->clear();
-        QCOMPARE(syncWait(AuthService::loginWithEmail(u"bob@example.com"_qs, password("hunter3hunter3"))),
+        QCOMPARE(
+            text(syncWait(AuthService::loginWithEmail(u"bob@example.com"_qs, password("hunter3hunter3")))),
             u"Failed to login"_qs);
         QVERIFY(!syncWait(AuthService::isLoggedIn()));
         // The embedded service answers as the hosted one does with e-mail enumeration
@@ -202,12 +204,12 @@ private Q_SLOTS:
     {
         QFETCH(Backend, backend);
         start(backend);
-        QCOMPARE(
-            syncWait(AuthService::createAccountWithEmail(u"carol@example.com"_qs, password("first-secret"))),
+        QCOMPARE(text(syncWait(
+                     AuthService::createAccountWithEmail(u"carol@example.com"_qs, password("first-secret")))),
             u"Account Created"_qs);
         const QString uid = auth().currentUser()->uid;
-        QCOMPARE(
-            syncWait(AuthService::createAccountWithEmail(u"carol@example.com"_qs, password("second-secret"))),
+        QCOMPARE(text(syncWait(AuthService::createAccountWithEmail(
+                     u"carol@example.com"_qs, password("second-secret")))),
             u"Failed to signup"_qs);
         QVERIFY(m_logCapture->contains(u"EMAIL_EXISTS"_qs));
         QCOMPARE(auth().currentUser()->uid, uid); // still the first account, signed in
@@ -234,11 +236,13 @@ private Q_SLOTS:
         QFETCH(QString, email);
         QFETCH(QString, password);
         start(backend);
-        QCOMPARE(syncWait(AuthService::createAccountWithEmail(email, password)), u"Failed to signup"_qs);
-        QCOMPARE(syncWait(AuthService::loginWithEmail(email, password)), u"Failed to login"_qs);
+        QCOMPARE(
+            text(syncWait(AuthService::createAccountWithEmail(email, password))), u"Failed to signup"_qs);
+        QCOMPARE(text(syncWait(AuthService::loginWithEmail(email, password))), u"Failed to login"_qs);
         QVERIFY(!syncWait(AuthService::isLoggedIn()));
         if (email.isEmpty())
-            QCOMPARE(syncWait(AuthService::forgotPassword(email)), u"Failed to sent password reset link"_qs);
+            QCOMPARE(
+                text(syncWait(AuthService::forgotPassword(email))), u"Failed to sent password reset link"_qs);
     }
 
     void passwordResetSetsANewPasswordOnce_data() { backends(); }
@@ -246,20 +250,22 @@ private Q_SLOTS:
     {
         QFETCH(Backend, backend);
         start(backend);
-        QCOMPARE(
-            syncWait(AuthService::createAccountWithEmail(u"erin@example.com"_qs, password("old password 1"))),
+        QCOMPARE(text(syncWait(AuthService::createAccountWithEmail(
+                     u"erin@example.com"_qs, password("old password 1")))),
             u"Account Created"_qs);
-        QCOMPARE(syncWait(AuthService::logout()), u"logged out"_qs);
+        QCOMPARE(text(syncWait(AuthService::logout())), u"logged out"_qs);
 
-        QCOMPARE(syncWait(AuthService::forgotPassword(u"erin@example.com"_qs)),
+        QCOMPARE(text(syncWait(AuthService::forgotPassword(u"erin@example.com"_qs))),
             u"Password reset link sent to your email!"_qs);
         const QString code = resetCode(backend, u"erin@example.com"_qs);
         QVERIFY(!code.isEmpty());
         syncWait(auth().confirmPasswordReset(code, password("new password 2")));
 
-        QCOMPARE(syncWait(AuthService::loginWithEmail(u"erin@example.com"_qs, password("old password 1"))),
+        QCOMPARE(
+            text(syncWait(AuthService::loginWithEmail(u"erin@example.com"_qs, password("old password 1")))),
             u"Failed to login"_qs);
-        QCOMPARE(syncWait(AuthService::loginWithEmail(u"erin@example.com"_qs, password("new password 2"))),
+        QCOMPARE(
+            text(syncWait(AuthService::loginWithEmail(u"erin@example.com"_qs, password("new password 2")))),
             u"Login Successful"_qs);
         QVERIFY_THROWS_EXCEPTION(
             AuthError, syncWait(auth().confirmPasswordReset(code, password("third one 3"))));
@@ -270,10 +276,10 @@ private Q_SLOTS:
     {
         QFETCH(Backend, backend);
         start(backend, std::make_unique<FailingGoogleSignIn>());
-        QCOMPARE(syncWait(AuthService::createAccountWithEmail(
-                     u"frank@example.com"_qs, password("frank's secret"))),
+        QCOMPARE(text(syncWait(AuthService::createAccountWithEmail(
+                     u"frank@example.com"_qs, password("frank's secret")))),
             u"Account Created"_qs);
-        QCOMPARE(syncWait(AuthService::logout()), u"Failed to logout"_qs);
+        QCOMPARE(text(syncWait(AuthService::logout())), u"Failed to logout"_qs);
         QVERIFY(m_logCapture->contains(u"logout : google sign-out failed"_qs));
         QVERIFY(!syncWait(AuthService::isLoggedIn()));
     }
@@ -283,7 +289,7 @@ private Q_SLOTS:
     {
         QFETCH(Backend, backend);
         start(backend);
-        QCOMPARE(syncWait(AuthService::logout()), u"logged out"_qs);
+        QCOMPARE(text(syncWait(AuthService::logout())), u"logged out"_qs);
         QVERIFY(!syncWait(AuthService::isLoggedIn()));
     }
 
@@ -293,8 +299,8 @@ private Q_SLOTS:
     {
         QFETCH(Backend, backend);
         start(backend);
-        QCOMPARE(syncWait(AuthService::createAccountWithEmail(
-                     u"grace@example.com"_qs, password("grace's secret"))),
+        QCOMPARE(text(syncWait(AuthService::createAccountWithEmail(
+                     u"grace@example.com"_qs, password("grace's secret")))),
             u"Account Created"_qs);
         const AuthUser user = *auth().currentUser();
 
@@ -307,7 +313,7 @@ private Q_SLOTS:
             QVERIFY(!syncWait(firebase.idToken()).isEmpty());
         }
 
-        QCOMPARE(syncWait(AuthService::logout()), u"logged out"_qs);
+        QCOMPARE(text(syncWait(AuthService::logout())), u"logged out"_qs);
         start(backend);
         QVERIFY(!syncWait(AuthService::isLoggedIn()));
     }

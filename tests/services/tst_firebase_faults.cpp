@@ -280,7 +280,7 @@ private Q_SLOTS:
         bool deleted = false;
         switch (operation) {
         case Operation::SignIn: {
-            const QString status = syncWait(AuthService::loginWithEmail(kEmail, kPassword));
+            const QString status = text(syncWait(AuthService::loginWithEmail(kEmail, kPassword)));
             succeeded = status == u"Login Successful"_qs;
             cause = succeeded ? QString() : status;
             QCOMPARE(DefaultApp::current()->auth().currentUser().has_value(), succeeded);

@@ -70,10 +70,10 @@ void LoginPageState::login()
 QCoro::Task<> LoginPageState::sendLogin(QString email, QString password)
 {
     QPointer self(this);
-    const QString status = co_await AuthService::loginWithEmail(email, password);
+    const AuthOutcome outcome = co_await AuthService::loginWithEmail(email, password);
     if (!self)
         co_return;
-    if (status == QLatin1StringView("Login Successful")) {
+    if (outcome == AuthOutcome::LoginSuccessful) {
         setLoggingIn(false);
         if (requestRoute(QStringLiteral("/home")))
             co_return; // this screen is on its way out
@@ -104,8 +104,8 @@ void LoginPageState::confirmReset()
 QCoro::Task<> LoginPageState::sendReset(QString email)
 {
     QPointer self(this);
-    const QString status = co_await AuthService::forgotPassword(email);
-    if (self && status == QLatin1StringView("Password reset link sent to your email!"))
+    const AuthOutcome outcome = co_await AuthService::forgotPassword(email);
+    if (self && outcome == AuthOutcome::ResetSent)
         Q_EMIT resetSent();
 }
 

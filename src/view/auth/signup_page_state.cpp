@@ -35,8 +35,8 @@ void SignUpPageState::signUp()
 QCoro::Task<> SignUpPageState::createAccount(QString username, QString email, QString password)
 {
     QPointer self(this);
-    const QString status = co_await AuthService::createAccountWithEmail(email, password);
-    if (status == QLatin1StringView("Account Created")) {
+    const AuthOutcome outcome = co_await AuthService::createAccountWithEmail(email, password);
+    if (outcome == AuthOutcome::AccountCreated) {
         const DefaultApp *app = DefaultApp::current();
         const std::optional<AuthUser> user = app ? app->auth().currentUser() : std::nullopt;
         // (No co_await inside a condition: GCC 12 mishandles temporaries there.)
