@@ -3,6 +3,7 @@
 // format needs per entry, and a plain memory scan of the searchable text.
 
 #include "platform/default_app.h"
+#include "platform/store/json_document.h"
 #include "platform/sync_wait.h"
 #include "providers/password_generator.h"
 #include "providers/password_provider.h"
@@ -109,6 +110,21 @@ void BM_VaultLoad(benchmark::State &state)
 // The median of three runs: a load is long enough for one slow moment of the machine to show.
 BENCHMARK(BM_VaultLoad)
     ->Apply(vaultSizes)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// The same load with every stored document read by Qt's JSON parser: what the reader of flat
+// objects saves.
+void BM_VaultLoadQtParser(benchmark::State &state)
+{
+    JsonDocument::fastReaderEnabled() = false;
+    BM_VaultLoad(state);
+    JsonDocument::fastReaderEnabled() = true;
+}
+BENCHMARK(BM_VaultLoadQtParser)
+    ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0)
     ->Repetitions(3)

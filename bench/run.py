@@ -388,6 +388,10 @@ def main():
             floor = n * core["BM_FloorCrypto"]  # the OpenSSL work the stored format needs
             row(f"vault load, {n:,} entries", fmt(load), f"{n:,} x OpenSSL {fmt(floor)}",
                 f"{load / floor:.1f}x floor", "< 30 ms" if n == 10000 else "", load < 0.030 if n == 10000 else None)
+        if "BM_VaultLoadQtParser/10000" in core:
+            qt, fast = core["BM_VaultLoadQtParser/10000"], core["BM_VaultLoad/10000"]
+            row("vault load, 10,000, Qt's JSON parser only", fmt(qt), f"flat-object reader {fmt(fast)}",
+                f"reader saves {(1 - fast / qt) * 100:.0f}%")
 
     def keystrokes():
         for n in (1000, 10000, 50000):

@@ -5,7 +5,7 @@
 #include "platform/store/document_store.h"
 #include "platform/store/firestore_document_store.h"
 #include "platform/store/json_document.h"
-#include "providers/password_model.h"
+#include "records/password_model.h"
 #include "support/qt_json_reference.h"
 
 #include <QJsonDocument>

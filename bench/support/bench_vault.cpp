@@ -4,7 +4,7 @@
 #include "platform/store/firestore_document_store.h"
 #include "platform/store/sqlite_database.h"
 #include "platform/sync_wait.h"
-#include "providers/password_model.h"
+#include "records/password_model.h"
 #include "services/db_service.h"
 #include "services/password_encryptor.h"
 

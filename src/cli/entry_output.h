@@ -2,7 +2,7 @@
 
 // How the command-line tool shows entries: as JSON for scripts, as aligned text for people.
 
-#include "providers/password_model.h"
+#include "records/password_model.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -20,17 +20,6 @@ QString signedInUid()
     return user->uid;
 }
 
-// A profile text: a text, or absent when missing or null; anything else is an error.
-std::optional<QString> profileText(const ValueMap &profile, const QString &key)
-{
-    const Value *value = profile.find(key);
-    if (!value || std::holds_alternative<std::nullptr_t>(*value))
-        return std::nullopt;
-    if (!std::holds_alternative<QString>(*value))
-        throw RecordTypeError("the profile's \"" + key.toStdString() + "\" is not a text");
-    return std::get<QString>(*value);
-}
-
 constexpr qsizetype kSearchedFields = 3; // site, username, note
 
 // Where the needle next occurs in the text from `from`, or -1. Short needles go by their first
@@ -121,12 +110,9 @@ QCoro::Task<> PasswordProvider::fetchUserData()
     const ValueMap profile = co_await DBService::getUserData(signedInUid());
     if (!self)
         co_return;
-    m_profileName = profileText(profile, QStringLiteral("username"));
-    m_profileEmail = profileText(profile, QStringLiteral("email"));
-    const Value *length = profile.find(QStringLiteral("pwd_len"));
-    if (!length || !std::holds_alternative<qint64>(*length))
-        throw RecordTypeError("the profile has no integer \"pwd_len\"");
-    m_passwordLength = std::get<qint64>(*length);
+    m_profileName = UserProfile::storedName(profile);
+    m_profileEmail = UserProfile::storedEmail(profile);
+    m_passwordLength = UserProfile::storedPasswordLength(profile);
     qCInfo(lcDev).noquote() << m_profileName.value_or(QStringLiteral("null")) + u' '
             + m_profileEmail.value_or(QStringLiteral("null")) + u' ' + QString::number(m_passwordLength)
             + QStringLiteral(" !");

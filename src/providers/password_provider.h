@@ -6,7 +6,8 @@
 // every listener. Reads and writes the database only through DBService.
 
 #include "providers/icon_discovery.h"
-#include "providers/password_model.h"
+#include "records/password_model.h"
+#include "records/user_profile.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -33,8 +34,6 @@ class PasswordProvider : public QObject
     Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY changed)
 public:
     using IdGenerator = std::function<QString()>;
-
-    static constexpr qint64 kDefaultPasswordLength = 16;
 
     // Starts loading the profile and the entries at once, without waiting for either.
     explicit PasswordProvider(QObject *parent = nullptr, IconLookupLimits iconLimits = {});
@@ -97,7 +96,7 @@ private:
     IconLookupLimits m_iconLimits;
     std::optional<QString> m_profileName;
     std::optional<QString> m_profileEmail;
-    qint64 m_passwordLength = kDefaultPasswordLength;
+    qint64 m_passwordLength = UserProfile::kDefaultPasswordLength;
     QList<PasswordModel> m_passwords;
     mutable std::optional<SearchIndex> m_searchIndex; // built on the first search after a change
     bool m_isLoading = false;

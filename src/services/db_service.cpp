@@ -45,8 +45,7 @@ QString DBService::lastError()
 QCoro::Task<bool> DBService::saveUserData(QString uid, QString username, QString email)
 {
     // (Maps are built outside the co_await: GCC 12 cannot keep QStringLiteral inside one.)
-    const ValueMap profile {{QStringLiteral("uid"), uid}, {QStringLiteral("username"), username},
-        {QStringLiteral("email"), email}, {QStringLiteral("pwd_len"), kDefaultPasswordLength}};
+    const ValueMap profile = UserProfile {uid, username, email}.toMap();
     try {
         co_await db().set(kUsers, uid, profile);
         co_return true;
@@ -74,7 +73,7 @@ QCoro::Task<ValueMap> DBService::getUserData(QString uid)
 
 QCoro::Task<bool> DBService::updatePswLen(QString uid, qint64 length)
 {
-    const ValueMap change {{QStringLiteral("pwd_len"), length}};
+    const ValueMap change = UserProfile::passwordLengthChange(length);
     try {
         co_await db().update(kUsers, uid, change);
         co_return true;

@@ -5,8 +5,9 @@
 // Failures of the database never reach the caller: each is logged and answered with false, an
 // empty map or an empty list. Stateless; uses the default application's store.
 
-#include "platform/store/value_map.h"
-#include "providers/password_model.h"
+#include "records/password_model.h"
+#include "records/user_profile.h"
+#include "records/value_map.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -20,9 +21,6 @@ public:
 
     static inline const QString kUsers = QStringLiteral("Users");
     static inline const QString kPasswords = QStringLiteral("Passwords");
-    // The generated-password length of a new profile.
-    static constexpr qint64 kDefaultPasswordLength = 16;
-
     // Writes (or replaces) the profile: uid, username, email and pwd_len 16.
     static QCoro::Task<bool> saveUserData(QString uid, QString username, QString email);
     // The profile's fields; empty when there is none or the read failed.

@@ -32,6 +32,8 @@ ThemeData *AppTheme::lightThemeObject()
         .titleMediumColor = QColor::fromRgba(0xFF000000),
         .bottomNavSelectedItem = QColor::fromRgba(0xFF212121),
         .bottomNavUnselectedItem = QColor::fromRgba(0xFF757575),
+        .errorText = QColor::fromRgba(0xFFC62828), // Material red 800: red 500 is too light here
+        .hintText = QColor::fromRgba(0x99000000), // the text colour at 60%
     });
     return theme;
 }
@@ -46,6 +48,8 @@ ThemeData *AppTheme::darkThemeObject()
         .titleMediumColor = QColor::fromRgba(0xFFFFFFFF),
         .bottomNavSelectedItem = QColor::fromRgba(0xFFEEEEEE),
         .bottomNavUnselectedItem = QColor::fromRgba(0xFF757575),
+        .errorText = QColor::fromRgba(0xFFF44336), // Material red 500
+        .hintText = QColor::fromRgba(0x99FFFFFF),
     });
     return theme;
 }

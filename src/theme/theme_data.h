@@ -19,6 +19,9 @@ class ThemeData : public QObject
     Q_PROPERTY(QColor titleMediumColor READ titleMediumColor CONSTANT)
     Q_PROPERTY(QColor bottomNavSelectedItem READ bottomNavSelectedItem CONSTANT)
     Q_PROPERTY(QColor bottomNavUnselectedItem READ bottomNavUnselectedItem CONSTANT)
+    // Texts that meet WCAG AA on the page: a field's message, and hints and quiet lines.
+    Q_PROPERTY(QColor errorText READ errorText CONSTANT)
+    Q_PROPERTY(QColor hintText READ hintText CONSTANT)
 public:
     struct Colors {
         bool dark;
@@ -28,6 +31,8 @@ public:
         QColor titleMediumColor;
         QColor bottomNavSelectedItem;
         QColor bottomNavUnselectedItem;
+        QColor errorText;
+        QColor hintText;
     };
 
     explicit ThemeData(const Colors &colors, QObject *parent = nullptr);
@@ -39,6 +44,8 @@ public:
     QColor titleMediumColor() const { return m_colors.titleMediumColor; }
     QColor bottomNavSelectedItem() const { return m_colors.bottomNavSelectedItem; }
     QColor bottomNavUnselectedItem() const { return m_colors.bottomNavUnselectedItem; }
+    QColor errorText() const { return m_colors.errorText; }
+    QColor hintText() const { return m_colors.hintText; }
 
 private:
     Colors m_colors;

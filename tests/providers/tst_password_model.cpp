@@ -1,4 +1,4 @@
-#include "providers/password_model.h"
+#include "records/password_model.h"
 
 #include <QTest>
 

@@ -7,7 +7,7 @@
 
 #include "platform/default_app.h"
 #include "platform/sync_wait.h"
-#include "providers/password_model.h"
+#include "records/password_model.h"
 #include "services/db_service.h"
 
 #include <QCoreApplication>

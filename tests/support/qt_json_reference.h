@@ -5,7 +5,7 @@
 // could not be that (not an object). Values of kinds the app never writes read as OtherValue,
 // and a whole number written with a fraction (12.0) as the integer.
 
-#include "platform/store/value_map.h"
+#include "records/value_map.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -4,7 +4,7 @@
 // document a map of fields. Every operation runs on the event loop without blocking it and
 // fails with a StoreError.
 
-#include "platform/store/value_map.h"
+#include "records/value_map.h"
 
 #include <QCoroTask>
 

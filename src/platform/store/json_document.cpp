@@ -136,15 +136,16 @@ private:
             ++m_at;
     }
 
-    // The keys every stored document repeats share one string each.
+    // Documents of a collection repeat the same keys: the first few dozen distinct keys this
+    // thread reads are kept, and every later copy shares one string with them.
     static QString internedKey(const QString &key)
     {
-        static const QString known[] = {QStringLiteral("id"), QStringLiteral("uid"), QStringLiteral("site"),
-            QStringLiteral("username"), QStringLiteral("password"), QStringLiteral("faviconUrl"),
-            QStringLiteral("note"), QStringLiteral("email"), QStringLiteral("pwd_len")};
-        for (const QString &candidate : known)
+        thread_local QList<QString> seen;
+        for (const QString &candidate : std::as_const(seen))
             if (candidate == key)
                 return candidate;
+        if (seen.size() < 32)
+            seen.append(key);
         return key;
     }
 
@@ -355,8 +356,16 @@ QByteArray toJson(const ValueMap &fields)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+bool &fastReaderEnabled()
+{
+    static bool enabled = true;
+    return enabled;
+}
+
 ValueMap fromJson(QByteArrayView json)
 {
+    if (!fastReaderEnabled())
+        return readWithQt(json);
     try {
         return FlatObjectReader(json).read();
     } catch (const FlatObjectReader::Unusual &) {

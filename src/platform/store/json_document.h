@@ -5,7 +5,7 @@
 // OtherValue, so that whoever does not need them can ignore them; a whole number such as 12.0
 // reads as the integer.
 
-#include "platform/store/value_map.h"
+#include "records/value_map.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -16,5 +16,9 @@ namespace JsonDocument {
 QByteArray toJson(const ValueMap &fields);
 // Throws StoreError for text that is not a JSON object.
 ValueMap fromJson(QByteArrayView json);
+
+// Whether fromJson tries its reader of flat objects before Qt's parser (both read alike); off,
+// for the benchmark that weighs that reader, every text goes to Qt's parser.
+bool &fastReaderEnabled();
 
 } // namespace JsonDocument

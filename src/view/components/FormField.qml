@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Quillbox.Theme
 
 // An outlined text field with its label above, an icon at its start, an optional button at its
 // end, and the message of its last check below it.
@@ -19,10 +20,9 @@ ColumnLayout {
     // What the end button does, for its tooltip and for assistive technology (it shows only an icon).
     property string trailingName
     property real cornerRadius: 6
-    // Hints and the label at rest: the text colour at 60%, which keeps WCAG AA contrast on both
-    // themes (the style's own hint colour does not).
-    readonly property color hintText: Qt.rgba(Material.foreground.r, Material.foreground.g,
-                                              Material.foreground.b, 0.6)
+    // Hints and the label at rest: the theme's hint colour keeps WCAG AA contrast on both themes
+    // (the style's own does not).
+    readonly property color hintText: AppTheme.current.hintText
     signal trailingClicked()
     signal edited(string text)
 
@@ -85,8 +85,7 @@ ColumnLayout {
         objectName: "errorLabel"
         visible: field.error.length > 0
         text: field.error
-        // Red text, dark enough on the light theme for WCAG AA.
-        color: field.Material.theme === Material.Dark ? field.Material.color(Material.Red) : field.Material.color(Material.Red, Material.Shade800)
+        color: AppTheme.current.errorText
         font.pixelSize: 12
         leftPadding: 4
     }

@@ -113,7 +113,7 @@ Drawer {
             Layout.topMargin: 8
             Layout.bottomMargin: 24
             text: "Logout"
-            color: drawer.Material.theme === Material.Dark ? drawer.Material.color(Material.Red) : drawer.Material.color(Material.Red, Material.Shade800) // AA on both
+            color: AppTheme.current.errorText
             font.pixelSize: 20
             font.weight: 500
             TapHandler { onTapped: drawer.logout() }

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Quillbox
+import Quillbox.Theme
 
 // The home route: the vault of the signed-in user. Its state (and so its vault state) lives
 // exactly as long as this visit of "/home".
@@ -76,8 +77,7 @@ Page {
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
         font.pixelSize: 13
-        color: Qt.rgba(page.Material.foreground.r, page.Material.foreground.g,
-                       page.Material.foreground.b, 0.6) // AA contrast, as FormField
+        color: AppTheme.current.hintText
     }
 
     ColumnLayout {
@@ -91,8 +91,7 @@ Page {
             objectName: "searchField"
             Layout.fillWidth: true
             placeholderText: "Search"
-            placeholderTextColor: Qt.rgba(page.Material.foreground.r, page.Material.foreground.g,
-                                          page.Material.foreground.b, 0.6) // AA contrast, as FormField
+            placeholderTextColor: AppTheme.current.hintText
             Accessible.name: "Search"
             leftPadding: 44
             onTextChanged: home.searchText = text
@@ -150,69 +149,10 @@ Page {
             model: home.entries
             reuseItems: true
             ScrollIndicator.vertical: ScrollIndicator {}
-            delegate: ItemDelegate {
+            delegate: PasswordRow {
                 id: row
-                required property int index
                 onClicked: page.openEntry(row.index)
-                onPressAndHold: {
-                    const at = row.mapToItem(page, row.pressX, row.pressY)
-                    entryMenu.row = row.index
-                    // Its top-left corner at the press, moved inside the window when needed.
-                    entryMenu.x = Math.min(at.x, page.width - entryMenu.width)
-                    entryMenu.y = Math.min(at.y, page.height - entryMenu.height)
-                    entryMenu.open()
-                }
-                required property string site
-                required property string username
-                required property var faviconUrl
-                width: ListView.view.width
-                height: 64
-                Accessible.name: row.username + ", " + row.site
-                contentItem: RowLayout {
-                    spacing: 14
-                    Rectangle {
-                        Layout.preferredWidth: 40
-                        Layout.preferredHeight: 40
-                        radius: 20
-                        color: page.Material.dividerColor
-                        Image {
-                            id: favicon
-                            objectName: "favicon"
-                            anchors.centerIn: parent
-                            width: 24; height: 24
-                            asynchronous: true
-                            cache: true
-                            fillMode: Image.PreserveAspectFit
-                            source: row.faviconUrl ? row.faviconUrl : ""
-                            visible: status === Image.Ready
-                        }
-                        Image {
-                            anchors.centerIn: parent
-                            width: 24; height: 24
-                            source: "qrc:/Quillbox/icons/globe.svg"
-                            sourceSize: Qt.size(48, 48)
-                            visible: favicon.status !== Image.Ready
-                        }
-                    }
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 2
-                        Label {
-                            Layout.fillWidth: true
-                            text: row.username
-                            font.pixelSize: 21
-                            elide: Label.ElideRight
-                            maximumLineCount: 1
-                        }
-                        Label {
-                            Layout.fillWidth: true
-                            text: row.site
-                            opacity: 0.7
-                            elide: Label.ElideRight
-                            maximumLineCount: 1
-                        }
-                    }
-                }
+                onPressAndHold: page.showEntryMenu(row, row.pressX, row.pressY)
             }
         }
     }
@@ -223,48 +163,29 @@ Page {
     }
 
     // Keyboard. Escape also closes the topmost dialog (their own close policy).
-    readonly property bool dialogOpen: entryForm.visible || deleteDialog.visible || entryMenu.visible
-                                       || drawer.visible
-    readonly property bool textSelected: Window.activeFocusItem !== null
-                                         && Window.activeFocusItem.selectedText !== undefined
-                                         && Window.activeFocusItem.selectedText.length > 0
-    Shortcut {
-        sequences: [StandardKey.Find]
-        enabled: !page.dialogOpen
-        onActivated: {
-            search.forceActiveFocus()
-            search.selectAll()
-        }
-    }
-    Shortcut {
-        sequence: "Escape"
-        enabled: !page.dialogOpen && search.text.length > 0
-        onActivated: search.clear()
-    }
-    Shortcut {
-        sequence: "Ctrl+N"
-        enabled: !page.dialogOpen
-        onActivated: page.openNew()
-    }
-    Shortcut {
-        sequence: "Ctrl+B"
-        enabled: !page.dialogOpen && list.hasSelection
-        onActivated: home.copyUsernameAt(list.currentIndex)
-    }
-    Shortcut {
-        sequences: [StandardKey.Copy]
-        enabled: !page.dialogOpen && list.hasSelection && !page.textSelected
-        onActivated: home.copyPasswordAt(list.currentIndex)
-    }
-    Shortcut {
-        sequence: "Ctrl+L"
-        enabled: !entryForm.visible && !deleteDialog.visible
-        onActivated: drawer.logout()
+    VaultShortcuts {
+        home: home
+        search: search
+        list: list
+        dialogOpen: entryForm.visible || deleteDialog.visible || entryMenu.visible || drawer.visible
+        editing: entryForm.visible || deleteDialog.visible
+        onNewEntryRequested: page.openNew()
+        onLogoutRequested: drawer.logout()
     }
 
     function openEntry(row) {
         if (home.openEntry(row, entryForm.form))
             entryForm.open()
+    }
+
+    // The entry menu of a row, its top-left corner at the press, moved inside the window when
+    // needed.
+    function showEntryMenu(row, pressX, pressY) {
+        const at = row.mapToItem(page, pressX, pressY)
+        entryMenu.row = row.index
+        entryMenu.x = Math.min(at.x, page.width - entryMenu.width)
+        entryMenu.y = Math.min(at.y, page.height - entryMenu.height)
+        entryMenu.open()
     }
 
     Menu {
@@ -284,7 +205,7 @@ Page {
             text: "Delete"
             contentItem: Label {
                 text: "Delete"
-                color: page.Material.theme === Material.Dark ? page.Material.color(Material.Red) : page.Material.color(Material.Red, Material.Shade800) // AA on both
+                color: AppTheme.current.errorText
                 leftPadding: 16
                 verticalAlignment: Text.AlignVCenter
             }
@@ -296,45 +217,9 @@ Page {
         }
     }
 
-    Dialog {
+    DeleteDialog {
         id: deleteDialog
-        objectName: "deleteDialog"
-        property string entryId
-        anchors.centerIn: parent
-        width: Math.min(page.width - 48, 400)
-        modal: true
-        header: Label {
-            text: "Are you sure want to delete password?"
-            font.pixelSize: 18
-            font.bold: true
-            padding: 20
-            fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: 10
-            width: deleteDialog.width
-        }
-        footer: RowLayout {
-            Button {
-                objectName: "deleteCancelButton"
-                Layout.margins: 12
-                text: "Cancel"
-                font.capitalization: Font.MixedCase
-                flat: true
-                onClicked: deleteDialog.close()
-            }
-            Item { Layout.fillWidth: true }
-            Button {
-                objectName: "deleteConfirmButton"
-                Layout.margins: 12
-                text: "Confirm"
-                font.capitalization: Font.MixedCase
-                highlighted: true
-                onClicked: home.deleteEntry(deleteDialog.entryId)
-            }
-        }
-        Connections {
-            target: home
-            function onDeleteFinished() { deleteDialog.close() }
-        }
+        home: home
     }
 
     RoundButton {

@@ -5,7 +5,7 @@
 // change of the vault state resets the rows; a keystroke in the search removes and inserts only
 // the rows that differ, so the rows that stay keep their delegates.
 
-#include "providers/password_model.h"
+#include "records/password_model.h"
 
 #include <QAbstractListModel>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "platform/store/value_map.h"
+#include "records/value_map.h"
 
 #include <QStringList>
 

@@ -3,7 +3,7 @@
 // One vault entry. A plain value: an update builds a new record. The password is clear text
 // here; only the stored document holds its encrypted form.
 
-#include "platform/store/value_map.h"
+#include "records/value_map.h"
 
 #include <QString>
 

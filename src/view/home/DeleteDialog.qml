@@ -1,0 +1,49 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillbox
+
+// Asks before an entry is deleted; closes once the vault has answered, however it answered.
+Dialog {
+    id: dialog
+    objectName: "deleteDialog"
+
+    required property HomeState home
+    property string entryId
+
+    anchors.centerIn: parent
+    width: Math.min(parent.width - 48, 400)
+    modal: true
+    header: Label {
+        text: "Are you sure want to delete password?"
+        font.pixelSize: 18
+        font.bold: true
+        padding: 20
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 10
+        width: dialog.width
+    }
+    footer: RowLayout {
+        Button {
+            objectName: "deleteCancelButton"
+            Layout.margins: 12
+            text: "Cancel"
+            font.capitalization: Font.MixedCase
+            flat: true
+            onClicked: dialog.close()
+        }
+        Item { Layout.fillWidth: true }
+        Button {
+            objectName: "deleteConfirmButton"
+            Layout.margins: 12
+            text: "Confirm"
+            font.capitalization: Font.MixedCase
+            highlighted: true
+            onClicked: dialog.home.deleteEntry(dialog.entryId)
+        }
+    }
+    Connections {
+        target: dialog.home
+        function onDeleteFinished() { dialog.close() }
+    }
+}

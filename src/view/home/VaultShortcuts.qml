@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Controls
+import Quillbox
+
+// The vault screen's keyboard: Ctrl+F to the search and Escape to clear it, Ctrl+N for a new
+// entry, Ctrl+B and Ctrl+C to copy the selected entry's username and password, Ctrl+L to log
+// out. None acts while a dialog, the menu or the drawer is open (Escape closes those itself).
+Item {
+    id: keys
+
+    required property HomeState home
+    required property TextField search
+    required property ListView list
+    // A dialog, the entry menu or the drawer is open; `editing`: the entry form or the
+    // delete dialog is (logging out stays possible with the drawer or the menu open).
+    required property bool dialogOpen
+    required property bool editing
+
+    signal newEntryRequested()
+    signal logoutRequested()
+
+    readonly property bool textSelected: Window.activeFocusItem !== null
+                                         && Window.activeFocusItem.selectedText !== undefined
+                                         && Window.activeFocusItem.selectedText.length > 0
+    readonly property bool hasSelection: list.currentIndex >= 0 && list.currentIndex < list.count
+
+    Shortcut {
+        sequences: [StandardKey.Find]
+        enabled: !keys.dialogOpen
+        onActivated: {
+            keys.search.forceActiveFocus()
+            keys.search.selectAll()
+        }
+    }
+    Shortcut {
+        sequence: "Escape"
+        enabled: !keys.dialogOpen && keys.search.text.length > 0
+        onActivated: keys.search.clear()
+    }
+    Shortcut {
+        sequence: "Ctrl+N"
+        enabled: !keys.dialogOpen
+        onActivated: keys.newEntryRequested()
+    }
+    Shortcut {
+        sequence: "Ctrl+B"
+        enabled: !keys.dialogOpen && keys.hasSelection
+        onActivated: keys.home.copyUsernameAt(keys.list.currentIndex)
+    }
+    Shortcut {
+        sequences: [StandardKey.Copy]
+        enabled: !keys.dialogOpen && keys.hasSelection && !keys.textSelected
+        onActivated: keys.home.copyPasswordAt(keys.list.currentIndex)
+    }
+    Shortcut {
+        sequence: "Ctrl+L"
+        enabled: !keys.editing
+        onActivated: keys.logoutRequested()
+    }
+}
