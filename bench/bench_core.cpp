@@ -2,7 +2,7 @@
 // generated entries, next to the floors this machine sets: the OpenSSL primitives the stored
 // format needs per entry, and a plain memory scan of the searchable text.
 
-#include "platform/default_app.h"
+#include "app/default_app.h"
 #include "platform/store/json_document.h"
 #include "platform/sync_wait.h"
 #include "providers/password_generator.h"
@@ -58,7 +58,8 @@ PasswordProvider &loadedProvider(int n)
 {
     Vault &v = vault(n);
     if (!v.loaded) {
-        v.loaded = std::make_unique<PasswordProvider>();
+        v.loaded
+            = std::make_unique<PasswordProvider>(DefaultApp::current()->db(), DefaultApp::current()->auth());
         syncWait(v.loaded->waitUntilLoaded());
         if (v.loaded->passwords().size() != n)
             qFatal("the benchmark vault did not load whole");
@@ -98,7 +99,8 @@ void BM_VaultLoad(benchmark::State &state)
     const int n = static_cast<int>(state.range(0));
     vault(n);
     for (auto _ : state) {
-        auto provider = std::make_unique<PasswordProvider>();
+        auto provider
+            = std::make_unique<PasswordProvider>(DefaultApp::current()->db(), DefaultApp::current()->auth());
         syncWait(provider->waitUntilLoaded());
         benchmark::DoNotOptimize(provider->passwords().size());
         state.PauseTiming(); // leaving the screen is not part of opening it

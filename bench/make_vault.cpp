@@ -9,7 +9,7 @@
 //                                                  PEAK_MB BEFORE_MB" (resident memory, peak and
 //                                                  before the load)
 
-#include "platform/default_app.h"
+#include "app/default_app.h"
 #include "platform/sync_wait.h"
 #include "providers/password_provider.h"
 #include "support/bench_vault.h"
@@ -47,7 +47,7 @@ int load(const QString &dataDir)
     const double before = statusMegabytes("VmRSS:");
     QElapsedTimer timer;
     timer.start();
-    PasswordProvider vault;
+    PasswordProvider vault(DefaultApp::current()->db(), DefaultApp::current()->auth());
     syncWait(vault.waitUntilLoaded());
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     if (vault.loadFailed())

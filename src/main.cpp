@@ -1,8 +1,9 @@
-// Quillbox: start-up. Reads the deployment settings, brings the chosen backend up, then shows
-// the shell.
+// Quillbox: start-up. Reads the deployment settings, brings the chosen backend up, puts the
+// application together, then shows the shell.
 
+#include "app/default_app.h"
 #include "platform/app_paths.h"
-#include "platform/default_app.h"
+#include "platform/clipboard.h"
 #include "platform/deployment_settings.h"
 #include "view/shell/app_shell.h"
 #include "view/shell/frame_trace.h"
@@ -25,7 +26,7 @@ void failStartUp(const QString &what)
     QCoreApplication::exit(1);
 }
 
-QCoro::Task<> startUp(QQmlApplicationEngine *engine, DeploymentSettings settings)
+QCoro::Task<> startUp(QQmlApplicationEngine *engine, SecretClipboard *clipboard, DeploymentSettings settings)
 {
     try {
         co_await DefaultApp::initialize(std::move(settings), AppPaths::dataDir());
@@ -33,6 +34,9 @@ QCoro::Task<> startUp(QQmlApplicationEngine *engine, DeploymentSettings settings
         failStartUp(QString::fromStdString(error.what()));
         co_return;
     }
+    DefaultApp &app = *DefaultApp::current();
+    AppShell::configureEngine(
+        *engine, {app.authService(), app.db(), app.auth(), *clipboard, app.settings().google});
     engine->load(AppShell::mainQml());
     if (engine->rootObjects().isEmpty())
         failStartUp(QStringLiteral("the user interface could not be loaded"));
@@ -52,12 +56,14 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    SecretClipboard clipboard;
     QQmlApplicationEngine engine;
-    AppShell::configureEngine(engine);
     // Started from inside the event loop, so that a failure can end the loop it runs in.
     QMetaObject::invokeMethod(
         &app,
-        [&engine, settings = std::get<DeploymentSettings>(std::move(loaded))] { startUp(&engine, settings); },
+        [&engine, &clipboard, settings = std::get<DeploymentSettings>(std::move(loaded))] {
+            startUp(&engine, &clipboard, settings);
+        },
         Qt::QueuedConnection);
     return app.exec();
 }

@@ -3,7 +3,7 @@
 // anyone), and two app instances (the second cannot have the sign-in port, and nothing else
 // breaks).
 
-#include "platform/default_app.h"
+#include "app/default_app.h"
 #include "platform/sync_wait.h"
 #include "providers/password_provider.h"
 #include "services/local_server.h"
@@ -54,7 +54,7 @@ private Q_SLOTS:
     // The app's vault state adds entries while four command-line processes at a time add theirs.
     void appAndCommandLineWriteTogether()
     {
-        PasswordProvider vault;
+        PasswordProvider vault(DefaultApp::current()->db(), DefaultApp::current()->auth());
         syncWait(vault.waitUntilLoaded());
         std::vector<std::unique_ptr<QProcess>> tools;
         QStringList toolErrors;
@@ -92,7 +92,7 @@ private Q_SLOTS:
         QVERIFY2(toolErrors.isEmpty(), qPrintable(toolErrors.join(u'\n')));
         QCOMPARE(toolAdds, 40);
 
-        PasswordProvider reloaded;
+        PasswordProvider reloaded(DefaultApp::current()->db(), DefaultApp::current()->auth());
         syncWait(reloaded.waitUntilLoaded());
         QCOMPARE(reloaded.passwords().size(), appAdds + toolAdds);
         qInfo("%d entries from the app and %d from quillbox-cli, written at once, all stored", appAdds,

@@ -1,6 +1,6 @@
 #include "support/bench_vault.h"
 
-#include "platform/default_app.h"
+#include "app/default_app.h"
 #include "platform/store/firestore_document_store.h"
 #include "platform/store/sqlite_database.h"
 #include "platform/sync_wait.h"
@@ -101,11 +101,11 @@ void createEmbedded(const QString &dataDir, const QList<Entry> &entries)
     // Writes go through the services, as the app's own do; a fixture needs no fsync per entry.
     app->database()->exec("PRAGMA synchronous = OFF");
     DefaultApp::install(std::move(app));
-    syncWait(DBService::saveUserData(uid, QStringLiteral("bench"), kEmail));
+    syncWait(DefaultApp::current()->db().saveUserData(uid, QStringLiteral("bench"), kEmail));
     for (const Entry &entry : entries) {
         const PasswordModel record {QUuid::createUuid().toString(QUuid::WithoutBraces), uid, entry.site,
             entry.username, entry.password, std::nullopt, entry.note};
-        if (!syncWait(DBService::savePassword(record)))
+        if (!syncWait(DefaultApp::current()->db().savePassword(record)))
             qFatal("the benchmark vault could not be written");
     }
     DefaultApp::current()->database()->exec("PRAGMA synchronous = FULL");
@@ -137,7 +137,7 @@ QString createFirebase(const QString &dataDir, const QList<Entry> &entries)
     const QString uid
         = syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(kEmail, kAccountPassword))
               .uid;
-    if (!syncWait(DBService::saveUserData(uid, QStringLiteral("bench"), kEmail)))
+    if (!syncWait(DefaultApp::current()->db().saveUserData(uid, QStringLiteral("bench"), kEmail)))
         throw std::runtime_error("the profile could not be written");
     const QString namePrefix
         = QStringLiteral("projects/%1/databases/(default)/documents/%2/").arg(project, DBService::kPasswords);

@@ -1,8 +1,8 @@
 #include "cli/cli.h"
 
+#include "app/default_app.h"
 #include "cli/entry_output.h"
 #include "platform/app_paths.h"
-#include "platform/default_app.h"
 #include "platform/terminal.h"
 #include "providers/field_rules.h"
 #include "providers/password_provider.h"
@@ -75,6 +75,7 @@ const QHash<QString, CommandSpec> &commands()
 }
 
 struct Invocation {
+    DefaultApp *app = nullptr; // put together by run() for the command
     QString dataDir;
     QString command;
     QHash<QString, QString> values;
@@ -157,9 +158,9 @@ Invocation parse(const QStringList &arguments)
 }
 
 // A failed write, with the store's reason when it gave one (a full disk, say).
-QString notSaved()
+QString notSaved(DefaultApp &app)
 {
-    const QString why = DBService::lastError();
+    const QString why = app.db().lastError();
     return QStringLiteral("the entry could not be saved")
         + (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
 }
@@ -184,9 +185,9 @@ QString readSecret(const QString &prompt, bool confirm = false)
     return *secret;
 }
 
-void requireUser()
+void requireUser(const DefaultApp &app)
 {
-    if (!DefaultApp::current()->auth().currentUser())
+    if (!app.auth().currentUser())
         throw Stop {Failure, QStringLiteral("not signed in; run quillbox-cli login")};
 }
 
@@ -222,10 +223,10 @@ enum class Entries { NotNeeded, Needed };
 
 // The loaded vault of the signed-in user. A command that works on the entries stops when they
 // could not be loaded, rather than take a failed load for an empty vault.
-QCoro::Task<std::unique_ptr<PasswordProvider>> openVault(Entries entries = Entries::Needed)
+QCoro::Task<std::unique_ptr<PasswordProvider>> openVault(DefaultApp *app, Entries entries = Entries::Needed)
 {
-    requireUser();
-    auto vault = std::make_unique<PasswordProvider>();
+    requireUser(*app);
+    auto vault = std::make_unique<PasswordProvider>(app->db(), app->auth());
     co_await vault->waitUntilLoaded();
     if (entries == Entries::Needed && vault->loadError())
         throw Stop {Failure, QStringLiteral("the vault could not be loaded: ") + *vault->loadError()};
@@ -275,14 +276,14 @@ QCoro::Task<int> signup(Invocation call)
         throw Stop {Failure, problems.join(QStringLiteral("; "))};
 
     // (No co_await inside a condition or an argument: GCC 12 mishandles temporaries there.)
-    const AuthOutcome created = co_await AuthService::createAccountWithEmail(email, password);
+    const AuthOutcome created = co_await call.app->authService().createAccountWithEmail(email, password);
     if (reported(created) != Success)
         co_return Failure;
-    const std::optional<AuthUser> user = DefaultApp::current()->auth().currentUser();
+    const std::optional<AuthUser> user = call.app->auth().currentUser();
     // (No co_await inside a condition: GCC 12 mishandles temporaries there.)
     bool saved = false;
     if (user)
-        saved = co_await DBService::saveUserData(user->uid, username, email);
+        saved = co_await call.app->db().saveUserData(user->uid, username, email);
     if (!saved)
         throw Stop {Failure, QStringLiteral("the account was created, but its profile could not be written")};
     co_return Success;
@@ -295,20 +296,19 @@ QCoro::Task<int> resetPassword(Invocation call)
     if (email.has_value() == code.has_value())
         throw Stop {Usage, QStringLiteral("reset-password needs either --email or --code")};
     if (email) {
-        const AuthOutcome sent = co_await AuthService::forgotPassword(*email);
+        const AuthOutcome sent = co_await call.app->authService().forgotPassword(*email);
         const int outcome = reported(sent);
-        const DefaultApp *app = DefaultApp::current();
-        if (outcome == Success && app->settings().usesEmbeddedDefault())
+        if (outcome == Success && call.app->settings().usesEmbeddedDefault())
             print(stderr,
                 QStringLiteral("No mail is sent from here: the message, with its code, is in %1\n")
-                    .arg(QDir(app->dataDir()).filePath(QStringLiteral("outbox"))));
+                    .arg(QDir(call.app->dataDir()).filePath(QStringLiteral("outbox"))));
         co_return outcome;
     }
     const QString password = readSecret(QStringLiteral("New password: "), true);
     if (const auto problem = FieldRules::signUpPassword(password))
         throw Stop {Failure, *problem};
     try {
-        co_await DefaultApp::current()->auth().confirmPasswordReset(*code, password);
+        co_await call.app->auth().confirmPasswordReset(*code, password);
     } catch (const AuthError &error) {
         throw Stop {Failure, QStringLiteral("the code was not accepted (%1)").arg(error.message())};
     }
@@ -318,8 +318,8 @@ QCoro::Task<int> resetPassword(Invocation call)
 
 QCoro::Task<int> whoami(Invocation call)
 {
-    const auto vault = co_await openVault(Entries::NotNeeded);
-    const AuthUser user = *DefaultApp::current()->auth().currentUser();
+    const auto vault = co_await openVault(call.app, Entries::NotNeeded);
+    const AuthUser user = *call.app->auth().currentUser();
     if (call.has("json")) {
         printJson(QJsonObject {{QStringLiteral("uid"), user.uid}, {QStringLiteral("email"), user.email},
             {QStringLiteral("username"),
@@ -341,7 +341,7 @@ QCoro::Task<int> add(Invocation call)
     const QString username = *call.value("username");
     if (site.isEmpty() || username.isEmpty())
         throw Stop {Usage, QStringLiteral("--site and --username must not be empty")};
-    auto vault = co_await openVault(Entries::NotNeeded);
+    auto vault = co_await openVault(call.app, Entries::NotNeeded);
     const QString password = call.has("generate") ? vault->generateSecurePassword()
                                                   : readSecret(QStringLiteral("Password for %1: ").arg(site));
     if (password.isEmpty())
@@ -351,14 +351,14 @@ QCoro::Task<int> add(Invocation call)
         co_await vault->add_password(site, username, password, call.value("note").value_or(QString()));
     }
     if (!vault->lastWriteSucceeded())
-        throw Stop {Failure, notSaved()};
+        throw Stop {Failure, notSaved(*call.app)};
     print(stdout, vault->passwords().last().id + u'\n');
     co_return Success;
 }
 
 QCoro::Task<int> listing(Invocation call, bool search)
 {
-    const auto vault = co_await openVault();
+    const auto vault = co_await openVault(call.app);
     const QList<PasswordModel> entries
         = search ? vault->filterPasswords(call.positional.first()) : vault->passwords();
     if (vault->unreadableEntries() > 0)
@@ -379,7 +379,7 @@ QCoro::Task<int> listing(Invocation call, bool search)
 
 QCoro::Task<int> show(Invocation call)
 {
-    const auto vault = co_await openVault();
+    const auto vault = co_await openVault(call.app);
     const PasswordModel &entry = findEntry(*vault, call.positional.first());
     if (call.has("json"))
         printJson(EntryOutput::toJson(entry, call.has("reveal")));
@@ -390,7 +390,7 @@ QCoro::Task<int> show(Invocation call)
 
 QCoro::Task<int> edit(Invocation call)
 {
-    auto vault = co_await openVault();
+    auto vault = co_await openVault(call.app);
     const PasswordModel entry = findEntry(*vault, call.positional.first());
     const QString site = call.value("site").value_or(entry.site.value_or(QString()));
     const QString username = call.value("username").value_or(entry.username.value_or(QString()));
@@ -406,13 +406,13 @@ QCoro::Task<int> edit(Invocation call)
             entry.id, site, username, password, call.value("note").value_or(entry.note.value_or(QString())));
     }
     if (!vault->lastWriteSucceeded())
-        throw Stop {Failure, notSaved()};
+        throw Stop {Failure, notSaved(*call.app)};
     co_return Success;
 }
 
 QCoro::Task<int> remove(Invocation call)
 {
-    auto vault = co_await openVault();
+    auto vault = co_await openVault(call.app);
     const QString id = findEntry(*vault, call.positional.first()).id;
     co_await vault->delete_password(id);
     if (!vault->lastWriteSucceeded())
@@ -425,7 +425,7 @@ QCoro::Task<int> setLength(Invocation call)
     const std::optional<qint64> length = FieldRules::passwordLength(call.positional.first());
     if (!length)
         throw Stop {Usage, QStringLiteral("the length must be a whole number from 8 to 99")};
-    auto vault = co_await openVault(Entries::NotNeeded);
+    auto vault = co_await openVault(call.app, Entries::NotNeeded);
     const bool stored = co_await vault->updatePasswordLen(*length);
     if (!stored)
         throw Stop {Failure, QStringLiteral("the length could not be stored")};
@@ -439,11 +439,12 @@ QCoro::Task<int> dispatch(Invocation call)
         co_return co_await signup(call);
     if (c == QLatin1StringView("login")) {
         const QString password = readSecret(QStringLiteral("Password: "));
-        const AuthOutcome outcome = co_await AuthService::loginWithEmail(*call.value("email"), password);
+        const AuthOutcome outcome
+            = co_await call.app->authService().loginWithEmail(*call.value("email"), password);
         co_return reported(outcome);
     }
     if (c == QLatin1StringView("logout")) {
-        const AuthOutcome outcome = co_await AuthService::logout();
+        const AuthOutcome outcome = co_await call.app->authService().logout();
         co_return reported(outcome);
     }
     if (c == QLatin1StringView("reset-password"))
@@ -463,7 +464,7 @@ QCoro::Task<int> dispatch(Invocation call)
     if (c == QLatin1StringView("rm"))
         co_return co_await remove(call);
     if (c == QLatin1StringView("generate")) {
-        const auto vault = co_await openVault(Entries::NotNeeded);
+        const auto vault = co_await openVault(call.app, Entries::NotNeeded);
         print(stdout, vault->generateSecurePassword() + u'\n');
         co_return Success;
     }
@@ -515,23 +516,23 @@ QCoro::Task<int> run(QStringList arguments)
         co_return Success;
     }
     std::optional<Stop> stop;
+    std::unique_ptr<DefaultApp> app;
     try {
-        const Invocation call = parse(arguments);
+        Invocation call = parse(arguments);
         const auto loaded = DeploymentSettings::load();
         if (const auto *error = std::get_if<DeploymentError>(&loaded))
             throw Stop {Failure, QStringLiteral("deployment settings ") + error->toString()};
         const QString dataDir
             = call.dataDir.isEmpty() ? AppPaths::dataDir() : QDir(call.dataDir).absolutePath();
-        co_await DefaultApp::initialize(std::get<DeploymentSettings>(loaded), dataDir);
-        const int code = co_await dispatch(call);
-        DefaultApp::install(nullptr);
-        co_return code;
+        app = co_await DefaultApp::create(std::get<DeploymentSettings>(loaded), dataDir);
+        call.app = app.get();
+        co_return co_await dispatch(call);
     } catch (const Stop &s) {
         stop = s;
     } catch (const std::exception &error) {
         stop = Stop {Failure, QString::fromStdString(error.what())};
     }
-    DefaultApp::install(nullptr);
+    app.reset();
     print(stderr, QStringLiteral("quillbox-cli: ") + stop->message + u'\n');
     if (stop->code == Usage)
         print(stderr, QStringLiteral("Try 'quillbox-cli --help'.\n"));

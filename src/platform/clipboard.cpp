@@ -32,15 +32,6 @@ void setText(const QString &text, bool secret)
 
 } // namespace Clipboard
 
-SecretClipboard &SecretClipboard::instance()
-{
-    // Owned by the application; made again should one be asked for after it has gone.
-    static QPointer<SecretClipboard> clipboard;
-    if (!clipboard)
-        clipboard = new SecretClipboard(QCoreApplication::instance());
-    return *clipboard;
-}
-
 SecretClipboard::SecretClipboard(QObject *parent)
     : QObject(parent)
 {

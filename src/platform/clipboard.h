@@ -25,8 +25,8 @@ class SecretClipboard : public QObject
 public:
     static constexpr int kDefaultClearAfter = 30;
 
-    // The app's one instance (made on first use, on the GUI thread).
-    static SecretClipboard &instance();
+    // The app makes one, on the GUI thread, and hands it to the screens.
+    explicit SecretClipboard(QObject *parent = nullptr);
 
     int clearAfter() const { return m_clearAfter; }
     void setClearAfter(int seconds);
@@ -44,7 +44,6 @@ Q_SIGNALS:
     void secondsLeftChanged();
 
 private:
-    explicit SecretClipboard(QObject *parent = nullptr);
     void setSecondsLeft(int seconds);
 
     int m_clearAfter = kDefaultClearAfter;

@@ -1,7 +1,7 @@
 #include "providers/password_provider.h"
 
+#include "platform/auth/auth_client.h"
 #include "platform/crypto/secure_random.h"
-#include "platform/default_app.h"
 #include "platform/devlog.h"
 #include "providers/password_generator.h"
 #include "providers/site_rules.h"
@@ -10,15 +10,6 @@
 #include <QPointer>
 
 namespace {
-
-QString signedInUid()
-{
-    const DefaultApp *app = DefaultApp::current();
-    const std::optional<AuthUser> user = app ? app->auth().currentUser() : std::nullopt;
-    if (!user)
-        throw NotSignedInError();
-    return user->uid;
-}
 
 constexpr qsizetype kSearchedFields = 3; // site, username, note
 
@@ -43,12 +34,23 @@ qsizetype find(QStringView text, QStringView needle, qsizetype from)
 
 } // namespace
 
-PasswordProvider::PasswordProvider(QObject *parent, IconLookupLimits iconLimits)
+PasswordProvider::PasswordProvider(DBService &db, const AuthClient &auth, QObject *parent,
+    IconLookupLimits iconLimits, IdGenerator idGenerator)
     : QObject(parent)
-    , m_idGenerator(&SecureRandom::uuidV4)
+    , m_db(db)
+    , m_auth(auth)
+    , m_idGenerator(idGenerator ? std::move(idGenerator) : IdGenerator(&SecureRandom::uuidV4))
     , m_iconLimits(iconLimits)
 {
     m_initialLoad = loadAll();
+}
+
+QString PasswordProvider::signedInUid() const
+{
+    const std::optional<AuthUser> user = m_auth.currentUser();
+    if (!user)
+        throw NotSignedInError();
+    return user->uid;
 }
 
 QCoro::Task<> PasswordProvider::loadAll()
@@ -79,7 +81,7 @@ QCoro::Task<> PasswordProvider::fetchPassword()
     QPointer self(this);
     m_isLoading = true;
     Q_EMIT changed();
-    const DBService::PasswordsLoad load = co_await DBService::loadPasswords(signedInUid());
+    const DBService::PasswordsLoad load = co_await m_db.loadPasswords(signedInUid());
     if (!self)
         co_return;
     const QList<ValueMap> &maps = load.entries;
@@ -107,7 +109,7 @@ QCoro::Task<> PasswordProvider::fetchPassword()
 QCoro::Task<> PasswordProvider::fetchUserData()
 {
     QPointer self(this);
-    const ValueMap profile = co_await DBService::getUserData(signedInUid());
+    const ValueMap profile = co_await m_db.getUserData(signedInUid());
     if (!self)
         co_return;
     m_profileName = UserProfile::storedName(profile);
@@ -210,12 +212,16 @@ void PasswordProvider::removePassword(const QString &id)
     m_searchIndex.reset();
 }
 
-QCoro::Task<PasswordModel> PasswordProvider::buildRecord(
+// Touches nothing of the vault state: the state may be gone when the icon lookup ends.
+QCoro::Task<PasswordModel> PasswordProvider::buildRecord(const AuthClient &auth, IconLookupLimits limits,
     QString id, QString site, QString username, QString password, QString note)
 {
     const QString host = SiteRules::extractBaseUrl(site);
-    const std::optional<QString> icon = co_await IconDiscovery::fetchFavicon(site, m_iconLimits);
-    const QString uid = signedInUid();
+    const std::optional<QString> icon = co_await IconDiscovery::fetchFavicon(site, limits);
+    const std::optional<AuthUser> user = auth.currentUser();
+    if (!user)
+        throw NotSignedInError();
+    const QString uid = user->uid;
     const ValueMap map {
         {QStringLiteral("id"), id},
         {QStringLiteral("uid"), uid},
@@ -231,9 +237,11 @@ QCoro::Task<PasswordModel> PasswordProvider::buildRecord(
 QCoro::Task<> PasswordProvider::add_password(QString site, QString username, QString password, QString note)
 {
     QPointer self(this);
+    DBService &db = m_db; // this state may be gone before the write: the write is made all the same
     const QString id = m_idGenerator();
-    const PasswordModel record = co_await buildRecord(id, site, username, password, note);
-    const bool saved = co_await DBService::savePassword(record);
+    const PasswordModel record
+        = co_await buildRecord(m_auth, m_iconLimits, id, site, username, password, note);
+    const bool saved = co_await db.savePassword(record);
     if (!self)
         co_return; // the screen is gone; the entry is stored all the same
     m_lastWriteSucceeded = saved;
@@ -246,7 +254,9 @@ QCoro::Task<> PasswordProvider::update_password(
     QString id, QString site, QString username, QString password, QString note)
 {
     QPointer self(this);
-    const PasswordModel record = co_await buildRecord(id, site, username, password, note);
+    DBService &db = m_db;
+    const PasswordModel record
+        = co_await buildRecord(m_auth, m_iconLimits, id, site, username, password, note);
     // Gone meanwhile (the screen closed): the write is made all the same, as an add's is.
     qsizetype position = -1;
     for (qsizetype i = 0; self && i < m_passwords.size(); ++i) {
@@ -255,7 +265,7 @@ QCoro::Task<> PasswordProvider::update_password(
             break;
         }
     }
-    const bool saved = co_await DBService::savePassword(record);
+    const bool saved = co_await db.savePassword(record);
     if (!self)
         co_return;
     m_lastWriteSucceeded = saved;
@@ -277,7 +287,7 @@ QCoro::Task<> PasswordProvider::update_password(
 QCoro::Task<> PasswordProvider::delete_password(QString id)
 {
     QPointer self(this);
-    const bool deleted = co_await DBService::deletePassword(id);
+    const bool deleted = co_await m_db.deletePassword(id);
     if (!self)
         co_return;
     m_lastWriteSucceeded = deleted;
@@ -289,7 +299,7 @@ QCoro::Task<> PasswordProvider::delete_password(QString id)
 QCoro::Task<bool> PasswordProvider::updatePasswordLen(qint64 length)
 {
     QPointer self(this);
-    const bool stored = co_await DBService::updatePswLen(signedInUid(), length);
+    const bool stored = co_await m_db.updatePswLen(signedInUid(), length);
     if (!self)
         co_return stored;
     if (stored) {

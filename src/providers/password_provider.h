@@ -3,11 +3,13 @@
 // The observable vault state behind the vault screens: the signed-in user's entries, profile
 // name and e-mail, generated-password length, and whether the entries are loading. One per
 // visit of the home route. Every change is announced by changed(), delivered synchronously to
-// every listener. Reads and writes the database only through DBService.
+// every listener. Reads and writes the database only through the DBService it is given, for the
+// user signed in to the account client it is given.
 
 #include "providers/icon_discovery.h"
 #include "records/password_model.h"
 #include "records/user_profile.h"
+#include "services/db_service.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -16,6 +18,8 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+
+class AuthClient;
 
 // An operation that needs the signed-in user ran with nobody signed in.
 class NotSignedInError : public std::runtime_error
@@ -35,8 +39,11 @@ class PasswordProvider : public QObject
 public:
     using IdGenerator = std::function<QString()>;
 
-    // Starts loading the profile and the entries at once, without waiting for either.
-    explicit PasswordProvider(QObject *parent = nullptr, IconLookupLimits iconLimits = {});
+    // Starts loading the profile and the entries at once, without waiting for either. The id
+    // generator makes the ids of new entries (version-4 UUIDs from the secure random source by
+    // default).
+    PasswordProvider(DBService &db, const AuthClient &auth, QObject *parent = nullptr,
+        IconLookupLimits iconLimits = {}, IdGenerator idGenerator = {});
 
     const std::optional<QString> &profileName() const { return m_profileName; }
     const std::optional<QString> &profileEmail() const { return m_profileEmail; }
@@ -73,8 +80,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> loadAll();
-    QCoro::Task<PasswordModel> buildRecord(
-        QString id, QString site, QString username, QString password, QString note);
+    static QCoro::Task<PasswordModel> buildRecord(const AuthClient &auth, IconLookupLimits limits, QString id,
+        QString site, QString username, QString password, QString note);
 
     // Every change of m_passwords goes through these, which mark the search index stale.
     void setPasswords(QList<PasswordModel> records);
@@ -92,6 +99,10 @@ private:
     };
     const SearchIndex &searchIndex() const;
 
+    QString signedInUid() const;
+
+    DBService &m_db;
+    const AuthClient &m_auth;
     IdGenerator m_idGenerator;
     IconLookupLimits m_iconLimits;
     std::optional<QString> m_profileName;

@@ -1,17 +1,10 @@
 #include "services/auth_service.h"
 
-#include "platform/default_app.h"
+#include "platform/auth/auth_client.h"
+#include "platform/auth/google_sign_in_client.h"
 #include "platform/devlog.h"
 
 namespace {
-
-DefaultApp &app()
-{
-    DefaultApp *current = DefaultApp::current();
-    if (!current)
-        throw std::logic_error("no default application has been initialised");
-    return *current;
-}
 
 // The account service's refusal: its own message text, or "null" when it gave none.
 void logRefusal(const char *operation, const AuthError &error)
@@ -56,10 +49,15 @@ bool succeeded(AuthOutcome outcome)
         || outcome == AuthOutcome::ResetSent || outcome == AuthOutcome::LoggedOut;
 }
 
+AuthService::AuthService(AuthClient &auth, GoogleSignInClient &googleSignIn)
+    : m_auth(auth)
+    , m_googleSignIn(googleSignIn)
+{ }
+
 QCoro::Task<AuthOutcome> AuthService::loginWithEmail(QString email, QString password)
 {
     try {
-        co_await app().auth().signInWithEmailAndPassword(email, password);
+        co_await m_auth.signInWithEmailAndPassword(email, password);
         co_return AuthOutcome::LoginSuccessful;
     } catch (const AuthError &error) {
         logRefusal("loginWithEmail", error);
@@ -72,7 +70,7 @@ QCoro::Task<AuthOutcome> AuthService::loginWithEmail(QString email, QString pass
 QCoro::Task<AuthOutcome> AuthService::createAccountWithEmail(QString email, QString password)
 {
     try {
-        co_await app().auth().createUserWithEmailAndPassword(email, password);
+        co_await m_auth.createUserWithEmailAndPassword(email, password);
         co_return AuthOutcome::AccountCreated;
     } catch (const AuthError &error) {
         logRefusal("createAccountWithEmail", error);
@@ -85,7 +83,7 @@ QCoro::Task<AuthOutcome> AuthService::createAccountWithEmail(QString email, QStr
 QCoro::Task<AuthOutcome> AuthService::forgotPassword(QString email)
 {
     try {
-        co_await app().auth().sendPasswordResetEmail(email);
+        co_await m_auth.sendPasswordResetEmail(email);
         co_return AuthOutcome::ResetSent;
     } catch (const std::exception &error) {
         logFailure("forgotPassword", error);
@@ -96,8 +94,8 @@ QCoro::Task<AuthOutcome> AuthService::forgotPassword(QString email)
 QCoro::Task<AuthOutcome> AuthService::logout()
 {
     try {
-        co_await app().auth().signOut();
-        co_await app().googleSignIn().signOut();
+        co_await m_auth.signOut();
+        co_await m_googleSignIn.signOut();
         co_return AuthOutcome::LoggedOut;
     } catch (const std::exception &error) {
         logFailure("logout", error);
@@ -107,10 +105,5 @@ QCoro::Task<AuthOutcome> AuthService::logout()
 
 QCoro::Task<bool> AuthService::isLoggedIn()
 {
-    const DefaultApp *current = DefaultApp::current();
-    if (!current) {
-        qCWarning(lcDev) << "isLoggedIn: no default application has been initialised";
-        co_return false;
-    }
-    co_return current->auth().currentUser().has_value();
+    co_return m_auth.currentUser().has_value();
 }

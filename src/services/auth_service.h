@@ -1,8 +1,8 @@
 #pragma once
 
 // The account operations the screens use, answered as plain results: an outcome with a fixed
-// status text, or true/false. Stateless: every call goes to the authentication client of the
-// default application. Failures never reach the caller; their cause goes to the developer log.
+// status text, or true/false, on the account client and Google sign-in client it is given.
+// Failures never reach the caller; their cause goes to the developer log.
 
 #include <QCoroTask>
 #include <QString>
@@ -23,20 +23,29 @@ enum class AuthOutcome {
 QString text(AuthOutcome outcome);
 bool succeeded(AuthOutcome outcome);
 
+class AuthClient;
+class GoogleSignInClient;
+
 class AuthService
 {
 public:
-    AuthService() = delete;
+    AuthService(AuthClient &auth, GoogleSignInClient &googleSignIn);
 
     // LoginSuccessful or LoginFailed.
-    static QCoro::Task<AuthOutcome> loginWithEmail(QString email, QString password);
+    QCoro::Task<AuthOutcome> loginWithEmail(QString email, QString password);
     // AccountCreated or SignupFailed. On success the new account is signed in.
-    static QCoro::Task<AuthOutcome> createAccountWithEmail(QString email, QString password);
+    QCoro::Task<AuthOutcome> createAccountWithEmail(QString email, QString password);
     // ResetSent or ResetFailed.
-    static QCoro::Task<AuthOutcome> forgotPassword(QString email);
+    QCoro::Task<AuthOutcome> forgotPassword(QString email);
     // Signs out of the account service, then of the Google sign-in client: LoggedOut or
     // LogoutFailed. A completed account sign-out stays in force when the second fails.
-    static QCoro::Task<AuthOutcome> logout();
+    QCoro::Task<AuthOutcome> logout();
     // Whether the authentication client has a signed-in user. Never fails.
-    static QCoro::Task<bool> isLoggedIn();
+    QCoro::Task<bool> isLoggedIn();
+    // The account client itself (the signed-in user, and sign-ins it needs directly).
+    AuthClient &client() const { return m_auth; }
+
+private:
+    AuthClient &m_auth;
+    GoogleSignInClient &m_googleSignIn;
 };

@@ -1,26 +1,12 @@
 #include "services/db_service.h"
 
-#include "platform/default_app.h"
 #include "platform/devlog.h"
+#include "platform/store/document_store.h"
 #include "services/password_encryptor.h"
 
 namespace {
 
 const QString kPasswordKey = QStringLiteral("password");
-
-DocumentStore &db()
-{
-    DefaultApp *app = DefaultApp::current();
-    if (!app)
-        throw StoreError(QStringLiteral("no default application has been initialised"));
-    return app->store();
-}
-
-QString &lastFailure()
-{
-    static QString text;
-    return text;
-}
 
 QString textOf(const std::exception &error)
 {
@@ -28,18 +14,18 @@ QString textOf(const std::exception &error)
     return store ? store->message() : QString::fromStdString(error.what());
 }
 
-// Keeps a failure's text as the last one. (Not inside a log statement: a disabled category
-// does not evaluate what it would have logged.)
-void remember(const std::exception &error)
-{
-    lastFailure() = textOf(error);
-}
-
 } // namespace
 
-QString DBService::lastError()
+DBService::DBService(DocumentStore *store, const AuthClient &auth)
+    : m_store(store)
+    , m_auth(auth)
+{ }
+
+DocumentStore &DBService::store() const
 {
-    return lastFailure();
+    if (!m_store)
+        throw StoreError(QStringLiteral("this application has no document database"));
+    return *m_store;
 }
 
 QCoro::Task<bool> DBService::saveUserData(QString uid, QString username, QString email)
@@ -47,10 +33,10 @@ QCoro::Task<bool> DBService::saveUserData(QString uid, QString username, QString
     // (Maps are built outside the co_await: GCC 12 cannot keep QStringLiteral inside one.)
     const ValueMap profile = UserProfile {uid, username, email}.toMap();
     try {
-        co_await db().set(kUsers, uid, profile);
+        co_await store().set(kUsers, uid, profile);
         co_return true;
     } catch (const std::exception &error) {
-        remember(error);
+        m_lastError = textOf(error); // (not in the log statement, which may not run)
         qCWarning(lcDev).noquote() << textOf(error);
     }
     co_return false;
@@ -59,13 +45,13 @@ QCoro::Task<bool> DBService::saveUserData(QString uid, QString username, QString
 QCoro::Task<ValueMap> DBService::getUserData(QString uid)
 {
     try {
-        const DocumentSnapshot snapshot = co_await db().get(kUsers, uid);
+        const DocumentSnapshot snapshot = co_await store().get(kUsers, uid);
         if (snapshot.exists) {
             qCInfo(lcDev).noquote() << QStringLiteral("User data: ") + snapshot.fields.toString();
             co_return snapshot.fields;
         }
     } catch (const std::exception &error) {
-        remember(error);
+        m_lastError = textOf(error); // (not in the log statement, which may not run)
         qCWarning(lcDev).noquote() << QStringLiteral("Failed to get user data: ") + textOf(error);
     }
     co_return ValueMap {};
@@ -75,10 +61,10 @@ QCoro::Task<bool> DBService::updatePswLen(QString uid, qint64 length)
 {
     const ValueMap change = UserProfile::passwordLengthChange(length);
     try {
-        co_await db().update(kUsers, uid, change);
+        co_await store().update(kUsers, uid, change);
         co_return true;
     } catch (const std::exception &error) {
-        remember(error);
+        m_lastError = textOf(error); // (not in the log statement, which may not run)
         qCWarning(lcDev).noquote() << textOf(error);
     }
     co_return false;
@@ -94,7 +80,7 @@ QCoro::Task<DBService::PasswordsLoad> DBService::loadPasswords(QString uid)
 {
     try {
         const QString byOwner = QStringLiteral("uid");
-        std::vector<DocumentSnapshot> documents = co_await db().whereEqual(kPasswords, byOwner, uid);
+        std::vector<DocumentSnapshot> documents = co_await store().whereEqual(kPasswords, byOwner, uid);
         QList<ValueMap> entries;
         entries.reserve(static_cast<qsizetype>(documents.size()));
         std::optional<UidCipher> cipher; // derived once, at the first entry
@@ -105,13 +91,13 @@ QCoro::Task<DBService::PasswordsLoad> DBService::loadPasswords(QString uid)
             if (!stored || !std::holds_alternative<QString>(*stored))
                 throw EncryptionError("the entry " + document.id.toStdString() + " has no stored password");
             if (!cipher)
-                cipher.emplace(PasswordEncryptor::signedInUid());
+                cipher.emplace(PasswordEncryptor::signedInUid(m_auth));
             fields.insert(kPasswordKey, cipher->decrypt(std::get<QString>(*stored)));
             entries.append(std::move(fields));
         }
         co_return PasswordsLoad {std::move(entries), std::nullopt};
     } catch (const std::exception &error) {
-        remember(error);
+        m_lastError = textOf(error); // (not in the log statement, which may not run)
         qCWarning(lcDev).noquote() << QStringLiteral("error: ") + textOf(error);
         co_return PasswordsLoad {{}, textOf(error)};
     }
@@ -123,12 +109,12 @@ QCoro::Task<bool> DBService::savePassword(PasswordModel model)
     const Value *clear = map.find(kPasswordKey);
     if (!clear || !std::holds_alternative<QString>(*clear))
         throw EncryptionError("the entry has no password to store");
-    map.insert(kPasswordKey, PasswordEncryptor::encrypt(std::get<QString>(*clear)));
+    map.insert(kPasswordKey, PasswordEncryptor::encrypt(m_auth, std::get<QString>(*clear)));
     try {
-        co_await db().set(kPasswords, model.id, map);
+        co_await store().set(kPasswords, model.id, map);
         co_return true;
     } catch (const std::exception &error) {
-        remember(error);
+        m_lastError = textOf(error); // (not in the log statement, which may not run)
         qCWarning(lcDev).noquote() << textOf(error);
     }
     co_return false;
@@ -137,12 +123,12 @@ QCoro::Task<bool> DBService::savePassword(PasswordModel model)
 QCoro::Task<bool> DBService::deletePassword(QString id)
 {
     try {
-        co_await db().remove(kPasswords, id);
+        co_await store().remove(kPasswords, id);
         qCInfo(lcDev).noquote() << QStringLiteral("Document with ID: ") + id
                 + QStringLiteral(" deleted successfully.");
         co_return true;
     } catch (const std::exception &error) {
-        remember(error);
+        m_lastError = textOf(error); // (not in the log statement, which may not run)
         qCWarning(lcDev).noquote() << QStringLiteral("Failed to delete document: ") + textOf(error);
     }
     co_return false;

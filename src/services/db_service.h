@@ -1,9 +1,9 @@
 #pragma once
 
 // The only code that talks to the document database: user profiles in "Users", vault entries
-// in "Passwords". Entry passwords are encrypted before every write and decrypted on every read.
-// Failures of the database never reach the caller: each is logged and answered with false, an
-// empty map or an empty list. Stateless; uses the default application's store.
+// in "Passwords". Entry passwords are encrypted before every write and decrypted on every read,
+// for the user signed in to the account client it is given. Failures of the database never
+// reach the caller: each is logged and answered with false, an empty map or an empty list.
 
 #include "records/password_model.h"
 #include "records/user_profile.h"
@@ -14,35 +14,46 @@
 
 #include <optional>
 
+class AuthClient;
+class DocumentStore;
+
 class DBService
 {
 public:
-    DBService() = delete;
+    // `store` may be null (an application without a database): every call then fails.
+    DBService(DocumentStore *store, const AuthClient &auth);
 
     static inline const QString kUsers = QStringLiteral("Users");
     static inline const QString kPasswords = QStringLiteral("Passwords");
     // Writes (or replaces) the profile: uid, username, email and pwd_len 16.
-    static QCoro::Task<bool> saveUserData(QString uid, QString username, QString email);
+    QCoro::Task<bool> saveUserData(QString uid, QString username, QString email);
     // The profile's fields; empty when there is none or the read failed.
-    static QCoro::Task<ValueMap> getUserData(QString uid);
+    QCoro::Task<ValueMap> getUserData(QString uid);
     // Sets pwd_len of an existing profile; false when there is none.
-    static QCoro::Task<bool> updatePswLen(QString uid, qint64 length);
+    QCoro::Task<bool> updatePswLen(QString uid, qint64 length);
     // Every entry of the uid with its password in clear, or an empty list when anything at all
     // goes wrong: one bad entry abandons the whole load.
-    static QCoro::Task<QList<ValueMap>> getPasswords(QString uid);
+    QCoro::Task<QList<ValueMap>> getPasswords(QString uid);
     // The same load, saying whether it failed: callers that must not show a failed load as an
     // empty vault read `error` (logged as getPasswords logs it).
     struct PasswordsLoad {
         QList<ValueMap> entries;
         std::optional<QString> error; // why the load failed; `entries` is empty then
     };
-    static QCoro::Task<PasswordsLoad> loadPasswords(QString uid);
+    QCoro::Task<PasswordsLoad> loadPasswords(QString uid);
     // Writes the entry's whole document. Throws EncryptionError when the entry has no password
     // or nobody is signed in; nothing is written then.
-    static QCoro::Task<bool> savePassword(PasswordModel model);
-    static QCoro::Task<bool> deletePassword(QString id);
+    QCoro::Task<bool> savePassword(PasswordModel model);
+    QCoro::Task<bool> deletePassword(QString id);
 
     // Why the last call that answered false or nothing failed, as the store put it (never a
     // secret: store errors carry no values); empty before any failure.
-    static QString lastError();
+    QString lastError() const { return m_lastError; }
+
+private:
+    DocumentStore &store() const;
+
+    DocumentStore *m_store;
+    const AuthClient &m_auth;
+    QString m_lastError;
 };

@@ -1,7 +1,6 @@
 #include "services/google_signin_desktop.h"
 
 #include "platform/crypto/secure_random.h"
-#include "platform/default_app.h"
 
 #include <QDesktopServices>
 
@@ -94,10 +93,8 @@ void setUrlOpener(UrlOpener replacement)
     opener() = std::move(replacement);
 }
 
-QCoro::Task<> googleSigninWithWeb()
+QCoro::Task<> googleSigninWithWeb(GoogleSignInOptions options)
 {
-    const DefaultApp *app = DefaultApp::current();
-    const GoogleSignInOptions options = app ? app->settings().google : GoogleSignInOptions {};
     const QString nonce = generateNonce();
     pendingNonce() = nonce;
     const QUrl url = authorizationUrl(options, nonce);

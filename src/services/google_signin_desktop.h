@@ -35,8 +35,8 @@ using UrlOpener = std::function<QCoro::Task<bool>(QUrl)>;
 // Replaces the opener (tests record or drive the URL); an empty one restores the system's.
 void setUrlOpener(UrlOpener opener);
 
-// Makes a new pending nonce and opens the request with the default application's Google
-// settings. Completes once the opener has answered; its answer is not examined.
-QCoro::Task<> googleSigninWithWeb();
+// Makes a new pending nonce and opens the request with the deployment's Google settings.
+// Completes once the opener has answered; its answer is not examined.
+QCoro::Task<> googleSigninWithWeb(GoogleSignInOptions options);
 
 } // namespace GoogleSignIn

@@ -1,7 +1,7 @@
 #include "services/local_server.h"
 
+#include "platform/auth/auth_client.h"
 #include "platform/crypto/jwt.h"
-#include "platform/default_app.h"
 #include "platform/devlog.h"
 #include "services/google_signin_desktop.h"
 
@@ -66,7 +66,8 @@ Answer failed()
     return {Status::NotFound, "Authentication failed!"};
 }
 
-QCoro::Task<> completeSignIn(QHttpServerRequest::Method method, QUrlQuery query,
+// `auth` belongs to the application, which outlives every server and every sign-in.
+QCoro::Task<> completeSignIn(AuthClient *auth, QHttpServerRequest::Method method, QUrlQuery query,
     std::weak_ptr<const LocalServer::Navigate> context, QHttpServerResponder responder,
     QPointer<QTcpSocket> socket)
 {
@@ -84,10 +85,7 @@ QCoro::Task<> completeSignIn(QHttpServerRequest::Method method, QUrlQuery query,
         if (!pending || !LocalServer::idTokenCarriesNonce(idToken, *pending)) {
             cause = QStringLiteral("the ID token does not carry the nonce of the pending sign-in");
         } else {
-            DefaultApp *app = DefaultApp::current();
-            if (!app)
-                throw std::runtime_error("no default application");
-            co_await app->auth().signInWithGoogleCredential(idToken, accessToken);
+            co_await auth->signInWithGoogleCredential(idToken, accessToken);
             GoogleSignIn::pendingNonce().reset();
             qCInfo(lcDev) << "Sign in processed successfully";
             // Held while it runs: the route change may close this very server.
@@ -176,8 +174,9 @@ private:
 
 } // namespace
 
-LocalServer::LocalServer(QObject *parent, LoopbackLimits limits)
+LocalServer::LocalServer(AuthClient &auth, QObject *parent, LoopbackLimits limits)
     : QObject(parent)
+    , m_auth(auth)
     , m_limits(limits)
 { }
 
@@ -202,11 +201,11 @@ QCoro::Task<bool> LocalServer::initializeLocalServer(Navigate context)
         send(responder, responder.socket(), request.method(), signInPage());
     };
     auto shared = std::make_shared<const Navigate>(std::move(context));
-    const auto googleAuth = [weak = std::weak_ptr<const Navigate>(shared)](
+    const auto googleAuth = [weak = std::weak_ptr<const Navigate>(shared), auth = &m_auth](
                                 const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         const QPointer<QTcpSocket> socket(responder.socket());
         socket->setProperty(kAnswering, true);
-        completeSignIn(request.method(), QUrlQuery(request.url()), weak, std::move(responder), socket);
+        completeSignIn(auth, request.method(), QUrlQuery(request.url()), weak, std::move(responder), socket);
     };
     constexpr auto getOrHead = QHttpServerRequest::Method::Get | QHttpServerRequest::Method::Head;
     server->route(QStringLiteral("/quillbox/signin-result"), getOrHead, page);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class AuthClient;
 class QHttpServer;
 class QTcpServer;
 
@@ -38,7 +39,8 @@ public:
     // The login screen's context: replaces the current route; false when it could not.
     using Navigate = std::function<bool(const QString &route)>;
 
-    explicit LocalServer(QObject *parent = nullptr, LoopbackLimits limits = {});
+    // Signs in through `auth` when a sign-in completes.
+    explicit LocalServer(AuthClient &auth, QObject *parent = nullptr, LoopbackLimits limits = {});
     ~LocalServer() override;
 
     // Starts listening unless already running (then the first context stays). False, with the
@@ -52,6 +54,7 @@ public:
     static bool idTokenCarriesNonce(const QString &idToken, const QString &nonce);
 
 private:
+    AuthClient &m_auth;
     LoopbackLimits m_limits;
     std::unique_ptr<QHttpServer> m_server;
     // The context of the running server. Its routes hold it weakly, so closing the server cuts

@@ -1,7 +1,6 @@
 #include "services/password_encryptor.h"
 
 #include "platform/crypto/cipher.h"
-#include "platform/default_app.h"
 
 namespace {
 
@@ -69,23 +68,22 @@ QByteArray PasswordEncryptor::generateIVFromUID(const QString &uid)
     return counter;
 }
 
-QString PasswordEncryptor::signedInUid()
+QString PasswordEncryptor::signedInUid(const AuthClient &auth)
 {
-    const DefaultApp *app = DefaultApp::current();
-    const std::optional<AuthUser> user = app ? app->auth().currentUser() : std::nullopt;
+    const std::optional<AuthUser> user = auth.currentUser();
     if (!user)
         throw EncryptionError("nobody is signed in");
     return user->uid;
 }
 
-QString PasswordEncryptor::encrypt(const QString &password)
+QString PasswordEncryptor::encrypt(const AuthClient &auth, const QString &password)
 {
-    return encryptForUid(password, signedInUid());
+    return encryptForUid(password, signedInUid(auth));
 }
 
-QString PasswordEncryptor::decrypt(const QString &stored)
+QString PasswordEncryptor::decrypt(const AuthClient &auth, const QString &stored)
 {
-    return decryptForUid(stored, signedInUid());
+    return decryptForUid(stored, signedInUid(auth));
 }
 
 QString PasswordEncryptor::encryptForUid(const QString &password, const QString &uid)

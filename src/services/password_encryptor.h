@@ -2,9 +2,10 @@
 
 // The stored form of an entry's password: AES-256-CTR under a key derived from the signed-in
 // user's uid, PKCS#7-padded, as standard Base64. Every stored entry uses this format, so it
-// never changes. Stateless; the uid is read from the account client at every call (UidCipher
-// keeps one for a batch).
+// never changes. Stateless; the uid is read from the given account client at every call
+// (UidCipher keeps one for a batch).
 
+#include "platform/auth/auth_client.h"
 #include "platform/crypto/cipher.h"
 
 #include <QByteArray>
@@ -44,17 +45,17 @@ class PasswordEncryptor
 public:
     PasswordEncryptor() = delete;
 
-    // The stored text of `password` for the signed-in user. Throws EncryptionError.
-    static QString encrypt(const QString &password);
-    // The clear password of a stored text, for the signed-in user. Malformed UTF-8 comes back
-    // with U+FFFD in its place. Throws EncryptionError.
-    static QString decrypt(const QString &stored);
+    // The stored text of `password` for the user signed in to `auth`. Throws EncryptionError.
+    static QString encrypt(const AuthClient &auth, const QString &password);
+    // The clear password of a stored text, for the user signed in to `auth`. Malformed UTF-8
+    // comes back with U+FFFD in its place. Throws EncryptionError.
+    static QString decrypt(const AuthClient &auth, const QString &stored);
 
     // The same, for a given uid.
     static QString encryptForUid(const QString &password, const QString &uid);
     static QString decryptForUid(const QString &stored, const QString &uid);
-    // The uid of the signed-in user. Throws EncryptionError when nobody is signed in.
-    static QString signedInUid();
+    // The uid of the user signed in to `auth`. Throws EncryptionError when nobody is.
+    static QString signedInUid(const AuthClient &auth);
 
 private:
     friend class TestPasswordEncryptor;

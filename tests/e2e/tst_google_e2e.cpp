@@ -4,8 +4,8 @@
 // loopback server, and the user is signed in, on the embedded accounts (which check the token
 // against the key set served here) and on the Auth emulator.
 
+#include "app/default_app.h"
 #include "platform/auth/firebase_auth_client.h"
-#include "platform/default_app.h"
 #include "platform/secrets/secret_store.h"
 #include "platform/sync_wait.h"
 #include "services/google_signin_desktop.h"
@@ -118,12 +118,12 @@ private Q_SLOTS:
         syncWait(DefaultApp::current()->auth().signOut());
 
         QStringList routes;
-        LocalServer server;
+        LocalServer server(DefaultApp::current()->auth());
         QVERIFY(syncWait(server.initializeLocalServer([&routes](const QString &route) {
             routes << route;
             return true;
         })));
-        syncWait(GoogleSignIn::googleSigninWithWeb());
+        syncWait(GoogleSignIn::googleSigninWithWeb(DefaultApp::current()->settings().google));
         server.closeServer();
 
         if (decline) {

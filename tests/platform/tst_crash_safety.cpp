@@ -3,7 +3,7 @@
 // the file must pass SQLite's integrity check and hold, whole, every write the child saw
 // acknowledged.
 
-#include "platform/default_app.h"
+#include "app/default_app.h"
 #include "platform/store/sqlite_database.h"
 #include "platform/sync_wait.h"
 #include "services/db_service.h"
@@ -66,7 +66,7 @@ private Q_SLOTS:
             DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, m_dir.path())));
             const QString uid = DefaultApp::current()->auth().currentUser().value().uid;
             QHash<QString, ValueMap> stored;
-            for (const ValueMap &entry : syncWait(DBService::getPasswords(uid)))
+            for (const ValueMap &entry : syncWait(DefaultApp::current()->db().getPasswords(uid)))
                 stored.insert(std::get<QString>(*entry.find(u"id"_qs)), entry);
             for (const QString &id : std::as_const(acknowledged)) {
                 QVERIFY2(stored.contains(id), qPrintable(u"lost: "_qs + id));
@@ -75,7 +75,7 @@ private Q_SLOTS:
                 const QString note = std::get<QString>(*entry.find(u"note"_qs));
                 QVERIFY(note.isEmpty() || note == QString(note.size(), note.front()));
             }
-            const ValueMap profile = syncWait(DBService::getUserData(uid));
+            const ValueMap profile = syncWait(DefaultApp::current()->db().getUserData(uid));
             const qint64 length = std::get<qint64>(*profile.find(u"pwd_len"_qs));
             if (lastAckedLength)
                 QVERIFY2(length == *lastAckedLength || length == lastTriedLength,

@@ -2,7 +2,7 @@
 // values of every kind survive, other kinds read by their kind, and queries take any field name
 // and value as data.
 
-#include "platform/default_app.h"
+#include "app/default_app.h"
 #include "platform/store/firestore_document_store.h"
 #include "platform/store/json_document.h"
 #include "platform/sync_wait.h"

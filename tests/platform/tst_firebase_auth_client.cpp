@@ -1,8 +1,8 @@
 // What the Firebase client does beyond the shared account behaviours: ID tokens, the end of a
 // kept session, and an unreachable service. Runs against the Auth emulator.
 
+#include "app/default_app.h"
 #include "platform/auth/firebase_auth_client.h"
-#include "platform/default_app.h"
 #include "platform/secrets/secret_store.h"
 #include "platform/sync_wait.h"
 #include "services/auth_service.h"
@@ -107,7 +107,8 @@ private Q_SLOTS:
             DefaultApp::Backends {.auth = makeClient(),
                 .googleSignIn = std::make_unique<GoogleSignInClient>(),
                 .database = {}}));
-        QCOMPARE(text(syncWait(AuthService::loginWithEmail(u"ivy@example.com"_qs, u"ivy's secret"_qs))),
+        QCOMPARE(text(syncWait(DefaultApp::current()->authService().loginWithEmail(
+                     u"ivy@example.com"_qs, u"ivy's secret"_qs))),
             u"Failed to login"_qs);
         QVERIFY(log.contains(u"loginWithEmail : cannot reach the authentication service"_qs));
         QVERIFY(!log.contains(u"fake-api-key"_qs));

@@ -1,8 +1,8 @@
 // What the embedded account service adds to the shared account behaviours: how it stores
 // accounts, how it answers without revealing which accounts exist, and its reset mail.
 
+#include "app/default_app.h"
 #include "platform/auth/local_auth_client.h"
-#include "platform/default_app.h"
 #include "platform/store/sqlite_database.h"
 #include "platform/sync_wait.h"
 

@@ -13,10 +13,11 @@ class TestSecretClipboard : public QObject
 {
     Q_OBJECT
 
-    static SecretClipboard &guard() { return SecretClipboard::instance(); }
+    SecretClipboard m_guard;
+    SecretClipboard &guard() { return m_guard; }
     static QString clipboardText() { return QGuiApplication::clipboard()->text(); }
 
-    static void tick(int seconds)
+    void tick(int seconds)
     {
         for (int i = 0; i < seconds; ++i)
             guard().tick();

@@ -1,8 +1,8 @@
 // The vault state against the embedded store in a temporary folder, and one pass against the
 // Firebase emulators. Site texts name only local hosts, so icon lookups never leave 127.0.0.1.
 
+#include "app/default_app.h"
 #include "platform/auth/firebase_auth_client.h"
-#include "platform/default_app.h"
 #include "platform/secrets/secret_store.h"
 #include "platform/store/firestore_document_store.h"
 #include "platform/store/sqlite_database.h"
@@ -49,7 +49,7 @@ class TestPasswordProvider : public QObject
     void storeEntries(const QList<PasswordModel> &entries)
     {
         for (const PasswordModel &entry : entries)
-            QVERIFY(syncWait(DBService::savePassword(entry)));
+            QVERIFY(syncWait(DefaultApp::current()->db().savePassword(entry)));
     }
 
     PasswordModel entry(
@@ -61,7 +61,8 @@ class TestPasswordProvider : public QObject
 
     std::unique_ptr<PasswordProvider> loaded()
     {
-        auto provider = std::make_unique<PasswordProvider>(nullptr, quickLimits());
+        auto provider = std::make_unique<PasswordProvider>(
+            DefaultApp::current()->db(), DefaultApp::current()->auth(), nullptr, quickLimits());
         if (!QTest::qWaitFor([&] { return !provider->isLoading(); }, 5000))
             qWarning("the vault did not load");
         return provider;
@@ -83,12 +84,13 @@ private Q_SLOTS:
 
     void loadsProfileAndEntries()
     {
-        QVERIFY(syncWait(DBService::saveUserData(m_uid, u"ada"_qs, u"ada@example.com"_qs)));
-        QVERIFY(syncWait(DBService::updatePswLen(m_uid, 24)));
+        QVERIFY(syncWait(DefaultApp::current()->db().saveUserData(m_uid, u"ada"_qs, u"ada@example.com"_qs)));
+        QVERIFY(syncWait(DefaultApp::current()->db().updatePswLen(m_uid, 24)));
         storeEntries({entry(u"b"_qs, u"b.example"_qs), entry(u"a"_qs, u"a.example"_qs),
             entry(u"c"_qs, u"c.example"_qs)});
 
-        PasswordProvider provider(nullptr, quickLimits());
+        PasswordProvider provider(
+            DefaultApp::current()->db(), DefaultApp::current()->auth(), nullptr, quickLimits());
         QSignalSpy changed(&provider, &PasswordProvider::changed);
         QVERIFY(provider.isLoading()); // already, when construction returns
         QVERIFY(provider.passwords().isEmpty());
@@ -173,7 +175,7 @@ private Q_SLOTS:
             QRegularExpression(u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_qs)
                 .match(added.id)
                 .hasMatch());
-        QCOMPARE(syncWait(DBService::getPasswords(m_uid)), QList<ValueMap> {added.toMap()});
+        QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(m_uid)), QList<ValueMap> {added.toMap()});
     }
 
     void failedWritesChangeNothingButStillNotify()
@@ -208,18 +210,19 @@ private Q_SLOTS:
 
         syncWait(provider->delete_password(u"id-a"_qs));
         QCOMPARE(usernames(provider->passwords()), (QStringList {u"b2"_qs, u"c"_qs, u"d"_qs}));
-        QCOMPARE(syncWait(DBService::getPasswords(m_uid)).size(), 3);
+        QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(m_uid)).size(), 3);
     }
 
     void lengthUpdate()
     {
-        QVERIFY(syncWait(DBService::saveUserData(m_uid, u"ada"_qs, u"ada@example.com"_qs)));
+        QVERIFY(syncWait(DefaultApp::current()->db().saveUserData(m_uid, u"ada"_qs, u"ada@example.com"_qs)));
         auto provider = loaded();
         LogCapture log;
         QVERIFY(syncWait(provider->updatePasswordLen(12)));
         QCOMPARE(provider->passwordLength(), qint64(12));
         QVERIFY(log.contains(u"quillbox.dev: Password length updated successfully"_qs));
-        QCOMPARE(*syncWait(DBService::getUserData(m_uid)).find(u"pwd_len"), Value(qint64(12)));
+        QCOMPARE(
+            *syncWait(DefaultApp::current()->db().getUserData(m_uid)).find(u"pwd_len"), Value(qint64(12)));
     }
 
     // An entry this app could not have written is skipped; the others load, and it stays stored.
@@ -228,7 +231,7 @@ private Q_SLOTS:
         storeEntries({entry(u"a"_qs, u"a.example"_qs)});
         ValueMap foreign = entry(u"x"_qs, u"x.example"_qs).toMap();
         foreign.remove(u"id");
-        foreign.insert(u"password"_qs, PasswordEncryptor::encrypt(u"pw"_qs));
+        foreign.insert(u"password"_qs, PasswordEncryptor::encrypt(DefaultApp::current()->auth(), u"pw"_qs));
         syncWait(DefaultApp::current()->store().set(DBService::kPasswords, u"foreign"_qs, foreign));
         auto provider = loaded();
         QCOMPARE(usernames(provider->passwords()), QStringList {u"a"_qs});
@@ -249,7 +252,7 @@ private Q_SLOTS:
         syncWait(std::move(update));
         syncWait(std::move(add));
         QStringList stored;
-        for (const ValueMap &map : syncWait(DBService::getPasswords(m_uid)))
+        for (const ValueMap &map : syncWait(DefaultApp::current()->db().getPasswords(m_uid)))
             stored << std::get<QString>(*map.find(u"username"));
         stored.sort();
         QCOMPARE(stored, (QStringList {u"a2"_qs, u"b"_qs}));
@@ -299,7 +302,7 @@ private Q_SLOTS:
             *auth);
         DefaultApp::install(std::make_unique<DefaultApp>(DeploymentSettings {}, m_dir->path(),
             DefaultApp::Backends {.auth = std::move(auth), .store = std::move(store)}));
-        QVERIFY(syncWait(DBService::saveUserData(m_uid, u"vault"_qs, email)));
+        QVERIFY(syncWait(DefaultApp::current()->db().saveUserData(m_uid, u"vault"_qs, email)));
         {
             auto provider = loaded();
             QTRY_COMPARE(provider->profileName(), std::optional<QString>(u"vault"_qs));

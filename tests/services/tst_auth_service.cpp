@@ -1,9 +1,9 @@
 // The account operations, run as one table against both account services: the embedded one on
 // a temporary data folder and Firebase Authentication on its emulator, so the two cannot drift.
 
+#include "app/default_app.h"
 #include "platform/auth/firebase_auth_client.h"
 #include "platform/auth/local_auth_client.h"
-#include "platform/default_app.h"
 #include "platform/secrets/secret_store.h"
 #include "platform/sync_wait.h"
 #include "services/auth_service.h"
@@ -161,18 +161,18 @@ private Q_SLOTS:
     {
         QFETCH(Backend, backend);
         start(backend);
-        QCOMPARE(text(syncWait(AuthService::createAccountWithEmail(
+        QCOMPARE(text(syncWait(DefaultApp::current()->authService().createAccountWithEmail(
                      u"Ada@Example.com"_qs, password("correct horse 1")))),
             u"Account Created"_qs);
-        QVERIFY(syncWait(AuthService::isLoggedIn()));
+        QVERIFY(syncWait(DefaultApp::current()->authService().isLoggedIn()));
         const std::optional<AuthUser> created = auth().currentUser();
         QVERIFY(created && !created->uid.isEmpty());
         QCOMPARE(created->email.toLower(), u"ada@example.com"_qs);
 
-        QCOMPARE(text(syncWait(AuthService::logout())), u"logged out"_qs);
-        QVERIFY(!syncWait(AuthService::isLoggedIn()));
-        QCOMPARE(
-            text(syncWait(AuthService::loginWithEmail(u"Ada@Example.com"_qs, password("correct horse 1")))),
+        QCOMPARE(text(syncWait(DefaultApp::current()->authService().logout())), u"logged out"_qs);
+        QVERIFY(!syncWait(DefaultApp::current()->authService().isLoggedIn()));
+        QCOMPARE(text(syncWait(DefaultApp::current()->authService().loginWithEmail(
+                     u"Ada@Example.com"_qs, password("correct horse 1")))),
             u"Login Successful"_qs);
         QCOMPARE(auth().currentUser()->uid, created->uid);
     }
@@ -182,15 +182,15 @@ private Q_SLOTS:
     {
         QFETCH(Backend, backend);
         start(backend);
-        QCOMPARE(text(syncWait(
-                     AuthService::createAccountWithEmail(u"bob@example.com"_qs, password("hunter2hunter2")))),
+        QCOMPARE(text(syncWait(DefaultApp::current()->authService().createAccountWithEmail(
+                     u"bob@example.com"_qs, password("hunter2hunter2")))),
             u"Account Created"_qs);
-        QCOMPARE(text(syncWait(AuthService::logout())), u"logged out"_qs);
+        QCOMPARE(text(syncWait(DefaultApp::current()->authService().logout())), u"logged out"_qs);
         m_logCapture->clear();
-        QCOMPARE(
-            text(syncWait(AuthService::loginWithEmail(u"bob@example.com"_qs, password("hunter3hunter3")))),
+        QCOMPARE(text(syncWait(DefaultApp::current()->authService().loginWithEmail(
+                     u"bob@example.com"_qs, password("hunter3hunter3")))),
             u"Failed to login"_qs);
-        QVERIFY(!syncWait(AuthService::isLoggedIn()));
+        QVERIFY(!syncWait(DefaultApp::current()->authService().isLoggedIn()));
         // The embedded service answers as the hosted one does with e-mail enumeration
         // protection; the emulator still names the cause.
         const QString text
@@ -204,11 +204,11 @@ private Q_SLOTS:
     {
         QFETCH(Backend, backend);
         start(backend);
-        QCOMPARE(text(syncWait(
-                     AuthService::createAccountWithEmail(u"carol@example.com"_qs, password("first-secret")))),
+        QCOMPARE(text(syncWait(DefaultApp::current()->authService().createAccountWithEmail(
+                     u"carol@example.com"_qs, password("first-secret")))),
             u"Account Created"_qs);
         const QString uid = auth().currentUser()->uid;
-        QCOMPARE(text(syncWait(AuthService::createAccountWithEmail(
+        QCOMPARE(text(syncWait(DefaultApp::current()->authService().createAccountWithEmail(
                      u"carol@example.com"_qs, password("second-secret")))),
             u"Failed to signup"_qs);
         QVERIFY(m_logCapture->contains(u"EMAIL_EXISTS"_qs));
@@ -236,13 +236,14 @@ private Q_SLOTS:
         QFETCH(QString, email);
         QFETCH(QString, password);
         start(backend);
-        QCOMPARE(
-            text(syncWait(AuthService::createAccountWithEmail(email, password))), u"Failed to signup"_qs);
-        QCOMPARE(text(syncWait(AuthService::loginWithEmail(email, password))), u"Failed to login"_qs);
-        QVERIFY(!syncWait(AuthService::isLoggedIn()));
+        QCOMPARE(text(syncWait(DefaultApp::current()->authService().createAccountWithEmail(email, password))),
+            u"Failed to signup"_qs);
+        QCOMPARE(text(syncWait(DefaultApp::current()->authService().loginWithEmail(email, password))),
+            u"Failed to login"_qs);
+        QVERIFY(!syncWait(DefaultApp::current()->authService().isLoggedIn()));
         if (email.isEmpty())
-            QCOMPARE(
-                text(syncWait(AuthService::forgotPassword(email))), u"Failed to sent password reset link"_qs);
+            QCOMPARE(text(syncWait(DefaultApp::current()->authService().forgotPassword(email))),
+                u"Failed to sent password reset link"_qs);
     }
 
     void passwordResetSetsANewPasswordOnce_data() { backends(); }
@@ -250,22 +251,22 @@ private Q_SLOTS:
     {
         QFETCH(Backend, backend);
         start(backend);
-        QCOMPARE(text(syncWait(AuthService::createAccountWithEmail(
+        QCOMPARE(text(syncWait(DefaultApp::current()->authService().createAccountWithEmail(
                      u"erin@example.com"_qs, password("old password 1")))),
             u"Account Created"_qs);
-        QCOMPARE(text(syncWait(AuthService::logout())), u"logged out"_qs);
+        QCOMPARE(text(syncWait(DefaultApp::current()->authService().logout())), u"logged out"_qs);
 
-        QCOMPARE(text(syncWait(AuthService::forgotPassword(u"erin@example.com"_qs))),
+        QCOMPARE(text(syncWait(DefaultApp::current()->authService().forgotPassword(u"erin@example.com"_qs))),
             u"Password reset link sent to your email!"_qs);
         const QString code = resetCode(backend, u"erin@example.com"_qs);
         QVERIFY(!code.isEmpty());
         syncWait(auth().confirmPasswordReset(code, password("new password 2")));
 
-        QCOMPARE(
-            text(syncWait(AuthService::loginWithEmail(u"erin@example.com"_qs, password("old password 1")))),
+        QCOMPARE(text(syncWait(DefaultApp::current()->authService().loginWithEmail(
+                     u"erin@example.com"_qs, password("old password 1")))),
             u"Failed to login"_qs);
-        QCOMPARE(
-            text(syncWait(AuthService::loginWithEmail(u"erin@example.com"_qs, password("new password 2")))),
+        QCOMPARE(text(syncWait(DefaultApp::current()->authService().loginWithEmail(
+                     u"erin@example.com"_qs, password("new password 2")))),
             u"Login Successful"_qs);
         QVERIFY_THROWS_EXCEPTION(
             AuthError, syncWait(auth().confirmPasswordReset(code, password("third one 3"))));
@@ -276,12 +277,12 @@ private Q_SLOTS:
     {
         QFETCH(Backend, backend);
         start(backend, std::make_unique<FailingGoogleSignIn>());
-        QCOMPARE(text(syncWait(AuthService::createAccountWithEmail(
+        QCOMPARE(text(syncWait(DefaultApp::current()->authService().createAccountWithEmail(
                      u"frank@example.com"_qs, password("frank's secret")))),
             u"Account Created"_qs);
-        QCOMPARE(text(syncWait(AuthService::logout())), u"Failed to logout"_qs);
+        QCOMPARE(text(syncWait(DefaultApp::current()->authService().logout())), u"Failed to logout"_qs);
         QVERIFY(m_logCapture->contains(u"logout : google sign-out failed"_qs));
-        QVERIFY(!syncWait(AuthService::isLoggedIn()));
+        QVERIFY(!syncWait(DefaultApp::current()->authService().isLoggedIn()));
     }
 
     void logoutWithNobodySignedIn_data() { backends(); }
@@ -289,8 +290,8 @@ private Q_SLOTS:
     {
         QFETCH(Backend, backend);
         start(backend);
-        QCOMPARE(text(syncWait(AuthService::logout())), u"logged out"_qs);
-        QVERIFY(!syncWait(AuthService::isLoggedIn()));
+        QCOMPARE(text(syncWait(DefaultApp::current()->authService().logout())), u"logged out"_qs);
+        QVERIFY(!syncWait(DefaultApp::current()->authService().isLoggedIn()));
     }
 
     // A new process on the same data folder (and keyring) starts signed in, until sign-out.
@@ -299,13 +300,13 @@ private Q_SLOTS:
     {
         QFETCH(Backend, backend);
         start(backend);
-        QCOMPARE(text(syncWait(AuthService::createAccountWithEmail(
+        QCOMPARE(text(syncWait(DefaultApp::current()->authService().createAccountWithEmail(
                      u"grace@example.com"_qs, password("grace's secret")))),
             u"Account Created"_qs);
         const AuthUser user = *auth().currentUser();
 
         start(backend); // the earlier instance is gone
-        QVERIFY(syncWait(AuthService::isLoggedIn()));
+        QVERIFY(syncWait(DefaultApp::current()->authService().isLoggedIn()));
         QCOMPARE(*auth().currentUser(), user);
         if (backend == Backend::Firebase) {
             // The kept refresh token still buys ID tokens.
@@ -313,9 +314,9 @@ private Q_SLOTS:
             QVERIFY(!syncWait(firebase.idToken()).isEmpty());
         }
 
-        QCOMPARE(text(syncWait(AuthService::logout())), u"logged out"_qs);
+        QCOMPARE(text(syncWait(DefaultApp::current()->authService().logout())), u"logged out"_qs);
         start(backend);
-        QVERIFY(!syncWait(AuthService::isLoggedIn()));
+        QVERIFY(!syncWait(DefaultApp::current()->authService().isLoggedIn()));
     }
 
     // Nothing any test did left a password in the developer log or in a file it wrote.

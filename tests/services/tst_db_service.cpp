@@ -2,8 +2,8 @@
 // folder and Firestore on its emulator (signed in through the Auth emulator). Then the
 // project's security rules, in the Firestore emulator.
 
+#include "app/default_app.h"
 #include "platform/auth/firebase_auth_client.h"
-#include "platform/default_app.h"
 #include "platform/secrets/secret_store.h"
 #include "platform/store/firestore_document_store.h"
 #include "platform/store/sqlite_database.h"
@@ -159,16 +159,17 @@ private Q_SLOTS:
     {
         QFETCH(Backend, backend);
         const QString uid = start(backend);
-        QVERIFY(syncWait(DBService::saveUserData(uid, u"ada"_qs, u"owner@example.com"_qs)));
-        QVERIFY(syncWait(DBService::updatePswLen(uid, 42)));
-        ValueMap profile = syncWait(DBService::getUserData(uid));
+        QVERIFY(syncWait(DefaultApp::current()->db().saveUserData(uid, u"ada"_qs, u"owner@example.com"_qs)));
+        QVERIFY(syncWait(DefaultApp::current()->db().updatePswLen(uid, 42)));
+        ValueMap profile = syncWait(DefaultApp::current()->db().getUserData(uid));
         QCOMPARE(profile,
             (ValueMap {{u"uid"_qs, uid}, {u"username"_qs, u"ada"_qs}, {u"email"_qs, u"owner@example.com"_qs},
                 {u"pwd_len"_qs, qint64(42)}}));
         QVERIFY(devLog().contains(u"quillbox.dev: User data: "_qs + profile.toString()));
 
-        QVERIFY(syncWait(DBService::saveUserData(uid, u"ada l."_qs, u"owner@example.com"_qs)));
-        profile = syncWait(DBService::getUserData(uid));
+        QVERIFY(
+            syncWait(DefaultApp::current()->db().saveUserData(uid, u"ada l."_qs, u"owner@example.com"_qs)));
+        profile = syncWait(DefaultApp::current()->db().getUserData(uid));
         QCOMPARE(*profile.find(u"pwd_len"), Value(qint64(16))); // the integer, not a text
         QCOMPARE(*profile.find(u"username"), Value(u"ada l."_qs));
     }
@@ -179,12 +180,12 @@ private Q_SLOTS:
         QFETCH(Backend, backend);
         const QString uid = start(backend);
         m_log->clear();
-        QVERIFY(syncWait(DBService::getUserData(uid)).isEmpty());
+        QVERIFY(syncWait(DefaultApp::current()->db().getUserData(uid)).isEmpty());
         QVERIFY2(devLog().isEmpty(), qPrintable(devLog().join(u'\n'))); // a missing profile is not an error
 
-        QVERIFY(!syncWait(DBService::updatePswLen(uid, 20)));
+        QVERIFY(!syncWait(DefaultApp::current()->db().updatePswLen(uid, 20)));
         QCOMPARE(devLog().size(), 1);
-        QVERIFY(syncWait(DBService::getUserData(uid)).isEmpty()); // and none was created
+        QVERIFY(syncWait(DefaultApp::current()->db().getUserData(uid)).isEmpty()); // and none was created
     }
 
     void entriesRoundTripWithTheirPasswordsEncrypted_data() { backends(); }
@@ -193,12 +194,12 @@ private Q_SLOTS:
         QFETCH(Backend, backend);
         const QString uid = start(backend);
         m_log->clear();
-        QVERIFY(syncWait(DBService::getPasswords(uid)).isEmpty());
+        QVERIFY(syncWait(DefaultApp::current()->db().getPasswords(uid)).isEmpty());
         QVERIFY(devLog().isEmpty());
 
         PasswordModel model = entry(uid, 1);
-        QVERIFY(syncWait(DBService::savePassword(model)));
-        QCOMPARE(syncWait(DBService::getPasswords(uid)), QList<ValueMap> {model.toMap()});
+        QVERIFY(syncWait(DefaultApp::current()->db().savePassword(model)));
+        QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(uid)), QList<ValueMap> {model.toMap()});
 
         // The stored document: the seven keys, the stored password text, a null icon.
         const DocumentSnapshot stored = syncWait(store().get(DBService::kPasswords, model.id));
@@ -212,16 +213,16 @@ private Q_SLOTS:
         PasswordModel changed = entry(uid, 2);
         changed.id = model.id;
         changed.faviconUrl = u"https://site2.example/favicon.ico"_qs;
-        QVERIFY(syncWait(DBService::savePassword(changed)));
-        QCOMPARE(syncWait(DBService::getPasswords(uid)), QList<ValueMap> {changed.toMap()});
+        QVERIFY(syncWait(DefaultApp::current()->db().savePassword(changed)));
+        QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(uid)), QList<ValueMap> {changed.toMap()});
 
         for (const QString &line : m_log->lines())
             QVERIFY2(!line.contains(*model.password) && !line.contains(*changed.password), qPrintable(line));
 
-        QVERIFY(syncWait(DBService::deletePassword(model.id)));
+        QVERIFY(syncWait(DefaultApp::current()->db().deletePassword(model.id)));
         QVERIFY(devLog().contains(
             u"quillbox.dev: Document with ID: "_qs + model.id + u" deleted successfully."_qs));
-        QVERIFY(syncWait(DBService::getPasswords(uid)).isEmpty());
+        QVERIFY(syncWait(DefaultApp::current()->db().getPasswords(uid)).isEmpty());
     }
 
     // One entry that cannot be read abandons the whole load, with one log line.
@@ -233,17 +234,17 @@ private Q_SLOTS:
         QString badId;
         for (int i = 0; i < 10; ++i) {
             const PasswordModel model = entry(uid, i);
-            QVERIFY(syncWait(DBService::savePassword(model)));
+            QVERIFY(syncWait(DefaultApp::current()->db().savePassword(model)));
             if (i == 6)
                 badId = model.id;
         }
-        QCOMPARE(syncWait(DBService::getPasswords(uid)).size(), 10);
+        QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(uid)).size(), 10);
         ValueMap bad = entry(uid, 6).toMap();
         bad.insert(u"id"_qs, badId);
         bad.insert(u"password"_qs, u"not base64!"_qs);
         syncWait(store().set(DBService::kPasswords, badId, bad));
         m_log->clear();
-        QVERIFY(syncWait(DBService::getPasswords(uid)).isEmpty());
+        QVERIFY(syncWait(DefaultApp::current()->db().getPasswords(uid)).isEmpty());
         QCOMPARE(devLog().filter(u"quillbox.dev: error: "_qs).size(), 1);
     }
 
@@ -254,8 +255,8 @@ private Q_SLOTS:
         const QString uid = start(backend);
         PasswordModel model = entry(uid, 1);
         model.password.reset();
-        QVERIFY_THROWS_EXCEPTION(EncryptionError, syncWait(DBService::savePassword(model)));
-        QVERIFY(syncWait(DBService::getPasswords(uid)).isEmpty()); // nothing was written
+        QVERIFY_THROWS_EXCEPTION(EncryptionError, syncWait(DefaultApp::current()->db().savePassword(model)));
+        QVERIFY(syncWait(DefaultApp::current()->db().getPasswords(uid)).isEmpty()); // nothing was written
     }
 
     // Documents written by other clients: fields of kinds this app never writes are ignored
@@ -325,7 +326,7 @@ private Q_SLOTS:
         QFETCH(QString, outcome);
         const QString uid = start(backend);
         const PasswordModel plain = entry(uid, 1);
-        QVERIFY(syncWait(DBService::savePassword(plain)));
+        QVERIFY(syncWait(DefaultApp::current()->db().savePassword(plain)));
 
         if (document == u"entry"_qs) {
             const PasswordModel other = entry(uid, 2);
@@ -342,7 +343,7 @@ private Q_SLOTS:
             json.insert(field, jsonValue);
             syncWait(writeRaw(DBService::kPasswords, other.id, typed, json));
 
-            PasswordProvider vault;
+            PasswordProvider vault(DefaultApp::current()->db(), DefaultApp::current()->auth());
             syncWait(vault.waitUntilLoaded());
             QVERIFY(!vault.loadFailed());
             QList<PasswordModel> expected {plain};
@@ -365,7 +366,7 @@ private Q_SLOTS:
         json.insert(field, jsonValue);
         syncWait(writeRaw(DBService::kUsers, uid, typed, json));
 
-        PasswordProvider vault;
+        PasswordProvider vault(DefaultApp::current()->db(), DefaultApp::current()->auth());
         syncWait(vault.waitUntilLoaded());
         QCOMPARE(vault.passwordLength(), outcome.toLongLong());
         QCOMPARE(vault.passwords(), QList<PasswordModel> {plain}); // the entries load all the same
@@ -374,7 +375,7 @@ private Q_SLOTS:
         QCOMPARE(vault.profileName(), std::optional<QString>(u"ada"_qs));
         // A length change leaves the fields this app does not know as they were.
         QVERIFY(syncWait(vault.updatePasswordLen(30)));
-        const ValueMap profile = syncWait(DBService::getUserData(uid));
+        const ValueMap profile = syncWait(DefaultApp::current()->db().getUserData(uid));
         QCOMPARE(*profile.find(u"pwd_len"), Value(qint64(30)));
         QVERIFY(profile.find(field) && std::holds_alternative<OtherValue>(*profile.find(field)));
         QCOMPARE(*profile.find(u"username"), Value(u"ada"_qs));
@@ -387,8 +388,8 @@ private Q_SLOTS:
         QFETCH(Backend, backend);
         const QString uid = start(backend);
         const PasswordModel model = entry(uid, 1);
-        QVERIFY(syncWait(DBService::savePassword(model)));
-        QVERIFY(syncWait(DBService::saveUserData(uid, u"ada"_qs, u"owner@example.com"_qs)));
+        QVERIFY(syncWait(DefaultApp::current()->db().savePassword(model)));
+        QVERIFY(syncWait(DefaultApp::current()->db().saveUserData(uid, u"ada"_qs, u"owner@example.com"_qs)));
         // Signed out: the embedded store goes on answering, so break it the way each can break.
         if (backend == Backend::Embedded) {
             SqliteDatabase db(DefaultApp::embeddedDatabasePath(DefaultApp::current()->dataDir()));
@@ -397,22 +398,23 @@ private Q_SLOTS:
             syncWait(DefaultApp::current()->auth().signOut()); // the rules refuse a stranger
         }
         m_log->clear();
-        QVERIFY(syncWait(DBService::getUserData(uid)).isEmpty());
-        QVERIFY(!syncWait(DBService::deletePassword(model.id)));
+        QVERIFY(syncWait(DefaultApp::current()->db().getUserData(uid)).isEmpty());
+        QVERIFY(!syncWait(DefaultApp::current()->db().deletePassword(model.id)));
         const QStringList lines = devLog();
         QCOMPARE(lines.size(), 2);
         QVERIFY2(lines[0].startsWith(u"quillbox.dev: Failed to get user data: "_qs), qPrintable(lines[0]));
         QVERIFY2(lines[1].startsWith(u"quillbox.dev: Failed to delete document: "_qs), qPrintable(lines[1]));
-        QVERIFY(!DBService::lastError().isEmpty());
+        QVERIFY(!DefaultApp::current()->db().lastError().isEmpty());
     }
 
     // Another signed-in user can neither read, query, overwrite nor delete someone's data.
     void rulesKeepEachVaultToItsOwner()
     {
         const QString owner = start(Backend::Firebase, u"owner@example.com"_qs);
-        QVERIFY(syncWait(DBService::saveUserData(owner, u"owner"_qs, u"owner@example.com"_qs)));
+        QVERIFY(
+            syncWait(DefaultApp::current()->db().saveUserData(owner, u"owner"_qs, u"owner@example.com"_qs)));
         const PasswordModel mine = entry(owner, 1);
-        QVERIFY(syncWait(DBService::savePassword(mine)));
+        QVERIFY(syncWait(DefaultApp::current()->db().savePassword(mine)));
 
         auto intruderApp = firebaseApp(u"intruder@example.com"_qs);
         const QString intruder = intruderApp->auth().currentUser()->uid;
@@ -445,7 +447,7 @@ private Q_SLOTS:
 
         // Their own vault works, and the owner's is intact.
         QVERIFY(syncWait(theirs.whereEqual(DBService::kPasswords, u"uid"_qs, intruder)).empty());
-        QCOMPARE(syncWait(DBService::getPasswords(owner)), QList<ValueMap> {mine.toMap()});
+        QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(owner)), QList<ValueMap> {mine.toMap()});
     }
 };
 

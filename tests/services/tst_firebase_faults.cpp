@@ -8,8 +8,8 @@
 // or 503; and any request after a 401 (once, with a refreshed token). Not retried: a time-out
 // (it has waited long already), and the account service's requests.
 
+#include "app/default_app.h"
 #include "platform/auth/firebase_auth_client.h"
-#include "platform/default_app.h"
 #include "platform/secrets/secret_store.h"
 #include "platform/store/firestore_document_store.h"
 #include "platform/sync_wait.h"
@@ -95,7 +95,7 @@ class TestFirebaseFaults : public QObject
         m_authProxy->passAll();
         if (!DefaultApp::current()->auth().currentUser())
             syncWait(DefaultApp::current()->auth().signInWithEmailAndPassword(kEmail, kPassword));
-        const DBService::PasswordsLoad load = syncWait(DBService::loadPasswords(m_uid));
+        const DBService::PasswordsLoad load = syncWait(DefaultApp::current()->db().loadPasswords(m_uid));
         if (load.error)
             qFatal("cannot read the vault back: %s", qPrintable(*load.error));
         QList<PasswordModel> entries;
@@ -139,11 +139,11 @@ private Q_SLOTS:
         startApp();
         syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(kEmail, kPassword));
         m_uid = DefaultApp::current()->auth().currentUser()->uid;
-        QVERIFY(syncWait(DBService::saveUserData(m_uid, u"faults"_qs, kEmail)));
+        QVERIFY(syncWait(DefaultApp::current()->db().saveUserData(m_uid, u"faults"_qs, kEmail)));
         for (int i = 0; i < 3; ++i) {
             const PasswordModel entry {u"0000000%1-0000-4000-8000-000000000000"_qs.arg(i), m_uid,
                 u"site%1"_qs.arg(i), u"user%1"_qs.arg(i), u"secret %1"_qs.arg(i), std::nullopt, u"note"_qs};
-            QVERIFY(syncWait(DBService::savePassword(entry)));
+            QVERIFY(syncWait(DefaultApp::current()->db().savePassword(entry)));
         }
         m_stored = storedEntries();
         QCOMPARE(m_stored.size(), 3);
@@ -162,7 +162,7 @@ private Q_SLOTS:
             const PasswordModel entry {u"1%1-0000-4000-8000-000000000000"_qs.arg(i, 7, 10, QChar(u'0')),
                 m_uid, u"paged"_qs, u"user"_qs, u"secret"_qs, std::nullopt,
                 i % 4 == 0 ? QString(20000, u'n') : u"short"_qs};
-            QVERIFY(syncWait(DBService::savePassword(entry)));
+            QVERIFY(syncWait(DefaultApp::current()->db().savePassword(entry)));
         }
         store.setPageSize(4);
         store.setMaxPageBytes(30000); // at most one long note per page
@@ -172,7 +172,7 @@ private Q_SLOTS:
                 limits << QJsonDocument::fromJson(r.body)[u"structuredQuery"_qs][u"limit"_qs].toInt();
             return Fault::None;
         });
-        PasswordProvider vault;
+        PasswordProvider vault(DefaultApp::current()->db(), DefaultApp::current()->auth());
         syncWait(vault.waitUntilLoaded());
         QVERIFY(!vault.loadFailed());
         QCOMPARE(vault.passwords().size(), 23);
@@ -191,7 +191,7 @@ private Q_SLOTS:
                 return r.target.contains(":runQuery") && r.body.contains("startAt");
             },
             Fault::Stall, 1);
-        PasswordProvider broken;
+        PasswordProvider broken(DefaultApp::current()->db(), DefaultApp::current()->auth());
         syncWait(broken.waitUntilLoaded());
         QVERIFY(broken.loadFailed());
         QVERIFY(broken.passwords().isEmpty());
@@ -280,7 +280,8 @@ private Q_SLOTS:
         bool deleted = false;
         switch (operation) {
         case Operation::SignIn: {
-            const QString status = text(syncWait(AuthService::loginWithEmail(kEmail, kPassword)));
+            const QString status
+                = text(syncWait(DefaultApp::current()->authService().loginWithEmail(kEmail, kPassword)));
             succeeded = status == u"Login Successful"_qs;
             cause = succeeded ? QString() : status;
             QCOMPARE(DefaultApp::current()->auth().currentUser().has_value(), succeeded);
@@ -288,7 +289,7 @@ private Q_SLOTS:
         }
         case Operation::Load:
         case Operation::TokenRefresh: {
-            PasswordProvider vault;
+            PasswordProvider vault(DefaultApp::current()->db(), DefaultApp::current()->auth());
             syncWait(vault.waitUntilLoaded());
             succeeded = !vault.loadFailed();
             cause = vault.loadError().value_or(QString());
@@ -304,7 +305,7 @@ private Q_SLOTS:
         case Operation::Delete:
         case Operation::Length: {
             m_storeProxy->setSchedule({}); // the load before the operation passes
-            PasswordProvider vault;
+            PasswordProvider vault(DefaultApp::current()->db(), DefaultApp::current()->auth());
             syncWait(vault.waitUntilLoaded());
             QVERIFY(!vault.loadFailed());
             if (operation == Operation::Add)
@@ -332,7 +333,7 @@ private Q_SLOTS:
                 succeeded = syncWait(vault.updatePasswordLen(24));
                 QCOMPARE(vault.passwordLength(), succeeded ? 24 : 16);
             }
-            cause = succeeded ? QString() : DBService::lastError();
+            cause = succeeded ? QString() : DefaultApp::current()->db().lastError();
             break;
         }
         }
@@ -366,7 +367,7 @@ private Q_SLOTS:
         if (written && operation == Operation::Add)
             QVERIFY(std::find(now.cbegin(), now.cend(), *written) != now.cend());
         if (operation == Operation::Length) {
-            const ValueMap profile = syncWait(DBService::getUserData(m_uid));
+            const ValueMap profile = syncWait(DefaultApp::current()->db().getUserData(m_uid));
             const Value *length = profile.find(u"pwd_len");
             QVERIFY(length);
             if (succeeded)

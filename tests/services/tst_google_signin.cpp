@@ -72,8 +72,8 @@ private Q_SLOTS:
             opened << url;
             co_return false; // the answer is not examined
         });
-        QCoro::waitFor(GoogleSignIn::googleSigninWithWeb());
-        QCoro::waitFor(GoogleSignIn::googleSigninWithWeb());
+        QCoro::waitFor(GoogleSignIn::googleSigninWithWeb(GoogleSignInOptions {}));
+        QCoro::waitFor(GoogleSignIn::googleSigninWithWeb(GoogleSignInOptions {}));
         GoogleSignIn::setUrlOpener({});
         QCOMPARE(opened.size(), 2);
         const QString first = QUrlQuery(opened[0]).queryItemValue(u"nonce"_qs);

@@ -1,8 +1,8 @@
 // The loopback callback server, over real HTTP on 127.0.0.1:56584, with the embedded accounts
 // checking ID tokens against a key set this test serves in Google's place.
 
+#include "app/default_app.h"
 #include "platform/auth/local_auth_client.h"
-#include "platform/default_app.h"
 #include "platform/sync_wait.h"
 #include "services/google_signin_desktop.h"
 #include "services/local_server.h"
@@ -54,7 +54,7 @@ class TestLocalServer : public QObject
     FixtureHttpServer m_keys; // the issuer's published keys
     JwtSigner m_signer;
     QTemporaryDir m_dir;
-    LocalServer m_server;
+    std::unique_ptr<LocalServer> m_server; // on the application of initTestCase
     QStringList m_routes; // what the login screen's context was asked to show
 
     QJsonObject claims(
@@ -85,7 +85,8 @@ private Q_SLOTS:
         settings.google.issuer = kIssuer;
         settings.google.keysUrl = m_keys.base() + u"/certs"_qs;
         DefaultApp::install(syncWait(DefaultApp::create(settings, m_dir.path())));
-        QVERIFY(syncWait(m_server.initializeLocalServer([this](const QString &route) {
+        m_server = std::make_unique<LocalServer>(DefaultApp::current()->auth());
+        QVERIFY(syncWait(m_server->initializeLocalServer([this](const QString &route) {
             m_routes << route;
             return true;
         })));
@@ -100,7 +101,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        m_server.closeServer();
+        m_server->closeServer();
         DefaultApp::install(nullptr);
     }
 
@@ -224,19 +225,19 @@ private Q_SLOTS:
     void startingAndStopping()
     {
         // Running already: true, and nothing new (the first context stays).
-        QVERIFY(syncWait(m_server.initializeLocalServer({})));
+        QVERIFY(syncWait(m_server->initializeLocalServer({})));
         // A second server while the first listens: false, and why.
         LogCapture log;
-        LocalServer second;
+        LocalServer second(DefaultApp::current()->auth());
         QVERIFY(!syncWait(second.initializeLocalServer({})));
         QVERIFY(!second.isRunning());
         QCOMPARE(log.lines().filter(u"quillbox.dev: error: "_qs).size(), 1);
         second.closeServer(); // idle: nothing happens
 
-        m_server.closeServer();
-        QVERIFY(!m_server.isRunning());
+        m_server->closeServer();
+        QVERIFY(!m_server->isRunning());
         QCOMPARE(syncWait(request("GET", u"/quillbox/signin-result"_qs)).status, 0); // nobody listens
-        QVERIFY(syncWait(m_server.initializeLocalServer([this](const QString &route) {
+        QVERIFY(syncWait(m_server->initializeLocalServer([this](const QString &route) {
             m_routes << route;
             return true;
         })));
@@ -265,15 +266,15 @@ private Q_SLOTS:
 
     void failedNavigationIsAFailedSignIn()
     {
-        LocalServer failing;
-        m_server.closeServer();
+        LocalServer failing(DefaultApp::current()->auth());
+        m_server->closeServer();
         QVERIFY(syncWait(failing.initializeLocalServer([](const QString &) { return false; })));
         const Answer answer
             = syncWait(request("GET", callback(m_signer.sign(claims(u"the-pending-nonce"_qs)))));
         QCOMPARE(answer.body, QByteArray("Authentication failed!"));
         QVERIFY(signedIn()); // signed in with the service all the same
         failing.closeServer();
-        QVERIFY(syncWait(m_server.initializeLocalServer([this](const QString &route) {
+        QVERIFY(syncWait(m_server->initializeLocalServer([this](const QString &route) {
             m_routes << route;
             return true;
         })));

@@ -1,7 +1,7 @@
 // The stored password format, bit for bit: known answers made with the openssl command
 // (tests/data/make_password_vectors.py), then what decrypt must refuse.
 
-#include "platform/default_app.h"
+#include "app/default_app.h"
 #include "platform/sync_wait.h"
 #include "services/password_encryptor.h"
 
@@ -148,20 +148,19 @@ private Q_SLOTS:
             u"ab\uFFFD\uFFFDcd"_qs);
     }
 
-    // The real operations use whoever is signed in, and nobody means failure.
+    // The real operations use whoever is signed in to the account client, and nobody means
+    // failure.
     void usesTheSignedInUser()
     {
-        QVERIFY_THROWS_EXCEPTION(EncryptionError, PasswordEncryptor::encrypt(u"x"_qs));
         auto app = syncWait(DefaultApp::create(DeploymentSettings {}, m_dir.path()));
+        QVERIFY_THROWS_EXCEPTION(EncryptionError, PasswordEncryptor::encrypt(app->auth(), u"x"_qs));
         const AuthUser user
             = syncWait(app->auth().createUserWithEmailAndPassword(u"k@example.com"_qs, u"long enough"_qs));
-        DefaultApp::install(std::move(app));
-        const QString stored = PasswordEncryptor::encrypt(u"s3cret"_qs);
+        const QString stored = PasswordEncryptor::encrypt(app->auth(), u"s3cret"_qs);
         QCOMPARE(stored, PasswordEncryptor::encryptForUid(u"s3cret"_qs, user.uid));
-        QCOMPARE(PasswordEncryptor::decrypt(stored), u"s3cret"_qs);
-        syncWait(DefaultApp::current()->auth().signOut());
-        QVERIFY_THROWS_EXCEPTION(EncryptionError, PasswordEncryptor::decrypt(stored));
-        DefaultApp::install(nullptr);
+        QCOMPARE(PasswordEncryptor::decrypt(app->auth(), stored), u"s3cret"_qs);
+        syncWait(app->auth().signOut());
+        QVERIFY_THROWS_EXCEPTION(EncryptionError, PasswordEncryptor::decrypt(app->auth(), stored));
     }
 };
 

@@ -5,7 +5,7 @@
 // Usage: crash_writer DATA_DIR setup         (signs the fixture user up)
 //        crash_writer DATA_DIR RUN            (writes until killed)
 
-#include "platform/default_app.h"
+#include "app/default_app.h"
 #include "platform/sync_wait.h"
 #include "records/password_model.h"
 #include "services/db_service.h"
@@ -38,8 +38,8 @@ int main(int argc, char **argv)
         const QString uid = syncWait(auth.createUserWithEmailAndPassword(QStringLiteral("crash@example.com"),
                                          QStringLiteral("crash test account")))
                                 .uid;
-        return syncWait(
-                   DBService::saveUserData(uid, QStringLiteral("crash"), QStringLiteral("crash@example.com")))
+        return syncWait(DefaultApp::current()->db().saveUserData(
+                   uid, QStringLiteral("crash"), QStringLiteral("crash@example.com")))
             ? 0
             : 1;
     }
@@ -49,7 +49,7 @@ int main(int argc, char **argv)
         if (i % 5 == 4) {
             const qint64 length = 8 + (i % 90);
             say(QStringLiteral("try len %1").arg(length));
-            if (syncWait(DBService::updatePswLen(uid, length)))
+            if (syncWait(DefaultApp::current()->db().updatePswLen(uid, length)))
                 say(QStringLiteral("ack len %1").arg(length));
             continue;
         }
@@ -58,7 +58,7 @@ int main(int argc, char **argv)
         const QString note = QString(i * 37 % 6000, QChar(u'a' + i % 26));
         const PasswordModel entry {id, uid, QStringLiteral("site-%1.example").arg(i), QStringLiteral("user"),
             QStringLiteral("secret-%1").arg(id), std::nullopt, note};
-        if (syncWait(DBService::savePassword(entry)))
+        if (syncWait(DefaultApp::current()->db().savePassword(entry)))
             say(QStringLiteral("ack entry %1").arg(id));
     }
 }

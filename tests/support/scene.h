@@ -3,12 +3,31 @@
 // Drives the app's real QML scene as a user would: finds items by objectName, types with key
 // events and clicks with the mouse.
 
+#include "app/default_app.h"
+#include "platform/clipboard.h"
+#include "view/shell/app_shell.h"
+
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
 namespace Scene {
+
+// Readies an engine as the app's main does, on the installed default application: its services
+// and a clipboard guard of the engine's own (`clipboard(engine)`).
+inline void configureEngine(QQmlEngine &engine)
+{
+    DefaultApp &app = *DefaultApp::current();
+    auto *clipboard = new SecretClipboard(&engine);
+    AppShell::configureEngine(
+        engine, {app.authService(), app.db(), app.auth(), *clipboard, app.settings().google});
+}
+
+inline SecretClipboard &clipboard(QQmlEngine &engine)
+{
+    return *engine.findChild<SecretClipboard *>(QString(), Qt::FindDirectChildrenOnly);
+}
 
 inline QQuickItem *find(QQuickWindow *window, const char *objectName)
 {

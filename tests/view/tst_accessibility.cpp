@@ -2,7 +2,7 @@
 // walked screen by screen (login, reset dialog, sign-up, vault, entry form, drawer). Every
 // control shown must have a name, and the sign-in password fields must be announced as such.
 
-#include "platform/default_app.h"
+#include "app/default_app.h"
 #include "platform/sync_wait.h"
 #include "services/db_service.h"
 #include "support/scene.h"
@@ -120,13 +120,13 @@ private Q_SLOTS:
         const QString uid = syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(
                                          u"ada@example.com"_qs, u"long enough"_qs))
                                 .uid;
-        QVERIFY(syncWait(DBService::saveUserData(uid, u"ada"_qs, u"ada@example.com"_qs)));
-        QVERIFY(syncWait(DBService::savePassword(
+        QVERIFY(syncWait(DefaultApp::current()->db().saveUserData(uid, u"ada"_qs, u"ada@example.com"_qs)));
+        QVERIFY(syncWait(DefaultApp::current()->db().savePassword(
             {u"id-1"_qs, uid, u"bank.example"_qs, u"ada"_qs, u"pw"_qs, std::nullopt, QString()})));
         syncWait(DefaultApp::current()->auth().signOut());
 
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        AppShell::configureEngine(*m_engine);
+        Scene::configureEngine(*m_engine);
         m_engine->load(AppShell::mainQml());
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
         m_window->resize(420, 1400); // every control inside the window, none scrolled away

@@ -1,7 +1,7 @@
 // The login and sign-up screens on the real QML scene (offscreen), with the embedded accounts
 // in a temporary folder.
 
-#include "platform/default_app.h"
+#include "app/default_app.h"
 #include "platform/sync_wait.h"
 #include "services/db_service.h"
 #include "services/google_signin_desktop.h"
@@ -46,7 +46,7 @@ class TestAuthPages : public QObject
     void openLogin()
     {
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        AppShell::configureEngine(*m_engine);
+        Scene::configureEngine(*m_engine);
         m_engine->load(AppShell::mainQml());
         QVERIFY(!m_engine->rootObjects().isEmpty());
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
@@ -214,7 +214,7 @@ private Q_SLOTS:
         settle();
         QCOMPARE(depth(), 1); // neither sign-up nor login can be returned to
         const QString uid = DefaultApp::current()->auth().currentUser()->uid;
-        QCOMPARE(*syncWait(DBService::getUserData(uid)).find(u"username"), Value(u"ada"_qs));
+        QCOMPARE(*syncWait(DefaultApp::current()->db().getUserData(uid)).find(u"username"), Value(u"ada"_qs));
     }
 
     // With the port taken before the screen opens, the Google picture keeps its spinner and a

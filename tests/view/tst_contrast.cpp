@@ -2,12 +2,16 @@
 // and background colour meet WCAG 2.1 AA (4.5:1 for body text, 3:1 for large text), but for
 // the themes' own primary colours as text or behind white text, which are fixed and printed only.
 
+#include "app/default_app.h"
+#include "platform/sync_wait.h"
+#include "support/scene.h"
 #include "view/shell/app_shell.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -47,8 +51,15 @@ class TestContrast : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir m_dir;
+
 private Q_SLOTS:
-    void initTestCase() { AppShell::prepareToolkit(); }
+    void initTestCase()
+    {
+        AppShell::prepareToolkit();
+        DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, m_dir.path())));
+    }
+    void cleanupTestCase() { DefaultApp::install(nullptr); }
 
     void textsMeetAA_data()
     {
@@ -62,7 +73,7 @@ private Q_SLOTS:
         QFETCH(QString, scheme);
         qputenv("QUILLBOX_COLOR_SCHEME", scheme.toUtf8());
         QQmlApplicationEngine engine;
-        AppShell::configureEngine(engine);
+        Scene::configureEngine(engine);
         engine.load(AppShell::mainQml());
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
         QVERIFY(window);

@@ -1,8 +1,8 @@
 // The home screen on the real QML scene (offscreen), over the embedded store.
 
+#include "app/default_app.h"
 #include "platform/auth/firebase_auth_client.h"
 #include "platform/clipboard.h"
-#include "platform/default_app.h"
 #include "platform/secrets/secret_store.h"
 #include "platform/store/firestore_document_store.h"
 #include "platform/store/sqlite_database.h"
@@ -57,7 +57,7 @@ class TestHomePage : public QObject
     void openHome()
     {
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        AppShell::configureEngine(*m_engine);
+        Scene::configureEngine(*m_engine);
         m_engine->load(AppShell::mainQml());
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -93,7 +93,7 @@ private Q_SLOTS:
         m_uid = syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(
                              u"ada@example.com"_qs, u"long enough"_qs))
                     .uid;
-        QVERIFY(syncWait(DBService::saveUserData(m_uid, u"ada"_qs, u"ada@example.com"_qs)));
+        QVERIFY(syncWait(DefaultApp::current()->db().saveUserData(m_uid, u"ada"_qs, u"ada@example.com"_qs)));
         m_log = std::make_unique<LogCapture>();
     }
 
@@ -103,7 +103,7 @@ private Q_SLOTS:
         // The developer log is on: no password of the vault, nor the account's, may reach it.
         QStringList secrets {u"long enough"_qs, u"secret"_qs};
         if (DefaultApp::current()->auth().currentUser())
-            for (const ValueMap &entry : syncWait(DBService::getPasswords(m_uid)))
+            for (const ValueMap &entry : syncWait(DefaultApp::current()->db().getPasswords(m_uid)))
                 if (const Value *password = entry.find(u"password"_qs);
                     password && std::holds_alternative<QString>(*password))
                     secrets << std::get<QString>(*password);
@@ -126,9 +126,9 @@ private Q_SLOTS:
     // A vault that could not be loaded shows as empty, with a quiet line saying it may not be.
     void failedLoadIsNotCalledEmpty()
     {
-        QVERIFY(syncWait(DBService::savePassword(
+        QVERIFY(syncWait(DefaultApp::current()->db().savePassword(
             {u"a-id"_qs, m_uid, u"site.example"_qs, u"ada"_qs, u"pw"_qs, std::nullopt, QString()})));
-        ValueMap broken = *syncWait(DBService::getPasswords(m_uid)).constBegin();
+        ValueMap broken = *syncWait(DefaultApp::current()->db().getPasswords(m_uid)).constBegin();
         broken.insert(u"password"_qs, u"not base64!"_qs);
         syncWait(DefaultApp::current()->store().set(DBService::kPasswords, u"a-id"_qs, broken));
         openHome();
@@ -143,21 +143,26 @@ private Q_SLOTS:
     // The route may go while a delete is under way: the delete finishes, and nothing is told.
     void deleteOutlivesItsScreen()
     {
-        QVERIFY(syncWait(DBService::savePassword(
+        QVERIFY(syncWait(DefaultApp::current()->db().savePassword(
             {u"a-id"_qs, m_uid, u"site.example"_qs, u"ada"_qs, u"pw"_qs, std::nullopt, QString()})));
+        DefaultApp &app = *DefaultApp::current();
+        SecretClipboard clipboard;
+        AppServices services({app.authService(), app.db(), app.auth(), clipboard, {}});
         auto state = std::make_unique<HomeState>();
+        state->setServices(&services);
         QTRY_VERIFY(!state->isLoading());
         state->deleteEntry(u"a-id"_qs);
         state.reset();
-        QTRY_VERIFY(syncWait(DBService::getPasswords(m_uid)).isEmpty());
+        QTRY_VERIFY(syncWait(DefaultApp::current()->db().getPasswords(m_uid)).isEmpty());
     }
 
     void listAndSearch()
     {
         for (const auto &[user, site] :
             {std::pair {"alice", "bank.example"}, {"bob", "mail.example"}, {"carol", "shop.example"}})
-            QVERIFY(syncWait(DBService::savePassword({QString::fromLatin1(user) + u"-id"_qs, m_uid,
-                QString::fromLatin1(site), QString::fromLatin1(user), u"pw"_qs, std::nullopt, QString()})));
+            QVERIFY(syncWait(DefaultApp::current()->db().savePassword(
+                {QString::fromLatin1(user) + u"-id"_qs, m_uid, QString::fromLatin1(site),
+                    QString::fromLatin1(user), u"pw"_qs, std::nullopt, QString()})));
         openHome();
         QQuickItem *list = findIn(home(), "passwordList");
         QTRY_VERIFY(list->isVisible());
@@ -217,10 +222,10 @@ private Q_SLOTS:
         QTRY_VERIFY(formItem("clipboardNote")->isVisible());
         QCOMPARE(formItem("clipboardNote")->property("text").toString(),
             u"Copied. The clipboard clears in 30 s."_qs);
-        SecretClipboard::instance().tick();
+        Scene::clipboard(*m_engine).tick();
         QCOMPARE(formItem("clipboardNote")->property("text").toString(),
             u"Copied. The clipboard clears in 29 s."_qs);
-        SecretClipboard::instance().clearIfStillOurs();
+        Scene::clipboard(*m_engine).clearIfStillOurs();
         QVERIFY(!formItem("clipboardNote")->isVisible());
         click(m_window, formItem("formEndButton")); // Edit
         QCOMPARE(form->property("title").toString(), u"Update Password"_qs);
@@ -229,7 +234,8 @@ private Q_SLOTS:
         click(m_window, formItem("formEndButton")); // Save
         QTRY_COMPARE(form->property("title").toString(), u"Password"_qs);
         QVERIFY(dialog->property("visible").toBool());
-        QCOMPARE(std::get<QString>(*syncWait(DBService::getPasswords(m_uid)).first().find(u"username")),
+        QCOMPARE(std::get<QString>(
+                     *syncWait(DefaultApp::current()->db().getPasswords(m_uid)).first().find(u"username")),
             u"ada.l"_qs);
     }
 
@@ -237,8 +243,8 @@ private Q_SLOTS:
     void entryMenuViewAndDelete()
     {
         for (const char *user : {"alice", "bob"})
-            QVERIFY(syncWait(DBService::savePassword({QString::fromLatin1(user) + u"-id"_qs, m_uid,
-                u"site.example"_qs, QString::fromLatin1(user), u"pw"_qs, std::nullopt, QString()})));
+            QVERIFY(syncWait(DefaultApp::current()->db().savePassword({QString::fromLatin1(user) + u"-id"_qs,
+                m_uid, u"site.example"_qs, QString::fromLatin1(user), u"pw"_qs, std::nullopt, QString()})));
         openHome();
         QQuickItem *list = findIn(home(), "passwordList");
         QTRY_COMPARE(list->property("count").toInt(), 2);
@@ -258,7 +264,7 @@ private Q_SLOTS:
         click(m_window, home()->findChild<QQuickItem *>(u"deleteConfirmButton"_qs));
         QTRY_VERIFY(!confirm->property("visible").toBool());
         QTRY_COMPARE(list->property("count").toInt(), 1);
-        QCOMPARE(syncWait(DBService::getPasswords(m_uid)).size(), 1);
+        QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(m_uid)).size(), 1);
 
         QMetaObject::invokeMethod(rowAt(0), "pressAndHold");
         QTRY_VERIFY(menu->property("opened").toBool());
@@ -299,7 +305,8 @@ private Q_SLOTS:
         QCOMPARE(field->property("text").toString(), u"08"_qs);
         click(m_window, item("lengthButton")); // Save: leading zeros are fine
         QTRY_VERIFY(field->property("readOnly").toBool());
-        QCOMPARE(*syncWait(DBService::getUserData(m_uid)).find(u"pwd_len"), Value(qint64(8)));
+        QCOMPARE(
+            *syncWait(DefaultApp::current()->db().getUserData(m_uid)).find(u"pwd_len"), Value(qint64(8)));
 
         click(m_window, item("logoutButton"));
         QTRY_COMPARE(home()->objectName(), u"loginPage"_qs);
@@ -310,7 +317,7 @@ private Q_SLOTS:
     // an add that fails keeps the form open with what was typed.
     void edgesOfTheJourney()
     {
-        QVERIFY(syncWait(DBService::savePassword(
+        QVERIFY(syncWait(DefaultApp::current()->db().savePassword(
             {u"only-id"_qs, m_uid, u"site.example"_qs, u"ada"_qs, u"pw"_qs, std::nullopt, QString()})));
         openHome();
         QQuickItem *list = findIn(home(), "passwordList");
@@ -375,10 +382,10 @@ private Q_SLOTS:
         png.open(QIODevice::WriteOnly);
         image.save(&png, "PNG");
         icons.route(u"/icon.png"_qs, {200, "image/png", png.data(), {}, false});
-        QVERIFY(syncWait(DBService::savePassword({u"a-id"_qs, m_uid, u"a.example"_qs, u"a"_qs, u"pw"_qs,
-            icons.base() + u"/icon.png"_qs, QString()})));
-        QVERIFY(syncWait(DBService::savePassword({u"b-id"_qs, m_uid, u"b.example"_qs, u"b"_qs, u"pw"_qs,
-            icons.base() + u"/missing.png"_qs, QString()})));
+        QVERIFY(syncWait(DefaultApp::current()->db().savePassword({u"a-id"_qs, m_uid, u"a.example"_qs,
+            u"a"_qs, u"pw"_qs, icons.base() + u"/icon.png"_qs, QString()})));
+        QVERIFY(syncWait(DefaultApp::current()->db().savePassword({u"b-id"_qs, m_uid, u"b.example"_qs,
+            u"b"_qs, u"pw"_qs, icons.base() + u"/missing.png"_qs, QString()})));
         openHome();
         QQuickItem *list = findIn(home(), "passwordList");
         QTRY_COMPARE(list->property("count").toInt(), 2);
@@ -396,7 +403,7 @@ private Q_SLOTS:
         openHome();
         QQuickItem *first = home();
         QTRY_VERIFY(findIn(first, "emptyLabel")->isVisible());
-        QVERIFY(syncWait(DBService::savePassword(
+        QVERIFY(syncWait(DefaultApp::current()->db().savePassword(
             {u"later-id"_qs, m_uid, u"later.example"_qs, u"later"_qs, u"pw"_qs, std::nullopt, QString()})));
         click(m_window, findIn(home(), "drawerButton"));
         QObject *drawer = home()->findChild<QObject *>(u"drawer"_qs);
@@ -419,9 +426,9 @@ private Q_SLOTS:
     {
         for (const auto &[user, site] :
             {std::pair {"alice", "bank.example"}, {"bob", "mail.example"}, {"carol", "shop.example"}})
-            QVERIFY(syncWait(DBService::savePassword({QString::fromLatin1(user) + u"-id"_qs, m_uid,
-                QString::fromLatin1(site), QString::fromLatin1(user), u"pw-"_qs + QString::fromLatin1(user),
-                std::nullopt, QString()})));
+            QVERIFY(syncWait(DefaultApp::current()->db().savePassword({QString::fromLatin1(user) + u"-id"_qs,
+                m_uid, QString::fromLatin1(site), QString::fromLatin1(user),
+                u"pw-"_qs + QString::fromLatin1(user), std::nullopt, QString()})));
         openHome();
         m_window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(m_window));
@@ -536,7 +543,7 @@ private Q_SLOTS:
         DefaultApp::install(
             std::make_unique<DefaultApp>(DeploymentSettings {.firebase = project, .google = {}, .source = {}},
                 m_dir->path(), DefaultApp::Backends {.auth = std::move(auth), .store = std::move(store)}));
-        QVERIFY(syncWait(DBService::saveUserData(m_uid, u"ada"_qs, email)));
+        QVERIFY(syncWait(DefaultApp::current()->db().saveUserData(m_uid, u"ada"_qs, email)));
 
         openHome();
         QTRY_VERIFY(findIn(home(), "emptyLabel")->isVisible());
@@ -546,7 +553,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QQuickItem *list = findIn(home(), "passwordList");
         QTRY_COMPARE(list->property("count").toInt(), 1);
-        QCOMPARE(syncWait(DBService::getPasswords(m_uid)).size(), 1);
+        QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(m_uid)).size(), 1);
         syncWait(DefaultApp::current()->auth().signOut());
     }
 };

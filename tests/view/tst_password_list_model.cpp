@@ -1,6 +1,6 @@
 // The home screen's list model over a real vault state on the embedded store.
 
-#include "platform/default_app.h"
+#include "app/default_app.h"
 #include "platform/sync_wait.h"
 #include "providers/password_provider.h"
 #include "services/db_service.h"
@@ -27,15 +27,16 @@ private Q_SLOTS:
                     .uid;
         for (const auto &[user, site] :
             {std::pair {"alice", "bank.example"}, {"bob", "mail.example"}, {"carol", "shop.example"}})
-            QVERIFY(syncWait(DBService::savePassword({QString::fromLatin1(user) + u"-id"_qs, m_uid,
-                QString::fromLatin1(site), QString::fromLatin1(user), u"pw"_qs, std::nullopt, QString()})));
+            QVERIFY(syncWait(DefaultApp::current()->db().savePassword(
+                {QString::fromLatin1(user) + u"-id"_qs, m_uid, QString::fromLatin1(site),
+                    QString::fromLatin1(user), u"pw"_qs, std::nullopt, QString()})));
     }
 
     void cleanupTestCase() { DefaultApp::install(nullptr); }
 
     void followsTheVaultAndTheSearch()
     {
-        PasswordProvider vault;
+        PasswordProvider vault(DefaultApp::current()->db(), DefaultApp::current()->auth());
         PasswordListModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setProvider(&vault);
@@ -73,10 +74,10 @@ private Q_SLOTS:
                                          u"bo@example.com"_qs, u"long enough"_qs))
                                 .uid;
         for (int i = 0; i < 200; ++i)
-            QVERIFY(syncWait(DBService::savePassword(
+            QVERIFY(syncWait(DefaultApp::current()->db().savePassword(
                 {u"id-%1"_qs.arg(i), uid, i % 2 ? u"odd.example"_qs : u"even.example"_qs,
                     u"user-%1"_qs.arg(i), u"pw"_qs, std::nullopt, QString()})));
-        PasswordProvider vault;
+        PasswordProvider vault(DefaultApp::current()->db(), DefaultApp::current()->auth());
         syncWait(vault.waitUntilLoaded());
         PasswordListModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);

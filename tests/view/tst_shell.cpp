@@ -1,5 +1,6 @@
-#include "platform/default_app.h"
+#include "app/default_app.h"
 #include "platform/sync_wait.h"
+#include "support/scene.h"
 #include "theme/app_theme.h"
 #include "view/shell/app_shell.h"
 
@@ -56,7 +57,7 @@ class TestShell : public QObject
         }
         DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, m_dataDir->path())));
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        AppShell::configureEngine(*m_engine);
+        Scene::configureEngine(*m_engine);
         m_engine->load(AppShell::mainQml());
         QVERIFY(!m_engine->rootObjects().isEmpty());
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());

@@ -2,8 +2,9 @@
 // saves a picture of the window for each as DIR/<screen>-<theme>.png. Run it on a real display
 // (xvfb-run): the offscreen platform leaves some Material backgrounds undrawn.
 
+#include "app/default_app.h"
+#include "platform/clipboard.h"
 #include "platform/crypto/secure_random.h"
-#include "platform/default_app.h"
 #include "platform/sync_wait.h"
 #include "services/db_service.h"
 #include "support/fixture_http_server.h"
@@ -147,7 +148,8 @@ int main(int argc, char *argv[])
         = syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(
                        QStringLiteral("ada@example.com"), QStringLiteral("correct horse battery")))
               .uid;
-    syncWait(DBService::saveUserData(uid, QStringLiteral("ada"), QStringLiteral("ada@example.com")));
+    syncWait(DefaultApp::current()->db().saveUserData(
+        uid, QStringLiteral("ada"), QStringLiteral("ada@example.com")));
     // Site icons served from this machine: coloured tiles with a letter.
     FixtureHttpServer icons;
     const std::pair<const char *, const char *> entries[] = {{"ada.lovelace", "mail.example.com"},
@@ -165,13 +167,16 @@ int main(int argc, char *argv[])
                     false});
             icon = icons.base() + path;
         }
-        syncWait(DBService::savePassword({SecureRandom::uuidV4(), uid, QString::fromLatin1(site),
-            QString::fromLatin1(user), QStringLiteral("pw"), icon, QString()}));
+        syncWait(DefaultApp::current()->db().savePassword({SecureRandom::uuidV4(), uid,
+            QString::fromLatin1(site), QString::fromLatin1(user), QStringLiteral("pw"), icon, QString()}));
         ++n;
     }
 
     QQmlApplicationEngine engine;
-    AppShell::configureEngine(engine);
+    SecretClipboard clipboard;
+    DefaultApp &vault = *DefaultApp::current();
+    AppShell::configureEngine(
+        engine, {vault.authService(), vault.db(), vault.auth(), clipboard, vault.settings().google});
     engine.load(AppShell::mainQml());
     auto *window = engine.rootObjects().isEmpty()
         ? nullptr

@@ -12,6 +12,7 @@ Page {
     objectName: "loginPage"
 
     LoginPageState {
+        services: AppServices
         id: form
         onRouteRequested: (route, mode) => page.StackView.view.go(route, mode)
     }

@@ -11,6 +11,7 @@ Page {
     objectName: "signUpPage"
 
     SignUpPageState {
+        services: AppServices
         id: form
         onRouteRequested: (route, mode) => page.StackView.view.go(route, mode)
     }

@@ -10,14 +10,15 @@
 #include <QPointer>
 
 LoginPageState::LoginPageState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
 {
     FrameTrace::markNextFrame(QStringLiteral("login"));
 }
 
 LoginPageState::~LoginPageState()
 {
-    m_server.closeServer();
+    if (m_server)
+        m_server->closeServer();
 }
 
 bool LoginPageState::requestRoute(const QString &route)
@@ -33,6 +34,7 @@ void LoginPageState::start()
     if (m_started)
         return;
     m_started = true;
+    m_server = std::make_unique<LocalServer>(app().auth());
     startServer();
 }
 
@@ -40,7 +42,7 @@ QCoro::Task<> LoginPageState::startServer()
 {
     QPointer self(this);
     // The server drops this context when it closes, which this state's destructor makes it do.
-    const bool ready = co_await m_server.initializeLocalServer(
+    const bool ready = co_await m_server->initializeLocalServer(
         [this](const QString &route) { return requestRoute(route); });
     if (!self)
         co_return;
@@ -70,7 +72,7 @@ void LoginPageState::login()
 QCoro::Task<> LoginPageState::sendLogin(QString email, QString password)
 {
     QPointer self(this);
-    const AuthOutcome outcome = co_await AuthService::loginWithEmail(email, password);
+    const AuthOutcome outcome = co_await app().authService().loginWithEmail(email, password);
     if (!self)
         co_return;
     if (outcome == AuthOutcome::LoginSuccessful) {
@@ -104,7 +106,7 @@ void LoginPageState::confirmReset()
 QCoro::Task<> LoginPageState::sendReset(QString email)
 {
     QPointer self(this);
-    const AuthOutcome outcome = co_await AuthService::forgotPassword(email);
+    const AuthOutcome outcome = co_await app().authService().forgotPassword(email);
     if (self && outcome == AuthOutcome::ResetSent)
         Q_EMIT resetSent();
 }
@@ -118,5 +120,5 @@ void LoginPageState::signInWithGoogle()
 
 QCoro::Task<> LoginPageState::openGoogle()
 {
-    co_await GoogleSignIn::googleSigninWithWeb();
+    co_await GoogleSignIn::googleSigninWithWeb(app().google());
 }

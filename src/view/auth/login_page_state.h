@@ -5,13 +5,14 @@
 
 #include "services/local_server.h"
 #include "view/shell/route_request.h"
+#include "view/shell/screen_state.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-class LoginPageState : public QObject
+class LoginPageState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -65,7 +66,7 @@ private:
     bool requestRoute(const QString &route);
     void setLoggingIn(bool busy);
 
-    LocalServer m_server;
+    std::unique_ptr<LocalServer> m_server; // from start() on
     QString m_email;
     QString m_password;
     QString m_resetEmail;

@@ -1,6 +1,6 @@
 #include "view/auth/signup_page_state.h"
 
-#include "platform/default_app.h"
+#include "platform/auth/auth_client.h"
 #include "providers/field_rules.h"
 #include "services/auth_service.h"
 #include "services/db_service.h"
@@ -35,14 +35,17 @@ void SignUpPageState::signUp()
 QCoro::Task<> SignUpPageState::createAccount(QString username, QString email, QString password)
 {
     QPointer self(this);
-    const AuthOutcome outcome = co_await AuthService::createAccountWithEmail(email, password);
+    // The services outlive this screen: the profile is written even if it closes meanwhile.
+    AuthService &accounts = app().authService();
+    DBService &db = app().db();
+    const AuthClient &auth = app().auth();
+    const AuthOutcome outcome = co_await accounts.createAccountWithEmail(email, password);
     if (outcome == AuthOutcome::AccountCreated) {
-        const DefaultApp *app = DefaultApp::current();
-        const std::optional<AuthUser> user = app ? app->auth().currentUser() : std::nullopt;
+        const std::optional<AuthUser> user = auth.currentUser();
         // (No co_await inside a condition: GCC 12 mishandles temporaries there.)
         bool saved = false;
         if (user)
-            saved = co_await DBService::saveUserData(user->uid, username, email);
+            saved = co_await db.saveUserData(user->uid, username, email);
         if (saved && self) {
             setBusy(false);
             Q_EMIT routeRequested(QStringLiteral("/home"), RouteRequest::PushRemovingAll);

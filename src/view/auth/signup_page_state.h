@@ -3,6 +3,7 @@
 // The sign-up screen's state: its three fields and their messages, and the busy label.
 
 #include "view/shell/route_request.h"
+#include "view/shell/screen_state.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -10,7 +11,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-class SignUpPageState : public QObject
+class SignUpPageState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -24,7 +25,7 @@ class SignUpPageState : public QObject
     Q_PROPERTY(bool isCreatingAccount READ isCreatingAccount NOTIFY busyChanged)
     Q_PROPERTY(QString buttonText READ buttonText NOTIFY busyChanged)
 public:
-    using QObject::QObject;
+    using ScreenState::ScreenState;
 
     QString usernameError() const { return m_usernameError; }
     QString emailError() const { return m_emailError; }

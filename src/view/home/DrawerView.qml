@@ -19,6 +19,7 @@ Drawer {
     height: parent.height
 
     DrawerState {
+        services: AppServices
         id: drawerState
         onRouteRequested: (route, mode) => drawer.navigator.go(route, mode)
     }

@@ -11,7 +11,10 @@ Page {
     id: page
     objectName: "homePage"
 
-    HomeState { id: home }
+    HomeState {
+        id: home
+        services: AppServices
+    }
 
     header: ToolBar {
         ToolButton {

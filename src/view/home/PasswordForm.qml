@@ -20,6 +20,7 @@ Dialog {
     title: form.title
 
     PasswordFormState {
+        services: AppServices
         id: form
         onSaveRequested: dialog.home.save(form)
         onCloseRequested: dialog.close()

@@ -57,7 +57,7 @@ void DrawerState::logout()
 QCoro::Task<> DrawerState::signOut()
 {
     QPointer self(this);
-    co_await AuthService::logout();
+    co_await app().authService().logout();
     if (self)
         Q_EMIT routeRequested(QStringLiteral("/login"), RouteRequest::Replace);
 }

@@ -5,6 +5,7 @@
 
 #include "view/home/home_state.h"
 #include "view/shell/route_request.h"
+#include "view/shell/screen_state.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -12,7 +13,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-class DrawerState : public QObject
+class DrawerState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -20,7 +21,7 @@ class DrawerState : public QObject
     Q_PROPERTY(bool isEditingLength READ isEditingLength NOTIFY stateChanged)
     Q_PROPERTY(bool lengthInvalid READ lengthInvalid NOTIFY stateChanged)
 public:
-    using QObject::QObject;
+    using ScreenState::ScreenState;
 
     bool isEditingLength() const { return m_isEditingLength; }
     bool lengthInvalid() const { return m_lengthInvalid; }

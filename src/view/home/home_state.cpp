@@ -7,9 +7,12 @@
 #include "view/shell/frame_trace.h"
 
 HomeState::HomeState(QObject *parent)
-    : QObject(parent)
-    , m_vault(std::make_unique<PasswordProvider>())
+    : ScreenState(parent)
+{ }
+
+void HomeState::servicesReady()
 {
+    m_vault = std::make_unique<PasswordProvider>(app().db(), app().auth());
     connect(m_vault.get(), &PasswordProvider::changed, this, &HomeState::vaultChanged);
     connect(m_vault.get(), &PasswordProvider::changed, this, [this] {
         if (!m_listShown && !m_vault->isLoading() && !m_vault->passwords().isEmpty()) {
@@ -28,22 +31,22 @@ HomeState::~HomeState()
 
 bool HomeState::isLoading() const
 {
-    return m_vault->isLoading();
+    return !m_vault || m_vault->isLoading(); // nothing is there before the vault state
 }
 
 bool HomeState::isEmpty() const
 {
-    return m_vault->passwords().isEmpty();
+    return !m_vault || m_vault->passwords().isEmpty();
 }
 
 bool HomeState::loadFailed() const
 {
-    return m_vault->loadFailed();
+    return m_vault && m_vault->loadFailed();
 }
 
 QString HomeState::profileEmail() const
 {
-    return m_vault->profileEmail().value_or(QString());
+    return m_vault ? m_vault->profileEmail().value_or(QString()) : QString();
 }
 
 void HomeState::setSearchText(const QString &text)
@@ -73,7 +76,7 @@ bool HomeState::openEntry(int row, PasswordFormState *state)
 
 QString HomeState::generatePassword() const
 {
-    return m_vault->generateSecurePassword();
+    return m_vault ? m_vault->generateSecurePassword() : QString();
 }
 
 void HomeState::save(PasswordFormState *form)
@@ -84,7 +87,7 @@ void HomeState::save(PasswordFormState *form)
 QCoro::Task<> HomeState::saveEntry(QPointer<PasswordFormState> form)
 {
     PasswordFormState *state = form.data();
-    if (!state)
+    if (!state || !m_vault)
         co_return;
     QPointer self(this);
     const bool isNew = state->isNew(); // the form may close while the vault works
@@ -116,6 +119,8 @@ void HomeState::deleteEntry(const QString &id)
 
 QCoro::Task<> HomeState::removeEntry(QString id)
 {
+    if (!m_vault)
+        co_return;
     QPointer self(this);
     co_await m_vault->delete_password(id);
     if (self)
@@ -139,7 +144,7 @@ void HomeState::copyUsernameAt(int row) const
 void HomeState::copyPasswordAt(int row) const
 {
     if (const PasswordModel *entry = m_entries.entryAt(row))
-        SecretClipboard::instance().copySecret(entry->password.value_or(QString()));
+        app().clipboard().copySecret(entry->password.value_or(QString()));
 }
 
 QString HomeState::entryIdAt(int row) const
@@ -150,5 +155,5 @@ QString HomeState::entryIdAt(int row) const
 
 QString HomeState::profileName() const
 {
-    return m_vault->profileName().value_or(QString());
+    return m_vault ? m_vault->profileName().value_or(QString()) : QString();
 }

@@ -5,6 +5,7 @@
 
 #include "view/home/password_form_state.h"
 #include "view/home/password_list_model.h"
+#include "view/shell/screen_state.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -15,7 +16,7 @@
 
 class PasswordProvider;
 
-class HomeState : public QObject
+class HomeState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -41,6 +42,7 @@ public:
     PasswordListModel *entries() { return &m_entries; }
     QString searchText() const { return m_entries.searchText(); }
     void setSearchText(const QString &text);
+    // The visit's vault state: made when the services are given.
     PasswordProvider &vault() { return *m_vault; }
     bool isSaving() const { return m_isSaving; }
 
@@ -67,6 +69,7 @@ Q_SIGNALS:
     void deleteFinished();
 
 private:
+    void servicesReady() override;
     QCoro::Task<> saveEntry(QPointer<PasswordFormState> form);
     QCoro::Task<> removeEntry(QString id);
     void setSaving(bool saving);

@@ -4,10 +4,13 @@
 #include "providers/field_rules.h"
 
 PasswordFormState::PasswordFormState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
+{ }
+
+void PasswordFormState::servicesReady()
 {
-    connect(&SecretClipboard::instance(), &SecretClipboard::secondsLeftChanged, this,
-        &PasswordFormState::clipboardChanged);
+    connect(
+        &app().clipboard(), &SecretClipboard::secondsLeftChanged, this, &PasswordFormState::clipboardChanged);
 }
 
 QString PasswordFormState::title() const
@@ -86,10 +89,10 @@ void PasswordFormState::copyUsername() const
 
 void PasswordFormState::copyPassword() const
 {
-    SecretClipboard::instance().copySecret(m_password);
+    app().clipboard().copySecret(m_password);
 }
 
 int PasswordFormState::clipboardClearsIn() const
 {
-    return SecretClipboard::instance().secondsLeft();
+    return services() ? app().clipboard().secondsLeft() : 0;
 }

@@ -3,11 +3,13 @@
 // The entry form's state: its four texts, their messages, and its mode (add, view or edit).
 // Saving goes through the home screen, which owns the vault.
 
+#include "view/shell/screen_state.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-class PasswordFormState : public QObject
+class PasswordFormState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -66,6 +68,7 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
+    void servicesReady() override;
     void setMode(bool isNew, bool isEditing);
 
     QString m_entryId;

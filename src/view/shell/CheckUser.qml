@@ -9,6 +9,7 @@ WaitingPage {
     objectName: "checkUserPage"
 
     CheckUserState {
+        services: AppServices
         id: gate
         onDecided: route => page.StackView.view.replaceNamed(route)
     }

@@ -15,11 +15,13 @@ void prepareToolkit()
     QQuickStyle::setStyle(QStringLiteral("Material"));
 }
 
-void configureEngine(QQmlEngine &engine)
+void configureEngine(QQmlEngine &engine, AppServices::Parts services)
 {
     // Qt 6.4 places the modules' qmldir files under the resource root, which is not on the
     // engine's default import path.
     engine.addImportPath(QStringLiteral("qrc:/"));
+    delete engine.findChild<AppServices *>(QString(), Qt::FindDirectChildrenOnly);
+    new AppServices(std::move(services), &engine);
 }
 
 QUrl mainQml()

@@ -2,6 +2,8 @@
 
 // What the app, the UI tests and the screenshot tool share to bring up the same window.
 
+#include "view/shell/app_services.h"
+
 #include <QUrl>
 
 class QQmlEngine;
@@ -12,8 +14,9 @@ namespace AppShell {
 // style and the US English locale. Call after the QGuiApplication exists, before any QML loads.
 void prepareToolkit();
 
-// Lets the engine find the app's QML modules, which are compiled into the executable.
-void configureEngine(QQmlEngine &engine);
+// Lets the engine find the app's QML modules, which are compiled into the executable, and
+// gives it the services its screens use (the engine owns them from then on).
+void configureEngine(QQmlEngine &engine, AppServices::Parts services);
 
 // The root QML file of the shell.
 QUrl mainQml();

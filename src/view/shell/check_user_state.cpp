@@ -13,7 +13,7 @@ void CheckUserState::start()
         this,
         [this] {
             // The gate may be gone by the time the answer arrives; then nobody is told.
-            QCoro::connect(AuthService::isLoggedIn(), this, [this](bool loggedIn) {
+            QCoro::connect(app().authService().isLoggedIn(), this, [this](bool loggedIn) {
                 Q_EMIT decided(loggedIn ? QStringLiteral("/home") : QStringLiteral("/login"));
             });
         },

@@ -1,4 +1,4 @@
-#include "platform/default_app.h"
+#include "app/default_app.h"
 
 #include "platform/app_paths.h"
 #include "platform/auth/firebase_auth_client.h"
@@ -24,6 +24,8 @@ DefaultApp::DefaultApp(DeploymentSettings settings, QString dataDir, Backends ba
     : m_settings(std::move(settings))
     , m_dataDir(std::move(dataDir))
     , m_backends(std::move(backends))
+    , m_authService(*m_backends.auth, *m_backends.googleSignIn)
+    , m_db(m_backends.store.get(), *m_backends.auth)
 { }
 
 DefaultApp::~DefaultApp()

@@ -1,13 +1,16 @@
 #pragma once
 
-// The default application: the backends chosen once at start-up from the deployment settings
-// (the embedded default or a hosted project), which every later service call uses without
-// naming them. Tests install one of their own.
+// The application put together: the backends chosen once at start-up from the deployment
+// settings (the embedded default or a hosted project) and the services made on them. Only the
+// entry points (the app's main, the command-line tool, the tools and the tests) make one and
+// hand its parts to what uses them; `current()` is theirs alone.
 
 #include "platform/auth/auth_client.h"
 #include "platform/auth/google_sign_in_client.h"
 #include "platform/deployment_settings.h"
 #include "platform/store/document_store.h"
+#include "services/auth_service.h"
+#include "services/db_service.h"
 
 #include <QCoroTask>
 
@@ -58,9 +61,14 @@ public:
     const std::shared_ptr<SqliteDatabase> &database() const { return m_backends.database; }
     // The document database; throws StoreError when this application has none.
     DocumentStore &store() const;
+    // The services on these backends.
+    AuthService &authService() { return m_authService; }
+    DBService &db() { return m_db; }
 
 private:
     DeploymentSettings m_settings;
     QString m_dataDir;
     Backends m_backends;
+    AuthService m_authService;
+    DBService m_db;
 };

@@ -1,0 +1,17 @@
+#include "view/shell/app_services.h"
+
+#include <QQmlEngine>
+
+AppServices::AppServices(Parts parts, QObject *parent)
+    : QObject(parent)
+    , m_parts(std::move(parts))
+{ }
+
+AppServices *AppServices::create(QQmlEngine *engine, QJSEngine *)
+{
+    auto *services = engine->findChild<AppServices *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!services)
+        qFatal("the QML engine was not given the app's services (AppShell::configureEngine)");
+    QQmlEngine::setObjectOwnership(services, QQmlEngine::CppOwnership);
+    return services;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// What the screens use, handed to them by the entry point that put the application together:
+// one per QML engine (AppShell::configureEngine gives it), read in QML as the singleton
+// `AppServices` and passed to each screen's state as its `services`.
+
+#include "platform/deployment_settings.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class AuthClient;
+class AuthService;
+class DBService;
+class QJSEngine;
+class QQmlEngine;
+class SecretClipboard;
+
+class AppServices : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    struct Parts {
+        AuthService &authService;
+        DBService &db;
+        AuthClient &auth;
+        SecretClipboard &clipboard;
+        GoogleSignInOptions google;
+    };
+
+    explicit AppServices(Parts parts, QObject *parent = nullptr);
+
+    // The instance AppShell::configureEngine gave this engine.
+    static AppServices *create(QQmlEngine *engine, QJSEngine *);
+
+    AuthService &authService() const { return m_parts.authService; }
+    DBService &db() const { return m_parts.db; }
+    AuthClient &auth() const { return m_parts.auth; }
+    SecretClipboard &clipboard() const { return m_parts.clipboard; }
+    const GoogleSignInOptions &google() const { return m_parts.google; }
+
+private:
+    Parts m_parts;
+};
