@@ -3,8 +3,8 @@
 // format needs per entry, and a plain memory scan of the searchable text.
 
 #include "app/default_app.h"
+#include "app/sync_wait.h"
 #include "platform/store/json_document.h"
-#include "platform/sync_wait.h"
 #include "providers/password_generator.h"
 #include "providers/password_provider.h"
 #include "services/password_encryptor.h"

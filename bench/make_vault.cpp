@@ -10,7 +10,7 @@
 //                                                  before the load)
 
 #include "app/default_app.h"
-#include "platform/sync_wait.h"
+#include "app/sync_wait.h"
 #include "providers/password_provider.h"
 #include "support/bench_vault.h"
 

@@ -4,7 +4,7 @@
 // breaks).
 
 #include "app/default_app.h"
-#include "platform/sync_wait.h"
+#include "app/sync_wait.h"
 #include "providers/password_provider.h"
 #include "services/local_server.h"
 

@@ -1,9 +1,9 @@
 #include "support/bench_vault.h"
 
 #include "app/default_app.h"
+#include "app/sync_wait.h"
 #include "platform/store/firestore_document_store.h"
 #include "platform/store/sqlite_database.h"
-#include "platform/sync_wait.h"
 #include "records/password_model.h"
 #include "services/db_service.h"
 #include "services/password_encryptor.h"

@@ -1,7 +1,7 @@
 // quillbox-cli: see cli.h.
 
+#include "app/sync_wait.h"
 #include "cli/cli.h"
-#include "platform/sync_wait.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

@@ -5,9 +5,9 @@
 // against the key set served here) and on the Auth emulator.
 
 #include "app/default_app.h"
+#include "app/sync_wait.h"
 #include "platform/auth/firebase_auth_client.h"
 #include "platform/secrets/secret_store.h"
-#include "platform/sync_wait.h"
 #include "services/google_signin_desktop.h"
 #include "services/local_server.h"
 #include "support/fixture_http_server.h"

@@ -4,8 +4,8 @@
 // acknowledged.
 
 #include "app/default_app.h"
+#include "app/sync_wait.h"
 #include "platform/store/sqlite_database.h"
-#include "platform/sync_wait.h"
 #include "services/db_service.h"
 
 #include <QLoggingCategory>

@@ -3,9 +3,9 @@
 // and value as data.
 
 #include "app/default_app.h"
+#include "app/sync_wait.h"
 #include "platform/store/firestore_document_store.h"
 #include "platform/store/json_document.h"
-#include "platform/sync_wait.h"
 #include "support/qt_json_reference.h"
 
 #include <QJsonDocument>

@@ -2,9 +2,9 @@
 // kept session, and an unreachable service. Runs against the Auth emulator.
 
 #include "app/default_app.h"
+#include "app/sync_wait.h"
 #include "platform/auth/firebase_auth_client.h"
 #include "platform/secrets/secret_store.h"
-#include "platform/sync_wait.h"
 #include "services/auth_service.h"
 #include "support/log_capture.h"
 

@@ -2,9 +2,9 @@
 // accounts, how it answers without revealing which accounts exist, and its reset mail.
 
 #include "app/default_app.h"
+#include "app/sync_wait.h"
 #include "platform/auth/local_auth_client.h"
 #include "platform/store/sqlite_database.h"
-#include "platform/sync_wait.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The icon lookup against real HTTP on 127.0.0.1: fixture pages from tests/data/icons/, icons
 // drawn at start (PNG bytes made with QImage, ICO bytes written out by hand).
 
-#include "platform/sync_wait.h"
+#include "app/sync_wait.h"
 #include "providers/icon_discovery.h"
 #include "support/fixture_http_server.h"
 #include "support/log_capture.h"

@@ -2,11 +2,11 @@
 // Firebase emulators. Site texts name only local hosts, so icon lookups never leave 127.0.0.1.
 
 #include "app/default_app.h"
+#include "app/sync_wait.h"
 #include "platform/auth/firebase_auth_client.h"
 #include "platform/secrets/secret_store.h"
 #include "platform/store/firestore_document_store.h"
 #include "platform/store/sqlite_database.h"
-#include "platform/sync_wait.h"
 #include "providers/password_provider.h"
 #include "services/db_service.h"
 #include "services/password_encryptor.h"

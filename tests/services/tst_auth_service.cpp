@@ -2,10 +2,10 @@
 // a temporary data folder and Firebase Authentication on its emulator, so the two cannot drift.
 
 #include "app/default_app.h"
+#include "app/sync_wait.h"
 #include "platform/auth/firebase_auth_client.h"
 #include "platform/auth/local_auth_client.h"
 #include "platform/secrets/secret_store.h"
-#include "platform/sync_wait.h"
 #include "services/auth_service.h"
 #include "support/log_capture.h"
 

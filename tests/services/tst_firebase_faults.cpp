@@ -9,10 +9,10 @@
 // (it has waited long already), and the account service's requests.
 
 #include "app/default_app.h"
+#include "app/sync_wait.h"
 #include "platform/auth/firebase_auth_client.h"
 #include "platform/secrets/secret_store.h"
 #include "platform/store/firestore_document_store.h"
-#include "platform/sync_wait.h"
 #include "providers/password_provider.h"
 #include "services/auth_service.h"
 #include "services/db_service.h"

@@ -2,8 +2,8 @@
 // checking ID tokens against a key set this test serves in Google's place.
 
 #include "app/default_app.h"
+#include "app/sync_wait.h"
 #include "platform/auth/local_auth_client.h"
-#include "platform/sync_wait.h"
 #include "services/google_signin_desktop.h"
 #include "services/local_server.h"
 #include "support/fixture_http_server.h"

@@ -4,7 +4,7 @@
 // with its memory bounded; and nothing but 127.0.0.1 may reach it.
 
 #include "app/default_app.h"
-#include "platform/sync_wait.h"
+#include "app/sync_wait.h"
 #include "services/local_server.h"
 
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // (tests/data/make_password_vectors.py), then what decrypt must refuse.
 
 #include "app/default_app.h"
-#include "platform/sync_wait.h"
+#include "app/sync_wait.h"
 #include "services/password_encryptor.h"
 
 #include <QFile>

@@ -6,7 +6,7 @@
 //        crash_writer DATA_DIR RUN            (writes until killed)
 
 #include "app/default_app.h"
-#include "platform/sync_wait.h"
+#include "app/sync_wait.h"
 #include "records/password_model.h"
 #include "services/db_service.h"
 

@@ -3,7 +3,7 @@
 // control shown must have a name, and the sign-in password fields must be announced as such.
 
 #include "app/default_app.h"
-#include "platform/sync_wait.h"
+#include "app/sync_wait.h"
 #include "services/db_service.h"
 #include "support/scene.h"
 #include "view/shell/app_shell.h"

@@ -2,7 +2,7 @@
 // in a temporary folder.
 
 #include "app/default_app.h"
-#include "platform/sync_wait.h"
+#include "app/sync_wait.h"
 #include "services/db_service.h"
 #include "services/google_signin_desktop.h"
 #include "support/log_capture.h"

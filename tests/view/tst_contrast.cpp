@@ -3,7 +3,7 @@
 // the themes' own primary colours as text or behind white text, which are fixed and printed only.
 
 #include "app/default_app.h"
-#include "platform/sync_wait.h"
+#include "app/sync_wait.h"
 #include "support/scene.h"
 #include "view/shell/app_shell.h"
 

@@ -1,12 +1,12 @@
 // The home screen on the real QML scene (offscreen), over the embedded store.
 
 #include "app/default_app.h"
+#include "app/sync_wait.h"
 #include "platform/auth/firebase_auth_client.h"
 #include "platform/clipboard.h"
 #include "platform/secrets/secret_store.h"
 #include "platform/store/firestore_document_store.h"
 #include "platform/store/sqlite_database.h"
-#include "platform/sync_wait.h"
 #include "services/db_service.h"
 #include "support/fixture_http_server.h"
 #include "support/log_capture.h"

@@ -1,7 +1,7 @@
 // The home screen's list model over a real vault state on the embedded store.
 
 #include "app/default_app.h"
-#include "platform/sync_wait.h"
+#include "app/sync_wait.h"
 #include "providers/password_provider.h"
 #include "services/db_service.h"
 #include "view/home/password_list_model.h"

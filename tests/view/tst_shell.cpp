@@ -1,5 +1,5 @@
 #include "app/default_app.h"
-#include "platform/sync_wait.h"
+#include "app/sync_wait.h"
 #include "support/scene.h"
 #include "theme/app_theme.h"
 #include "view/shell/app_shell.h"

@@ -3,9 +3,9 @@
 // (xvfb-run): the offscreen platform leaves some Material backgrounds undrawn.
 
 #include "app/default_app.h"
+#include "app/sync_wait.h"
 #include "platform/clipboard.h"
 #include "platform/crypto/secure_random.h"
-#include "platform/sync_wait.h"
 #include "services/db_service.h"
 #include "support/fixture_http_server.h"
 #include "theme/app_theme.h"
