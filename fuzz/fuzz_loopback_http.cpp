@@ -1,6 +1,8 @@
 // The loopback sign-in server's handling of whatever a client sends, over a real socket on
 // 127.0.0.1: each input is one connection's bytes.
 
+#include "app/default_app.h"
+#include "app/sync_wait.h"
 #include "fuzz_support.h"
 #include "services/local_server.h"
 
@@ -8,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -20,7 +23,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     fuzz::startQt();
     LoopbackLimits limits;
     limits.idleTimeout = std::chrono::milliseconds(200);
-    server = new LocalServer(nullptr, limits);
+    // The server signs in through the account client of an application; no input gets that far
+    // (no sign-in is pending), but the server is given one as the app gives it.
+    static QTemporaryDir data;
+    static std::unique_ptr<DefaultApp> app = syncWait(DefaultApp::create(DeploymentSettings {}, data.path()));
+    server = new LocalServer(app->auth(), nullptr, limits);
     bool ready = false;
     QEventLoop loop;
     auto start = [&]() -> QCoro::Task<> {
