@@ -83,6 +83,19 @@ class TestHomePage : public QObject
         return dialog;
     }
 
+    // One stored entry, and the home screen showing it.
+    QQuickItem *homeWithOneEntry()
+    {
+        if (!syncWait(DefaultApp::current()->db().savePassword(
+                {u"only-id"_qs, m_uid, u"site.example"_qs, u"ada"_qs, u"pw"_qs, std::nullopt, QString()})))
+            return nullptr;
+        openHome();
+        QQuickItem *list = findIn(home(), "passwordList");
+        if (!QTest::qWaitFor([list] { return list->property("count").toInt() == 1 && list->isVisible(); }))
+            return nullptr;
+        return list;
+    }
+
 private Q_SLOTS:
     void initTestCase() { AppShell::prepareToolkit(); }
 
@@ -315,23 +328,24 @@ private Q_SLOTS:
 
     // Deleting the last entry brings back the empty body; the drawer forgets an unsaved edit;
     // an add that fails keeps the form open with what was typed.
-    void edgesOfTheJourney()
+    // A search with no match: the field and an empty list, no message.
+    void searchWithoutAMatch()
     {
-        QVERIFY(syncWait(DefaultApp::current()->db().savePassword(
-            {u"only-id"_qs, m_uid, u"site.example"_qs, u"ada"_qs, u"pw"_qs, std::nullopt, QString()})));
-        openHome();
-        QQuickItem *list = findIn(home(), "passwordList");
-        QTRY_COMPARE(list->property("count").toInt(), 1);
-        QTRY_VERIFY(list->isVisible());
-
-        // A search with no match: the field and an empty list, no message.
+        QQuickItem *list = homeWithOneEntry();
+        QVERIFY(list);
         type(m_window, findIn(home(), "searchField"), u"zzz"_qs);
         QCOMPARE(list->property("count").toInt(), 0);
         QVERIFY(list->isVisible());
         QVERIFY(!findIn(home(), "emptyLabel")->isVisible());
         findIn(home(), "searchField")->setProperty("text", QString());
-
         QTRY_COMPARE(list->property("count").toInt(), 1);
+    }
+
+    // Deleting the last entry leaves the empty vault's message, and the dialog closes.
+    void lastEntryDeleted()
+    {
+        QQuickItem *list = homeWithOneEntry();
+        QVERIFY(list);
         QQuickItem *row = nullptr;
         QTRY_VERIFY((row = firstRow(list)));
         QMetaObject::invokeMethod(row, "pressAndHold");
@@ -343,8 +357,12 @@ private Q_SLOTS:
         click(m_window, home()->findChild<QQuickItem *>(u"deleteConfirmButton"_qs));
         QTRY_VERIFY(findIn(home(), "emptyLabel")->isVisible());
         QTRY_VERIFY(!confirm->property("visible").toBool());
+    }
 
-        // The drawer: an edit that is not saved is gone at the next opening.
+    // The drawer: an edit that is not saved is gone at the next opening.
+    void unsavedLengthEditIsDropped()
+    {
+        QVERIFY(homeWithOneEntry());
         click(m_window, findIn(home(), "drawerButton"));
         QObject *drawer = home()->findChild<QObject *>(u"drawer"_qs);
         QTRY_VERIFY(drawer->property("opened").toBool());
@@ -357,19 +375,20 @@ private Q_SLOTS:
         QTRY_VERIFY(drawer->property("opened").toBool());
         QCOMPARE(field->property("text").toString(), u"16"_qs);
         QVERIFY(field->property("readOnly").toBool());
-        QMetaObject::invokeMethod(drawer, "close");
-        QTRY_VERIFY(!drawer->property("visible").toBool());
+    }
 
-        // Nobody signed in any more: the add fails with an error, and the form keeps its texts.
+    // Nobody signed in any more: the add fails with an error, and the form keeps its texts.
+    void failedAddKeepsTheForm()
+    {
+        QVERIFY(homeWithOneEntry());
         syncWait(DefaultApp::current()->auth().signOut());
         QObject *dialog = openAddFormWith(u"localhost:1"_qs, u"ada"_qs, u"secret"_qs);
         QVERIFY(dialog->property("opened").toBool());
-        const auto formInput = [dialog](const char *name) { return formFieldInput(dialog, name); };
         click(m_window, dialog->findChild<QQuickItem *>(u"formEndButton"_qs));
         auto *overlay = home()->findChild<QObject *>(u"savingOverlay"_qs);
         QTRY_VERIFY(!overlay->property("visible").toBool());
         QVERIFY(dialog->property("visible").toBool());
-        QCOMPARE(formInput("usernameField")->property("text").toString(), u"ada"_qs);
+        QCOMPARE(formFieldInput(dialog, "usernameField")->property("text").toString(), u"ada"_qs);
     }
 
     // A row shows the site's icon from its address; a failing or absent one leaves the globe.
