@@ -5,6 +5,7 @@
 #include "platform/app_paths.h"
 #include "platform/clipboard.h"
 #include "platform/deployment_settings.h"
+#include "platform/process_hardening.h"
 #include "view/shell/app_shell.h"
 #include "view/shell/frame_trace.h"
 
@@ -46,6 +47,7 @@ QCoro::Task<> startUp(QQmlApplicationEngine *engine, SecretClipboard *clipboard,
 
 int main(int argc, char *argv[])
 {
+    ProcessHardening::keepMemoryOutOfDumps(); // the vault is in memory in the clear
     FrameTrace::startClock();
     QGuiApplication app(argc, argv);
     AppShell::prepareToolkit();

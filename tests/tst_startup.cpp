@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 struct Run {
@@ -36,6 +39,45 @@ class TestStartup : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // A crash leaves no core file behind: the vault is in memory in the clear. Core files are
+    // allowed here as far as the machine lets (its pattern may still send them elsewhere).
+    void crashesLeaveNoCoreFile_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("app") << QStringLiteral(QUILLBOX_BIN) << QStringList();
+        // Waits for the password on standard input, which stays open.
+        QTest::newRow("command-line tool")
+            << QStringLiteral(QUILLBOX_CLI) << QStringList {u"login"_qs, u"--email"_qs, u"a@example.com"_qs};
+    }
+
+    void crashesLeaveNoCoreFile()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        rlimit limit {};
+        getrlimit(RLIMIT_CORE, &limit);
+        if (limit.rlim_max == 0)
+            QSKIP("this machine allows no core files at all");
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_CORE, &limit);
+
+        QTemporaryDir home;
+        QProcess process;
+        process.setProcessEnvironment(environmentFor(home));
+        process.setWorkingDirectory(home.path());
+        process.start(program, arguments);
+        QVERIFY(process.waitForStarted());
+        if (arguments.isEmpty()) // the app: up once its data folder is there
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(home.filePath(u"data"_qs)).isDir(), 30000);
+        QTest::qWait(300);
+        ::kill(static_cast<pid_t>(process.processId()), SIGSEGV);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        QVERIFY2(QDir(home.path()).entryList({u"core*"_qs}, QDir::Files).isEmpty(),
+            qPrintable(QDir(home.path()).entryList(QDir::Files).join(u' ')));
+    }
+
     void unusableSettingsStopStartUp_data()
     {
         QTest::addColumn<QByteArray>("contents");

@@ -2,12 +2,14 @@
 
 #include "app/sync_wait.h"
 #include "cli/cli.h"
+#include "platform/process_hardening.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
 int main(int argc, char *argv[])
 {
+    ProcessHardening::keepMemoryOutOfDumps(); // the vault is in memory in the clear
     QCoreApplication app(argc, argv);
     // The same name as the app, so both find the same data and configuration folders.
     QCoreApplication::setApplicationName(QStringLiteral("Quillbox"));

@@ -6,6 +6,7 @@
 #include "app/sync_wait.h"
 #include "platform/store/firestore_document_store.h"
 #include "platform/store/json_document.h"
+#include "platform/store/sqlite_database.h"
 #include "support/qt_json_reference.h"
 
 #include <QJsonDocument>
@@ -169,6 +170,15 @@ private Q_SLOTS:
         QCOMPARE(ids(u"n"_qs, qint64(4)), QStringList {u"2"_qs});
         QCOMPARE(ids(u"n"_qs, u"4"_qs), QStringList()); // a text is not the integer
         QVERIFY_THROWS_EXCEPTION(StoreError, syncWait(store().whereEqual(u"Q"_qs, u"uid"_qs, nullptr)));
+    }
+
+    // Deleted documents are overwritten in the file, not merely unlinked from its pages, whatever
+    // the SQLite build's default.
+    void deletedDocumentsAreWiped()
+    {
+        SqliteDatabase::Statement mode(*m_app->database(), "PRAGMA secure_delete");
+        QVERIFY(mode.next());
+        QCOMPARE(mode.integer(0), 1);
     }
 
     void updateMergesIntoAnExistingDocumentOnly()

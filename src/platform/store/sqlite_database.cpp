@@ -41,7 +41,9 @@ SqliteDatabase::SqliteDatabase(const QString &path)
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 5000);
-    exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+    // Deleted entries are overwritten with zeros in the file, whatever SQLite's build defaults to.
+    exec(
+        "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA secure_delete=ON;");
 }
 
 SqliteDatabase::~SqliteDatabase()
