@@ -38,7 +38,7 @@ void printJson(const QJsonValue &value)
 {
     const QJsonDocument doc
         = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
-    print(stdout, QString::fromUtf8(doc.toJson(QJsonDocument::Indented)));
+    print(stdout, Terminal::printableJson(QString::fromUtf8(doc.toJson(QJsonDocument::Indented))));
 }
 
 struct CommandSpec {
@@ -533,7 +533,8 @@ QCoro::Task<int> run(QStringList arguments)
         stop = Stop {Failure, QString::fromStdString(error.what())};
     }
     app.reset();
-    print(stderr, QStringLiteral("quillbox-cli: ") + stop->message + u'\n');
+    // A cause may quote a service or a stored value.
+    print(stderr, QStringLiteral("quillbox-cli: ") + Terminal::printable(stop->message) + u'\n');
     if (stop->code == Usage)
         print(stderr, QStringLiteral("Try 'quillbox-cli --help'.\n"));
     co_return stop->code;

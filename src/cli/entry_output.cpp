@@ -1,5 +1,7 @@
 #include "cli/entry_output.h"
 
+#include "platform/terminal.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -13,12 +15,13 @@ QJsonValue json(const std::optional<QString> &field)
     return field ? QJsonValue(*field) : QJsonValue(QJsonValue::Null);
 }
 
-// Keeps a table row on one line whatever a note holds.
+// Keeps a table row on one line whatever a note holds, and shows any other control character
+// escaped.
 QString oneLine(const std::optional<QString> &field)
 {
     QString text = field.value_or(QString());
     text.replace(u'\n', u' ').replace(u'\r', u' ').replace(u'\t', u' ');
-    return text;
+    return Terminal::printable(text);
 }
 
 } // namespace
@@ -38,7 +41,7 @@ QString table(const QList<PasswordModel> &entries)
     QList<QStringList> rows {
         {QStringLiteral("ID"), QStringLiteral("SITE"), QStringLiteral("USERNAME"), QStringLiteral("NOTE")}};
     for (const PasswordModel &entry : entries)
-        rows.append({entry.id, oneLine(entry.site), oneLine(entry.username), oneLine(entry.note)});
+        rows.append({oneLine(entry.id), oneLine(entry.site), oneLine(entry.username), oneLine(entry.note)});
     qsizetype widths[3] = {0, 0, 0};
     for (const QStringList &row : std::as_const(rows))
         for (int c = 0; c < 3; ++c)
@@ -58,7 +61,7 @@ QString details(const PasswordModel &entry, bool reveal)
 {
     // Returns a QString: with QStringBuilder, "auto" would return a builder of dead temporaries.
     const auto line = [](const char *name, const QString &value) -> QString {
-        return QString::fromLatin1(name).leftJustified(10) + value + u'\n';
+        return QString::fromLatin1(name).leftJustified(10) + Terminal::printable(value) + u'\n';
     };
     QString out;
     out += line("id:", entry.id);

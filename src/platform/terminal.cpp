@@ -1,5 +1,6 @@
 #include "platform/terminal.h"
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -90,6 +91,53 @@ std::optional<QString> readSecret(const QString &prompt)
     }
     std::fputs("\n", stderr);
     return secret;
+}
+
+namespace {
+
+bool isControl(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f);
+}
+
+} // namespace
+
+QString printable(const QString &text)
+{
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return isControl(c.unicode()); }))
+        return text;
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!isControl(u))
+            out += c;
+        else if (u == u'\n')
+            out += QStringLiteral("\\n");
+        else if (u == u'\t')
+            out += QStringLiteral("\\t");
+        else if (u == u'\r')
+            out += QStringLiteral("\\r");
+        else if (u < 0x80)
+            out += QStringLiteral("\\x%1").arg(u, 2, 16, QChar(u'0'));
+        else
+            out += QStringLiteral("\\u%1").arg(u, 4, 16, QChar(u'0'));
+    }
+    return out;
+}
+
+QString printableJson(const QString &json)
+{
+    QString out;
+    out.reserve(json.size());
+    for (const QChar c : json) {
+        const char16_t u = c.unicode();
+        if (u >= 0x7f && u <= 0x9f)
+            out += QStringLiteral("\\u%1").arg(u, 4, 16, QChar(u'0'));
+        else
+            out += c;
+    }
+    return out;
 }
 
 } // namespace Terminal

@@ -19,4 +19,12 @@ std::optional<QString> readLine();
 // Nothing when the input ends first.
 std::optional<QString> readSecret(const QString &prompt);
 
+// A text from outside (a stored field, a service's message) as it may be printed: every C0 and
+// C1 control character and DEL shown escaped ("\n", "\t", "\r", "\x1b", "\u009b"), so that
+// no text can move the cursor, retitle the terminal or write its clipboard.
+QString printable(const QString &text);
+
+// JSON text with DEL and the C1 controls escaped as well (JSON writers escape only C0).
+QString printableJson(const QString &json);
+
 } // namespace Terminal

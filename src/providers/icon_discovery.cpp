@@ -134,7 +134,11 @@ QString resolveHref(QString href, const QString &scheme, const QString &host)
     if (!href.startsWith(QLatin1StringView("http")))
         href = scheme + QStringLiteral("://") + host + u'/' + href;
     const qsizetype query = href.indexOf(u'?');
-    return query >= 0 ? href.left(query) : href;
+    if (query >= 0)
+        href.truncate(query);
+    // Stored and shown in its fully encoded form: a page's control characters or blanks become
+    // %XX, never raw bytes in the vault or on a terminal.
+    return QString::fromLatin1(QUrl(href, QUrl::TolerantMode).toEncoded());
 }
 
 void sortCandidates(std::vector<IconCandidate> &candidates)

@@ -235,6 +235,36 @@ private Q_SLOTS:
         QCOMPARE(cli({u"whoami"_qs}).code, 0); // the account still works
     }
 
+    // Stored texts print with their control characters escaped, whatever the output: no entry
+    // can retitle the terminal or erase a line.
+    void controlCharactersNeverReachTheTerminal()
+    {
+        signUp();
+        const QString id
+            = cli({u"add"_qs, u"--site"_qs, u"app:one"_qs, u"--username"_qs, u"ada"_qs}, "s3cret\n")
+                  .out.trimmed();
+        changeVaultFile(m_home->filePath(u"data/quillbox.sqlite3"_qs),
+            "UPDATE documents SET data = json_set(data, '$.note', 'a' || char(27) || ']0;pwned' || char(7) "
+            "|| 'b', "
+            "'$.faviconUrl', 'http://x/' || char(27) || '[2K' || char(155) || 'A') WHERE collection = "
+            "'Passwords'");
+        for (const QStringList &command : QList<QStringList> {{u"show"_qs, id}, {u"list"_qs},
+                 {u"show"_qs, id, u"--json"_qs}, {u"list"_qs, u"--json"_qs}, {u"search"_qs, u"pwned"_qs}}) {
+            const Result r = cli(command);
+            QCOMPARE(r.code, 0);
+            for (const QChar c : r.out)
+                QVERIFY2(c == u'\n'
+                        || (c.unicode() >= 0x20 && c.unicode() != 0x7f
+                            && (c.unicode() < 0x80 || c.unicode() > 0x9f)),
+                    qPrintable(command.join(u' ') + u": "_qs + QString::number(c.unicode(), 16)));
+        }
+        QVERIFY(cli({u"show"_qs, id}).out.contains(u"a\\x1b]0;pwned\\x07b"_qs));
+        // JSON keeps the exact text for scripts.
+        const QJsonObject shown
+            = QJsonDocument::fromJson(cli({u"show"_qs, id, u"--json"_qs}).out.toUtf8()).object();
+        QCOMPARE(shown[u"note"_qs].toString(), QString::fromUtf16(u"a\x1b]0;pwned\x07" u"b"));
+    }
+
     // An entry that is no record of this app's is counted on standard error; the rest show.
     void unreadableEntriesAreCounted()
     {

@@ -125,6 +125,17 @@ private Q_SLOTS:
         QCOMPARE(m_server.requests().count(u"/favicon.ico"_qs), 1); // sized as 16x16 without a second fetch
     }
 
+    // A page's icon link is stored in its encoded form: no control character or blank of the
+    // page reaches the vault (or, from there, a terminal).
+    void hrefsAreStoredEncoded()
+    {
+        const QString address
+            = IconDiscovery::resolveHref(u"/x\x1b]0;title\x07 y.png"_qs, u"http"_qs, u"h"_qs);
+        QVERIFY2(address.startsWith(u"http://h/x%1B"_qs), qPrintable(address));
+        for (const QChar c : address)
+            QVERIFY2(c.unicode() > 0x20 && c.unicode() < 0x7f, qPrintable(address));
+    }
+
     void lookupsThatFail_data()
     {
         QTest::addColumn<QString>("scenario");
