@@ -56,7 +56,7 @@ const QHash<QString, CommandSpec> &commands()
                 {QStringLiteral("email"), QStringLiteral("username")}}},
         {QStringLiteral("login"), {{QStringLiteral("email")}, {}, 0, {QStringLiteral("email")}}},
         {QStringLiteral("logout"), {}},
-        {QStringLiteral("reset-password"), {{QStringLiteral("email"), QStringLiteral("code")}, {}, 0, {}}},
+        {QStringLiteral("reset-password"), {{QStringLiteral("email")}, {QStringLiteral("code")}, 0, {}}},
         {QStringLiteral("whoami"), {{}, {QStringLiteral("json")}}},
         {QStringLiteral("add"),
             {{QStringLiteral("site"), QStringLiteral("username"), QStringLiteral("note")},
@@ -89,6 +89,9 @@ struct Invocation {
         return it == values.end() ? std::nullopt : std::optional<QString>(*it);
     }
 };
+
+const QString kCodeNotAnArgument
+    = QStringLiteral("the code is never given as an argument: it is read from standard input");
 
 Invocation parse(const QStringList &arguments)
 {
@@ -143,10 +146,15 @@ Invocation parse(const QStringList &arguments)
         } else if (name == QLatin1StringView("password") || name == QLatin1StringView("pass")) {
             throw Stop {Usage,
                 QStringLiteral("passwords are never given as arguments: they are read from standard input")};
+        } else if (name == QLatin1StringView("code")) {
+            throw Stop {Usage, kCodeNotAnArgument};
         } else {
             throw Stop {Usage, QStringLiteral("%1 takes no option --%2").arg(call.command, name)};
         }
     }
+    // A one-time code after --code would sit in the process list and the shell's history.
+    if (call.flags.contains(QStringLiteral("code")) && !call.positional.isEmpty())
+        throw Stop {Usage, kCodeNotAnArgument};
     if (call.positional.size() != spec->positional)
         throw Stop {Usage,
             spec->positional == 0 ? QStringLiteral("%1 takes no arguments").arg(call.command)
@@ -292,8 +300,7 @@ QCoro::Task<int> signup(Invocation call)
 QCoro::Task<int> resetPassword(Invocation call)
 {
     const std::optional<QString> email = call.value("email");
-    const std::optional<QString> code = call.value("code");
-    if (email.has_value() == code.has_value())
+    if (email.has_value() == call.has("code"))
         throw Stop {Usage, QStringLiteral("reset-password needs either --email or --code")};
     if (email) {
         const AuthOutcome sent = co_await call.app->authService().forgotPassword(*email);
@@ -304,11 +311,12 @@ QCoro::Task<int> resetPassword(Invocation call)
                     .arg(QDir(call.app->dataDir()).filePath(QStringLiteral("outbox"))));
         co_return outcome;
     }
+    const QString code = readSecret(QStringLiteral("Code from the mail: "));
     const QString password = readSecret(QStringLiteral("New password: "), true);
     if (const auto problem = FieldRules::signUpPassword(password))
         throw Stop {Failure, *problem};
     try {
-        co_await call.app->auth().confirmPasswordReset(*code, password);
+        co_await call.app->auth().confirmPasswordReset(code, password);
     } catch (const AuthError &error) {
         throw Stop {Failure, QStringLiteral("the code was not accepted (%1)").arg(error.message())};
     }
@@ -483,7 +491,8 @@ QString usage()
         "  login --email E                 sign in\n"
         "  logout                          sign out\n"
         "  reset-password --email E        send a password-reset mail\n"
-        "  reset-password --code C         set a new password with the mail's code\n"
+        "  reset-password --code           set a new password with the mail's code (both read\n"
+        "                                  from standard input, or asked for without echo)\n"
         "  whoami [--json]                 the signed-in user\n"
         "\n"
         "Vault:\n"

@@ -262,7 +262,9 @@ private Q_SLOTS:
         // JSON keeps the exact text for scripts.
         const QJsonObject shown
             = QJsonDocument::fromJson(cli({u"show"_qs, id, u"--json"_qs}).out.toUtf8()).object();
-        QCOMPARE(shown[u"note"_qs].toString(), QString::fromUtf16(u"a\x1b]0;pwned\x07" u"b"));
+        QCOMPARE(shown[u"note"_qs].toString(),
+            QString::fromUtf16(u"a\x1b]0;pwned\x07"
+                               u"b"));
     }
 
     // An entry that is no record of this app's is counted on standard error; the rest show.
@@ -350,7 +352,10 @@ private Q_SLOTS:
         const QString code
             = QString::fromUtf8(mail.readAll()).section(u"\r\n\r\n    "_qs, 1).section(u"\r\n"_qs, 0, 0);
         QVERIFY(code.size() >= 6);
-        QCOMPARE(cli({u"reset-password"_qs, u"--code"_qs, code}, "battery staple\n").code, 0);
+        // The code is a secret too: never an argument.
+        QCOMPARE(cli({u"reset-password"_qs, u"--code"_qs, code}, "battery staple\n").code, 2);
+        QCOMPARE(cli({u"reset-password"_qs, u"--code="_qs + code}, "battery staple\n").code, 2);
+        QCOMPARE(cli({u"reset-password"_qs, u"--code"_qs}, code.toUtf8() + "\nbattery staple\n").code, 0);
         QCOMPARE(cli({u"login"_qs, u"--email"_qs, u"ada@example.com"_qs}, "battery staple\n").code, 0);
         QCOMPARE(cli({u"logout"_qs}).code, 0);
         m_devLog = false;
