@@ -52,6 +52,18 @@ void send(QHttpServerResponder &responder, const QPointer<QTcpSocket> &socket,
     responder.writeBody(method == QHttpServerRequest::Method::Head ? QByteArray() : answer.body);
 }
 
+// The browser names this server as the redirect URI does (or as "localhost"). Any other Host
+// is a page that resolved its own name to 127.0.0.1 (DNS rebinding): it gets the answer of an
+// unknown route.
+bool addressedToThisServer(const QHttpServerRequest &request)
+{
+    const QByteArray host = request.value(QByteArrayLiteral("Host")).trimmed().toLower();
+    const QByteArray port = ':' + QByteArray::number(LocalServer::kPort);
+    return host == "127.0.0.1" + port || host == "localhost" + port;
+}
+
+const Answer kUnknownRoute {Status::NotFound, "Route not found"};
+
 Answer signInPage()
 {
     QFile page(kPageAsset);
@@ -198,12 +210,17 @@ QCoro::Task<bool> LocalServer::initializeLocalServer(Navigate context)
 
     auto server = std::make_unique<QHttpServer>();
     const auto page = [](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-        send(responder, responder.socket(), request.method(), signInPage());
+        send(responder, responder.socket(), request.method(),
+            addressedToThisServer(request) ? signInPage() : kUnknownRoute);
     };
     auto shared = std::make_shared<const Navigate>(std::move(context));
     const auto googleAuth = [weak = std::weak_ptr<const Navigate>(shared), auth = &m_auth](
                                 const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         const QPointer<QTcpSocket> socket(responder.socket());
+        if (!addressedToThisServer(request)) {
+            send(responder, socket, request.method(), kUnknownRoute);
+            return;
+        }
         socket->setProperty(kAnswering, true);
         completeSignIn(auth, request.method(), QUrlQuery(request.url()), weak, std::move(responder), socket);
     };
@@ -211,7 +228,7 @@ QCoro::Task<bool> LocalServer::initializeLocalServer(Navigate context)
     server->route(QStringLiteral("/quillbox/signin-result"), getOrHead, page);
     server->route(QStringLiteral("/google-auth"), getOrHead, googleAuth);
     server->setMissingHandler([](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-        send(responder, responder.socket(), request.method(), {Status::NotFound, "Route not found"});
+        send(responder, responder.socket(), request.method(), kUnknownRoute);
     });
 
     // Our own listening socket, so that a taken port gives a real error text.

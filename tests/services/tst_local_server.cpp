@@ -27,14 +27,16 @@ struct Answer {
     QHash<QByteArray, QByteArray> headers;
 };
 
-QCoro::Task<Answer> request(QByteArray verb, QString pathAndQuery)
+// `host`: the Host header to send instead of the address's own.
+QCoro::Task<Answer> request(QByteArray verb, QString pathAndQuery, QByteArray host = {})
 {
     QNetworkAccessManager network;
-    const QUrl url(u"http://127.0.0.1:56584"_qs + pathAndQuery);
+    QNetworkRequest target(QUrl(u"http://127.0.0.1:56584"_qs + pathAndQuery));
+    if (!host.isEmpty())
+        target.setRawHeader("Host", host);
     // A custom "HEAD" would make the client wait for a body: HEAD has its own call.
-    std::unique_ptr<QNetworkReply> reply(verb == "HEAD"
-            ? network.head(QNetworkRequest(url))
-            : network.sendCustomRequest(QNetworkRequest(url), verb));
+    std::unique_ptr<QNetworkReply> reply(
+        verb == "HEAD" ? network.head(target) : network.sendCustomRequest(target, verb));
     co_await reply.get();
     Answer answer {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(), {}};
     for (const auto &[name, value] : reply->rawHeaderPairs())
@@ -151,6 +153,23 @@ private Q_SLOTS:
         if (status == 200)
             QCOMPARE(answer.headers.value("content-type"), QByteArray("text/html"));
         QVERIFY(!signedIn());
+    }
+
+    // A page that resolved a name of its own to this machine (DNS rebinding) reaches nothing:
+    // every request not addressed to 127.0.0.1:56584 or localhost:56584 is an unknown route.
+    void otherHostsGetAnUnknownRoute()
+    {
+        QCOMPARE(syncWait(request("GET", u"/quillbox/signin-result"_qs, "localhost:56584")).status, 200);
+        const Answer page = syncWait(request("GET", u"/quillbox/signin-result"_qs, "rebound.example:56584"));
+        QCOMPARE(page.status, 404);
+        QCOMPARE(page.body, QByteArray("Route not found"));
+        QCOMPARE(page.headers.value("access-control-allow-origin"), QByteArray("*"));
+        const QString token = m_signer.sign(claims(u"the-pending-nonce"_qs));
+        const Answer signIn = syncWait(request("GET", callback(token), "rebound.example:56584"));
+        QCOMPARE(signIn.status, 404);
+        QCOMPARE(signIn.body, QByteArray("Route not found"));
+        QVERIFY(!signedIn());
+        QCOMPARE(GoogleSignIn::pendingNonce(), std::optional<QString>(u"the-pending-nonce"_qs));
     }
 
     void headCarriesHeadersWithoutBody()
