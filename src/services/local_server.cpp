@@ -97,8 +97,17 @@ QCoro::Task<> completeSignIn(AuthClient *auth, QHttpServerRequest::Method method
         if (!pending || !LocalServer::idTokenCarriesNonce(idToken, *pending)) {
             cause = QStringLiteral("the ID token does not carry the nonce of the pending sign-in");
         } else {
-            co_await auth->signInWithGoogleCredential(idToken, accessToken);
+            // Taken while the sign-in waits, so that the same token sent again meanwhile finds
+            // no pending nonce; given back if the account service refuses the token (a forged
+            // token must not use up the user's own sign-in), unless a new request has begun.
             GoogleSignIn::pendingNonce().reset();
+            try {
+                co_await auth->signInWithGoogleCredential(idToken, accessToken);
+            } catch (...) {
+                if (!GoogleSignIn::pendingNonce())
+                    GoogleSignIn::pendingNonce() = pending;
+                throw;
+            }
             qCInfo(lcDev) << "Sign in processed successfully";
             // Held while it runs: the route change may close this very server.
             const std::shared_ptr<const LocalServer::Navigate> navigate = context.lock();

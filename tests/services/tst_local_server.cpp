@@ -172,6 +172,19 @@ private Q_SLOTS:
         QCOMPARE(GoogleSignIn::pendingNonce(), std::optional<QString>(u"the-pending-nonce"_qs));
     }
 
+    // The pending nonce is taken by the first request that carries it: the same token sent twice
+    // at once signs in once.
+    void theNonceIsAcceptedOnce()
+    {
+        const QString token = m_signer.sign(claims(u"the-pending-nonce"_qs));
+        QCoro::Task<Answer> first = request("GET", callback(token));
+        QCoro::Task<Answer> second = request("GET", callback(token));
+        const int statuses = syncWait(std::move(first)).status + syncWait(std::move(second)).status;
+        QCOMPARE(statuses, 200 + 404);
+        QCOMPARE(m_routes, QStringList {u"/home"_qs});
+        QVERIFY(signedIn());
+    }
+
     void headCarriesHeadersWithoutBody()
     {
         const Answer get = syncWait(request("GET", u"/quillbox/signin-result"_qs));

@@ -251,6 +251,10 @@ private Q_SLOTS:
         click(m_window, findIn(current(), "googleButton"));
         QTRY_COMPARE(opened.size(), 1);
         GoogleSignIn::setUrlOpener({});
+        // The sign-in the screen started goes with the screen.
+        QVERIFY(GoogleSignIn::pendingNonce().has_value());
+        m_engine.reset();
+        QCOMPARE(GoogleSignIn::pendingNonce(), std::nullopt);
     }
 
     void logoFollowsTheTheme()

@@ -19,6 +19,9 @@ LoginPageState::~LoginPageState()
 {
     if (m_server)
         m_server->closeServer();
+    // The sign-in this screen started can no longer complete: its nonce goes with it.
+    if (m_startedSignIn)
+        GoogleSignIn::pendingNonce().reset();
 }
 
 bool LoginPageState::requestRoute(const QString &route)
@@ -114,8 +117,10 @@ QCoro::Task<> LoginPageState::sendReset(QString email)
 void LoginPageState::signInWithGoogle()
 {
     qCInfo(lcDev) << "sing in with google desktop";
-    if (m_isServerReady)
+    if (m_isServerReady) {
+        m_startedSignIn = true;
         openGoogle();
+    }
 }
 
 QCoro::Task<> LoginPageState::openGoogle()

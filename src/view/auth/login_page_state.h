@@ -77,4 +77,5 @@ private:
     bool m_isLoggingIn = false;
     bool m_isServerReady = false;
     bool m_started = false;
+    bool m_startedSignIn = false; // this screen made the pending nonce
 };
