@@ -28,15 +28,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     static QTemporaryDir data;
     static std::unique_ptr<DefaultApp> app = syncWait(DefaultApp::create(DeploymentSettings {}, data.path()));
     server = new LocalServer(app->auth(), nullptr, limits);
-    bool ready = false;
-    QEventLoop loop;
-    auto start = [&]() -> QCoro::Task<> {
-        ready = co_await server->initializeLocalServer([](const QString &) { return true; });
-        loop.quit();
-    };
-    auto running = start();
-    if (!server->isRunning())
-        loop.exec();
+    // (Waited for with syncWait: an event loop quit before it runs, when listening fails at
+    // once, would wait forever.)
+    const bool ready = syncWait(server->initializeLocalServer([](const QString &) { return true; }));
     if (!ready) {
         std::fprintf(stderr, "the loopback port %d is taken\n", LocalServer::kPort);
         std::abort();

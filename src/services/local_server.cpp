@@ -52,14 +52,16 @@ void send(QHttpServerResponder &responder, const QPointer<QTcpSocket> &socket,
     responder.writeBody(method == QHttpServerRequest::Method::Head ? QByteArray() : answer.body);
 }
 
-// The browser names this server as the redirect URI does (or as "localhost"). Any other Host
-// is a page that resolved its own name to 127.0.0.1 (DNS rebinding): it gets the answer of an
-// unknown route.
+// The browser names this server as the redirect URI does (or as "localhost"), with or without
+// the port. Any other Host is a page that resolved a name of its own to 127.0.0.1 (DNS
+// rebinding): it gets the answer of an unknown route.
 bool addressedToThisServer(const QHttpServerRequest &request)
 {
-    const QByteArray host = request.value(QByteArrayLiteral("Host")).trimmed().toLower();
+    QByteArray host = request.value(QByteArrayLiteral("Host")).trimmed().toLower();
     const QByteArray port = ':' + QByteArray::number(LocalServer::kPort);
-    return host == "127.0.0.1" + port || host == "localhost" + port;
+    if (host.endsWith(port))
+        host.chop(port.size());
+    return host == "127.0.0.1" || host == "localhost";
 }
 
 const Answer kUnknownRoute {Status::NotFound, "Route not found"};
