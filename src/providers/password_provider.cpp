@@ -45,9 +45,9 @@ PasswordProvider::PasswordProvider(DBService &db, const AuthClient &auth, QObjec
     m_initialLoad = loadAll();
 }
 
-QString PasswordProvider::signedInUid() const
+QString PasswordProvider::signedInUid(const AuthClient &auth)
 {
-    const std::optional<AuthUser> user = m_auth.currentUser();
+    const std::optional<AuthUser> user = auth.currentUser();
     if (!user)
         throw NotSignedInError();
     return user->uid;
@@ -81,7 +81,7 @@ QCoro::Task<> PasswordProvider::fetchPassword()
     QPointer self(this);
     m_isLoading = true;
     Q_EMIT changed();
-    const DBService::PasswordsLoad load = co_await m_db.loadPasswords(signedInUid());
+    const DBService::PasswordsLoad load = co_await m_db.loadPasswords(signedInUid(m_auth));
     if (!self)
         co_return;
     const QList<ValueMap> &maps = load.entries;
@@ -109,7 +109,7 @@ QCoro::Task<> PasswordProvider::fetchPassword()
 QCoro::Task<> PasswordProvider::fetchUserData()
 {
     QPointer self(this);
-    const ValueMap profile = co_await m_db.getUserData(signedInUid());
+    const ValueMap profile = co_await m_db.getUserData(signedInUid(m_auth));
     if (!self)
         co_return;
     m_profileName = UserProfile::storedName(profile);
@@ -218,10 +218,7 @@ QCoro::Task<PasswordModel> PasswordProvider::buildRecord(const AuthClient &auth,
 {
     const QString host = SiteRules::extractBaseUrl(site);
     const std::optional<QString> icon = co_await IconDiscovery::fetchFavicon(site, limits);
-    const std::optional<AuthUser> user = auth.currentUser();
-    if (!user)
-        throw NotSignedInError();
-    const QString uid = user->uid;
+    const QString uid = signedInUid(auth);
     const ValueMap map {
         {QStringLiteral("id"), id},
         {QStringLiteral("uid"), uid},
@@ -299,7 +296,7 @@ QCoro::Task<> PasswordProvider::delete_password(QString id)
 QCoro::Task<bool> PasswordProvider::updatePasswordLen(qint64 length)
 {
     QPointer self(this);
-    const bool stored = co_await m_db.updatePswLen(signedInUid(), length);
+    const bool stored = co_await m_db.updatePswLen(signedInUid(m_auth), length);
     if (!self)
         co_return stored;
     if (stored) {

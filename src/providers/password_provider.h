@@ -99,7 +99,7 @@ private:
     };
     const SearchIndex &searchIndex() const;
 
-    QString signedInUid() const;
+    static QString signedInUid(const AuthClient &auth);
 
     DBService &m_db;
     const AuthClient &m_auth;

@@ -269,9 +269,10 @@ QCoro::Task<QString> FirebaseAuthClient::idToken(bool forceRefresh)
         throw std::runtime_error("the authentication client was closed");
     if (!m_user || m_user->uid != uid)
         throw AuthError(QStringLiteral("USER_NOT_SIGNED_IN")); // signed out meanwhile
-    if (stringOf(reply, "id_token").isEmpty())
+    const QString idToken = stringOf(reply, "id_token");
+    if (idToken.isEmpty())
         throw std::runtime_error("the authentication service's answer lacks the ID token");
-    m_idToken = stringOf(reply, "id_token");
+    m_idToken = idToken;
     const QString rotated = stringOf(reply, "refresh_token");
     m_idTokenExpiry = QDateTime::currentDateTimeUtc().addSecs(stringOf(reply, "expires_in").toLongLong());
     if (!rotated.isEmpty() && rotated != m_refreshToken) {

@@ -59,8 +59,10 @@ QCoro::Task<HttpReply> send(QNetworkAccessManager *manager, QNetworkRequest requ
         result.errorString = QStringLiteral("no answer from %1 within %2 ms")
                                  .arg(request.url().host())
                                  .arg(limits.timeout.count());
+    // What arrived, as it is: the transfer was already aborted past the cap (read(max) would
+    // reserve the whole cap for every answer, however small).
     if (!result.tooLarge && reply->isOpen())
-        result.body = reply->read(limits.maxBodyBytes + 1);
+        result.body = reply->readAll();
     if (result.body.size() > limits.maxBodyBytes) {
         result.tooLarge = true;
         result.body.clear();

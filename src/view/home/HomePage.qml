@@ -170,6 +170,7 @@ Page {
         home: home
         search: search
         list: list
+        hasSelection: list.hasSelection
         dialogOpen: entryForm.visible || deleteDialog.visible || entryMenu.visible || drawer.visible
         editing: entryForm.visible || deleteDialog.visible
         onNewEntryRequested: page.openNew()

@@ -11,6 +11,7 @@ Item {
     required property HomeState home
     required property TextField search
     required property ListView list
+    required property bool hasSelection // a row of the list is selected
     // A dialog, the entry menu or the drawer is open; `editing`: the entry form or the
     // delete dialog is (logging out stays possible with the drawer or the menu open).
     required property bool dialogOpen
@@ -22,7 +23,6 @@ Item {
     readonly property bool textSelected: Window.activeFocusItem !== null
                                          && Window.activeFocusItem.selectedText !== undefined
                                          && Window.activeFocusItem.selectedText.length > 0
-    readonly property bool hasSelection: list.currentIndex >= 0 && list.currentIndex < list.count
 
     Shortcut {
         sequences: [StandardKey.Find]
