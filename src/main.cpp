@@ -6,10 +6,12 @@
 #include "platform/clipboard.h"
 #include "platform/deployment_settings.h"
 #include "platform/process_hardening.h"
+#include "providers/icon_cache.h"
 #include "view/shell/app_shell.h"
 #include "view/shell/frame_trace.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -36,8 +38,10 @@ QCoro::Task<> startUp(QQmlApplicationEngine *engine, SecretClipboard *clipboard,
         co_return;
     }
     DefaultApp &app = *DefaultApp::current();
-    AppShell::configureEngine(
-        *engine, {app.authService(), app.db(), app.auth(), *clipboard, app.settings().google});
+    AppShell::configureEngine(*engine,
+        {app.authService(), app.db(), app.auth(), *clipboard, app.settings().google,
+            std::make_shared<const IconCache>(
+                IconCache::Options {QDir(AppPaths::cacheDir()).filePath(QStringLiteral("icons"))})});
     engine->load(AppShell::mainQml());
     if (engine->rootObjects().isEmpty())
         failStartUp(QStringLiteral("the user interface could not be loaded"));

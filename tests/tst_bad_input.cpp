@@ -1,16 +1,28 @@
 // Bad input at the edges, through the real executables: a corrupt, foreign or newer data file,
-// a data folder that cannot be made, and a full disk. Each gives one clear line on standard
-// error and an exit code of 1, and nothing already stored is lost or changed.
+// a data folder that cannot be made or is not safely the user's, and a full disk. Each gives
+// one clear line on standard error and an exit code of 1, and nothing already stored is lost
+// or changed. And a signal at a password prompt leaves the terminal as it was.
 
+#include "support/test_main.h"
+
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <poll.h>
+#include <pty.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -131,6 +143,111 @@ private Q_SLOTS:
         }
     }
 
+    // A data folder that others may write to, or that is another user's, or with a link planted
+    // where the vault file goes: either executable refuses it in one line naming it, or (the
+    // user's own folder open to others) makes it private, and no file is made through a link.
+    void dataFolderTakenOnlyWhenItIsTheUsers_data()
+    {
+        QTest::addColumn<QString>("plant");
+        QTest::addColumn<QString>("complaint"); // empty: accepted, and made private
+        QTest::newRow("writable by others") << u"mode"_qs << QString();
+        QTest::newRow("another user's") << u"owner"_qs << u"belongs to another user"_qs;
+        QTest::newRow("link as the vault") << u"quillbox.sqlite3"_qs << u"symbolic link"_qs;
+        QTest::newRow("link as its log") << u"quillbox.sqlite3-wal"_qs << u"symbolic link"_qs;
+    }
+
+    void dataFolderTakenOnlyWhenItIsTheUsers()
+    {
+        QFETCH(QString, plant);
+        QFETCH(QString, complaint);
+        QTemporaryDir home;
+        const QString data = home.filePath(u"data"_qs);
+        const QString elsewhere = home.filePath(u"elsewhere"_qs);
+        QVERIFY(QDir().mkdir(data));
+        if (plant == u"mode"_qs) {
+            QVERIFY(QFile::setPermissions(data, QFile::Permissions(0x7777)));
+        } else if (plant == u"owner"_qs) {
+            if (::geteuid() != 0)
+                QSKIP("only root can give a folder to another user");
+            QCOMPARE(::chown(QFile::encodeName(data).constData(), 65534, 65534), 0);
+        } else {
+            QVERIFY(QFile::link(elsewhere, QDir(data).filePath(plant)));
+        }
+        for (const QString &program : {QStringLiteral(QUILLBOX_CLI), QStringLiteral(QUILLBOX_BIN)}) {
+            const Run r = run(
+                program, program.endsWith(u"-cli"_qs) ? QStringList {u"list"_qs} : QStringList {}, data);
+            if (complaint.isEmpty()) {
+                QVERIFY2(!r.err.contains(data), qPrintable(r.err));
+                QCOMPARE(QFileInfo(data).permissions() & 0x0077, QFile::Permissions());
+                break; // the app would open its window: the command-line tool shows enough
+            }
+            QCOMPARE(r.code, 1);
+            const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
+            QVERIFY2(lines.size() == 1, qPrintable(r.err));
+            QVERIFY2(
+                lines.first().contains(data) && lines.first().contains(complaint), qPrintable(lines.first()));
+            QVERIFY(!QFileInfo::exists(elsewhere));
+        }
+    }
+
+    // Ctrl-C or a kill at a password prompt: the process ends by that signal, and the terminal
+    // has its echo back.
+    void signalAtAPasswordPromptGivesEchoBack_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+    }
+
+    void signalAtAPasswordPromptGivesEchoBack()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir data;
+        const QByteArray dataVariable = "QUILLBOX_DATA_DIR=" + QFile::encodeName(data.path());
+        const QByteArray cliPath = QUILLBOX_CLI;
+        char *const argv[] = {const_cast<char *>("quillbox-cli"), const_cast<char *>("login"),
+            const_cast<char *>("--email"), const_cast<char *>("ada@example.com"), nullptr};
+        char *const envp[]
+            = {const_cast<char *>(dataVariable.constData()), const_cast<char *>("QT_QPA_PLATFORM=offscreen"),
+                const_cast<char *>("QT_LOGGING_RULES=quillbox.dev=false"), nullptr};
+        int terminal = -1;
+        const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::execve(cliPath.constData(), argv, envp);
+            ::_exit(127);
+        }
+        const auto reap = qScopeGuard([&] {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            ::close(terminal);
+        });
+        const auto echoing = [terminal] {
+            termios settings {};
+            return ::tcgetattr(terminal, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
+        };
+        // Read what the tool writes until its prompt is up and echo is off.
+        QByteArray shown;
+        QDeadlineTimer deadline(30000);
+        while (!(shown.contains("Password: ") && !echoing()) && !deadline.hasExpired()) {
+            pollfd ready {terminal, POLLIN, 0};
+            if (::poll(&ready, 1, 100) > 0) {
+                char buffer[256];
+                const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+                if (got > 0)
+                    shown.append(buffer, got);
+            }
+        }
+        QVERIFY2(shown.contains("Password: ") && !echoing(), shown.constData());
+
+        QCOMPARE(::kill(child, signal), 0);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(WTERMSIG(status), signal);
+        QVERIFY(echoing());
+    }
+
     // A disk that fills up: the write that does not fit fails with one line, and every entry
     // stored before it is still there.
     void fullDisk()
@@ -177,5 +294,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBadInput)
+QUILLBOX_TEST_GUILESS_MAIN(TestBadInput)
 #include "tst_bad_input.moc"

@@ -7,6 +7,7 @@
 #include "app/sync_wait.h"
 #include "providers/password_provider.h"
 #include "services/local_server.h"
+#include "support/test_main.h"
 
 #include <QLoggingCategory>
 #include <QProcess>
@@ -140,5 +141,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestConcurrentUse)
+QUILLBOX_TEST_GUILESS_MAIN(TestConcurrentUse)
 #include "tst_concurrent_use.moc"

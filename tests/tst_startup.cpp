@@ -1,6 +1,8 @@
 // Runs the real quillbox executable: start-up must stop with one clear line when the deployment
 // settings cannot be used, and come up on the embedded default when there are none.
 
+#include "support/test_main.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -151,5 +153,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStartup)
+QUILLBOX_TEST_GUILESS_MAIN(TestStartup)
 #include "tst_startup.moc"

@@ -5,6 +5,11 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace AppPaths {
 
 QString dataDir()
@@ -13,6 +18,14 @@ QString dataDir()
     if (!fromEnv.isEmpty())
         return QDir::cleanPath(QDir(fromEnv).absolutePath());
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString cacheDir()
+{
+    const QString fromEnv = qEnvironmentVariable("QUILLBOX_DATA_DIR");
+    if (!fromEnv.isEmpty())
+        return QDir(dataDir()).filePath(QStringLiteral("cache"));
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
 }
 
 QString configDir()
@@ -26,6 +39,18 @@ std::optional<QString> ensurePrivateDir(const QString &path)
     if (info.exists()) {
         if (!info.isDir())
             return QStringLiteral("%1 exists and is not a folder").arg(path);
+#if defined(Q_OS_UNIX)
+        // Whoever can write to the folder can replace the files in it, or plant links that decide
+        // where they are made. Another user's folder is refused; the user's own is narrowed.
+        struct stat status { };
+        const QByteArray native = QFile::encodeName(path);
+        if (::stat(native.constData(), &status) != 0)
+            return QStringLiteral("cannot read the folder %1").arg(path);
+        if (status.st_uid != ::geteuid())
+            return QStringLiteral("the folder %1 belongs to another user").arg(path);
+        if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && ::chmod(native.constData(), S_IRWXU) != 0)
+            return QStringLiteral("the folder %1 is writable by others and cannot be made private").arg(path);
+#endif
         return std::nullopt;
     }
     // Each missing folder, parents first, is made with owner-only permissions in the call that

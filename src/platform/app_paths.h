@@ -13,12 +13,17 @@ namespace AppPaths {
 // (~/.local/share/Quillbox on Linux, %APPDATA%/Quillbox on Windows).
 QString dataDir();
 
+// The per-user cache folder (~/.cache/Quillbox, %LOCALAPPDATA%/Quillbox/cache on Windows); with
+// $QUILLBOX_DATA_DIR set, its "cache" folder, so that such a run leaves nothing elsewhere.
+QString cacheDir();
+
 // The per-user configuration folder (~/.config/Quillbox, %LOCALAPPDATA%/Quillbox on Windows),
 // where deployment.json is looked for.
 QString configDir();
 
-// Creates the folder (and its parents) when missing, readable by the user alone. Returns the
-// reason on failure. An existing folder is left as it is: its owner chose its permissions.
+// Creates the folder (and its parents) when missing, readable by the user alone. An existing
+// folder must belong to the user; one that others may write to is made the user's alone.
+// Returns the reason on failure, naming the folder.
 std::optional<QString> ensurePrivateDir(const QString &path);
 
 } // namespace AppPaths

@@ -8,6 +8,9 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <csignal>
+#include <iterator>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -35,7 +38,28 @@ std::optional<QString> readLine()
 
 namespace {
 
-// Turns echo off while it exists, and back on however the read ends.
+#if !defined(Q_OS_WIN)
+// The terminal's settings from before echo went off, for the signal handler below. Written
+// before the handler is installed and only read by it.
+termios g_savedTerminal {};
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Ctrl-C (or a kill) at the prompt: echo back on, then end as the signal would have ended the
+// process. Only async-signal-safe calls here.
+extern "C" void restoreEchoAndEnd(int signal)
+{
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);
+    struct sigaction fallback { };
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    raise(signal);
+}
+#endif
+
+// Turns echo off while it exists, and back on however the read ends: normally, by an exception,
+// or by a signal that ends the process.
 class EchoOff
 {
 public:
@@ -49,6 +73,12 @@ public:
 #else
         m_ok = tcgetattr(STDIN_FILENO, &m_saved) == 0;
         if (m_ok) {
+            g_savedTerminal = m_saved;
+            struct sigaction restore { };
+            restore.sa_handler = &restoreEchoAndEnd;
+            sigemptyset(&restore.sa_mask);
+            for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+                sigaction(kEndingSignals[i], &restore, &m_previous[i]);
             termios quiet = m_saved;
             quiet.c_lflag &= ~tcflag_t(ECHO);
             tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
@@ -61,8 +91,11 @@ public:
         if (m_ok)
             SetConsoleMode(m_handle, m_saved);
 #else
-        if (m_ok)
+        if (m_ok) {
             tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_saved);
+            for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+                sigaction(kEndingSignals[i], &m_previous[i], nullptr);
+        }
 #endif
     }
     EchoOff(const EchoOff &) = delete;
@@ -75,6 +108,7 @@ private:
     DWORD m_saved = 0;
 #else
     termios m_saved {};
+    struct sigaction m_previous[std::size(kEndingSignals)] {};
 #endif
 };
 

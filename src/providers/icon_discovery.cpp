@@ -2,13 +2,17 @@
 
 #include "platform/devlog.h"
 #include "platform/net/http.h"
+#include "platform/net/public_address.h"
 #include "providers/site_rules.h"
 
 #include <QBuffer>
+#include <QCoroFuture>
 #include <QDeadlineTimer>
+#include <QHostInfo>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <gumbo.h>
@@ -33,44 +37,94 @@ void collectLinks(const GumboNode *node, std::vector<std::pair<QString, QString>
         collectLinks(static_cast<const GumboNode *>(element.children.data[i]), links);
 }
 
-struct Fetched {
-    int status = 0;
-    QByteArray body;
-    QByteArray contentType;
-    bool tooLarge = false; // over the cap: no body, and no use as an icon
-};
+using Fetched = IconFetch;
 
-// One GET within the lookup's limits; a transport failure or the deadline throws. A body over
-// its cap comes back marked (an icon too large is one candidate less, not a failed lookup).
-QCoro::Task<Fetched> fetch(QNetworkAccessManager *network, QString address, qint64 maxBytes,
+// The address to connect to for this host: a literal address as it is, else what the name
+// resolves to. Refused unless every address it resolves to is public (an origin the tests
+// allowed excepted), so that a name cannot lead to this machine or the user's network.
+QCoro::Task<QHostAddress> checkedAddress(QUrl url, IconLookupLimits limits, QDeadlineTimer deadline)
+{
+    const QString host = url.host();
+    const QString origin
+        = host + u':' + QString::number(url.port(url.scheme() == QLatin1StringView("https") ? 443 : 80));
+    const bool allowedForTests = limits.testOriginsOffThePublicInternet.contains(origin);
+    QList<QHostAddress> addresses;
+    if (QHostAddress literal; literal.setAddress(host)) {
+        addresses << literal;
+    } else {
+        // (Into a local first: a lambda's temporary inside a co_await expression is unsafe
+        // under GCC 12.)
+        QFuture<QHostInfo> lookup = QtConcurrent::run(&QHostInfo::fromName, host);
+        const QHostInfo found = co_await lookup;
+        if (deadline.hasExpired())
+            throw IconLookupError("the icon lookup ran out of time");
+        addresses = found.addresses();
+        if (addresses.isEmpty())
+            throw IconLookupError("cannot find the address of " + host.toStdString());
+    }
+    if (!allowedForTests)
+        for (const QHostAddress &address : std::as_const(addresses))
+            if (!PublicAddress::isPublic(address))
+                throw IconAddressRefused(host.toStdString() + " is not on the public internet");
+    co_return addresses.first();
+}
+
+} // namespace
+
+QCoro::Task<IconFetch> fetchOutside(QNetworkAccessManager *network, QString address, qint64 maxBytes,
     IconLookupLimits limits, QDeadlineTimer deadline)
 {
-    const QUrl url(address);
-    if (!url.isValid()
-        || (url.scheme() != QLatin1StringView("http") && url.scheme() != QLatin1StringView("https")))
-        throw IconLookupError(
-            "not an http or https address: " + url.toString(QUrl::RemoveUserInfo).toStdString());
-    const qint64 remaining = deadline.remainingTime();
-    if (remaining == 0)
-        throw IconLookupError("the icon lookup ran out of time");
-    HttpLimits http;
-    http.timeout = std::min(limits.requestTimeout, std::chrono::milliseconds(remaining));
-    http.maxBodyBytes = maxBytes;
-    http.maxRedirects = limits.maxRedirects;
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Quillbox icon lookup"));
-    const HttpReply reply = co_await Http::send(network, request, QByteArrayLiteral("GET"), {}, http);
-    if (reply.tooLarge)
-        co_return Fetched {reply.status, {}, reply.contentType, true};
-    // An HTTP status is an answer, even an error one; no answer, a redirect that was not
-    // followed (too many, or to a less safe scheme), a time-out and a body broken off end the
-    // lookup.
-    const bool redirectNotFollowed = reply.status >= 300 && reply.status < 400;
-    if (reply.failed() || redirectNotFollowed)
-        throw IconLookupError(reply.errorString.isEmpty() ? "no answer from " + url.host().toStdString()
-                                                          : reply.errorString.toStdString());
-    co_return Fetched {reply.status, reply.body, reply.contentType};
+    QUrl url(address);
+    for (int hop = 0;; ++hop) {
+        if (!url.isValid() || url.host().isEmpty()
+            || (url.scheme() != QLatin1StringView("http") && url.scheme() != QLatin1StringView("https")))
+            throw IconAddressRefused(
+                "not an http or https address: " + url.toString(QUrl::RemoveUserInfo).toStdString());
+        const QHostAddress target = co_await checkedAddress(url, limits, deadline);
+        const qint64 remaining = deadline.remainingTime();
+        if (remaining == 0)
+            throw IconLookupError("the icon lookup ran out of time");
+
+        // Connect to the address just checked, so that a second lookup of the name cannot lead
+        // elsewhere; the site still sees its own name (Host, and for https the name the
+        // certificate is checked against and sent as SNI).
+        QUrl pinned = url;
+        pinned.setHost(target.toString());
+        QNetworkRequest request(pinned);
+        QByteArray hostHeader = url.host(QUrl::FullyEncoded).toLatin1();
+        if (target.protocol() == QAbstractSocket::IPv6Protocol && hostHeader == target.toString().toLatin1())
+            hostHeader = '[' + hostHeader + ']';
+        if (url.port() != -1)
+            hostHeader += ':' + QByteArray::number(url.port());
+        request.setRawHeader("Host", hostHeader);
+        request.setPeerVerifyName(url.host());
+        request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Quillbox icon lookup"));
+        HttpLimits http;
+        http.timeout = std::min(limits.requestTimeout, std::chrono::milliseconds(remaining));
+        http.maxBodyBytes = maxBytes;
+        http.maxRedirects = 0; // followed here, each hop checked like the first
+        const HttpReply reply = co_await Http::send(network, request, QByteArrayLiteral("GET"), {}, http);
+        if (reply.tooLarge)
+            co_return Fetched {reply.status, {}, reply.contentType, true};
+        // An HTTP status is an answer, even an error one; no answer, a time-out and a body
+        // broken off end the lookup.
+        if (reply.failed())
+            throw IconLookupError(reply.errorString.isEmpty() ? "no answer from " + url.host().toStdString()
+                                                              : reply.errorString.toStdString());
+        const bool redirect = reply.status >= 300 && reply.status < 400 && reply.status != 304;
+        if (!redirect)
+            co_return Fetched {reply.status, reply.body, reply.contentType};
+        if (hop >= limits.maxRedirects)
+            throw IconLookupError("too many redirects from " + url.host().toStdString());
+        const QUrl next = url.resolved(QUrl::fromEncoded(reply.location));
+        if (url.scheme() == QLatin1StringView("https") && next.scheme() != QLatin1StringView("https"))
+            throw IconAddressRefused(
+                "a redirect from https to another scheme at " + url.host().toStdString());
+        url = next;
+    }
 }
+
+namespace {
 
 bool startsWith(const QByteArray &body, const char *bytes, qsizetype size)
 {
@@ -90,8 +144,9 @@ bool verified(const QString &address, const Fetched &fetched)
     return fetched.status == 200 && !fetched.body.isEmpty();
 }
 
-// The picture's size, or nothing when it cannot be decoded or is too large to.
-std::optional<std::pair<int, int>> decodedSize(const QByteArray &bytes, qint64 maxPixels)
+} // namespace
+
+std::optional<std::pair<int, int>> pictureSize(const QByteArray &bytes, qint64 maxPixels)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -106,8 +161,6 @@ std::optional<std::pair<int, int>> decodedSize(const QByteArray &bytes, qint64 m
         return std::nullopt;
     return std::pair {image.width(), image.height()};
 }
-
-} // namespace
 
 QStringList iconLinkHrefs(const QByteArray &html)
 {
@@ -167,7 +220,7 @@ QCoro::Task<std::vector<IconCandidate>> findIcons(QString siteUrl, IconLookupLim
     const QString scheme = site.scheme();
     const QString host = siteUrl.section(QStringLiteral("://"), 1);
 
-    const Fetched page = co_await fetch(&network, siteUrl, limits.maxPageBytes, limits, deadline);
+    const Fetched page = co_await fetchOutside(&network, siteUrl, limits.maxPageBytes, limits, deadline);
     if (page.tooLarge)
         throw IconLookupError("the page of " + host.toStdString() + " is larger than allowed");
     QStringList addresses;
@@ -176,11 +229,17 @@ QCoro::Task<std::vector<IconCandidate>> findIcons(QString siteUrl, IconLookupLim
     addresses << scheme + QStringLiteral("://") + host + QStringLiteral("/favicon.ico");
     addresses.removeDuplicates();
 
+    // An icon address the page may not make us request is one candidate less.
     QStringList kept;
     for (const QString &address : std::as_const(addresses)) {
-        const Fetched fetched = co_await fetch(&network, address, limits.maxImageBytes, limits, deadline);
-        if (verified(address, fetched))
-            kept << address;
+        try {
+            const Fetched fetched
+                = co_await fetchOutside(&network, address, limits.maxImageBytes, limits, deadline);
+            if (verified(address, fetched))
+                kept << address;
+        } catch (const IconAddressRefused &refused) {
+            qCInfo(lcDev).noquote() << "icon address refused:" << QString::fromStdString(refused.what());
+        }
     }
 
     std::vector<IconCandidate> candidates;
@@ -190,10 +249,11 @@ QCoro::Task<std::vector<IconCandidate>> findIcons(QString siteUrl, IconLookupLim
         } else if (address.endsWith(QLatin1StringView(".ico"))) {
             candidates.push_back({address, 16, 16});
         } else {
-            const Fetched fetched = co_await fetch(&network, address, limits.maxImageBytes, limits, deadline);
+            const Fetched fetched
+                = co_await fetchOutside(&network, address, limits.maxImageBytes, limits, deadline);
             if (fetched.tooLarge)
                 continue;
-            if (const auto size = decodedSize(fetched.body, limits.maxPixels))
+            if (const auto size = pictureSize(fetched.body, limits.maxPixels))
                 candidates.push_back({address, size->first, size->second});
         }
     }

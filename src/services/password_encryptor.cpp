@@ -11,10 +11,9 @@ constexpr int kBlock = 16;
 UidCipher::UidCipher(const QString &uid)
     : m_counter(PasswordEncryptor::generateIVFromUID(uid))
 {
-    QByteArray key = PasswordEncryptor::generateKeyFromUID(uid);
-    const bool ready = m_aes.init(key, m_counter);
-    Crypto::wipe(key);
-    if (!ready)
+    Crypto::GuardedBytes key(32);
+    PasswordEncryptor::generateKeyFromUID(uid, key);
+    if (!m_aes.init(key.view(), m_counter))
         throw EncryptionError(m_aes.errorString().toStdString());
 }
 
@@ -55,9 +54,11 @@ QString UidCipher::decrypt(QStringView stored)
     return clear;
 }
 
-QByteArray PasswordEncryptor::generateKeyFromUID(const QString &uid)
+void PasswordEncryptor::generateKeyFromUID(const QString &uid, Crypto::GuardedBytes &key)
 {
-    return Crypto::sha256(uid.toUtf8());
+    QByteArray uidBytes = uid.toUtf8();
+    Crypto::sha256Into(uidBytes, key);
+    Crypto::wipe(uidBytes);
 }
 
 QByteArray PasswordEncryptor::generateIVFromUID(const QString &uid)

@@ -61,8 +61,8 @@ private:
     friend class TestPasswordEncryptor;
     friend class UidCipher;
 
-    // SHA-256 of the uid's UTF-8 bytes: all 32 bytes are the key...
-    static QByteArray generateKeyFromUID(const QString &uid);
+    // SHA-256 of the uid's UTF-8 bytes: all 32 bytes are the key (into 32 guarded bytes)...
+    static void generateKeyFromUID(const QString &uid, Crypto::GuardedBytes &key);
     // ...and its first 16 the initial counter block.
     static QByteArray generateIVFromUID(const QString &uid);
 };

@@ -1,6 +1,8 @@
 // Drives the built quillbox-cli as a user would, in a temporary data folder: secrets on
 // standard input, answers on standard output, one line on standard error for a failure.
 
+#include "support/test_main.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -440,5 +442,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCli)
+QUILLBOX_TEST_GUILESS_MAIN(TestCli)
 #include "tst_cli.moc"

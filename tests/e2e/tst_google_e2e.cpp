@@ -12,6 +12,7 @@
 #include "services/local_server.h"
 #include "support/fixture_http_server.h"
 #include "support/jwt_signer.h"
+#include "support/test_main.h"
 
 #include <QCoroProcess>
 #include <QDateTime>
@@ -145,5 +146,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGoogleEndToEnd)
+QUILLBOX_TEST_GUILESS_MAIN(TestGoogleEndToEnd)
 #include "tst_google_e2e.moc"

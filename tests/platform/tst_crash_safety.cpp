@@ -7,6 +7,7 @@
 #include "app/sync_wait.h"
 #include "platform/store/sqlite_database.h"
 #include "services/db_service.h"
+#include "support/test_main.h"
 
 #include <QLoggingCategory>
 #include <QProcess>
@@ -87,5 +88,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCrashSafety)
+QUILLBOX_TEST_GUILESS_MAIN(TestCrashSafety)
 #include "tst_crash_safety.moc"

@@ -1,4 +1,5 @@
 #include "platform/deployment_settings.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -127,5 +128,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDeploymentSettings)
+QUILLBOX_TEST_GUILESS_MAIN(TestDeploymentSettings)
 #include "tst_deployment_settings.moc"

@@ -8,6 +8,7 @@
 #include "platform/store/json_document.h"
 #include "platform/store/sqlite_database.h"
 #include "support/qt_json_reference.h"
+#include "support/test_main.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -194,5 +195,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDocumentStores)
+QUILLBOX_TEST_GUILESS_MAIN(TestDocumentStores)
 #include "tst_document_stores.moc"

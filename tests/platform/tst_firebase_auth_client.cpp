@@ -7,6 +7,7 @@
 #include "platform/secrets/secret_store.h"
 #include "services/auth_service.h"
 #include "support/log_capture.h"
+#include "support/test_main.h"
 
 #include <QCoroNetworkReply>
 #include <QJsonDocument>
@@ -117,5 +118,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFirebaseAuthClient)
+QUILLBOX_TEST_GUILESS_MAIN(TestFirebaseAuthClient)
 #include "tst_firebase_auth_client.moc"

@@ -4,10 +4,15 @@
 #include "app/default_app.h"
 #include "app/sync_wait.h"
 #include "platform/auth/local_auth_client.h"
+#include "platform/auth/password_hasher.h"
+#include "platform/crypto/jwt.h"
 #include "platform/store/sqlite_database.h"
+#include "support/test_main.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +37,16 @@ QString refusal(QCoro::Task<> task)
         return error.message();
     }
     return QString();
+}
+
+// A token of this header and an empty payload, with a signature of no value.
+QString unsignedToken(const QJsonObject &header)
+{
+    const auto part = [](const QByteArray &bytes) {
+        return QString::fromLatin1(
+            bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    };
+    return part(QJsonDocument(header).toJson(QJsonDocument::Compact)) + u'.' + part("{}") + u".c2ln"_qs;
 }
 
 } // namespace
@@ -180,13 +195,69 @@ private Q_SLOTS:
             client().signInWithEmailAndPassword(u"ada.lovelace@example.com"_qs, u"analytical engine"_qs));
     }
 
+    // The decoy that an unknown address is checked against costs what a real hash costs: the
+    // same algorithm and limits, ready without hashing anything, and matched by no password.
+    void decoyHashCostsWhatARealHashCosts()
+    {
+        SqliteDatabase::Statement row(*m_app->database(), "SELECT password_hash FROM accounts");
+        QVERIFY(row.next());
+        const QString real = row.text(0);
+        const QString decoy = PasswordHasher::decoyHash();
+        QCOMPARE(decoy.section(u'$', 0, 3), real.section(u'$', 0, 3));
+        QCOMPARE(decoy.size(), real.size());
+        QCOMPARE(PasswordHasher::decoyHash(), decoy);
+        QCOMPARE(syncWait(PasswordHasher::verify(decoy, QString())), PasswordHasher::Verdict::Mismatch);
+    }
+
     void googleCredentialIsNotTakenUnverified()
     {
         QVERIFY(refusal(client().signInWithGoogleCredential(u"header.payload.signature"_qs, u"token"_qs))
                     .startsWith(u"INVALID_IDP_RESPONSE : "_qs));
         QVERIFY(!client().currentUser());
     }
+
+    // The issuer's keys decide which tokens verify: they are not fetched over plain http from
+    // another machine.
+    void googleKeysComeOverHttps()
+    {
+        m_app.reset();
+        DeploymentSettings settings;
+        settings.google.clientId = u"client"_qs;
+        settings.google.keysUrl = u"http://keys.example/certs"_qs;
+        m_app = syncWait(DefaultApp::create(settings, m_dir->path()));
+        const QString token = unsignedToken({{u"alg"_qs, u"RS256"_qs}});
+        QCOMPARE(refusal(client().signInWithGoogleCredential(token, u"token"_qs)),
+            u"INVALID_IDP_RESPONSE : the issuer's keys address is not https"_qs);
+    }
+
+    // With an exponent of 1 the "signature" is the padded digest itself, which anyone can write
+    // down; such keys, and even exponents, verify nothing.
+    void untrustworthyRsaKeysVerifyNothing_data()
+    {
+        QTest::addColumn<QByteArray>("exponent");
+        QTest::newRow("1") << QByteArray("\x01", 1);
+        QTest::newRow("even") << QByteArray("\x01\x00\x00", 3);
+        QTest::newRow("over 256 bits") << QByteArray(33, '\x01');
+    }
+
+    void untrustworthyRsaKeysVerifyNothing()
+    {
+        QFETCH(QByteArray, exponent);
+        const QString input = u"eyJhbGciOiJSUzI1NiJ9.e30"_qs; // {"alg":"RS256"}.{}
+        // EMSA-PKCS1-v1_5 of the input's SHA-256 for a 2048-bit modulus.
+        const QByteArray digestInfo = QByteArray::fromHex("3031300d060960864801650304020105000420")
+            + QCryptographicHash::hash(input.toLatin1(), QCryptographicHash::Sha256);
+        const QByteArray encoded = QByteArray("\x00\x01", 2) + QByteArray(256 - 3 - digestInfo.size(), '\xff')
+            + QByteArray(1, '\0') + digestInfo;
+        const QString text = input + u'.'
+            + QString::fromLatin1(
+                encoded.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        const auto token = JsonWebToken::parse(text);
+        QVERIFY(token);
+        const QByteArray modulus(256, '\xff'); // odd and 2048 bits, larger than the encoding
+        QVERIFY(!token->verifyRs256(modulus, exponent));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestLocalAuthClient)
+QUILLBOX_TEST_GUILESS_MAIN(TestLocalAuthClient)
 #include "tst_local_auth_client.moc"

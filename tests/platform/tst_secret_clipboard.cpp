@@ -2,6 +2,7 @@
 // the clipboard still holds it. The countdown is driven by hand: tick() is the test's clock.
 
 #include "platform/clipboard.h"
+#include "support/test_main.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -81,5 +82,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSecretClipboard)
+QUILLBOX_TEST_MAIN(TestSecretClipboard)
 #include "tst_secret_clipboard.moc"

@@ -3,6 +3,7 @@
 // and the command-line tool share.
 
 #include "providers/field_rules.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -102,5 +103,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFieldRules)
+QUILLBOX_TEST_GUILESS_MAIN(TestFieldRules)
 #include "tst_field_rules.moc"

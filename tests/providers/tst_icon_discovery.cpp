@@ -2,13 +2,19 @@
 // drawn at start (PNG bytes made with QImage, ICO bytes written out by hand).
 
 #include "app/sync_wait.h"
+#include "platform/net/public_address.h"
+#include "providers/icon_cache.h"
 #include "providers/icon_discovery.h"
 #include "support/fixture_http_server.h"
 #include "support/log_capture.h"
+#include "support/test_main.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -44,6 +50,14 @@ class TestIconDiscovery : public QObject
     }
 
     using Response = FixtureHttpServer::Response;
+
+    // The lookup's limits, with this test's server as the one origin on this machine it may reach.
+    IconLookupLimits limits() const
+    {
+        IconLookupLimits limits;
+        limits.testOriginsOffThePublicInternet = {m_server.host()};
+        return limits;
+    }
 
     void serveIcons(bool withFavicon)
     {
@@ -100,7 +114,7 @@ private Q_SLOTS:
         QFETCH(QString, chosen);
         serveIcons(favicon);
         m_server.route(u"/"_qs, Response {pageStatus, "text/html", page(pageFile), {}, false});
-        const auto candidates = syncWait(IconDiscovery::findIcons(m_server.base()));
+        const auto candidates = syncWait(IconDiscovery::findIcons(m_server.base(), limits()));
         QCOMPARE(
             IconDiscovery::chooseIcon(candidates), chosen.isEmpty() ? QString() : m_server.base() + chosen);
         // Queries are never sent.
@@ -116,7 +130,7 @@ private Q_SLOTS:
                 "<link rel=icon href=/logo.svg><link rel=icon href=/b.png>"
                 "<link rel='shortcut icon' href=/a.png><link rel=icon href=/b.png>",
                 {}, false});
-        const auto candidates = syncWait(IconDiscovery::findIcons(m_server.base()));
+        const auto candidates = syncWait(IconDiscovery::findIcons(m_server.base(), limits()));
         const QString base = m_server.base();
         const std::vector<IconCandidate> expected {{base + u"/logo.svg"_qs, 0, 0},
             {base + u"/a.png"_qs, 32, 32}, {base + u"/b.png"_qs, 16, 16},
@@ -149,7 +163,8 @@ private Q_SLOTS:
     void lookupsThatFail()
     {
         QFETCH(QString, scenario);
-        IconLookupLimits limits;
+        IconLookupLimits limits = this->limits();
+        limits.testOriginsOffThePublicInternet << u"127.0.0.1:1"_qs;
         limits.requestTimeout = std::chrono::milliseconds(400);
         limits.deadline = std::chrono::milliseconds(1500);
         limits.maxPageBytes = 64 * 1024;
@@ -169,6 +184,105 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(IconLookupError, syncWait(IconDiscovery::findIcons(site, limits)));
     }
 
+    void publicAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("isPublic");
+        const std::pair<const char *, bool> cases[] = {{"93.184.215.14", true}, {"8.8.8.8", true},
+            {"2606:4700::6810:85e5", true}, {"::ffff:93.184.215.14", true}, {"127.0.0.1", false},
+            {"127.255.0.9", false}, {"0.0.0.0", false}, {"10.1.2.3", false}, {"172.16.0.1", false},
+            {"172.31.255.255", false}, {"172.32.0.1", true}, {"192.168.1.1", false}, {"100.64.0.1", false},
+            {"169.254.169.254", false}, {"224.0.0.1", false}, {"255.255.255.255", false},
+            {"192.0.2.1", false}, {"::", false}, {"::1", false}, {"fe80::1", false}, {"fd00:ec2::254", false},
+            {"ff02::1", false}, {"::ffff:127.0.0.1", false}, {"::ffff:169.254.169.254", false},
+            {"64:ff9b::a9fe:a9fe", false}, {"2002:7f00:1::", false}, {"::127.0.0.1", false}};
+        for (const auto &[address, isPublic] : cases)
+            QTest::newRow(address) << QString::fromLatin1(address) << isPublic;
+    }
+
+    void publicAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, isPublic);
+        QCOMPARE(PublicAddress::isPublic(QHostAddress(address)), isPublic);
+    }
+
+    // A page that names this machine, the local network or a metadata service as its icon, by
+    // address, by name or through a redirect, gets no request sent there. The site itself is
+    // refused the same way when it is on this machine.
+    void addressesOffThePublicInternetAreNeverRequested()
+    {
+        FixtureHttpServer inside; // stands for a service on the user's machine
+        inside.handle(u"/"_qs, [](const QString &) {
+            return Response {200, "image/png", png(32), {}, false};
+        });
+        const QByteArray port = QByteArray::number(inside.port());
+        m_server.route(u"/"_qs,
+            Response {200, "text/html",
+                "<link rel=icon href=http://127.0.0.1:" + port
+                    + "/a.png>"
+                      "<link rel=icon href=http://localhost:"
+                    + port
+                    + "/b.png>"
+                      "<link rel=icon href=http://[::ffff:127.0.0.1]:"
+                    + port
+                    + "/c.png>"
+                      "<link rel=icon href=http://169.254.169.254/latest/meta-data/d.png>"
+                      "<link rel=icon href=http://10.20.30.40/e.png>"
+                      "<link rel=icon href=/hop.png>",
+                {}, false});
+        m_server.route(
+            u"/hop.png"_qs, Response {302, "text/plain", {}, "http://127.0.0.1:" + port + "/f.png", false});
+        LogCapture log;
+        QCOMPARE(
+            syncWait(IconDiscovery::findIcons(m_server.base(), limits())), std::vector<IconCandidate> {});
+        QCOMPARE(inside.requests(), QStringList());
+        QVERIFY(m_server.requests().contains(u"/hop.png"_qs));
+
+        QVERIFY_THROWS_EXCEPTION(IconLookupError, syncWait(IconDiscovery::findIcons(inside.base())));
+        QCOMPARE(inside.requests(), QStringList());
+    }
+
+    // The list's icons: a picture is fetched once and then read from the cache folder (private
+    // to the user) until it is too old; an answer without a picture is kept as a miss, no answer
+    // at all is not; a body over the cap is refused while it arrives.
+    void iconCacheKeepsWhatItFetched()
+    {
+        QTemporaryDir folder;
+        m_server.route(u"/a.png"_qs, Response {200, "image/png", png(32), {}, false});
+        m_server.route(
+            u"/huge.png"_qs, Response {200, "image/png", png(16) + QByteArray(8 << 20, '\0'), {}, false});
+        m_server.route(u"/text.png"_qs, Response {200, "text/html", "<html>", {}, false});
+        IconLookupLimits limits = this->limits();
+        limits.testOriginsOffThePublicInternet << u"127.0.0.1:1"_qs;
+        const IconCache cache({folder.filePath(u"icons"_qs), limits});
+        const QString a = m_server.base() + u"/a.png"_qs;
+
+        QCOMPARE(syncWait(cache.picture(a)), std::optional<QByteArray>(png(32)));
+        QCOMPARE(syncWait(cache.picture(a)), std::optional<QByteArray>(png(32)));
+        QCOMPARE(m_server.requests().count(u"/a.png"_qs), 1);
+        QCOMPARE(QFileInfo(cache.fileFor(a)).permissions() & 0x0077, QFile::Permissions());
+        QCOMPARE(QFileInfo(folder.filePath(u"icons"_qs)).permissions() & 0x0077, QFile::Permissions());
+
+        QFile kept(cache.fileFor(a)); // a week and a day later
+        QVERIFY(kept.open(QIODevice::ReadWrite));
+        QVERIFY(
+            kept.setFileTime(QDateTime::currentDateTime().addDays(-8), QFileDevice::FileModificationTime));
+        kept.close();
+        QVERIFY(syncWait(cache.picture(a)));
+        QCOMPARE(m_server.requests().count(u"/a.png"_qs), 2);
+
+        for (const char *path : {"/huge.png", "/text.png", "/none.png"}) {
+            const QString address = m_server.base() + QLatin1StringView(path);
+            QCOMPARE(syncWait(cache.picture(address)), std::nullopt);
+            QCOMPARE(syncWait(cache.picture(address)), std::nullopt);
+            QCOMPARE(m_server.requests().count(QLatin1StringView(path)), 1);
+        }
+        const QString unreachable = u"http://127.0.0.1:1/a.png"_qs;
+        QCOMPARE(syncWait(cache.picture(unreachable)), std::nullopt);
+        QVERIFY(!QFileInfo::exists(cache.fileFor(unreachable)));
+    }
+
     void fetchFaviconAnswers()
     {
         LogCapture log;
@@ -180,5 +294,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestIconDiscovery)
+QUILLBOX_TEST_GUILESS_MAIN(TestIconDiscovery)
 #include "tst_icon_discovery.moc"

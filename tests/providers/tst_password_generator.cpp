@@ -1,4 +1,5 @@
 #include "providers/password_generator.h"
+#include "support/test_main.h"
 
 #include <QSet>
 #include <QTest>
@@ -122,5 +123,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPasswordGenerator)
+QUILLBOX_TEST_GUILESS_MAIN(TestPasswordGenerator)
 #include "tst_password_generator.moc"

@@ -1,4 +1,5 @@
 #include "records/password_model.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -92,5 +93,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPasswordModel)
+QUILLBOX_TEST_GUILESS_MAIN(TestPasswordModel)
 #include "tst_password_model.moc"

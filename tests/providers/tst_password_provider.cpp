@@ -11,6 +11,7 @@
 #include "services/db_service.h"
 #include "services/password_encryptor.h"
 #include "support/log_capture.h"
+#include "support/test_main.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -316,5 +317,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPasswordProvider)
+QUILLBOX_TEST_GUILESS_MAIN(TestPasswordProvider)
 #include "tst_password_provider.moc"

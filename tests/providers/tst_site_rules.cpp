@@ -1,6 +1,7 @@
 #include "platform/net/uri.h"
 #include "providers/site_rules.h"
 #include "support/log_capture.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -93,5 +94,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSiteRules)
+QUILLBOX_TEST_GUILESS_MAIN(TestSiteRules)
 #include "tst_site_rules.moc"

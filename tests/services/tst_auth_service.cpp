@@ -8,6 +8,7 @@
 #include "platform/secrets/secret_store.h"
 #include "services/auth_service.h"
 #include "support/log_capture.h"
+#include "support/test_main.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroTask>
@@ -341,5 +342,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAuthService)
+QUILLBOX_TEST_GUILESS_MAIN(TestAuthService)
 #include "tst_auth_service.moc"

@@ -12,6 +12,7 @@
 #include "services/db_service.h"
 #include "services/password_encryptor.h"
 #include "support/log_capture.h"
+#include "support/test_main.h"
 
 #include <QCoroNetworkReply>
 #include <QJsonArray>
@@ -451,5 +452,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDbService)
+QUILLBOX_TEST_GUILESS_MAIN(TestDbService)
 #include "tst_db_service.moc"

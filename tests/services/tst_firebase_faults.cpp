@@ -17,6 +17,7 @@
 #include "services/auth_service.h"
 #include "services/db_service.h"
 #include "support/fault_proxy.h"
+#include "support/test_main.h"
 
 #include <QCoroNetworkReply>
 #include <QJsonDocument>
@@ -378,5 +379,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFirebaseFaults)
+QUILLBOX_TEST_GUILESS_MAIN(TestFirebaseFaults)
 #include "tst_firebase_faults.moc"

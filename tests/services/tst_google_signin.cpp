@@ -1,4 +1,5 @@
 #include "services/google_signin_desktop.h"
+#include "support/test_main.h"
 
 #include <QSet>
 #include <QTest>
@@ -84,5 +85,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGoogleSignIn)
+QUILLBOX_TEST_GUILESS_MAIN(TestGoogleSignIn)
 #include "tst_google_signin.moc"

@@ -9,6 +9,7 @@
 #include "support/fixture_http_server.h"
 #include "support/jwt_signer.h"
 #include "support/log_capture.h"
+#include "support/test_main.h"
 
 #include <QCoroNetworkReply>
 #include <QDateTime>
@@ -60,7 +61,7 @@ class TestLocalServer : public QObject
     QStringList m_routes; // what the login screen's context was asked to show
 
     QJsonObject claims(
-        const QString &nonce, qint64 expiresIn = 3600, const QString &audience = kClientId) const
+        const QString &nonce, qint64 expiresIn = 3600, const QJsonValue &audience = kClientId) const
     {
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         return {{u"iss"_qs, kIssuer}, {u"aud"_qs, audience}, {u"sub"_qs, u"1098765"_qs},
@@ -232,6 +233,15 @@ private Q_SLOTS:
         QTest::newRow("signed by someone else") << JwtSigner().sign(claims(u"the-pending-nonce"_qs)) << false;
         QTest::newRow("unknown key id")
             << m_signer.sign(claims(u"the-pending-nonce"_qs), u"other-key"_qs) << false;
+        // Another client's token that names us among its audiences, or as no party at all.
+        const QJsonArray twoAudiences {kClientId, u"other"_qs};
+        QTest::newRow("several audiences, no authorized party")
+            << m_signer.sign(claims(u"the-pending-nonce"_qs, 3600, twoAudiences)) << false;
+        QJsonObject otherParty = claims(u"the-pending-nonce"_qs, 3600, twoAudiences);
+        otherParty.insert(u"azp"_qs, u"other"_qs);
+        QTest::newRow("several audiences, another party") << m_signer.sign(otherParty) << false;
+        otherParty.insert(u"aud"_qs, kClientId);
+        QTest::newRow("our audience, another party") << m_signer.sign(otherParty) << false;
         QJsonObject noNonce = claims(QString());
         noNonce.remove(u"nonce"_qs);
         QTest::newRow("no nonce claim") << m_signer.sign(noNonce) << false;
@@ -313,5 +323,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLocalServer)
+QUILLBOX_TEST_GUILESS_MAIN(TestLocalServer)
 #include "tst_local_server.moc"

@@ -6,6 +6,7 @@
 #include "app/default_app.h"
 #include "app/sync_wait.h"
 #include "services/local_server.h"
+#include "support/test_main.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -275,5 +276,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLocalServerAbuse)
+QUILLBOX_TEST_GUILESS_MAIN(TestLocalServerAbuse)
 #include "tst_local_server_abuse.moc"

@@ -4,6 +4,7 @@
 #include "app/default_app.h"
 #include "app/sync_wait.h"
 #include "services/password_encryptor.h"
+#include "support/test_main.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -14,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
 
@@ -96,8 +98,41 @@ private Q_SLOTS:
     {
         const QByteArray digest
             = QByteArray::fromHex("5e884898da28047151d0e56f8dc6292773603d0d6aabbdd62a11ef721d1542d8");
-        QCOMPARE(PasswordEncryptor::generateKeyFromUID(QStringLiteral("password")), digest);
+        Crypto::GuardedBytes key(32);
+        PasswordEncryptor::generateKeyFromUID(QStringLiteral("password"), key);
+        QCOMPARE(key.view(), digest);
         QCOMPARE(PasswordEncryptor::generateIVFromUID(QStringLiteral("password")), digest.left(16));
+    }
+
+    // The key lives in memory that the kernel keeps out of core dumps and out of swap (the
+    // "dd" and "lo" flags of its mapping), where this system allows locking it.
+    void keysStayOutOfDumpsAndSwap()
+    {
+        Crypto::GuardedBytes key(32);
+        const auto at = reinterpret_cast<quintptr>(key.data());
+        QFile maps(u"/proc/self/smaps"_qs);
+        if (!maps.open(QIODevice::ReadOnly))
+            QSKIP("no /proc/self/smaps on this system");
+        bool inside = false;
+        QByteArray flags;
+        for (const QByteArray &line : maps.readAll().split('\n')) {
+            const qsizetype dash = line.indexOf('-');
+            const qsizetype space = line.indexOf(' ');
+            if (dash > 0 && space > dash && !line.contains(": ")) {
+                bool ok1 = false, ok2 = false;
+                const quintptr from = line.left(dash).toULongLong(&ok1, 16);
+                const quintptr to = line.mid(dash + 1, space - dash - 1).toULongLong(&ok2, 16);
+                inside = ok1 && ok2 && from <= at && at < to;
+            } else if (inside && line.startsWith("VmFlags:")) {
+                flags = line.mid(8).simplified();
+                break;
+            }
+        }
+        const QList<QByteArray> set = flags.split(' ');
+        QVERIFY2(set.contains("dd"), flags.constData());
+        rlimit locked {};
+        if (::getrlimit(RLIMIT_MEMLOCK, &locked) == 0 && locked.rlim_cur >= 64 * 1024)
+            QVERIFY2(set.contains("lo"), flags.constData());
     }
 
     void sameInputsSameText_otherUidOtherText()
@@ -164,5 +199,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPasswordEncryptor)
+QUILLBOX_TEST_GUILESS_MAIN(TestPasswordEncryptor)
 #include "tst_password_encryptor.moc"

@@ -5,8 +5,10 @@
 
 #include "app/default_app.h"
 #include "platform/clipboard.h"
+#include "providers/icon_cache.h"
 #include "view/shell/app_shell.h"
 
+#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -14,14 +16,17 @@
 
 namespace Scene {
 
-// Readies an engine as the app's main does, on the installed default application: its services
-// and a clipboard guard of the engine's own (`clipboard(engine)`).
-inline void configureEngine(QQmlEngine &engine)
+// Readies an engine as the app's main does, on the installed default application: its services,
+// a clipboard guard of the engine's own (`clipboard(engine)`), and site icons kept in the
+// application's data folder, fetched with these limits.
+inline void configureEngine(QQmlEngine &engine, IconLookupLimits iconLimits = {})
 {
     DefaultApp &app = *DefaultApp::current();
     auto *clipboard = new SecretClipboard(&engine);
-    AppShell::configureEngine(
-        engine, {app.authService(), app.db(), app.auth(), *clipboard, app.settings().google});
+    AppShell::configureEngine(engine,
+        {app.authService(), app.db(), app.auth(), *clipboard, app.settings().google,
+            std::make_shared<const IconCache>(IconCache::Options {
+                QDir(app.dataDir()).filePath(QStringLiteral("cache/icons")), std::move(iconLimits)})});
 }
 
 inline SecretClipboard &clipboard(QQmlEngine &engine)

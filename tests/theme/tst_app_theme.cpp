@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include "theme/app_theme.h"
 
 #include <QGuiApplication>
@@ -92,5 +93,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAppTheme)
+QUILLBOX_TEST_MAIN(TestAppTheme)
 #include "tst_app_theme.moc"

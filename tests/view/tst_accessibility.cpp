@@ -6,6 +6,7 @@
 #include "app/sync_wait.h"
 #include "services/db_service.h"
 #include "support/scene.h"
+#include "support/test_main.h"
 #include "view/shell/app_shell.h"
 
 #include <QAccessible>
@@ -13,10 +14,6 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(QuillboxPlugin)
-Q_IMPORT_QML_PLUGIN(Quillbox_ThemePlugin)
 
 using namespace Scene;
 
@@ -187,5 +184,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAccessibility)
+QUILLBOX_TEST_MAIN(TestAccessibility)
 #include "tst_accessibility.moc"

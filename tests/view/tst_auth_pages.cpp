@@ -7,6 +7,7 @@
 #include "services/google_signin_desktop.h"
 #include "support/log_capture.h"
 #include "support/scene.h"
+#include "support/test_main.h"
 #include "theme/app_theme.h"
 #include "view/auth/login_page_state.h"
 #include "view/auth/signup_page_state.h"
@@ -16,10 +17,6 @@
 #include <QQmlExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(QuillboxPlugin)
-Q_IMPORT_QML_PLUGIN(Quillbox_ThemePlugin)
 
 using namespace Scene;
 
@@ -270,5 +267,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAuthPages)
+QUILLBOX_TEST_MAIN(TestAuthPages)
 #include "tst_auth_pages.moc"

@@ -5,6 +5,7 @@
 #include "app/default_app.h"
 #include "app/sync_wait.h"
 #include "support/scene.h"
+#include "support/test_main.h"
 #include "view/shell/app_shell.h"
 
 #include <QQmlApplicationEngine>
@@ -13,12 +14,8 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <cmath>
-
-Q_IMPORT_QML_PLUGIN(QuillboxPlugin)
-Q_IMPORT_QML_PLUGIN(Quillbox_ThemePlugin)
 
 namespace {
 
@@ -120,5 +117,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestContrast)
+QUILLBOX_TEST_MAIN(TestContrast)
 #include "tst_contrast.moc"

@@ -11,6 +11,7 @@
 #include "support/fixture_http_server.h"
 #include "support/log_capture.h"
 #include "support/scene.h"
+#include "support/test_main.h"
 #include "view/home/home_state.h"
 #include "view/shell/app_shell.h"
 
@@ -21,10 +22,6 @@
 #include <QImage>
 #include <QMimeData>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(QuillboxPlugin)
-Q_IMPORT_QML_PLUGIN(Quillbox_ThemePlugin)
 
 using namespace Scene;
 
@@ -37,6 +34,7 @@ class TestHomePage : public QObject
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow *m_window = nullptr;
     QString m_uid;
+    FixtureHttpServer m_icons; // the sites' icons, the one server here the icon fetch may reach
 
     // The delegate showing row 0 (the list may also hold delegates it no longer shows).
     static QQuickItem *firstRow(QQuickItem *list)
@@ -57,7 +55,9 @@ class TestHomePage : public QObject
     void openHome()
     {
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        Scene::configureEngine(*m_engine);
+        IconLookupLimits iconLimits;
+        iconLimits.testOriginsOffThePublicInternet = {m_icons.host()};
+        Scene::configureEngine(*m_engine, iconLimits);
         m_engine->load(AppShell::mainQml());
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -160,7 +160,7 @@ private Q_SLOTS:
             {u"a-id"_qs, m_uid, u"site.example"_qs, u"ada"_qs, u"pw"_qs, std::nullopt, QString()})));
         DefaultApp &app = *DefaultApp::current();
         SecretClipboard clipboard;
-        AppServices services({app.authService(), app.db(), app.auth(), clipboard, {}});
+        AppServices services({app.authService(), app.db(), app.auth(), clipboard, {}, nullptr});
         auto state = std::make_unique<HomeState>();
         state->setServices(&services);
         QTRY_VERIFY(!state->isLoading());
@@ -391,10 +391,12 @@ private Q_SLOTS:
         QCOMPARE(formFieldInput(dialog, "usernameField")->property("text").toString(), u"ada"_qs);
     }
 
-    // A row shows the site's icon from its address; a failing or absent one leaves the globe.
+    // A row shows the site's icon from its address, through the app's icon cache at the size
+    // it is drawn; a failing or absent one leaves the globe.
     void iconsFromTheirAddress()
     {
-        FixtureHttpServer icons;
+        FixtureHttpServer &icons = m_icons;
+        icons.clear();
         QImage image(32, 32, QImage::Format_ARGB32);
         image.fill(Qt::darkCyan);
         QBuffer png;
@@ -411,9 +413,13 @@ private Q_SLOTS:
         QTRY_VERIFY(list->isVisible());
         QList<QQuickItem *> rows = list->property("contentItem").value<QQuickItem *>()->childItems();
         std::sort(rows.begin(), rows.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
-        QTRY_VERIFY(findIn(rows[0], "favicon")->isVisible());
+        QQuickItem *shown = findIn(rows[0], "favicon");
+        QTRY_VERIFY(shown->isVisible());
+        QVERIFY(shown->property("source").toUrl().toString().startsWith(u"image://siteicon/"_qs));
+        QCOMPARE(shown->property("sourceSize").toSize(), QSize(48, 48));
         QTRY_COMPARE(findIn(rows[1], "favicon")->property("status").toInt(), 3); // Image.Error
         QVERIFY(!findIn(rows[1], "favicon")->isVisible());
+        QCOMPARE(icons.requests().count(u"/icon.png"_qs), 1);
     }
 
     // Logging out and in again gives a new vault state, which loads everything afresh.
@@ -577,5 +583,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHomePage)
+QUILLBOX_TEST_MAIN(TestHomePage)
 #include "tst_home_page.moc"

@@ -4,6 +4,7 @@
 #include "app/sync_wait.h"
 #include "providers/password_provider.h"
 #include "services/db_service.h"
+#include "support/test_main.h"
 #include "view/home/password_list_model.h"
 
 #include <QAbstractItemModelTester>
@@ -120,5 +121,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPasswordListModel)
+QUILLBOX_TEST_GUILESS_MAIN(TestPasswordListModel)
 #include "tst_password_list_model.moc"

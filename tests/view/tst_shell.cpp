@@ -1,6 +1,7 @@
 #include "app/default_app.h"
 #include "app/sync_wait.h"
 #include "support/scene.h"
+#include "support/test_main.h"
 #include "theme/app_theme.h"
 #include "view/shell/app_shell.h"
 
@@ -12,10 +13,6 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(QuillboxPlugin)
-Q_IMPORT_QML_PLUGIN(Quillbox_ThemePlugin)
 
 namespace {
 
@@ -164,5 +161,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestShell)
+QUILLBOX_TEST_MAIN(TestShell)
 #include "tst_shell.moc"

@@ -6,6 +6,7 @@
 #include "app/sync_wait.h"
 #include "platform/clipboard.h"
 #include "platform/crypto/secure_random.h"
+#include "providers/icon_cache.h"
 #include "services/db_service.h"
 #include "support/fixture_http_server.h"
 #include "theme/app_theme.h"
@@ -175,8 +176,12 @@ int main(int argc, char *argv[])
     QQmlApplicationEngine engine;
     SecretClipboard clipboard;
     DefaultApp &vault = *DefaultApp::current();
-    AppShell::configureEngine(
-        engine, {vault.authService(), vault.db(), vault.auth(), clipboard, vault.settings().google});
+    IconLookupLimits iconLimits; // the pictures' icons come from a server on this machine
+    iconLimits.testOriginsOffThePublicInternet = {icons.host()};
+    AppShell::configureEngine(engine,
+        {vault.authService(), vault.db(), vault.auth(), clipboard, vault.settings().google,
+            std::make_shared<const IconCache>(IconCache::Options {
+                QDir(vault.dataDir()).filePath(QStringLiteral("cache/icons")), iconLimits})});
     engine.load(AppShell::mainQml());
     auto *window = engine.rootObjects().isEmpty()
         ? nullptr

@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -173,12 +174,7 @@ QCoro::Task<AuthUser> LocalAuthClient::signInWithEmailAndPassword(QString email,
     const std::optional<StoredAccount> account = findAccount(*m_db, email);
     // An unknown address costs the same hash check as a wrong password, so neither the answer
     // nor its timing tells which addresses have an account.
-    // (No co_await inside a conditional expression: GCC 12 mishandles the temporaries there.)
-    QString hash;
-    if (account && !account->hash.isEmpty())
-        hash = account->hash;
-    else
-        hash = co_await PasswordHasher::decoyHash();
+    const QString hash = account && !account->hash.isEmpty() ? account->hash : PasswordHasher::decoyHash();
     QPointer self(this);
     const PasswordHasher::Verdict verdict = co_await PasswordHasher::verify(hash, password);
     if (!self)
@@ -324,13 +320,21 @@ QCoro::Task<QJsonObject> LocalAuthClient::verifyGoogleIdToken(QString idToken)
     const QString keyId = token->header.value(QLatin1StringView("kid")).toString();
 
     // The issuer's published keys, fetched for each sign-in: sign-ins are rare and keys rotate.
+    // Whoever answers for the keys decides which tokens verify, so they come over https (plain
+    // http only from this machine, where a stand-in issuer runs).
+    const QUrl keysUrl(m_google.keysUrl);
+    const bool loopbackKeys
+        = keysUrl.host() == QLatin1StringView("localhost") || QHostAddress(keysUrl.host()).isLoopback();
+    if (keysUrl.scheme() != QLatin1StringView("https")
+        && !(keysUrl.scheme() == QLatin1StringView("http") && loopbackKeys))
+        throw refuse("the issuer's keys address is not https");
     QPointer self(this);
     QNetworkAccessManager network;
     HttpLimits limits;
     limits.timeout = std::chrono::milliseconds(15000);
     limits.maxBodyBytes = 256 * 1024;
-    const HttpReply reply = co_await Http::send(
-        &network, QNetworkRequest(QUrl(m_google.keysUrl)), QByteArrayLiteral("GET"), {}, limits);
+    const HttpReply reply
+        = co_await Http::send(&network, QNetworkRequest(keysUrl), QByteArrayLiteral("GET"), {}, limits);
     if (!self)
         throw refuse("the account service was closed");
     if (!reply.ok())
@@ -356,9 +360,15 @@ QCoro::Task<QJsonObject> LocalAuthClient::verifyGoogleIdToken(QString idToken)
         && issuer == QLatin1StringView("accounts.google.com");
     if (issuer != m_google.issuer && !googleIssuer)
         throw refuse("the ID token comes from another issuer");
+    // The token is for this client: its audience names us, and so does its authorized party
+    // when it names one. A token for several audiences must name its authorized party, which
+    // must be us: otherwise another client that shares the audience could hand us its token.
     const QJsonValue audience = claims.value(QLatin1StringView("aud"));
-    const bool forUs = audience.isString() ? audience.toString() == m_google.clientId
-                                           : audience.toArray().contains(QJsonValue(m_google.clientId));
+    const QJsonValue party = claims.value(QLatin1StringView("azp"));
+    const bool severalAudiences = audience.isArray() && audience.toArray().size() > 1;
+    const bool forUs = (audience.isString() ? audience.toString() == m_google.clientId
+                                            : audience.toArray().contains(QJsonValue(m_google.clientId)))
+        && (party.isUndefined() ? !severalAudiences : party.toString() == m_google.clientId);
     if (!forUs)
         throw refuse("the ID token is meant for another client");
     constexpr qint64 kSkewSeconds = 60;

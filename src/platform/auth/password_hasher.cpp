@@ -77,12 +77,27 @@ QCoro::Task<Verdict> verify(QString storedHash, QString password)
         storedHash, password);
 }
 
-QCoro::Task<QString> decoyHash()
+QString decoyHash()
 {
-    static QString decoy;
-    if (decoy.isEmpty())
-        decoy = co_await hash(QString::fromLatin1(SecureRandom::bytes(18).toBase64()));
-    co_return decoy;
+    // libsodium's own form for these limits: "$argon2id$v=19$m=<KiB>,t=<passes>,p=1$salt$digest",
+    // salt and digest in unpadded base64. Nothing is hashed to make it.
+    static const QString decoy = [] {
+        ensureSodium();
+        const auto base64 = [](const QByteArray &bytes) {
+            QByteArray out(static_cast<qsizetype>(sodium_base64_ENCODED_LEN(
+                               static_cast<size_t>(bytes.size()), sodium_base64_VARIANT_ORIGINAL_NO_PADDING)),
+                '\0');
+            sodium_bin2base64(out.data(), static_cast<size_t>(out.size()),
+                reinterpret_cast<const unsigned char *>(bytes.constData()), static_cast<size_t>(bytes.size()),
+                sodium_base64_VARIANT_ORIGINAL_NO_PADDING);
+            return QString::fromLatin1(out.constData());
+        };
+        return QStringLiteral("$argon2id$v=19$m=%1,t=%2,p=1$%3$%4")
+            .arg(kMemLimit / 1024)
+            .arg(kOpsLimit)
+            .arg(base64(SecureRandom::bytes(crypto_pwhash_SALTBYTES)), base64(SecureRandom::bytes(32)));
+    }();
+    return decoy;
 }
 
 } // namespace PasswordHasher

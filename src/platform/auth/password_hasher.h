@@ -14,8 +14,9 @@ enum class Verdict { Mismatch, Match, MatchNeedsRehash };
 QCoro::Task<QString> hash(QString password);
 // Constant-time check of a password against a stored hash; a malformed hash never matches.
 QCoro::Task<Verdict> verify(QString storedHash, QString password);
-// A valid hash of a random password, made once per run, for checks that must cost the same
-// whether or not an account exists.
-QCoro::Task<QString> decoyHash();
+// A well-formed hash with today's limits, a random salt and a random digest, which no password
+// matches: checking a password against it costs the same as against a real hash from the very
+// first check, so an unknown account cannot be told from a wrong password by timing.
+QString decoyHash();
 
 } // namespace PasswordHasher

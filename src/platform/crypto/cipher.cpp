@@ -1,9 +1,11 @@
 #include "platform/crypto/cipher.h"
 
 #include <array>
+#include <new>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <sodium.h>
 
 namespace Crypto {
 
@@ -59,6 +61,32 @@ void wipe(QByteArray &bytes)
         OPENSSL_cleanse(bytes.data(), static_cast<size_t>(bytes.size()));
 }
 
+GuardedBytes::GuardedBytes(qsizetype size)
+    : m_size(size)
+{
+    if (sodium_init() < 0)
+        qFatal("libsodium could not be initialised");
+    m_data = static_cast<unsigned char *>(sodium_malloc(static_cast<size_t>(size)));
+    if (!m_data)
+        throw std::bad_alloc();
+}
+
+GuardedBytes::~GuardedBytes()
+{
+    sodium_free(m_data); // wipes first
+}
+
+void sha256Into(QByteArrayView data, GuardedBytes &digest)
+{
+    unsigned int size = 0;
+    if (digest.view().size() != 32
+        || EVP_Digest(
+               data.data(), static_cast<size_t>(data.size()), digest.data(), &size, EVP_sha256(), nullptr)
+            != 1
+        || size != 32)
+        qFatal("SHA-256 is not available from OpenSSL");
+}
+
 std::optional<QByteArray> decodeBase64Strict(QStringView text)
 {
     if (text.size() % 4 != 0)
@@ -108,7 +136,7 @@ Aes256Ctr::Aes256Ctr()
 
 Aes256Ctr::~Aes256Ctr() = default;
 
-bool Aes256Ctr::init(const QByteArray &key, const QByteArray &counter)
+bool Aes256Ctr::init(QByteArrayView key, const QByteArray &counter)
 {
     if (!m_ctx)
         return false;
@@ -117,7 +145,7 @@ bool Aes256Ctr::init(const QByteArray &key, const QByteArray &counter)
         return false;
     }
     if (EVP_EncryptInit_ex(m_ctx.get(), EVP_aes_256_ctr(), nullptr,
-            reinterpret_cast<const unsigned char *>(key.constData()),
+            reinterpret_cast<const unsigned char *>(key.data()),
             reinterpret_cast<const unsigned char *>(counter.constData()))
         != 1) {
         m_error = lastOpenSslError("cannot set up AES-256-CTR");

@@ -4,6 +4,7 @@
 // strict Base64. Failures of the library are caught here and kept in errorString().
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
 
@@ -20,6 +21,27 @@ QByteArray sha256(QByteArrayView data);
 // Overwrites the bytes in a way the compiler cannot drop, for key material.
 void wipe(QByteArray &bytes);
 
+// Key material in libsodium's guarded memory: locked out of swap and core dumps where the
+// system allows, between inaccessible guard pages, and wiped when it goes.
+class GuardedBytes
+{
+public:
+    explicit GuardedBytes(qsizetype size);
+    ~GuardedBytes();
+    GuardedBytes(const GuardedBytes &) = delete;
+    GuardedBytes &operator=(const GuardedBytes &) = delete;
+
+    unsigned char *data() { return m_data; }
+    QByteArrayView view() const { return {m_data, m_size}; }
+
+private:
+    unsigned char *m_data = nullptr;
+    qsizetype m_size = 0;
+};
+
+// SHA-256 of `data` into 32 bytes of guarded memory.
+void sha256Into(QByteArrayView data, GuardedBytes &digest);
+
 // Standard Base64 (RFC 4648 section 4) with "=" padding and nothing else: no line breaks, no
 // blanks, no URL alphabet. Anything else gives nothing.
 std::optional<QByteArray> decodeBase64Strict(QStringView text);
@@ -34,7 +56,7 @@ public:
     Aes256Ctr &operator=(const Aes256Ctr &) = delete;
 
     // A 32-byte key and a 16-byte initial counter block.
-    Q_REQUIRED_RESULT bool init(const QByteArray &key, const QByteArray &counter);
+    Q_REQUIRED_RESULT bool init(QByteArrayView key, const QByteArray &counter);
     // Starts over at another initial counter block, keeping the key schedule of init().
     Q_REQUIRED_RESULT bool restart(const QByteArray &counter);
     // Applies the keystream to `data` in place: encryption and decryption alike.

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 
 #include <memory>
+#include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
@@ -74,8 +75,12 @@ bool JsonWebToken::verifyRs256(const QByteArray &modulus, const QByteArray &expo
 {
     const Owned<BIGNUM> n = bignum(modulus);
     const Owned<BIGNUM> e = bignum(exponent);
+    // A public exponent is odd, at least 3 and below 2^256: with 1 (or any even number) a
+    // "signature" can be made without the private key.
+    if (!n || !e || !BN_is_odd(e.get()) || BN_is_one(e.get()) || BN_num_bits(e.get()) > 256)
+        return false;
     Owned<OSSL_PARAM_BLD> builder(OSSL_PARAM_BLD_new());
-    if (!n || !e || !builder || !OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_N, n.get())
+    if (!builder || !OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_N, n.get())
         || !OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_E, e.get()))
         return false;
     const Owned<OSSL_PARAM> params(OSSL_PARAM_BLD_to_param(builder.get()));

@@ -19,7 +19,8 @@ struct JsonWebToken {
     static std::optional<JsonWebToken> parse(QStringView token);
 
     // Whether the signature is RSASSA-PKCS1-v1_5 with SHA-256 over the signing input, under
-    // the RSA key with this modulus and exponent (big-endian bytes).
+    // the RSA key with this modulus and exponent (big-endian bytes). A modulus under 2048 bits, or
+    // an exponent that is even, 1 or over 256 bits, verifies nothing.
     bool verifyRs256(const QByteArray &modulus, const QByteArray &exponent) const;
 };
 

@@ -48,6 +48,7 @@ QCoro::Task<HttpReply> send(QNetworkAccessManager *manager, QNetworkRequest requ
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.error = reply->error();
     result.contentType = reply->rawHeader("Content-Type");
+    result.location = reply->rawHeader("Location");
     if (result.error != QNetworkReply::NoError) {
         // Qt names the URL in some messages; its query may carry an API key, which no log may hold.
         const QUrl url = request.url();

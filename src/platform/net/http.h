@@ -17,6 +17,7 @@ struct HttpReply {
     int status = 0; // 0 when no HTTP answer arrived
     QByteArray body;
     QByteArray contentType; // the Content-Type header, as sent
+    QByteArray location; // the Location header of a redirect that was not followed, as sent
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString errorString; // transport problem (or the cap reached), for the developer log
     bool tooLarge = false; // the body outgrew the cap; `body` is empty then

@@ -51,12 +51,15 @@ CREATE UNIQUE INDEX accounts_by_google_subject ON accounts(google_subject) WHERE
 
 void checkExisting(const QString &path)
 {
+    if (QFileInfo(path).isSymLink())
+        throw SqliteError("cannot be opened: it is a symbolic link");
     if (QFileInfo(path).size() == 0)
         return; // nothing there yet
     sqlite3 *raw = nullptr;
     // Read-write but never created, and only read from: a file in the old rollback mode stays
     // byte for byte as it is.
-    const int opened = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    const int opened = sqlite3_open_v2(
+        path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
     const auto close = qScopeGuard([raw] { sqlite3_close_v2(raw); });
     if (opened != SQLITE_OK)
         throw SqliteError(

@@ -1,6 +1,7 @@
 #include "platform/store/sqlite_database.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -10,9 +11,14 @@ constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
 
 // The vault file and its write-ahead log are the owner's alone, whatever the umask: a new file
 // is made that way before SQLite opens it (its log and shared-memory files take the same
-// mode), and older ones are narrowed.
+// mode), and older ones are narrowed. A symbolic link in their place is refused: it would
+// decide where the vault is written.
 void keepToOwner(const QString &path)
 {
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        if (QFileInfo(path + suffix).isSymLink())
+            throw SqliteError("cannot be opened: " + QFileInfo(path + suffix).fileName().toStdString()
+                + " is a symbolic link");
     QFile file(path);
     if (!file.exists()) {
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
@@ -32,7 +38,7 @@ SqliteDatabase::SqliteDatabase(const QString &path)
     if (path != QLatin1StringView(":memory:"))
         keepToOwner(path);
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) {
         const std::string reason = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
         sqlite3_close(m_db);

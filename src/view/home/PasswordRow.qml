@@ -31,7 +31,9 @@ ItemDelegate {
                 asynchronous: true
                 cache: true
                 fillMode: Image.PreserveAspectFit
-                source: row.faviconUrl ? row.faviconUrl : ""
+                // Through the app's icon cache: capped, verified, kept on disk.
+                source: row.faviconUrl ? "image://siteicon/" + encodeURIComponent(row.faviconUrl) : ""
+                sourceSize: Qt.size(48, 48)
                 visible: status === Image.Ready
             }
             Image {

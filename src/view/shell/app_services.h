@@ -9,9 +9,12 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
+
 class AuthClient;
 class AuthService;
 class DBService;
+class IconCache;
 class QJSEngine;
 class QQmlEngine;
 class SecretClipboard;
@@ -28,6 +31,7 @@ public:
         AuthClient &auth;
         SecretClipboard &clipboard;
         GoogleSignInOptions google;
+        std::shared_ptr<const IconCache> icons; // the list's site icons
     };
 
     explicit AppServices(Parts parts, QObject *parent = nullptr);

@@ -1,5 +1,7 @@
 #include "view/shell/app_shell.h"
 
+#include "view/components/site_icon_provider.h"
+
 #include <QGuiApplication>
 #include <QLocale>
 #include <QQmlEngine>
@@ -21,6 +23,8 @@ void configureEngine(QQmlEngine &engine, AppServices::Parts services)
     // engine's default import path.
     engine.addImportPath(QStringLiteral("qrc:/"));
     delete engine.findChild<AppServices *>(QString(), Qt::FindDirectChildrenOnly);
+    engine.removeImageProvider(QLatin1StringView(SiteIconProvider::kId));
+    engine.addImageProvider(QLatin1StringView(SiteIconProvider::kId), new SiteIconProvider(services.icons));
     new AppServices(std::move(services), &engine);
 }
 

@@ -1,0 +1,47 @@
+#pragma once
+
+// The site icons the vault list shows: fetched with the icon lookup's fetch (capped in size and
+// time, the public internet only), verified as pictures of bounded size, and kept on disk in
+// the cache folder for a while, so that a vault of hundreds of entries does not fetch every
+// icon again at each start. Usable from any thread with an event loop (the image loader's).
+
+#include "providers/icon_discovery.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QMutex>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+class IconCache
+{
+public:
+    struct Options {
+        QString folder; // made private when first written to
+        IconLookupLimits limits = {};
+        std::chrono::seconds maxAge = std::chrono::hours(24 * 7); // a picture is fetched again after this
+        std::chrono::seconds missAge
+            = std::chrono::hours(24); // an address that gave none is tried again after this
+    };
+
+    explicit IconCache(Options options);
+
+    // The verified picture at `address`: from the folder while fresh, else fetched (and kept).
+    // Nothing when there is none to be had: refused, failed, too large or not a picture.
+    QCoro::Task<std::optional<QByteArray>> picture(QString address) const;
+
+    // The file that keeps the address's picture (or its miss).
+    QString fileFor(const QString &address) const;
+
+    // For tests that serve icons from this machine.
+    void setLimits(const IconLookupLimits &limits);
+
+private:
+    IconLookupLimits limits() const;
+    void keep(const QString &address, const QByteArray &bytes) const;
+
+    Options m_options;
+    mutable QMutex m_limitsLock;
+};
