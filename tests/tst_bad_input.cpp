@@ -15,14 +15,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sqlite3.h>
+
+#if defined(Q_OS_UNIX)
 #include <csignal>
 #include <poll.h>
 #include <pty.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -143,6 +146,7 @@ private Q_SLOTS:
         }
     }
 
+#if defined(Q_OS_UNIX) // owners, modes, links and terminals as POSIX has them
     // A data folder that others may write to, or that is another user's, or with a link planted
     // where the vault file goes: either executable refuses it in one line naming it, or (the
     // user's own folder open to others) makes it private, and no file is made through a link.
@@ -247,6 +251,8 @@ private Q_SLOTS:
         QCOMPARE(WTERMSIG(status), signal);
         QVERIFY(echoing());
     }
+
+#endif
 
     // A disk that fills up: the write that does not fit fails with one line, and every entry
     // stored before it is still there.

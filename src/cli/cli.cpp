@@ -99,7 +99,7 @@ Invocation parse(const QStringList &arguments)
     qsizetype i = 0;
     // Options of the tool itself come before the command.
     for (; i < arguments.size() && arguments[i].startsWith(u'-'); ++i) {
-        const QString arg = arguments[i];
+        const QString &arg = arguments[i];
         if (arg == QLatin1StringView("--data-dir")) {
             if (i + 1 >= arguments.size())
                 throw Stop {Usage, QStringLiteral("--data-dir needs a folder")};
@@ -119,7 +119,7 @@ Invocation parse(const QStringList &arguments)
 
     bool optionsEnded = false;
     for (; i < arguments.size(); ++i) {
-        const QString arg = arguments[i];
+        const QString &arg = arguments[i];
         if (optionsEnded || !arg.startsWith(QLatin1StringView("--"))) {
             call.positional << arg;
             continue;

@@ -16,11 +16,11 @@ using GoogleField = QString GoogleSignInOptions::*;
 
 struct FirebaseKey {
     QLatin1StringView name;
-    FirebaseField field;
+    FirebaseField field = nullptr;
 };
 struct GoogleKey {
     QLatin1StringView name;
-    GoogleField field;
+    GoogleField field = nullptr;
 };
 
 const FirebaseKey kFirebaseKeys[] = {
@@ -115,7 +115,7 @@ DeploymentSettings::Result DeploymentSettings::parse(const QByteArray &json, con
             return DeploymentError {name, *complaint};
         firebase.*key.field = obj.value(key.name).toString();
     }
-    if (missing.size() == 0) {
+    if (missing.isEmpty()) {
         settings.firebase = firebase;
     } else if (missing.size() != qsizetype(std::size(kFirebaseKeys))) {
         return DeploymentError {name,

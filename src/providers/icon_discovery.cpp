@@ -152,7 +152,7 @@ std::optional<std::pair<int, int>> pictureSize(const QByteArray &bytes, qint64 m
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setAllocationLimit(static_cast<int>(maxPixels * 4 / (1024 * 1024) + 1));
+    reader.setAllocationLimit(static_cast<int>(maxPixels * 4 / (qint64 {1024} * 1024) + 1));
     const QSize announced = reader.size();
     if (announced.isValid() && qint64(announced.width()) * announced.height() > maxPixels)
         return std::nullopt;

@@ -46,9 +46,9 @@ struct IconLookupLimits {
     std::chrono::milliseconds requestTimeout {10000};
     std::chrono::milliseconds deadline {20000};
     int maxRedirects = 5;
-    qint64 maxPageBytes = 2 * 1024 * 1024;
-    qint64 maxImageBytes = 1024 * 1024;
-    qint64 maxPixels = 4096 * 4096;
+    qint64 maxPageBytes = qint64 {2} * 1024 * 1024;
+    qint64 maxImageBytes = qint64 {1024} * 1024;
+    qint64 maxPixels = qint64 {4096} * 4096;
     // Origins ("host:port") that may be reached although their addresses are not public. For
     // tests' fixture servers on this machine only: no setting of the app fills it.
     QStringList testOriginsOffThePublicInternet;

@@ -40,7 +40,7 @@ PasswordProvider::PasswordProvider(DBService &db, const AuthClient &auth, QObjec
     , m_db(db)
     , m_auth(auth)
     , m_idGenerator(idGenerator ? std::move(idGenerator) : IdGenerator(&SecureRandom::uuidV4))
-    , m_iconLimits(iconLimits)
+    , m_iconLimits(std::move(iconLimits))
 {
     m_initialLoad = loadAll();
 }

@@ -10,7 +10,7 @@ namespace {
 // Parses the text as typed; without a scheme, "https://" and the trimmed text instead.
 Uri parseSite(const QString &site)
 {
-    const Uri first = Uri::parse(site);
+    Uri first = Uri::parse(site);
     if (!first.scheme.isEmpty())
         return first;
     return Uri::parse(QString(QStringLiteral("https://") + site.trimmed()));

@@ -21,7 +21,7 @@ class QTcpServer;
 // cannot wear it down: the browser's few small requests stay far inside these.
 struct LoopbackLimits {
     // Bytes one connection may send in all; past it the connection is dropped.
-    qint64 maxBytesPerConnection = 256 * 1024;
+    qint64 maxBytesPerConnection = qint64 {256} * 1024;
     // Connections open at once; a new one past it closes the oldest.
     int maxConnections = 32;
     // A connection that sends and receives nothing for this long is dropped...

@@ -49,7 +49,7 @@ QString UidCipher::decrypt(QStringView stored)
         Crypto::wipe(*data);
         throw EncryptionError("the stored password has bad padding");
     }
-    const QString clear = QString::fromUtf8(data->constData(), data->size() - padding);
+    QString clear = QString::fromUtf8(data->constData(), data->size() - padding);
     Crypto::wipe(*data);
     return clear;
 }

@@ -24,7 +24,7 @@ class ThemeData : public QObject
     Q_PROPERTY(QColor hintText READ hintText CONSTANT)
 public:
     struct Colors {
-        bool dark;
+        bool dark = false;
         QColor primary;
         QColor pageBackground;
         QColor headingBarBackground;

@@ -15,7 +15,9 @@
 
 #include <map>
 #include <memory>
+#if defined(Q_OS_UNIX)
 #include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -104,6 +106,7 @@ private Q_SLOTS:
         QCOMPARE(PasswordEncryptor::generateIVFromUID(QStringLiteral("password")), digest.left(16));
     }
 
+#if defined(Q_OS_LINUX)
     // The key lives in memory that the kernel keeps out of core dumps and out of swap (the
     // "dd" and "lo" flags of its mapping), where this system allows locking it.
     void keysStayOutOfDumpsAndSwap()
@@ -134,6 +137,7 @@ private Q_SLOTS:
         if (::getrlimit(RLIMIT_MEMLOCK, &locked) == 0 && locked.rlim_cur >= 64 * 1024)
             QVERIFY2(set.contains("lo"), flags.constData());
     }
+#endif
 
     void sameInputsSameText_otherUidOtherText()
     {

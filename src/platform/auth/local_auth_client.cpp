@@ -332,7 +332,7 @@ QCoro::Task<QJsonObject> LocalAuthClient::verifyGoogleIdToken(QString idToken)
     QNetworkAccessManager network;
     HttpLimits limits;
     limits.timeout = std::chrono::milliseconds(15000);
-    limits.maxBodyBytes = 256 * 1024;
+    limits.maxBodyBytes = qint64 {256} * 1024;
     const HttpReply reply
         = co_await Http::send(&network, QNetworkRequest(keysUrl), QByteArrayLiteral("GET"), {}, limits);
     if (!self)

@@ -63,7 +63,7 @@ QCoro::Task<QString> hash(QString password)
 QCoro::Task<Verdict> verify(QString storedHash, QString password)
 {
     co_return co_await QtConcurrent::run(
-        [](QString stored, QString candidate) {
+        [](const QString &stored, const QString &candidate) {
             ensureSodium();
             const QByteArray hashBytes = stored.toLatin1();
             const PasswordBytes bytes(candidate);

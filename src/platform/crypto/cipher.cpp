@@ -26,11 +26,13 @@ constexpr std::array<signed char, 128> kBase64Values = [] {
     std::array<signed char, 128> values {};
     values.fill(-1);
     for (int i = 0; i < 26; ++i) {
-        values[static_cast<std::size_t>('A' + i)] = static_cast<signed char>(i);
-        values[static_cast<std::size_t>('a' + i)] = static_cast<signed char>(26 + i);
+        values[static_cast<std::size_t>('A') + static_cast<std::size_t>(i)] = static_cast<signed char>(i);
+        values[static_cast<std::size_t>('a') + static_cast<std::size_t>(i)]
+            = static_cast<signed char>(26 + i);
     }
     for (int i = 0; i < 10; ++i)
-        values[static_cast<std::size_t>('0' + i)] = static_cast<signed char>(52 + i);
+        values[static_cast<std::size_t>('0') + static_cast<std::size_t>(i)]
+            = static_cast<signed char>(52 + i);
     values['+'] = 62;
     values['/'] = 63;
     return values;

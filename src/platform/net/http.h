@@ -30,7 +30,7 @@ struct HttpReply {
 
 struct HttpLimits {
     std::chrono::milliseconds timeout {30000};
-    qint64 maxBodyBytes = 4 * 1024 * 1024;
+    qint64 maxBodyBytes = qint64 {4} * 1024 * 1024;
     int maxRedirects = 0; // redirects followed (never from https to http); 0 follows none
 };
 

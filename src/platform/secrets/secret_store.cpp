@@ -126,7 +126,7 @@ public:
     QCoro::Task<std::optional<QString>> read(QString key) override
     {
         const Outcome outcome = co_await QtConcurrent::run(
-            [](QString k) {
+            [](const QString &k) {
                 Outcome result;
                 GError *error = nullptr;
                 gchar *found = secret_password_lookup_sync(
@@ -148,7 +148,7 @@ public:
     QCoro::Task<> write(QString key, QString secret) override
     {
         const Outcome outcome = co_await QtConcurrent::run(
-            [](QString k, QString value, QString collection) {
+            [](const QString &k, const QString &value, const QString &collection) {
                 Outcome result;
                 GError *error = nullptr;
                 QByteArray utf8 = value.toUtf8();
@@ -168,7 +168,7 @@ public:
     QCoro::Task<> erase(QString key) override
     {
         const Outcome outcome = co_await QtConcurrent::run(
-            [](QString k) {
+            [](const QString &k) {
                 Outcome result;
                 GError *error = nullptr;
                 secret_password_clear_sync(schema(), nullptr, &error, "key", k.toUtf8().constData(), nullptr);

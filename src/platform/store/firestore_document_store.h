@@ -73,7 +73,7 @@ private:
         const QByteArray &body, std::vector<DocumentSnapshot> &found, QString &lastName);
 
     // A document is at most 1 MiB in Firestore.
-    static constexpr qint64 kMaxAnswerBytes = 4 * 1024 * 1024;
+    static constexpr qint64 kMaxAnswerBytes = qint64 {4} * 1024 * 1024;
     // What one entry of a query's answer takes, typically (its name, seven typed fields, the
     // read time): about 850 bytes.
     static constexpr qint64 kTypicalAnswerBytes = 900;
@@ -85,6 +85,6 @@ private:
     QNetworkAccessManager *m_network;
     // A first page of about 14,000 typical entries (12 MB of answer): most vaults in one request.
     qsizetype m_pageSize = 0;
-    qint64 m_maxPageBytes = 16 * 1024 * 1024;
+    qint64 m_maxPageBytes = qint64 {16} * 1024 * 1024;
     std::chrono::milliseconds m_timeout {30000};
 };

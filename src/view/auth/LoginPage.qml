@@ -146,7 +146,7 @@ Page {
                     font.capitalization: Font.MixedCase
                     text: "Register"
                     font.weight: 800
-                    onClicked: page.StackView.view.pushNamed("/signup")
+                    onClicked: page.StackView.view.pushNamed("/signup") // qmllint disable
                 }
             }
         }

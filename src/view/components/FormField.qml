@@ -44,8 +44,8 @@ ColumnLayout {
         Accessible.description: field.error
         echoMode: field.secret ? TextInput.Password : TextInput.Normal
         onTextEdited: field.edited(text)
-        leftPadding: field.icon.toString().length > 0 ? 44 : 12
-        rightPadding: field.trailingIcon.toString().length > 0 ? 44 : 12
+        leftPadding: String(field.icon).length > 0 ? 44 : 12
+        rightPadding: String(field.trailingIcon).length > 0 ? 44 : 12
         topPadding: 12
         bottomPadding: 12
         background: Rectangle {
@@ -63,13 +63,13 @@ ColumnLayout {
             anchors.verticalCenter: parent.verticalCenter
             width: 22; height: 22
             source: field.icon
-            sourceSize: Qt.size(44, 44)
+            sourceSize.width: 44; sourceSize.height: 44
             Accessible.ignored: true
         }
 
         ToolButton {
             objectName: "trailingButton"
-            visible: field.trailingIcon.toString().length > 0
+            visible: String(field.trailingIcon).length > 0
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             icon.source: field.trailingIcon

@@ -35,7 +35,7 @@ Drawer {
             Image {
                 Accessible.ignored: true
                 source: "qrc:/Quillbox/icons/person.svg"
-                sourceSize: Qt.size(64, 64)
+                sourceSize.width: 64; sourceSize.height: 64
                 Layout.preferredWidth: 32
                 Layout.preferredHeight: 32
             }
@@ -59,7 +59,7 @@ Drawer {
 
         ItemDelegate {
             Layout.fillWidth: true
-            contentItem: ColumnLayout {
+            contentItem: ColumnLayout { // qmllint disable deferred-property-id
                 spacing: 2
                 RowLayout {
                     spacing: 0

@@ -117,7 +117,7 @@ Page {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 22; height: 22
                 source: "qrc:/Quillbox/icons/search.svg"
-                sourceSize: Qt.size(44, 44)
+                sourceSize.width: 44; sourceSize.height: 44
                 Accessible.ignored: true
             }
         }
@@ -130,7 +130,7 @@ Page {
             keyNavigationEnabled: true
             currentIndex: -1
             highlightMoveDuration: 0
-            highlight: Rectangle { color: page.Material.listHighlightColor }
+            highlight: Rectangle { color: page.Material.listHighlightColor } // qmllint disable unqualified
             readonly property bool hasSelection: currentIndex >= 0 && currentIndex < count
             Keys.onReturnPressed: if (hasSelection) page.openEntry(currentIndex)
             Keys.onEnterPressed: if (hasSelection) page.openEntry(currentIndex)
@@ -154,8 +154,8 @@ Page {
             ScrollIndicator.vertical: ScrollIndicator {}
             delegate: PasswordRow {
                 id: row
-                onClicked: page.openEntry(row.index)
-                onPressAndHold: page.showEntryMenu(row, row.pressX, row.pressY)
+                onClicked: page.openEntry(row.index) // qmllint disable unqualified
+                onPressAndHold: page.showEntryMenu(row, row.pressX, row.pressY) // qmllint disable unqualified
             }
         }
     }
@@ -168,7 +168,7 @@ Page {
     // Keyboard. Escape also closes the topmost dialog (their own close policy).
     VaultShortcuts {
         home: home
-        search: search
+        search: search // qmllint disable type
         list: list
         hasSelection: list.hasSelection
         dialogOpen: entryForm.visible || deleteDialog.visible || entryMenu.visible || drawer.visible

@@ -33,7 +33,7 @@ Dialog {
         onActivated: form.password = dialog.home.generatePassword()
     }
     Shortcut {
-        sequences: [StandardKey.Save]
+        sequences: [StandardKey.Save] // qmllint disable unqualified
         enabled: dialog.visible && form.isEditing
         onActivated: form.endButton()
     }

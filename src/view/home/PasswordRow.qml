@@ -16,7 +16,7 @@ ItemDelegate {
     height: 64
     Accessible.name: row.username + ", " + row.site
 
-    contentItem: RowLayout {
+    contentItem: RowLayout { // qmllint disable deferred-property-id
         spacing: 14
         Rectangle {
             Layout.preferredWidth: 40
@@ -33,14 +33,14 @@ ItemDelegate {
                 fillMode: Image.PreserveAspectFit
                 // Through the app's icon cache: capped, verified, kept on disk.
                 source: row.faviconUrl ? "image://siteicon/" + encodeURIComponent(row.faviconUrl) : ""
-                sourceSize: Qt.size(48, 48)
+                sourceSize.width: 48; sourceSize.height: 48
                 visible: status === Image.Ready
             }
             Image {
                 anchors.centerIn: parent
                 width: 24; height: 24
                 source: "qrc:/Quillbox/icons/globe.svg"
-                sourceSize: Qt.size(48, 48)
+                sourceSize.width: 48; sourceSize.height: 48
                 visible: favicon.status !== Image.Ready
             }
         }

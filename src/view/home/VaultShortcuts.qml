@@ -21,11 +21,11 @@ Item {
     signal logoutRequested()
 
     readonly property bool textSelected: Window.activeFocusItem !== null
-                                         && Window.activeFocusItem.selectedText !== undefined
+                                         && Window.activeFocusItem.selectedText !== undefined // qmllint disable
                                          && Window.activeFocusItem.selectedText.length > 0
 
     Shortcut {
-        sequences: [StandardKey.Find]
+        sequences: [StandardKey.Find] // qmllint disable unqualified
         enabled: !keys.dialogOpen
         onActivated: {
             keys.search.forceActiveFocus()
@@ -48,7 +48,7 @@ Item {
         onActivated: keys.home.copyUsernameAt(keys.list.currentIndex)
     }
     Shortcut {
-        sequences: [StandardKey.Copy]
+        sequences: [StandardKey.Copy] // qmllint disable unqualified
         enabled: !keys.dialogOpen && keys.hasSelection && !keys.textSelected
         onActivated: keys.home.copyPasswordAt(keys.list.currentIndex)
     }

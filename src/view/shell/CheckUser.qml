@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls // StackView, attached: qmllint 6.4 does not see that use
 import Quillbox
 
 // The start-up gate: waits for the account service, then replaces itself with the home or the

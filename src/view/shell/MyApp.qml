@@ -22,7 +22,7 @@ ApplicationWindow {
     minimumWidth: 320
     minimumHeight: 480
     visible: true
-    locale: Qt.locale("en_US")
+    locale: Qt.locale("en_US") // qmllint disable type
 
     Material.theme: theme.dark ? Material.Dark : Material.Light
     Material.primary: headingBarBackground
