@@ -214,6 +214,15 @@ def run_firebase(build, work, embedded_data, runs, entries, large):
 # The windows
 
 
+def run_icons(build, entries=200):
+    """The home list's icons from a server that answers each with 1 GiB: peak memory."""
+    tool = os.path.join(build, "bench", "quillbox-bench-icons")
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    out = subprocess.run([tool, str(entries)], env=env, check=True, text=True, capture_output=True).stdout.split()
+    values = dict(zip(out[::2], out[1::2]))
+    return entries, float(values["peak_before_mb"]), float(values["peak_mb"])
+
+
 def visible_window(name):
     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -352,6 +361,7 @@ def main():
     os.chmod(work, 0o700)
     try:
         core = run_core(args.build, work, args.only)
+        icons = run_icons(args.build)
         peer = gui = firebase = None
         data = None
         if not args.skip_peer or not args.skip_gui:
@@ -442,6 +452,10 @@ def main():
             f"peer {gui['peer_mb'] / gui['app_mb']:.1f}x more", "< 100 MB", gui["app_mb"] < 100)
         row(f"peak memory, {args.entries:,}, software renderer", f"{gui['software_mb']:.0f} MB",
             f"KeePassXC {gui['peer_mb']:.0f} MB", f"peer {gui['peer_mb'] / gui['software_mb']:.1f}x more")
+
+    count, before, peak = icons
+    row(f"list icons, {count} answering 1 GiB each", f"peak {peak:.0f} MB", f"before {before:.0f} MB",
+        f"{peak - before:+.0f} MB", "< 200 MB", peak < 200)
 
     if firebase:
         ours, floor, embedded = firebase["list"], firebase["floor"], firebase["embedded"]

@@ -1,0 +1,245 @@
+// The screens' state classes driven directly, as tables, on an application whose accounts and
+// vault are an in-memory SQLite database: what each form says, what it sends, and where it asks
+// to go. (The QML scenes over them are tested in tst_auth_pages and tst_home_page.)
+
+#include "app/default_app.h"
+#include "app/sync_wait.h"
+#include "platform/auth/local_auth_client.h"
+#include "platform/clipboard.h"
+#include "platform/store/embedded_schema.h"
+#include "platform/store/sqlite_database.h"
+#include "platform/store/sqlite_document_store.h"
+#include "support/test_main.h"
+#include "view/auth/login_page_state.h"
+#include "view/auth/signup_page_state.h"
+#include "view/home/drawer_state.h"
+#include "view/home/home_state.h"
+#include "view/home/password_form_state.h"
+#include "view/shell/app_services.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kEmail = u"ada@example.com"_qs;
+const QString kPassword = u"correct horse"_qs;
+
+} // namespace
+
+class TestScreenStates : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_mail; // the embedded account service's outbox
+    std::unique_ptr<DefaultApp> m_app;
+    std::unique_ptr<SecretClipboard> m_clipboard;
+    std::unique_ptr<AppServices> m_services;
+
+    DefaultApp &app() { return *m_app; }
+
+    // The routes a state asked for, as "route mode".
+    static QStringList routes(const QSignalSpy &spy)
+    {
+        QStringList asked;
+        for (const QList<QVariant> &call : spy)
+            asked << call[0].toString() + u' ' + QString::number(call[1].toInt());
+        return asked;
+    }
+
+    template<typename State> std::unique_ptr<State> make()
+    {
+        auto state = std::make_unique<State>();
+        state->setServices(m_services.get());
+        return state;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        auto database = std::make_shared<SqliteDatabase>(u":memory:"_qs);
+        EmbeddedSchema::migrate(*database);
+        DefaultApp::Backends backends;
+        backends.database = database;
+        backends.auth = std::make_unique<LocalAuthClient>(database, m_mail.path());
+        backends.store = std::make_unique<SqliteDocumentStore>(database);
+        m_app = std::make_unique<DefaultApp>(DeploymentSettings {}, m_mail.path(), std::move(backends));
+        QCOMPARE(syncWait(app().authService().createAccountWithEmail(kEmail, kPassword)),
+            AuthOutcome::AccountCreated);
+        QVERIFY(syncWait(app().db().saveUserData(app().auth().currentUser()->uid, u"ada"_qs, kEmail)));
+        QCOMPARE(syncWait(app().authService().logout()), AuthOutcome::LoggedOut);
+        m_clipboard = std::make_unique<SecretClipboard>();
+        m_services = std::make_unique<AppServices>(
+            AppServices::Parts {app().authService(), app().db(), app().auth(), *m_clipboard, {}, nullptr});
+    }
+
+    void cleanup()
+    {
+        m_services.reset();
+        m_clipboard.reset();
+        m_app.reset();
+    }
+
+    void login_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("emailError");
+        QTest::addColumn<QString>("passwordError");
+        QTest::addColumn<QStringList>("routes");
+        const QStringList home {u"/home 0"_qs}; // RouteRequest::Replace
+        QTest::newRow("nothing typed") << QString() << QString() << u"Please enter an email"_qs
+                                       << u"Please enter password"_qs << QStringList();
+        QTest::newRow("no password") << kEmail << QString() << QString() << u"Please enter password"_qs
+                                     << QStringList();
+        QTest::newRow("wrong password")
+            << kEmail << u"wrong horse"_qs << QString() << QString() << QStringList();
+        QTest::newRow("unknown address")
+            << u"bob@example.com"_qs << kPassword << QString() << QString() << QStringList();
+        QTest::newRow("blanks, sent as typed")
+            << u"  "_qs << u" "_qs << QString() << QString() << QStringList();
+        QTest::newRow("another case of the address")
+            << u"ADA@Example.com"_qs << kPassword << QString() << QString() << home;
+        QTest::newRow("right password") << kEmail << kPassword << QString() << QString() << home;
+    }
+
+    void login()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, emailError);
+        QFETCH(QString, passwordError);
+        QFETCH(QStringList, routes);
+        auto state = make<LoginPageState>();
+        QSignalSpy asked(state.get(), &LoginPageState::routeRequested);
+        state->setProperty("email", email);
+        state->setProperty("password", password);
+        state->login();
+        QCOMPARE(state->emailError(), emailError);
+        QCOMPARE(state->passwordError(), passwordError);
+        QTRY_VERIFY(!state->isLoggingIn());
+        QCOMPARE(this->routes(asked), routes);
+        QCOMPARE(app().auth().currentUser().has_value(), !routes.isEmpty());
+    }
+
+    void signUp_data()
+    {
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QStringList>("errors"); // username, e-mail, password
+        QTest::addColumn<bool>("created");
+        QTest::newRow("nothing typed") << QString() << QString() << QString()
+                                       << QStringList {u"Please enter an username"_qs,
+                                              u"Please enter an email"_qs, u"Please enter password"_qs}
+                                       << false;
+        QTest::newRow("bad address, short password")
+            << u"bob"_qs << u"bob@example"_qs << u"12345"_qs
+            << QStringList {QString(), u"Please enter a valid email"_qs,
+                   u"Password must be at least 6 characters long"_qs}
+            << false;
+        QTest::newRow("address taken")
+            << u"bob"_qs << kEmail << u"123456"_qs << QStringList {QString(), QString(), QString()} << false;
+        QTest::newRow("new account") << u"bob"_qs << u"bob@example.com"_qs << u"123456"_qs
+                                     << QStringList {QString(), QString(), QString()} << true;
+    }
+
+    void signUp()
+    {
+        QFETCH(QString, username);
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QStringList, errors);
+        QFETCH(bool, created);
+        auto state = make<SignUpPageState>();
+        QSignalSpy asked(state.get(), &SignUpPageState::routeRequested);
+        state->setProperty("username", username);
+        state->setProperty("email", email);
+        state->setProperty("password", password);
+        state->signUp();
+        QCOMPARE((QStringList {state->usernameError(), state->emailError(), state->passwordError()}), errors);
+        QTRY_VERIFY(!state->isCreatingAccount());
+        QCOMPARE(routes(asked), created ? QStringList {u"/home 1"_qs} : QStringList()); // PushRemovingAll
+        QCOMPARE(app().auth().currentUser().has_value(), created);
+        if (created) {
+            const ValueMap profile = syncWait(app().db().getUserData(app().auth().currentUser()->uid));
+            QCOMPARE(*profile.find(u"username"), Value(username));
+        }
+    }
+
+    // The drawer's length: saved only when it is a whole number from 8 to 99 as typed.
+    void drawerLength_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("stored"); // the length afterwards: 16 when refused
+        QTest::newRow("12") << u"12"_qs << 12;
+        QTest::newRow("leading zero") << u"020"_qs << 20;
+        QTest::newRow("plus sign") << u"+12"_qs << 16;
+        QTest::newRow("leading blank") << u" 13"_qs << 16;
+        QTest::newRow("7") << u"7"_qs << 16;
+        QTest::newRow("100") << u"100"_qs << 16;
+        QTest::newRow("letters") << u"abc"_qs << 16;
+    }
+
+    void drawerLength()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, stored);
+        QCOMPARE(
+            syncWait(app().authService().loginWithEmail(kEmail, kPassword)), AuthOutcome::LoginSuccessful);
+        auto home = make<HomeState>();
+        QTRY_VERIFY(!home->isLoading());
+        auto drawer = make<DrawerState>();
+        drawer->open(home.get());
+        drawer->editOrSave(); // the field becomes editable
+        drawer->setProperty("lengthText", typed);
+        drawer->editOrSave();
+        QCOMPARE(drawer->lengthInvalid(), stored == 16);
+        const QString uid = app().auth().currentUser()->uid;
+        QTRY_COMPARE(*syncWait(app().db().getUserData(uid)).find(u"pwd_len"), Value(qint64(stored)));
+    }
+
+    // The entry form: what each field says when it is missing, and a saved entry as stored.
+    void entryForm_data()
+    {
+        QTest::addColumn<QStringList>("texts"); // site, username, password
+        QTest::addColumn<QStringList>("errors");
+        QTest::newRow("nothing typed")
+            << QStringList {QString(), QString(), QString()}
+            << QStringList {u"Please enter site/app name"_qs,
+                   u"Please enter username (i.e., email, mobile no., etc)"_qs, u"Please enter password"_qs};
+        QTest::newRow("blanks are something")
+            << QStringList {u" "_qs, u" "_qs, u" "_qs} << QStringList {QString(), QString(), QString()};
+        QTest::newRow("complete") << QStringList {u"localhost:1"_qs, u"ada"_qs, u"pässword"_qs}
+                                  << QStringList {QString(), QString(), QString()};
+    }
+
+    void entryForm()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, errors);
+        QCOMPARE(
+            syncWait(app().authService().loginWithEmail(kEmail, kPassword)), AuthOutcome::LoginSuccessful);
+        auto home = make<HomeState>();
+        QTRY_VERIFY(!home->isLoading());
+        auto form = make<PasswordFormState>();
+        connect(form.get(), &PasswordFormState::saveRequested, home.get(), [&] { home->save(form.get()); });
+        form->openNew();
+        form->setProperty("site", texts[0]);
+        form->setProperty("username", texts[1]);
+        form->setProperty("password", texts[2]);
+        form->endButton();
+        QCOMPARE((QStringList {form->siteError(), form->usernameError(), form->passwordError()}), errors);
+        const bool complete = errors == QStringList {QString(), QString(), QString()};
+        QTRY_VERIFY(!home->isSaving());
+        const QList<ValueMap> stored = syncWait(app().db().getPasswords(app().auth().currentUser()->uid));
+        QCOMPARE(stored.size(), complete ? 1 : 0);
+        if (complete) {
+            QCOMPARE(*stored[0].find(u"username"), Value(texts[1]));
+            QCOMPARE(*stored[0].find(u"password"), Value(texts[2])); // decrypted on the way back
+        }
+    }
+};
+
+QUILLBOX_TEST_GUILESS_MAIN(TestScreenStates)
+#include "tst_screen_states.moc"
