@@ -54,6 +54,17 @@ class TestScreenStates : public QObject
         return state;
     }
 
+    // Ada signed in, and her vault's state loaded (nothing when that fails).
+    std::unique_ptr<HomeState> signedInHome()
+    {
+        if (syncWait(app().authService().loginWithEmail(kEmail, kPassword)) != AuthOutcome::LoginSuccessful)
+            return nullptr;
+        auto home = make<HomeState>();
+        if (!QTest::qWaitFor([&] { return !home->isLoading(); }))
+            return nullptr;
+        return home;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -185,10 +196,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QFETCH(int, stored);
-        QCOMPARE(
-            syncWait(app().authService().loginWithEmail(kEmail, kPassword)), AuthOutcome::LoginSuccessful);
-        auto home = make<HomeState>();
-        QTRY_VERIFY(!home->isLoading());
+        const std::unique_ptr<HomeState> home = signedInHome();
+        QVERIFY(home);
         auto drawer = make<DrawerState>();
         drawer->open(home.get());
         drawer->editOrSave(); // the field becomes editable
@@ -218,10 +227,8 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, texts);
         QFETCH(QStringList, errors);
-        QCOMPARE(
-            syncWait(app().authService().loginWithEmail(kEmail, kPassword)), AuthOutcome::LoginSuccessful);
-        auto home = make<HomeState>();
-        QTRY_VERIFY(!home->isLoading());
+        const std::unique_ptr<HomeState> home = signedInHome();
+        QVERIFY(home);
         auto form = make<PasswordFormState>();
         connect(form.get(), &PasswordFormState::saveRequested, home.get(), [&] { home->save(form.get()); });
         form->openNew();
