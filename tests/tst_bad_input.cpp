@@ -216,7 +216,8 @@ private Q_SLOTS:
                 const_cast<char *>("QT_LOGGING_RULES=quillbox.dev=false"), nullptr};
         int terminal = -1;
         const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-        QVERIFY(child >= 0);
+        if (child < 0)
+            QSKIP("no pseudo-terminal on this machine");
         if (child == 0) {
             ::execve(cliPath.constData(), argv, envp);
             ::_exit(127);
