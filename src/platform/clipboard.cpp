@@ -13,7 +13,7 @@
 
 namespace Clipboard {
 
-void setText(const QString &text, bool secret)
+bool setText(const QString &text, bool secret)
 {
     auto *data = new QMimeData;
     data->setText(text);
@@ -28,6 +28,7 @@ void setText(const QString &text, bool secret)
 #endif
     }
     QGuiApplication::clipboard()->setMimeData(data);
+    return QGuiApplication::clipboard()->text() == text;
 }
 
 } // namespace Clipboard

@@ -10,7 +10,8 @@
 
 namespace Clipboard {
 
-void setText(const QString &text, bool secret);
+// Puts the text on the clipboard; whether the clipboard has taken it (it holds that text now).
+bool setText(const QString &text, bool secret);
 
 } // namespace Clipboard
 

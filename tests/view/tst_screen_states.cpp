@@ -9,6 +9,7 @@
 #include "platform/store/embedded_schema.h"
 #include "platform/store/sqlite_database.h"
 #include "platform/store/sqlite_document_store.h"
+#include "support/log_capture.h"
 #include "support/test_main.h"
 #include "view/auth/login_page_state.h"
 #include "view/auth/signup_page_state.h"
@@ -246,7 +247,28 @@ private Q_SLOTS:
             QCOMPARE(*stored[0].find(u"password"), Value(texts[2])); // decrypted on the way back
         }
     }
+
+    // The form's generate and copy buttons say what they do in the developer log: the copied
+    // username, never a password.
+    void entryFormButtonsLogWhatTheyDo()
+    {
+        const std::unique_ptr<HomeState> home = signedInHome();
+        QVERIFY(home);
+        auto form = make<PasswordFormState>();
+        form->openNew();
+        LogCapture log;
+        const QString generated = home->generatePassword();
+        form->setProperty("username", u"ada.lovelace"_qs);
+        form->setProperty("password", generated);
+        form->copyUsername();
+        form->copyPassword();
+        QCOMPARE(log.lines().filter(u"quillbox.dev: "_qs),
+            (QStringList {u"quillbox.dev: Generate Password"_qs, u"quillbox.dev: Copy Username"_qs,
+                u"quillbox.dev: Copied: ada.lovelace"_qs, u"quillbox.dev: Copy Password"_qs}));
+        for (const QString &line : log.lines())
+            QVERIFY2(!line.contains(generated), qPrintable(line));
+    }
 };
 
-QUILLBOX_TEST_GUILESS_MAIN(TestScreenStates)
+QUILLBOX_TEST_MAIN(TestScreenStates) // the clipboard needs the GUI application
 #include "tst_screen_states.moc"

@@ -76,6 +76,7 @@ bool HomeState::openEntry(int row, PasswordFormState *state)
 
 QString HomeState::generatePassword() const
 {
+    qCInfo(lcDev) << "Generate Password";
     return m_vault ? m_vault->generateSecurePassword() : QString();
 }
 

@@ -1,6 +1,7 @@
 #include "view/home/password_form_state.h"
 
 #include "platform/clipboard.h"
+#include "platform/devlog.h"
 #include "providers/field_rules.h"
 
 PasswordFormState::PasswordFormState(QObject *parent)
@@ -84,11 +85,14 @@ void PasswordFormState::saveFinished(bool saved)
 
 void PasswordFormState::copyUsername() const
 {
-    Clipboard::setText(m_username, false);
+    qCInfo(lcDev) << "Copy Username";
+    if (Clipboard::setText(m_username, false))
+        qCInfo(lcDev).noquote() << QStringLiteral("Copied: ") + m_username;
 }
 
 void PasswordFormState::copyPassword() const
 {
+    qCInfo(lcDev) << "Copy Password"; // never the password itself
     app().clipboard().copySecret(m_password);
 }
 
