@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
+#include <QUrl>
 
 namespace {
 
@@ -130,6 +131,18 @@ DeploymentSettings::Result DeploymentSettings::parse(const QByteArray &json, con
         if (auto complaint = checkString(obj, key.name))
             return DeploymentError {name, *complaint};
         settings.google.*key.field = obj.value(key.name).toString();
+    }
+    // The sign-in address is https://<googleAuthHost>/...: a host (and port), not an address.
+    // Only a stand-in on this machine may name its own scheme, and then plain http.
+    const QString &authHost = settings.google.authHost;
+    if (authHost.contains(QLatin1StringView("://"))) {
+        const QUrl given(authHost);
+        const bool loopback = given.host() == QLatin1StringView("127.0.0.1")
+            || given.host() == QLatin1StringView("localhost");
+        if (!(loopback && given.scheme() == QLatin1StringView("http")))
+            return DeploymentError {name,
+                QStringLiteral(
+                    "\"googleAuthHost\" must be a host name, as accounts.google.com, without a scheme")};
     }
     return settings;
 }

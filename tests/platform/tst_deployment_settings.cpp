@@ -52,6 +52,13 @@ private Q_SLOTS:
                                       << u"\"messagingSenderId\" must be a non-empty string"_qs;
         QTest::newRow("blank value") << QByteArray(kComplete).replace(R"("key-1")", R"("  ")") << false
                                      << false << u"\"apiKey\" must be a non-empty string"_qs;
+        // (Plain strings with the slashes escaped for JSON: moc reads "//" inside a raw string as
+        // a comment and drops the whole class.)
+        QTest::newRow("sign-in host with a scheme")
+            << QByteArray("{\"googleAuthHost\": \"https:\\/\\/accounts.google.com\"}") << false << false
+            << u"\"googleAuthHost\" must be a host name"_qs;
+        QTest::newRow("loopback stand-in for the sign-in host")
+            << QByteArray("{\"googleAuthHost\": \"http:\\/\\/127.0.0.1:8123\"}") << true << true << QString();
         QTest::newRow("misspelt key")
             << QByteArray(R"({"apikey": "k"})") << false << false << u"unknown setting \"apikey\""_qs;
     }

@@ -51,7 +51,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("prefix");
         QTest::newRow("loopback stand-in")
             << u"http://127.0.0.1:8123"_qs << u"http://127.0.0.1:8123/o/oauth2/v2/auth?"_qs;
-        QTest::newRow("plain http elsewhere is not taken") << u"http://evil.example"_qs << u"https://"_qs;
         QTest::newRow("another host")
             << u"login.example.com"_qs << u"https://login.example.com/o/oauth2/v2/auth?"_qs;
     }

@@ -133,9 +133,11 @@ private Q_SLOTS:
         }
         const QList<QByteArray> set = flags.split(' ');
         QVERIFY2(set.contains("dd"), flags.constData());
+#if !defined(__SANITIZE_ADDRESS__) // AddressSanitizer turns mlock into nothing
         rlimit locked {};
         if (::getrlimit(RLIMIT_MEMLOCK, &locked) == 0 && locked.rlim_cur >= 64 * 1024)
             QVERIFY2(set.contains("lo"), flags.constData());
+#endif
     }
 #endif
 
