@@ -3,12 +3,14 @@
 #include "platform/app_paths.h"
 #include "platform/devlog.h"
 
+#include <QCoroTimer>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 IconCache::IconCache(Options options)
     : m_options(std::move(options))
@@ -62,6 +64,14 @@ QCoro::Task<std::optional<QByteArray>> IconCache::picture(QString address) const
                 co_return bytes;
         }
     }
+
+    // A turn among the fetches under way (polled: the loads come from the image loader's
+    // thread and may come from others).
+    while (m_fetches.fetch_add(1) >= m_options.maxFetches) {
+        m_fetches.fetch_sub(1);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(25));
+    }
+    const auto turnEnds = qScopeGuard([this] { m_fetches.fetch_sub(1); });
 
     // Fetched again. An answer without a picture is kept as a miss; no answer at all (offline,
     // a time-out) is not, so the next start tries again.

@@ -12,6 +12,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 
@@ -21,9 +22,12 @@ public:
     struct Options {
         QString folder; // made private when first written to
         IconLookupLimits limits = {};
-        std::chrono::seconds maxAge = std::chrono::hours(24 * 7); // a picture is fetched again after this
-        std::chrono::seconds missAge
-            = std::chrono::hours(24); // an address that gave none is tried again after this
+        // A picture is fetched again after maxAge; an address that gave none, after missAge.
+        std::chrono::seconds maxAge = std::chrono::hours(24 * 7);
+        std::chrono::seconds missAge = std::chrono::hours(24);
+        // Fetches under way at once; the others wait their turn. Each may hold up to the
+        // size cap in memory while it arrives, so this bounds what a long list can take.
+        int maxFetches = 6;
     };
 
     explicit IconCache(Options options);
@@ -44,4 +48,5 @@ private:
 
     Options m_options;
     mutable QMutex m_limitsLock;
+    mutable std::atomic<int> m_fetches {0};
 };

@@ -34,16 +34,23 @@ QCoro::Task<HttpReply> send(QNetworkAccessManager *manager, QNetworkRequest requ
         manager->sendCustomRequest(request, verb, body), [](QNetworkReply *r) { r->deleteLater(); });
 
     HttpReply result;
-    // Stop reading as soon as the body outgrows the cap, rather than buffering whatever arrives.
-    const auto capConnection = QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-        [r = reply.get(), max = limits.maxBodyBytes, &result](qint64 received, qint64) {
-            if (received > max) {
-                result.tooLarge = true;
-                r->abort();
-            }
-        });
+    // Never hold more than the cap: Qt stops reading from the network once its buffer holds one
+    // byte past it (a fast peer would otherwise pour in tens of megabytes before the first
+    // progress signal), and the exchange ends as soon as that byte is there.
+    reply->setReadBufferSize(limits.maxBodyBytes + 1);
+    const auto overCap = [r = reply.get(), max = limits.maxBodyBytes, &result] {
+        if (!result.tooLarge && r->bytesAvailable() > max) {
+            result.tooLarge = true;
+            r->abort();
+        }
+    };
+    const auto readConnection
+        = QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), overCap);
+    const auto progressConnection
+        = QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), overCap);
     co_await qCoro(reply.get()).waitForFinished();
-    QObject::disconnect(capConnection);
+    QObject::disconnect(readConnection);
+    QObject::disconnect(progressConnection);
 
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.error = reply->error();
