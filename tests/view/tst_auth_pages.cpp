@@ -15,6 +15,7 @@
 
 #include <QHostAddress>
 #include <QQmlExpression>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -237,6 +238,9 @@ private Q_SLOTS:
 
     void googleTapOpensTheRequestOnceTheServerIsReady()
     {
+        DeploymentSettings settings;
+        settings.google.clientId = u"client.apps.example"_qs;
+        DefaultApp::install(syncWait(DefaultApp::create(settings, m_dir->path())));
         QList<QUrl> opened;
         GoogleSignIn::setUrlOpener([&opened](QUrl url) -> QCoro::Task<bool> {
             opened << url;
@@ -251,6 +255,26 @@ private Q_SLOTS:
         // The sign-in the screen started goes with the screen.
         QVERIFY(GoogleSignIn::pendingNonce().has_value());
         m_engine.reset();
+        QCOMPARE(GoogleSignIn::pendingNonce(), std::nullopt);
+    }
+
+    // The embedded default has no Google client: a tap says how to set one up, and opens nothing.
+    void googleTapWithoutAClientSaysSo()
+    {
+        QList<QUrl> opened;
+        GoogleSignIn::setUrlOpener([&opened](QUrl url) -> QCoro::Task<bool> {
+            opened << url;
+            co_return true;
+        });
+        const auto restore = qScopeGuard([] { GoogleSignIn::setUrlOpener({}); });
+        openLogin();
+        QTRY_VERIFY(login()->isServerReady());
+        QQuickItem *message = findIn(current(), "googleMessage");
+        QVERIFY(!message->isVisible());
+        click(m_window, findIn(current(), "googleButton"));
+        QTRY_VERIFY(message->isVisible());
+        QVERIFY(message->property("text").toString().contains(u"\"googleClientId\" in deployment.json"_qs));
+        QVERIFY(opened.isEmpty());
         QCOMPARE(GoogleSignIn::pendingNonce(), std::nullopt);
     }
 

@@ -82,6 +82,16 @@ Page {
                 }
             }
 
+            Label {
+                objectName: "googleMessage"
+                Layout.fillWidth: true
+                visible: text.length > 0
+                text: form.googleMessage
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                color: AppTheme.current.errorText
+            }
+
             RowLayout {
                 spacing: 12
                 Rectangle { Layout.fillWidth: true; height: 1; color: page.Material.dividerColor }

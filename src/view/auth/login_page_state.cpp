@@ -117,6 +117,13 @@ QCoro::Task<> LoginPageState::sendReset(QString email)
 void LoginPageState::signInWithGoogle()
 {
     qCInfo(lcDev) << "sing in with google desktop";
+    // Without a client id the browser would open a request that can never succeed.
+    if (app().google().clientId.isEmpty()) {
+        m_googleMessage = QStringLiteral("Google sign-in is not set up here: add your OAuth client as "
+                                         "\"googleClientId\" in deployment.json.");
+        Q_EMIT messagesChanged();
+        return;
+    }
     if (m_isServerReady) {
         m_startedSignIn = true;
         openGoogle();

@@ -22,6 +22,8 @@ class LoginPageState : public ScreenState
     Q_PROPERTY(QString emailError READ emailError NOTIFY messagesChanged)
     Q_PROPERTY(QString passwordError READ passwordError NOTIFY messagesChanged)
     Q_PROPERTY(QString resetError READ resetError NOTIFY messagesChanged)
+    // Why a tap on the Google button did nothing (no client id configured); empty otherwise.
+    Q_PROPERTY(QString googleMessage READ googleMessage NOTIFY messagesChanged)
     Q_PROPERTY(bool obscurePassword READ obscurePassword NOTIFY obscurePasswordChanged)
     Q_PROPERTY(bool isLoggingIn READ isLoggingIn NOTIFY isLoggingInChanged)
     Q_PROPERTY(bool isServerReady READ isServerReady NOTIFY isServerReadyChanged)
@@ -32,6 +34,7 @@ public:
     QString emailError() const { return m_emailError; }
     QString passwordError() const { return m_passwordError; }
     QString resetError() const { return m_resetError; }
+    QString googleMessage() const { return m_googleMessage; }
     bool obscurePassword() const { return m_obscurePassword; }
     bool isLoggingIn() const { return m_isLoggingIn; }
     bool isServerReady() const { return m_isServerReady; }
@@ -73,6 +76,7 @@ private:
     QString m_emailError;
     QString m_passwordError;
     QString m_resetError;
+    QString m_googleMessage;
     bool m_obscurePassword = true;
     bool m_isLoggingIn = false;
     bool m_isServerReady = false;
