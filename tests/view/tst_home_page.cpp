@@ -268,8 +268,21 @@ private Q_SLOTS:
             return rows.at(i);
         };
         QObject *menu = home()->findChild<QObject *>(u"entryMenu"_qs);
-        QMetaObject::invokeMethod(rowAt(1), "pressAndHold");
-        QTRY_VERIFY(menu->property("opened").toBool());
+        // A long press at a real point: the menu's top-left corner is where the finger was.
+        const auto longPress = [&](QQuickItem *row, QPointF at) {
+            const QPoint point = row->mapToScene(at).toPoint();
+            QTest::mousePress(m_window, Qt::LeftButton, {}, point);
+            QTRY_VERIFY(menu->property("opened").toBool());
+            QTest::mouseRelease(m_window, Qt::LeftButton, {}, point);
+            const QPointF corner = menu->property("parent").value<QQuickItem *>()->mapToScene(
+                QPointF(menu->property("x").toReal(), menu->property("y").toReal()));
+            QVERIFY2(qAbs(corner.x() - point.x()) <= 1 && qAbs(corner.y() - point.y()) <= 1,
+                qPrintable(u"menu at %1,%2, press at %3,%4"_qs.arg(corner.x())
+                               .arg(corner.y())
+                               .arg(point.x())
+                               .arg(point.y())));
+        };
+        longPress(rowAt(1), QPointF(60, 20));
         click(m_window, home()->findChild<QQuickItem *>(u"deleteItem"_qs));
         QObject *confirm = home()->findChild<QObject *>(u"deleteDialog"_qs);
         QTRY_VERIFY(confirm->property("opened").toBool());
@@ -279,8 +292,7 @@ private Q_SLOTS:
         QTRY_COMPARE(list->property("count").toInt(), 1);
         QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(m_uid)).size(), 1);
 
-        QMetaObject::invokeMethod(rowAt(0), "pressAndHold");
-        QTRY_VERIFY(menu->property("opened").toBool());
+        longPress(rowAt(0), QPointF(30, 40));
         click(m_window, home()->findChild<QQuickItem *>(u"viewItem"_qs));
         QObject *form = home()->findChild<QObject *>(u"passwordForm"_qs);
         QTRY_VERIFY(form->property("opened").toBool());

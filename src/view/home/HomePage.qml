@@ -184,11 +184,14 @@ Page {
 
     // The entry menu of a row, its top-left corner at the press, moved inside the window when
     // needed.
+    // The menu's top-left corner at the press point, in the item the menu is placed in (the
+    // page's content, under the heading bar), kept inside it.
     function showEntryMenu(row, pressX, pressY) {
-        const at = row.mapToItem(page, pressX, pressY)
+        const area = entryMenu.parent
+        const at = row.mapToItem(area, pressX, pressY)
         entryMenu.row = row.index
-        entryMenu.x = Math.min(at.x, page.width - entryMenu.width)
-        entryMenu.y = Math.min(at.y, page.height - entryMenu.height)
+        entryMenu.x = Math.min(at.x, area.width - entryMenu.width)
+        entryMenu.y = Math.min(at.y, area.height - entryMenu.height)
         entryMenu.open()
     }
 
