@@ -189,6 +189,28 @@ private Q_SLOTS:
         QCOMPARE(list->property("count").toInt(), 3);
     }
 
+    // A tap outside the search field takes the keys away from it, wherever it lands.
+    void tapOutsideTheSearchLeavesIt_data()
+    {
+        QTest::addColumn<QPointF>("at"); // in fractions of the window
+        QTest::newRow("the heading bar") << QPointF(0.9, 0.03);
+    }
+
+    void tapOutsideTheSearchLeavesIt()
+    {
+        QFETCH(QPointF, at);
+        QVERIFY(syncWait(DefaultApp::current()->db().savePassword(
+            {u"a-id"_qs, m_uid, u"site.example"_qs, u"ada"_qs, u"pw"_qs, std::nullopt, QString()})));
+        openHome();
+        QQuickItem *search = findIn(home(), "searchField");
+        type(m_window, search, u"ad"_qs);
+        QTest::mouseClick(m_window, Qt::LeftButton, {},
+            QPoint(int(at.x() * m_window->width()), int(at.y() * m_window->height())));
+        QTRY_VERIFY(!search->hasActiveFocus());
+        QTest::keyClick(m_window, 'x');
+        QCOMPARE(search->property("text").toString(), u"ad"_qs);
+    }
+
     // The add flow, then viewing and editing the entry, through the entry form.
     void addViewAndEdit()
     {

@@ -17,6 +17,9 @@ Page {
     }
 
     header: ToolBar {
+        TapHandler {
+            onTapped: page.leaveSearch()
+        }
         ToolButton {
             id: drawerButton
             objectName: "drawerButton"
@@ -269,8 +272,19 @@ Page {
         Spinner { anchors.centerIn: parent }
     }
 
-    // A tap outside the search field takes the keyboard focus away from it.
+    // A tap outside the search field, on the page or on the heading bar, takes the keyboard
+    // focus away from it. It goes to an item of its own: the page is a focus scope that would
+    // hand it straight back to the field.
+    function leaveSearch() {
+        if (search.activeFocus)
+            focusSink.forceActiveFocus()
+    }
+    Item {
+        id: focusSink
+        objectName: "focusSink"
+        Accessible.ignored: true
+    }
     TapHandler {
-        onTapped: if (search.activeFocus) page.forceActiveFocus()
+        onTapped: page.leaveSearch()
     }
 }
