@@ -15,8 +15,9 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 #if defined(Q_OS_UNIX)
-#include <sys/resource.h>
+#include <sys/mman.h>
 #endif
 
 namespace {
@@ -134,9 +135,12 @@ private Q_SLOTS:
         const QList<QByteArray> set = flags.split(' ');
         QVERIFY2(set.contains("dd"), flags.constData());
 #if !defined(__SANITIZE_ADDRESS__) // AddressSanitizer turns mlock into nothing
-        rlimit locked {};
-        if (::getrlimit(RLIMIT_MEMLOCK, &locked) == 0 && locked.rlim_cur >= 64 * 1024)
+        // Only where this process may lock a page at all (a container may forbid it).
+        std::vector<char> probe(4096);
+        if (::mlock(probe.data(), probe.size()) == 0) {
+            ::munlock(probe.data(), probe.size());
             QVERIFY2(set.contains("lo"), flags.constData());
+        }
 #endif
     }
 #endif
