@@ -18,6 +18,8 @@
 #include "view/home/password_form_state.h"
 #include "view/shell/app_services.h"
 
+#include <QCoroTimer>
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -25,6 +27,20 @@ namespace {
 
 const QString kEmail = u"ada@example.com"_qs;
 const QString kPassword = u"correct horse"_qs;
+
+// The embedded account service with its reset mail answered on a later turn of the event loop,
+// as a hosted service answers (the embedded one answers at once, so a late answer cannot be
+// seen otherwise). Everything else is the real client.
+class SlowResetAuthClient : public LocalAuthClient
+{
+public:
+    using LocalAuthClient::LocalAuthClient;
+    QCoro::Task<> sendPasswordResetEmail(QString email) override
+    {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        co_await LocalAuthClient::sendPasswordResetEmail(email);
+    }
+};
 
 } // namespace
 
@@ -73,7 +89,7 @@ private Q_SLOTS:
         EmbeddedSchema::migrate(*database);
         DefaultApp::Backends backends;
         backends.database = database;
-        backends.auth = std::make_unique<LocalAuthClient>(database, m_mail.path());
+        backends.auth = std::make_unique<SlowResetAuthClient>(database, m_mail.path());
         backends.store = std::make_unique<SqliteDocumentStore>(database);
         m_app = std::make_unique<DefaultApp>(DeploymentSettings {}, m_mail.path(), std::move(backends));
         QCOMPARE(syncWait(app().authService().createAccountWithEmail(kEmail, kPassword)),
@@ -132,6 +148,34 @@ private Q_SLOTS:
         QTRY_VERIFY(!state->isLoggingIn());
         QCOMPARE(this->routes(asked), routes);
         QCOMPARE(app().auth().currentUser().has_value(), !routes.isEmpty());
+    }
+
+    // A reset mail that is sent closes the dialog that asked for it, and only that opening: an
+    // answer that arrives after the dialog was closed and opened again changes nothing.
+    void resetAnswerClosesOnlyItsOwnDialog_data()
+    {
+        QTest::addColumn<bool>("reopened");
+        QTest::addColumn<int>("closes");
+        QTest::newRow("still open") << false << 1;
+        QTest::newRow("closed and opened again since") << true << 0;
+    }
+
+    void resetAnswerClosesOnlyItsOwnDialog()
+    {
+        QFETCH(bool, reopened);
+        QFETCH(int, closes);
+        auto state = make<LoginPageState>();
+        QSignalSpy sent(state.get(), &LoginPageState::resetSent);
+        const QDir outbox(static_cast<LocalAuthClient &>(app().auth()).outboxDir());
+        const qsizetype mailsBefore = outbox.entryList(QDir::Files).size();
+        state->openReset();
+        state->setProperty("resetEmail", kEmail);
+        state->confirmReset();
+        if (reopened)
+            state->openReset();
+        QTRY_COMPARE(outbox.entryList(QDir::Files).size(), mailsBefore + 1); // the answer has come
+        QCoreApplication::processEvents();
+        QCOMPARE(sent.size(), closes);
     }
 
     void signUp_data()

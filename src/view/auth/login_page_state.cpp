@@ -95,6 +95,7 @@ void LoginPageState::toggleObscurePassword()
 
 void LoginPageState::openReset()
 {
+    ++m_resetOpening;
     qCInfo(lcDev) << "Forgot Password!";
 }
 
@@ -103,14 +104,16 @@ void LoginPageState::confirmReset()
     m_resetError = FieldRules::resetEmail(m_resetEmail).value_or(QString());
     Q_EMIT messagesChanged();
     if (m_resetError.isEmpty())
-        sendReset(m_resetEmail);
+        sendReset(m_resetEmail, m_resetOpening);
 }
 
-QCoro::Task<> LoginPageState::sendReset(QString email)
+QCoro::Task<> LoginPageState::sendReset(QString email, int opening)
 {
     QPointer self(this);
     const AuthOutcome outcome = co_await app().authService().forgotPassword(email);
-    if (self && outcome == AuthOutcome::ResetSent)
+    // The dialog closes on success only while it is still the opening that asked: after a
+    // Cancel and a new opening, a late answer changes nothing.
+    if (self && outcome == AuthOutcome::ResetSent && self->m_resetOpening == opening)
         Q_EMIT resetSent();
 }
 

@@ -63,7 +63,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<> startServer();
     QCoro::Task<> sendLogin(QString email, QString password);
-    QCoro::Task<> sendReset(QString email);
+    QCoro::Task<> sendReset(QString email, int opening);
     QCoro::Task<> openGoogle();
     // Asks for the route; false when no page handles the request.
     bool requestRoute(const QString &route);
@@ -77,6 +77,7 @@ private:
     QString m_passwordError;
     QString m_resetError;
     QString m_googleMessage;
+    int m_resetOpening = 0; // counts the reset dialog's openings; an answer closes only its own
     bool m_obscurePassword = true;
     bool m_isLoggingIn = false;
     bool m_isServerReady = false;
