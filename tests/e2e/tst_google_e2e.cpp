@@ -12,6 +12,7 @@
 #include "services/local_server.h"
 #include "support/fixture_http_server.h"
 #include "support/jwt_signer.h"
+#include "support/sign_in_port.h"
 #include "support/test_main.h"
 
 #include <QCoroProcess>
@@ -119,6 +120,7 @@ private Q_SLOTS:
         syncWait(DefaultApp::current()->auth().signOut());
 
         QStringList routes;
+        QVERIFY(SignInPort::waitUntilFree());
         LocalServer server(DefaultApp::current()->auth());
         QVERIFY(syncWait(server.initializeLocalServer([&routes](const QString &route) {
             routes << route;

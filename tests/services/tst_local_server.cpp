@@ -9,6 +9,7 @@
 #include "support/fixture_http_server.h"
 #include "support/jwt_signer.h"
 #include "support/log_capture.h"
+#include "support/sign_in_port.h"
 #include "support/test_main.h"
 
 #include <QCoroNetworkReply>
@@ -88,6 +89,7 @@ private Q_SLOTS:
         settings.google.issuer = kIssuer;
         settings.google.keysUrl = m_keys.base() + u"/certs"_qs;
         DefaultApp::install(syncWait(DefaultApp::create(settings, m_dir.path())));
+        QVERIFY(SignInPort::waitUntilFree());
         m_server = std::make_unique<LocalServer>(DefaultApp::current()->auth());
         QVERIFY(syncWait(m_server->initializeLocalServer([this](const QString &route) {
             m_routes << route;

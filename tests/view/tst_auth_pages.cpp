@@ -7,6 +7,7 @@
 #include "services/google_signin_desktop.h"
 #include "support/log_capture.h"
 #include "support/scene.h"
+#include "support/sign_in_port.h"
 #include "support/test_main.h"
 #include "theme/app_theme.h"
 #include "view/auth/login_page_state.h"
@@ -246,6 +247,7 @@ private Q_SLOTS:
             opened << url;
             co_return true;
         });
+        QVERIFY(SignInPort::waitUntilFree());
         openLogin();
         QTRY_VERIFY(login()->isServerReady());
         QVERIFY(!findIn(current(), "googleSpinner")->isVisible());
@@ -267,6 +269,7 @@ private Q_SLOTS:
             co_return true;
         });
         const auto restore = qScopeGuard([] { GoogleSignIn::setUrlOpener({}); });
+        QVERIFY(SignInPort::waitUntilFree());
         openLogin();
         QTRY_VERIFY(login()->isServerReady());
         QQuickItem *message = findIn(current(), "googleMessage");
