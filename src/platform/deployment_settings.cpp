@@ -1,6 +1,7 @@
 #include "platform/deployment_settings.h"
 
 #include "platform/app_paths.h"
+#include "platform/net/public_address.h"
 
 #include <QDir>
 #include <QFile>
@@ -135,14 +136,9 @@ DeploymentSettings::Result DeploymentSettings::parse(const QByteArray &json, con
     // The sign-in address is https://<googleAuthHost>/...: a host (and port), not an address.
     // Only a stand-in on this machine may name its own scheme, and then plain http.
     const QString &authHost = settings.google.authHost;
-    if (authHost.contains(QLatin1StringView("://"))) {
-        const QUrl given(authHost);
-        const bool loopback = given.host() == QLatin1StringView("127.0.0.1")
-            || given.host() == QLatin1StringView("localhost");
-        if (!(loopback && given.scheme() == QLatin1StringView("http")))
-            return DeploymentError {name,
-                QStringLiteral(
-                    "\"googleAuthHost\" must be a host name, as accounts.google.com, without a scheme")};
-    }
+    if (authHost.contains(QLatin1StringView("://")) && !PublicAddress::isLoopbackHttp(QUrl(authHost)))
+        return DeploymentError {name,
+            QStringLiteral(
+                "\"googleAuthHost\" must be a host name, as accounts.google.com, without a scheme")};
     return settings;
 }

@@ -23,18 +23,6 @@ QString IconCache::fileFor(const QString &address) const
             QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Sha256).toHex()));
 }
 
-void IconCache::setLimits(const IconLookupLimits &limits)
-{
-    const QMutexLocker lock(&m_limitsLock);
-    m_options.limits = limits;
-}
-
-IconLookupLimits IconCache::limits() const
-{
-    const QMutexLocker lock(&m_limitsLock);
-    return m_options.limits;
-}
-
 void IconCache::keep(const QString &address, const QByteArray &bytes) const
 {
     if (auto problem = AppPaths::ensurePrivateDir(m_options.folder)) {
@@ -49,19 +37,19 @@ void IconCache::keep(const QString &address, const QByteArray &bytes) const
 
 QCoro::Task<std::optional<QByteArray>> IconCache::picture(QString address) const
 {
-    const IconLookupLimits limits = this->limits();
-    // A kept answer while it is fresh: the picture, or an empty file for "none to be had".
+    const IconLookupLimits &limits = m_options.limits;
+    // A kept answer while it is fresh: the picture (verified when it was kept; whoever shows it
+    // decodes it within its own limit), or an empty file for "none to be had".
     const QFileInfo kept(fileFor(address));
-    if (kept.isFile() && !kept.isSymLink()) {
+    if (kept.isFile() && !kept.isSymLink() && kept.size() <= limits.maxImageBytes) {
         const qint64 age = kept.lastModified().secsTo(QDateTime::currentDateTime());
         const auto fresh = kept.size() == 0 ? m_options.missAge : m_options.maxAge;
         QFile file(kept.filePath());
         if (age >= 0 && age < fresh.count() && file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.read(limits.maxImageBytes + 1);
+            const QByteArray bytes = file.readAll();
             if (bytes.isEmpty())
                 co_return std::nullopt;
-            if (IconDiscovery::pictureSize(bytes, limits.maxPixels))
-                co_return bytes;
+            co_return bytes;
         }
     }
 

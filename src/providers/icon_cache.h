@@ -9,7 +9,6 @@
 
 #include <QByteArray>
 #include <QCoroTask>
-#include <QMutex>
 #include <QString>
 
 #include <atomic>
@@ -39,14 +38,9 @@ public:
     // The file that keeps the address's picture (or its miss).
     QString fileFor(const QString &address) const;
 
-    // For tests that serve icons from this machine.
-    void setLimits(const IconLookupLimits &limits);
-
 private:
-    IconLookupLimits limits() const;
     void keep(const QString &address, const QByteArray &bytes) const;
 
-    Options m_options;
-    mutable QMutex m_limitsLock;
+    const Options m_options;
     mutable std::atomic<int> m_fetches {0};
 };

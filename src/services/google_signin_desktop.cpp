@@ -1,6 +1,7 @@
 #include "services/google_signin_desktop.h"
 
 #include "platform/crypto/secure_random.h"
+#include "platform/net/public_address.h"
 
 #include <QDesktopServices>
 
@@ -42,13 +43,8 @@ QByteArray queryComponent(const QString &text)
 // "https://host", or a loopback stand-in given with its own scheme.
 QByteArray authorizationBase(const QString &authHost)
 {
-    if (authHost.contains(QLatin1StringView("://"))) {
-        const QUrl given(authHost);
-        const bool loopback = given.host() == QLatin1StringView("127.0.0.1")
-            || given.host() == QLatin1StringView("localhost");
-        if (loopback && given.scheme() == QLatin1StringView("http"))
-            return authHost.toUtf8();
-    }
+    if (authHost.contains(QLatin1StringView("://")) && PublicAddress::isLoopbackHttp(QUrl(authHost)))
+        return authHost.toUtf8();
     return "https://" + authHost.toUtf8();
 }
 

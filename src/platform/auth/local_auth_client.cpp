@@ -6,12 +6,12 @@
 #include "platform/crypto/secure_random.h"
 #include "platform/devlog.h"
 #include "platform/net/http.h"
+#include "platform/net/public_address.h"
 #include "platform/store/sqlite_database.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -323,10 +323,7 @@ QCoro::Task<QJsonObject> LocalAuthClient::verifyGoogleIdToken(QString idToken)
     // Whoever answers for the keys decides which tokens verify, so they come over https (plain
     // http only from this machine, where a stand-in issuer runs).
     const QUrl keysUrl(m_google.keysUrl);
-    const bool loopbackKeys
-        = keysUrl.host() == QLatin1StringView("localhost") || QHostAddress(keysUrl.host()).isLoopback();
-    if (keysUrl.scheme() != QLatin1StringView("https")
-        && !(keysUrl.scheme() == QLatin1StringView("http") && loopbackKeys))
+    if (keysUrl.scheme() != QLatin1StringView("https") && !PublicAddress::isLoopbackHttp(keysUrl))
         throw refuse("the issuer's keys address is not https");
     QPointer self(this);
     QNetworkAccessManager network;

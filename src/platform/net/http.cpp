@@ -38,19 +38,15 @@ QCoro::Task<HttpReply> send(QNetworkAccessManager *manager, QNetworkRequest requ
     // byte past it (a fast peer would otherwise pour in tens of megabytes before the first
     // progress signal), and the exchange ends as soon as that byte is there.
     reply->setReadBufferSize(limits.maxBodyBytes + 1);
-    const auto overCap = [r = reply.get(), max = limits.maxBodyBytes, &result] {
-        if (!result.tooLarge && r->bytesAvailable() > max) {
-            result.tooLarge = true;
-            r->abort();
-        }
-    };
-    const auto readConnection
-        = QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), overCap);
-    const auto progressConnection
-        = QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), overCap);
+    const auto capConnection = QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(),
+        [r = reply.get(), max = limits.maxBodyBytes, &result] {
+            if (!result.tooLarge && r->bytesAvailable() > max) {
+                result.tooLarge = true;
+                r->abort();
+            }
+        });
     co_await qCoro(reply.get()).waitForFinished();
-    QObject::disconnect(readConnection);
-    QObject::disconnect(progressConnection);
+    QObject::disconnect(capConnection);
 
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.error = reply->error();

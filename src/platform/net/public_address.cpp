@@ -83,4 +83,10 @@ bool isPublic(const QHostAddress &address)
     }
 }
 
+bool isLoopbackHttp(const QUrl &url)
+{
+    return url.scheme() == QLatin1StringView("http")
+        && (url.host() == QLatin1StringView("localhost") || QHostAddress(url.host()).isLoopback());
+}
+
 } // namespace PublicAddress

@@ -5,6 +5,7 @@
 // cloud machine's metadata service.
 
 #include <QHostAddress>
+#include <QUrl>
 
 namespace PublicAddress {
 
@@ -14,5 +15,9 @@ namespace PublicAddress {
 // (192.0.0/24), documentation and benchmarking, multicast, reserved and broadcast (224/3), and
 // IPv6 forms that carry an IPv4 address (mapped, NAT64, 6to4) when that address is not public.
 bool isPublic(const QHostAddress &address);
+
+// Whether the address is plain http to this machine ("localhost" or a loopback address): where
+// tests and tools run stand-ins of hosted services, which alone may go without https.
+bool isLoopbackHttp(const QUrl &url);
 
 } // namespace PublicAddress
