@@ -9,11 +9,13 @@
 #include "providers/icon_cache.h"
 #include "view/shell/app_shell.h"
 #include "view/shell/frame_trace.h"
+#include "view/shell/window_state.h"
 
 #include <QCoroTask>
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
@@ -43,8 +45,14 @@ QCoro::Task<> startUp(QQmlApplicationEngine *engine, SecretClipboard *clipboard,
             std::make_shared<const IconCache>(
                 IconCache::Options {QDir(AppPaths::cacheDir()).filePath(QStringLiteral("icons"))})});
     engine->load(AppShell::mainQml());
-    if (engine->rootObjects().isEmpty())
+    auto *window = engine->rootObjects().isEmpty()
+        ? nullptr
+        : qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+    if (!window) {
         failStartUp(QStringLiteral("the user interface could not be loaded"));
+        co_return;
+    }
+    new WindowState(window, AppPaths::windowStateFile(), window); // the window's size and place
 }
 
 } // namespace

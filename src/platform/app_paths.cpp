@@ -33,6 +33,12 @@ QString configDir()
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
 }
 
+QString windowStateFile()
+{
+    const bool dataDirGiven = !qEnvironmentVariable("QUILLBOX_DATA_DIR").isEmpty();
+    return QDir(dataDirGiven ? dataDir() : configDir()).filePath(QStringLiteral("window.ini"));
+}
+
 std::optional<QString> ensurePrivateDir(const QString &path)
 {
     const QFileInfo info(path);

@@ -21,6 +21,10 @@ QString cacheDir();
 // where deployment.json is looked for.
 QString configDir();
 
+// Where the window's size, position and maximised state are kept between runs: "window.ini" in
+// the configuration folder, or in the data folder when $QUILLBOX_DATA_DIR is set.
+QString windowStateFile();
+
 // Creates the folder (and its parents) when missing, readable by the user alone. An existing
 // folder must belong to the user; one that others may write to is made the user's alone.
 // Returns the reason on failure, naming the folder.

@@ -5,6 +5,7 @@
 #include "platform/devlog.h"
 #include "services/google_signin_desktop.h"
 
+#include <QCoroTimer>
 #include <QFile>
 #include <QHostInfo>
 #include <QHttpServer>
@@ -245,10 +246,23 @@ QCoro::Task<bool> LocalServer::initializeLocalServer(Navigate context)
     // Our own listening socket, so that a taken port gives a real error text.
     const QHostInfo lookup = QHostInfo::fromName(QStringLiteral("127.0.0.1"));
     auto *tcp = new GuardedListener(m_limits, server.get());
-    if (lookup.addresses().isEmpty() || !tcp->listen(lookup.addresses().first(), kPort)) {
-        qCWarning(lcDev).noquote() << QStringLiteral("error: ")
-                + (lookup.addresses().isEmpty() ? lookup.errorString() : tcp->errorString());
+    if (lookup.addresses().isEmpty()) {
+        qCWarning(lcDev).noquote() << QStringLiteral("error: ") + lookup.errorString();
         co_return false;
+    }
+    // A screen that replaces another may start while the one it replaces still holds the port
+    // for the moment of the transition: a taken port is tried again for a short while before it
+    // is reported.
+    const QPointer self(this);
+    const int generation = m_generation;
+    for (int attempt = 1; !tcp->listen(lookup.addresses().first(), kPort); ++attempt) {
+        if (tcp->serverError() != QAbstractSocket::AddressInUseError || attempt == kBindAttempts) {
+            qCWarning(lcDev).noquote() << QStringLiteral("error: ") + tcp->errorString();
+            co_return false;
+        }
+        co_await QCoro::sleepFor(kBindRetryInterval);
+        if (!self || generation != m_generation || m_server)
+            co_return false; // closed, or started by another call, while waiting
     }
     server->bind(tcp);
     m_server = std::move(server);
@@ -261,6 +275,7 @@ QCoro::Task<bool> LocalServer::initializeLocalServer(Navigate context)
 
 void LocalServer::closeServer()
 {
+    ++m_generation;
     m_context.reset();
     if (!m_server)
         return;

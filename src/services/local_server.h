@@ -35,6 +35,8 @@ class LocalServer : public QObject
     Q_OBJECT
 public:
     static constexpr quint16 kPort = 56584;
+    static constexpr int kBindAttempts = 10;
+    static constexpr std::chrono::milliseconds kBindRetryInterval {100};
 
     // The login screen's context: replaces the current route; false when it could not.
     using Navigate = std::function<bool(const QString &route)>;
@@ -43,8 +45,9 @@ public:
     explicit LocalServer(AuthClient &auth, QObject *parent = nullptr, LoopbackLimits limits = {});
     ~LocalServer() override;
 
-    // Starts listening unless already running (then the first context stays). False, with the
-    // cause in the developer log, when the port cannot be had.
+    // Starts listening unless already running (then the first context stays). A taken port is
+    // tried again kBindAttempts times, kBindRetryInterval apart. False, with the cause in the
+    // developer log, when the port cannot be had.
     QCoro::Task<bool> initializeLocalServer(Navigate context);
     // Stops accepting connections, if running; returns at once.
     void closeServer();
@@ -60,4 +63,6 @@ private:
     // The context of the running server. Its routes hold it weakly, so closing the server cuts
     // them off from a screen that is going away, even while an answer is still on its way.
     std::shared_ptr<const Navigate> m_context;
+    // Counts the closings, so that a start still waiting for the port gives up after one.
+    int m_generation = 0;
 };

@@ -34,6 +34,7 @@ ThemeData *AppTheme::lightThemeObject()
         .bottomNavUnselectedItem = QColor::fromRgba(0xFF757575),
         .errorText = QColor::fromRgba(0xFFC62828), // Material red 800: red 500 is too light here
         .hintText = QColor::fromRgba(0x99000000), // the text colour at 60%
+        .accentText = QColor::fromRgba(0xFF1565C0), // Material blue 800
     });
     return theme;
 }
@@ -50,6 +51,7 @@ ThemeData *AppTheme::darkThemeObject()
         .bottomNavUnselectedItem = QColor::fromRgba(0xFF757575),
         .errorText = QColor::fromRgba(0xFFF44336), // Material red 500
         .hintText = QColor::fromRgba(0x99FFFFFF),
+        .accentText = QColor::fromRgba(0xFFD1C4E9), // Material deep purple 100
     });
     return theme;
 }

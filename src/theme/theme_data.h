@@ -22,6 +22,9 @@ class ThemeData : public QObject
     // Texts that meet WCAG AA on the page: a field's message, and hints and quiet lines.
     Q_PROPERTY(QColor errorText READ errorText CONSTANT)
     Q_PROPERTY(QColor hintText READ hintText CONSTANT)
+    // Text buttons and links: a shade of the accent's hue that keeps AA on the page and on the
+    // style's dialog surfaces (the accent itself does not: 3.1:1 and 2.9:1).
+    Q_PROPERTY(QColor accentText READ accentText CONSTANT)
 public:
     struct Colors {
         bool dark = false;
@@ -33,6 +36,7 @@ public:
         QColor bottomNavUnselectedItem;
         QColor errorText;
         QColor hintText;
+        QColor accentText;
     };
 
     explicit ThemeData(const Colors &colors, QObject *parent = nullptr);
@@ -46,6 +50,7 @@ public:
     QColor bottomNavUnselectedItem() const { return m_colors.bottomNavUnselectedItem; }
     QColor errorText() const { return m_colors.errorText; }
     QColor hintText() const { return m_colors.hintText; }
+    QColor accentText() const { return m_colors.accentText; }
 
 private:
     Colors m_colors;

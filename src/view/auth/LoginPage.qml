@@ -7,7 +7,7 @@ import Quillbox.Theme
 
 // The login screen: e-mail and password, the reset dialog, the Google sign-in and the way to
 // sign up. Its state owns the loopback server for as long as the screen exists.
-Page {
+ScreenPage {
     id: page
     objectName: "loginPage"
 
@@ -20,10 +20,14 @@ Page {
     Component.onCompleted: form.start()
 
     ScrollView {
+        objectName: "scroller"
         anchors.fill: parent
         contentWidth: availableWidth
+        // The column's offset and a bottom margin count, so the last row scrolls fully into view.
+        contentHeight: column.y + column.implicitHeight + 24
 
         ColumnLayout {
+            id: column
             width: Math.min(parent.width - 48, 420)
             x: (parent.width - width) / 2
             y: Math.max(24, (page.height - implicitHeight) / 2)
@@ -125,11 +129,9 @@ Page {
                 onTrailingClicked: form.toggleObscurePassword()
             }
 
-            Button {
+            TextButton {
                 objectName: "forgotPasswordButton"
                 Layout.alignment: Qt.AlignRight
-                flat: true
-                    font.capitalization: Font.MixedCase
                 text: "Forgot Password?"
                 onClicked: {
                     form.openReset()
@@ -150,10 +152,8 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 0
                 Label { text: "Don't have an account?" }
-                Button {
+                TextButton {
                     objectName: "registerButton"
-                    flat: true
-                    font.capitalization: Font.MixedCase
                     text: "Register"
                     font.weight: 800
                     onClicked: page.StackView.view.pushNamed("/signup") // qmllint disable
@@ -168,6 +168,7 @@ Page {
         anchors.centerIn: parent
         width: Math.min(page.width - 48, 400)
         modal: true
+        Overlay.modal: Scrim {}
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         title: "Reset Password!"
 
@@ -183,20 +184,16 @@ Page {
         }
 
         footer: RowLayout {
-            Button {
+            TextButton {
                 objectName: "resetCancelButton"
                 Layout.margins: 8
-                flat: true
-                    font.capitalization: Font.MixedCase
                 text: "Cancel"
                 onClicked: resetDialog.close()
             }
             Item { Layout.fillWidth: true }
-            Button {
+            TextButton {
                 objectName: "resetConfirmButton"
                 Layout.margins: 8
-                flat: true
-                    font.capitalization: Font.MixedCase
                 text: "Confirm"
                 onClicked: form.confirmReset()
             }

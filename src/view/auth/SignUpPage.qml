@@ -6,7 +6,7 @@ import Quillbox
 import Quillbox.Theme
 
 // The sign-up screen: username, e-mail and password; on success "/home" alone.
-Page {
+ScreenPage {
     id: page
     objectName: "signUpPage"
 
@@ -17,10 +17,14 @@ Page {
     }
 
     ScrollView {
+        objectName: "scroller"
         anchors.fill: parent
         contentWidth: availableWidth
+        // The column's offset and a bottom margin count, so the last row scrolls fully into view.
+        contentHeight: column.y + column.implicitHeight + 24
 
         ColumnLayout {
+            id: column
             width: Math.min(parent.width - 48, 420)
             x: (parent.width - width) / 2
             y: Math.max(24, (page.height - implicitHeight) / 2)
@@ -97,10 +101,8 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 0
                 Label { text: "Already have an account?" }
-                Button {
+                TextButton {
                     objectName: "loginLink"
-                    flat: true
-                    font.capitalization: Font.MixedCase
                     text: "Login"
                     onClicked: page.StackView.view.pop()
                 }

@@ -48,12 +48,18 @@ ColumnLayout {
         rightPadding: String(field.trailingIcon).length > 0 ? 44 : 12
         topPadding: 12
         bottomPadding: 12
+        // A read-only field is filled and has a faint border: it shows a value, not a place to
+        // type (it still takes the focus, so that its text can be selected and copied).
         background: Rectangle {
+            objectName: "fieldBackground"
             implicitHeight: 48
             radius: field.cornerRadius
-            color: "transparent"
-            border.width: input.activeFocus ? 2 : 1
+            color: input.readOnly ? Qt.rgba(field.Material.foreground.r, field.Material.foreground.g,
+                                            field.Material.foreground.b, 0.06)
+                                  : "transparent"
+            border.width: input.activeFocus && !input.readOnly ? 2 : 1
             border.color: field.error.length > 0 ? field.Material.color(Material.Red)
+                        : input.readOnly ? field.Material.dividerColor
                         : input.activeFocus ? field.Material.accent : field.Material.hintTextColor
         }
 
@@ -88,5 +94,7 @@ ColumnLayout {
         color: AppTheme.current.errorText
         font.pixelSize: 12
         leftPadding: 4
+        Layout.fillWidth: true
+        wrapMode: Text.Wrap
     }
 }

@@ -14,6 +14,7 @@ Dialog {
     anchors.centerIn: parent
     width: Math.min(parent.width - 48, 400)
     modal: true
+    Overlay.modal: Scrim {}
     header: Label {
         text: "Are you sure want to delete password?"
         font.pixelSize: 18
@@ -24,12 +25,11 @@ Dialog {
         width: dialog.width
     }
     footer: RowLayout {
-        Button {
+        TextButton {
             objectName: "deleteCancelButton"
             Layout.margins: 12
+            outlined: true
             text: "Cancel"
-            font.capitalization: Font.MixedCase
-            flat: true
             onClicked: dialog.close()
         }
         Item { Layout.fillWidth: true }

@@ -16,6 +16,7 @@ Drawer {
     required property Item navigator
 
     width: Math.min(parent.width * 0.8, 340)
+    Overlay.modal: Scrim {}
     height: parent.height
 
     DrawerState {
@@ -31,6 +32,7 @@ Drawer {
 
         RowLayout {
             Layout.margins: 16
+            Layout.fillWidth: true
             spacing: 14
             Image {
                 Accessible.ignored: true
@@ -40,17 +42,23 @@ Drawer {
                 Layout.preferredHeight: 32
             }
             ColumnLayout {
+                Layout.fillWidth: true
                 spacing: 2
                 Label {
                     objectName: "profileName"
+                    Layout.fillWidth: true
                     text: drawer.home.profileName
                     font.pixelSize: 20
                     font.bold: true
                     color: AppTheme.current.titleMediumColor
+                    elide: Text.ElideRight
                 }
                 Label {
+                    objectName: "profileEmailInDrawer"
+                    Layout.fillWidth: true
                     text: drawer.home.profileEmail
                     font.pixelSize: 14
+                    elide: Text.ElideMiddle
                 }
             }
         }
@@ -62,8 +70,20 @@ Drawer {
             contentItem: ColumnLayout { // qmllint disable deferred-property-id
                 spacing: 2
                 RowLayout {
+                    Layout.fillWidth: true
                     spacing: 0
-                    Label { text: "Password Length: "; font.pixelSize: 20 }
+                    // In a narrow drawer the label gives way (down to 14 px) before the field and
+                    // its button would leave the drawer.
+                    Label {
+                        objectName: "lengthLabel"
+                        Layout.fillWidth: true
+                        Layout.maximumWidth: implicitWidth
+                        text: "Password Length: "
+                        font.pixelSize: 20
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 14
+                        elide: Text.ElideRight
+                    }
                     TextField {
                         id: lengthField
                         objectName: "lengthField"
@@ -98,8 +118,10 @@ Drawer {
                     }
                 }
                 Label {
+                    Layout.fillWidth: true
                     text: "Length of the auto generated password"
                     opacity: 0.7
+                    wrapMode: Text.Wrap
                 }
             }
         }

@@ -7,7 +7,7 @@ import Quillbox.Theme
 
 // The home route: the vault of the signed-in user. Its state (and so its vault state) lives
 // exactly as long as this visit of "/home".
-Page {
+ScreenPage {
     id: page
     objectName: "homePage"
 
@@ -56,116 +56,184 @@ Page {
         }
     }
 
-    Spinner {
-        objectName: "loadingSpinner"
-        anchors.centerIn: parent
-        visible: home.isLoading
-    }
+    // At desktop widths the window holds two panes: the list at a comfortable fixed width and,
+    // beside it, the selected entry. Narrower, the list takes the window and entries open in a
+    // dialog.
+    readonly property bool wide: width >= 900
 
-    Label {
-        id: emptyLabel
-        objectName: "emptyLabel"
-        anchors.centerIn: parent
-        visible: !home.isLoading && home.isEmpty
-        text: "No passwords yet!"
-        font.pixelSize: 16
-    }
+    Item {
+        id: listArea
+        objectName: "listArea"
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: page.wide ? 400 : parent.width
 
-    // A failed load also shows an empty list; this says the vault itself may not be empty.
-    Label {
-        objectName: "loadFailedLabel"
-        anchors.top: emptyLabel.bottom
-        anchors.topMargin: 8
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(implicitWidth, parent.width - 32)
-        visible: emptyLabel.visible && home.loadFailed
-        text: "Your passwords could not be loaded. Nothing was changed; try again later."
-        wrapMode: Text.Wrap
-        horizontalAlignment: Text.AlignHCenter
-        font.pixelSize: 13
-        color: AppTheme.current.hintText
-    }
+        Spinner {
+            objectName: "loadingSpinner"
+            anchors.centerIn: parent
+            visible: home.isLoading
+        }
 
-    ColumnLayout {
-        anchors.fill: parent
-        anchors.margins: 12
-        visible: !home.isLoading && !home.isEmpty
-        spacing: 8
+        Label {
+            id: emptyLabel
+            objectName: "emptyLabel"
+            anchors.centerIn: parent
+            visible: !home.isLoading && home.isEmpty
+            text: "No passwords yet!"
+            font.pixelSize: 16
+        }
 
-        TextField {
-            id: search
-            objectName: "searchField"
-            Layout.fillWidth: true
-            placeholderText: "Search"
-            placeholderTextColor: AppTheme.current.hintText
-            Accessible.name: "Search"
-            leftPadding: 44
-            onTextChanged: home.searchText = text
-            Keys.onDownPressed: {
-                if (list.count > 0) {
-                    list.forceActiveFocus()
-                    list.currentIndex = 0
+        // A failed load also shows an empty list; this says the vault itself may not be empty.
+        Label {
+            objectName: "loadFailedLabel"
+            anchors.top: emptyLabel.bottom
+            anchors.topMargin: 8
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(implicitWidth, parent.width - 32)
+            visible: emptyLabel.visible && home.loadFailed
+            text: "Your passwords could not be loaded. Nothing was changed; try again later."
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: 13
+            color: AppTheme.current.hintText
+        }
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 12
+            visible: !home.isLoading && !home.isEmpty
+            spacing: 8
+
+            TextField {
+                id: search
+                objectName: "searchField"
+                Layout.fillWidth: true
+                placeholderText: "Search"
+                placeholderTextColor: AppTheme.current.hintText
+                Accessible.name: "Search"
+                leftPadding: 44
+                onTextChanged: home.searchText = text
+                Keys.onDownPressed: {
+                    if (list.count > 0) {
+                        list.forceActiveFocus()
+                        list.currentIndex = 0
+                    }
+                }
+                background: Rectangle {
+                    implicitHeight: 44
+                    radius: height / 2
+                    color: "transparent"
+                    border.width: search.activeFocus ? 2 : 1
+                    border.color: search.activeFocus ? page.Material.accent : page.Material.hintTextColor
+                }
+                Image {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 22; height: 22
+                    source: "qrc:/Quillbox/icons/search.svg"
+                    sourceSize.width: 44; sourceSize.height: 44
+                    Accessible.ignored: true
                 }
             }
-            background: Rectangle {
-                implicitHeight: 44
-                radius: height / 2
-                color: "transparent"
-                border.width: search.activeFocus ? 2 : 1
-                border.color: search.activeFocus ? page.Material.accent : page.Material.hintTextColor
-            }
-            Image {
-                anchors.left: parent.left
-                anchors.leftMargin: 14
-                anchors.verticalCenter: parent.verticalCenter
-                width: 22; height: 22
-                source: "qrc:/Quillbox/icons/search.svg"
-                sourceSize.width: 44; sourceSize.height: 44
-                Accessible.ignored: true
+
+            ListView {
+                id: list
+                objectName: "passwordList"
+                // Arrows move through the rows, Enter opens the selected one, Up from the first row
+                // goes back to the search.
+                keyNavigationEnabled: true
+                currentIndex: -1
+                highlightMoveDuration: 0
+                highlight: Rectangle { color: page.Material.listHighlightColor } // qmllint disable unqualified
+                readonly property bool hasSelection: currentIndex >= 0 && currentIndex < count
+                // In the wide window the selection drives the pane.
+                onCurrentIndexChanged: {
+                    if (page.wide && hasSelection && home.openEntry(currentIndex, entryState))
+                        entryPane.showing = true
+                }
+                Keys.onReturnPressed: if (hasSelection) page.openEntry(currentIndex)
+                Keys.onEnterPressed: if (hasSelection) page.openEntry(currentIndex)
+                // A new set of rows (a change of the vault) drops the selection.
+                Connections {
+                    target: home.entries
+                    function onModelReset() { list.currentIndex = -1 }
+                }
+                Keys.onUpPressed: event => {
+                    if (currentIndex <= 0) {
+                        search.forceActiveFocus()
+                    } else {
+                        event.accepted = false
+                    }
+                }
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                model: home.entries
+                reuseItems: true
+                ScrollIndicator.vertical: ScrollIndicator {}
+                delegate: PasswordRow {
+                    id: row
+                    onClicked: page.openEntry(row.index) // qmllint disable unqualified
+                    onPressAndHold: page.showEntryMenu(row, row.pressX, row.pressY) // qmllint disable unqualified
+                }
             }
         }
 
-        ListView {
-            id: list
-            objectName: "passwordList"
-            // Arrows move through the rows, Enter opens the selected one, Up from the first row
-            // goes back to the search.
-            keyNavigationEnabled: true
-            currentIndex: -1
-            highlightMoveDuration: 0
-            highlight: Rectangle { color: page.Material.listHighlightColor } // qmllint disable unqualified
-            readonly property bool hasSelection: currentIndex >= 0 && currentIndex < count
-            Keys.onReturnPressed: if (hasSelection) page.openEntry(currentIndex)
-            Keys.onEnterPressed: if (hasSelection) page.openEntry(currentIndex)
-            // A new set of rows (a change of the vault) drops the selection.
-            Connections {
-                target: home.entries
-                function onModelReset() { list.currentIndex = -1 }
-            }
-            Keys.onUpPressed: event => {
-                if (currentIndex <= 0) {
-                    search.forceActiveFocus()
-                } else {
-                    event.accepted = false
-                }
-            }
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            clip: true
-            model: home.entries
-            reuseItems: true
-            ScrollIndicator.vertical: ScrollIndicator {}
-            delegate: PasswordRow {
-                id: row
-                onClicked: page.openEntry(row.index) // qmllint disable unqualified
-                onPressAndHold: page.showEntryMenu(row, row.pressX, row.pressY) // qmllint disable unqualified
-            }
+        RoundButton {
+            objectName: "addButton"
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 20
+            width: 56; height: 56
+            highlighted: true
+            icon.source: "qrc:/Quillbox/icons/plus.svg"
+            icon.color: page.Material.primaryHighlightedTextColor
+            Accessible.name: "Add password"
+            ToolTip.text: "Add password"
+            ToolTip.visible: hovered
+            onClicked: page.openNew()
         }
+    }
+
+    Rectangle {
+        visible: page.wide
+        anchors.left: listArea.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: 1
+        color: page.Material.dividerColor
+    }
+
+    EntryPane {
+        id: entryPane
+        anchors.left: listArea.right
+        anchors.leftMargin: 1
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        visible: page.wide
+        home: home
+        form: entryState
+        onCancelled: page.closeEntry()
     }
 
     function openNew() {
-        entryForm.form.openNew()
-        entryForm.open()
+        entryState.openNew()
+        page.showEntry()
+    }
+
+    function showEntry() {
+        if (page.wide)
+            entryPane.showing = true
+        else
+            entryForm.open()
+    }
+
+    function closeEntry() {
+        entryPane.showing = false
+        entryForm.close()
     }
 
     // Keyboard. Escape also closes the topmost dialog (their own close policy).
@@ -175,14 +243,30 @@ Page {
         list: list
         hasSelection: list.hasSelection
         dialogOpen: entryForm.visible || deleteDialog.visible || entryMenu.visible || drawer.visible
-        editing: entryForm.visible || deleteDialog.visible
+        editing: entryForm.visible || deleteDialog.visible || (page.wide && entryPane.showing && entryState.isEditing)
         onNewEntryRequested: page.openNew()
         onLogoutRequested: drawer.logout()
     }
 
     function openEntry(row) {
-        if (home.openEntry(row, entryForm.form))
-            entryForm.open()
+        if (page.wide) {
+            list.forceActiveFocus()
+            if (list.currentIndex !== row) {
+                list.currentIndex = row // which shows it
+                return
+            }
+        }
+        if (home.openEntry(row, entryState))
+            page.showEntry()
+    }
+
+    // The shown entry deleted: the pane lets it go.
+    Connections {
+        target: home
+        function onDeleteFinished() {
+            if (deleteDialog.entryId === entryState.entryId)
+                entryPane.showing = false
+        }
     }
 
     // The entry menu of a row, its top-left corner at the press, moved inside the window when
@@ -213,12 +297,8 @@ Page {
         MenuItem {
             objectName: "deleteItem"
             text: "Delete"
-            contentItem: Label {
-                text: "Delete"
-                color: AppTheme.current.errorText
-                leftPadding: 16
-                verticalAlignment: Text.AlignVCenter
-            }
+            // The item's own label, in the error colour: same indent as "View".
+            Material.foreground: AppTheme.current.errorText
             onTriggered: {
                 home.logEntryAction("Delete Password", entryMenu.row)
                 deleteDialog.entryId = home.entryIdAt(entryMenu.row)
@@ -232,25 +312,35 @@ Page {
         home: home
     }
 
-    RoundButton {
-        objectName: "addButton"
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.margins: 20
-        width: 56; height: 56
-        highlighted: true
-        icon.source: "qrc:/Quillbox/icons/plus.svg"
-        icon.color: page.Material.primaryHighlightedTextColor
-        Accessible.name: "Add password"
-        ToolTip.text: "Add password"
-        ToolTip.visible: hovered
-        onClicked: page.openNew()
+    // The entry being viewed, edited or added: shown by the pane when the window is wide, by
+    // the dialog otherwise.
+    PasswordFormState {
+        id: entryState
+        services: AppServices
+        onSaveRequested: home.save(entryState)
+        onCloseRequested: page.closeEntry()
     }
 
     PasswordForm {
         id: entryForm
         home: home
+        form: entryState
     }
+
+    // A narrowed window moves an entry being edited from the pane into the dialog; a widened one
+    // moves the dialog's entry into the pane.
+    onWideChanged: {
+        if (!wide && entryPane.showing) {
+            entryPane.showing = false
+            if (entryState.isEditing)
+                entryForm.open()
+        } else if (wide && entryForm.visible) {
+            entryForm.close()
+            entryPane.showing = true
+        }
+    }
+
+
 
     DrawerView {
         id: drawer

@@ -51,6 +51,11 @@ QCoro::Task<> DrawerState::save(qint64 length)
 
 void DrawerState::logout()
 {
+    // One logout at a time: a second one (a double tap, Ctrl+L twice) would build a second login
+    // screen beside the first, and its sign-in server would find the port still taken.
+    if (m_loggingOut)
+        return;
+    m_loggingOut = true;
     signOut();
 }
 

@@ -46,4 +46,5 @@ private:
     QString m_lengthText;
     bool m_isEditingLength = false;
     bool m_lengthInvalid = false;
+    bool m_loggingOut = false;
 };

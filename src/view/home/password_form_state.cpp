@@ -40,6 +40,7 @@ void PasswordFormState::openNew()
     m_passwordError.clear();
     Q_EMIT textsChanged();
     Q_EMIT messagesChanged();
+    forgetCopy();
     setMode(true, true);
 }
 
@@ -56,6 +57,7 @@ void PasswordFormState::openExisting(const QString &id, const QString &site, con
     m_passwordError.clear();
     Q_EMIT textsChanged();
     Q_EMIT messagesChanged();
+    forgetCopy();
     setMode(false, false);
 }
 
@@ -90,13 +92,32 @@ void PasswordFormState::copyUsername() const
         qCInfo(lcDev).noquote() << QStringLiteral("Copied: ") + m_username;
 }
 
-void PasswordFormState::copyPassword() const
+void PasswordFormState::copyPassword()
 {
     qCInfo(lcDev) << "Copy Password"; // never the password itself
     app().clipboard().copySecret(m_password);
+    m_passwordCopied = true;
+    Q_EMIT clipboardChanged();
+}
+
+void PasswordFormState::setPassword(const QString &password)
+{
+    if (password == m_password)
+        return;
+    m_password = password;
+    Q_EMIT textsChanged();
+    forgetCopy();
+}
+
+void PasswordFormState::forgetCopy()
+{
+    if (!m_passwordCopied)
+        return;
+    m_passwordCopied = false;
+    Q_EMIT clipboardChanged();
 }
 
 int PasswordFormState::clipboardClearsIn() const
 {
-    return services() ? app().clipboard().secondsLeft() : 0;
+    return services() && m_passwordCopied ? app().clipboard().secondsLeft() : 0;
 }

@@ -15,7 +15,7 @@ class PasswordFormState : public ScreenState
     QML_ELEMENT
     Q_PROPERTY(QString site MEMBER m_site NOTIFY textsChanged)
     Q_PROPERTY(QString username MEMBER m_username NOTIFY textsChanged)
-    Q_PROPERTY(QString password MEMBER m_password NOTIFY textsChanged)
+    Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY textsChanged)
     Q_PROPERTY(QString note MEMBER m_note NOTIFY textsChanged)
     Q_PROPERTY(QString entryId READ entryId NOTIFY modeChanged)
     Q_PROPERTY(QString siteError READ siteError NOTIFY messagesChanged)
@@ -25,7 +25,8 @@ class PasswordFormState : public ScreenState
     Q_PROPERTY(bool isEditing READ isEditing NOTIFY modeChanged)
     Q_PROPERTY(QString title READ title NOTIFY modeChanged)
     Q_PROPERTY(QString endButtonText READ endButtonText NOTIFY modeChanged)
-    // Seconds until a password copied from here leaves the clipboard; 0 when none is waiting.
+    // Seconds until the password copied from here leaves the clipboard; 0 when none is waiting,
+    // or when the field no longer holds what was copied (another entry, or an edit).
     Q_PROPERTY(int clipboardClearsIn READ clipboardClearsIn NOTIFY clipboardChanged)
 public:
     explicit PasswordFormState(QObject *parent = nullptr);
@@ -41,6 +42,7 @@ public:
     QString site() const { return m_site; }
     QString username() const { return m_username; }
     QString password() const { return m_password; }
+    void setPassword(const QString &password);
     QString note() const { return m_note; }
 
     // A new entry: empty fields, add mode.
@@ -55,7 +57,7 @@ public:
     // view mode; a failed save changes nothing.
     Q_INVOKABLE void saveFinished(bool saved);
     Q_INVOKABLE void copyUsername() const;
-    Q_INVOKABLE void copyPassword() const;
+    Q_INVOKABLE void copyPassword();
 
     int clipboardClearsIn() const;
 
@@ -70,6 +72,7 @@ Q_SIGNALS:
 private:
     void servicesReady() override;
     void setMode(bool isNew, bool isEditing);
+    void forgetCopy();
 
     QString m_entryId;
     QString m_site;
@@ -81,4 +84,5 @@ private:
     QString m_passwordError;
     bool m_isNew = true;
     bool m_isEditing = true;
+    bool m_passwordCopied = false; // the field still holds the password it copied
 };

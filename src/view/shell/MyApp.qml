@@ -22,12 +22,12 @@ ApplicationWindow {
     minimumWidth: 320
     minimumHeight: 480
     visible: true
+    color: pageBackground
     locale: Qt.locale("en_US") // qmllint disable type
 
     Material.theme: theme.dark ? Material.Dark : Material.Light
     Material.primary: headingBarBackground
     Material.accent: theme.primary
-    Material.background: pageBackground
 
     Component { id: checkUserRoute; CheckUser {} }
     Component { id: loginRoute; LoginPage {} }

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Quillbox
 
 // A page with no heading bar whose only content is a centred spinner.
-Page {
+ScreenPage {
     Spinner {
         objectName: "waitingSpinner"
         anchors.centerIn: parent

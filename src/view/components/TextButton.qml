@@ -1,0 +1,24 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Quillbox.Theme
+
+// A text button: flat, in the accent's hue, so that it reads as something to press and not as a
+// label. `outlined` draws the thin border of a secondary action beside a filled one.
+Button {
+    id: button
+    property bool outlined: false
+
+    flat: true
+    font.capitalization: Font.MixedCase
+    Material.foreground: AppTheme.current.accentText
+
+    // The style's own background (with its ripple) takes the border.
+    Component.onCompleted: {
+        if (!outlined || !background)
+            return
+        background.border.width = 1
+        background.border.color = Qt.binding(() => button.Material.hintTextColor)
+        background.radius = 4
+    }
+}

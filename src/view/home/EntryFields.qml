@@ -1,0 +1,89 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillbox
+
+// The four fields of an entry and the clipboard note, on a PasswordFormState: the same in the
+// narrow window's dialog and in the wide window's pane.
+ColumnLayout {
+    id: fields
+
+    required property PasswordFormState form
+    required property HomeState home
+
+    spacing: 10
+
+    // Keyboard: generate a password, save. Here rather than on the page, which a modal dialog
+    // blocks: only the fields being shown (the dialog's or the pane's) take the keys.
+    Shortcut {
+        sequence: "Ctrl+G"
+        enabled: fields.visible && fields.form.isEditing
+        onActivated: fields.form.password = fields.home.generatePassword()
+    }
+    Shortcut {
+        sequences: [StandardKey.Save] // qmllint disable unqualified
+        enabled: fields.visible && fields.form.isEditing
+        onActivated: fields.form.endButton()
+    }
+
+    FormField {
+        objectName: "siteField"
+        Layout.fillWidth: true
+        hint: "Enter site/app"
+        icon: "qrc:/Quillbox/icons/globe.svg"
+        input.readOnly: !fields.form.isEditing
+        error: fields.form.siteError
+        text: fields.form.site
+        onEdited: text => fields.form.site = text
+    }
+    FormField {
+        objectName: "usernameField"
+        Layout.fillWidth: true
+        hint: "Enter username/email"
+        icon: "qrc:/Quillbox/icons/person.svg"
+        input.readOnly: !fields.form.isEditing
+        trailingIcon: fields.form.username.length > 0 ? "qrc:/Quillbox/icons/copy.svg" : ""
+        trailingName: "Copy username"
+        onTrailingClicked: fields.form.copyUsername()
+        error: fields.form.usernameError
+        text: fields.form.username
+        onEdited: text => fields.form.username = text
+    }
+    FormField {
+        objectName: "passwordField"
+        Layout.fillWidth: true
+        hint: "Enter password"
+        icon: "qrc:/Quillbox/icons/lock.svg"
+        input.readOnly: !fields.form.isEditing
+        trailingIcon: fields.form.password.length > 0 ? "qrc:/Quillbox/icons/copy.svg"
+                    : fields.form.isEditing ? "qrc:/Quillbox/icons/refresh.svg" : ""
+        trailingName: fields.form.password.length > 0 ? "Copy password" : "Generate a password"
+        onTrailingClicked: {
+            if (fields.form.password.length > 0)
+                fields.form.copyPassword()
+            else
+                fields.form.password = fields.home.generatePassword()
+        }
+        error: fields.form.passwordError
+        text: fields.form.password
+        onEdited: text => fields.form.password = text
+    }
+    Label {
+        // A copied password leaves the clipboard on its own; this says when.
+        objectName: "clipboardNote"
+        Layout.fillWidth: true
+        visible: fields.form.clipboardClearsIn > 0
+        text: "Copied. The clipboard clears in " + fields.form.clipboardClearsIn + " s."
+        wrapMode: Text.Wrap
+        font.pixelSize: 12
+        opacity: 0.7
+    }
+    FormField {
+        objectName: "noteField"
+        Layout.fillWidth: true
+        hint: "Enter note (optional)"
+        input.readOnly: !fields.form.isEditing
+        text: fields.form.note
+        onEdited: text => fields.form.note = text
+    }
+}
