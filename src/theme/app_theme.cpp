@@ -49,7 +49,8 @@ ThemeData *AppTheme::darkThemeObject()
         .titleMediumColor = QColor::fromRgba(0xFFFFFFFF),
         .bottomNavSelectedItem = QColor::fromRgba(0xFFEEEEEE),
         .bottomNavUnselectedItem = QColor::fromRgba(0xFF757575),
-        .errorText = QColor::fromRgba(0xFFF44336), // Material red 500
+        .errorText = QColor::fromRgba(
+            0xFFFFB4AB), // the dark error tone of Material 3: red 500 fails AA on menus and dialogs
         .hintText = QColor::fromRgba(0x99FFFFFF),
         .accentText = QColor::fromRgba(0xFFD1C4E9), // Material deep purple 100
     });

@@ -44,6 +44,8 @@ ColumnLayout {
         Accessible.description: field.error
         echoMode: field.secret ? TextInput.Password : TextInput.Normal
         onTextEdited: field.edited(text)
+        // A text set from outside (an entry opened) shows from its start, not scrolled to its end.
+        onTextChanged: if (!activeFocus) cursorPosition = 0
         leftPadding: String(field.icon).length > 0 ? 44 : 12
         rightPadding: String(field.trailingIcon).length > 0 ? 44 : 12
         topPadding: 12

@@ -150,7 +150,7 @@ ScreenPage {
                 readonly property bool hasSelection: currentIndex >= 0 && currentIndex < count
                 // In the wide window the selection drives the pane.
                 onCurrentIndexChanged: {
-                    if (page.wide && hasSelection && home.openEntry(currentIndex, entryState))
+                    if (page.wide && currentIndex >= 0 && home.openEntry(currentIndex, entryState))
                         entryPane.showing = true
                 }
                 Keys.onReturnPressed: if (hasSelection) page.openEntry(currentIndex)
@@ -220,6 +220,8 @@ ScreenPage {
     }
 
     function openNew() {
+        if (page.wide)
+            list.currentIndex = -1 // the pane no longer shows the selected entry
         entryState.openNew()
         page.showEntry()
     }

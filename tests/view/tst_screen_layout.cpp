@@ -1,0 +1,418 @@
+// Every screen, dialog, menu and drawer of the real window, at the smallest window and at a
+// maximised desktop one, in both themes, as a user sees them:
+// - geometry: no control or text lies outside its container (the window, its popup, or the
+//   scrollable content it belongs to), and no text is cut off without an ellipsis;
+// - contrast: the colours of the rendered pixels of every text meet WCAG 2.1 AA against what
+//   is drawn behind it (4.5:1, or 3:1 for large text and for text on the themes' fixed primary
+//   colour, white on #2196f3 being 3.1:1).
+
+#include "app/default_app.h"
+#include "app/sync_wait.h"
+#include "platform/crypto/secure_random.h"
+#include "services/db_service.h"
+#include "support/scene.h"
+#include "support/sign_in_port.h"
+#include "support/test_main.h"
+#include "view/home/home_state.h"
+#include "view/shell/app_shell.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+#include <map>
+
+using namespace Scene;
+
+namespace {
+
+double luminance(QRgb rgb)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+QString describe(const QQuickItem *item)
+{
+    QString path;
+    for (const QQuickItem *at = item; at; at = at->parentItem()) {
+        if (!at->objectName().isEmpty()) {
+            path = at->objectName() + (path.isEmpty() ? QString() : u"/"_qs + path);
+            if (path.count(u'/') >= 2)
+                break;
+        }
+    }
+    const QVariant text = item->property("text");
+    return QStringLiteral("%1 %2 \"%3\"")
+        .arg(QString::fromLatin1(item->metaObject()->className()), path, text.toString().left(40));
+}
+
+bool isText(const QQuickItem *item)
+{
+    return item->inherits("QQuickText");
+}
+bool isPopupItem(const QQuickItem *item)
+{
+    return item->inherits("QQuickPopupItem");
+}
+bool isFlickableContent(const QQuickItem *item)
+{
+    return item->parentItem() && item->parentItem()->inherits("QQuickFlickable")
+        && item->parentItem()->property("contentItem").value<QQuickItem *>() == item;
+}
+
+// Whether the item and every item above it are shown (a delegate kept for reuse is not).
+bool shown(const QQuickItem *item)
+{
+    for (const QQuickItem *at = item; at; at = at->parentItem())
+        if (!at->isVisible() || at->opacity() <= 0.01)
+            return false;
+    return true;
+}
+
+} // namespace
+
+class TestScreenLayout : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_uid;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+    QQuickItem *m_navigator = nullptr;
+
+    QQuickItem *page() const { return m_navigator->property("currentItem").value<QQuickItem *>(); }
+
+    QObject *object(const char *name) const
+    {
+        return page() ? page()->findChild<QObject *>(QString::fromLatin1(name)) : nullptr;
+    }
+
+    void settle()
+    {
+        // The pointer rests away from what it pressed: a hovered control's tint is a passing
+        // state, and its text is measured on its resting background.
+        QTest::mouseMove(m_window, QPoint(1, m_window->height() - 2));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_navigator->property("busy").toBool(), 10000);
+        QTest::qWait(350); // popups open and close, and tints fade, with a short animation
+    }
+
+    void go(const char *route)
+    {
+        QMetaObject::invokeMethod(m_navigator, "replaceNamed", Q_ARG(QVariant, QString::fromLatin1(route)));
+        QTRY_VERIFY(page() && page()->objectName() != u"checkUserPage"_qs);
+        settle();
+    }
+
+    void click(const char *name)
+    {
+        auto *item = qobject_cast<QQuickItem *>(object(name));
+        QVERIFY2(item, name);
+        Scene::click(m_window, item);
+        settle();
+    }
+
+    void open(const char *name)
+    {
+        QObject *popup = object(name);
+        QVERIFY2(popup, name);
+        QMetaObject::invokeMethod(popup, "open");
+        QTRY_VERIFY(popup->property("opened").toBool());
+        settle();
+    }
+
+    void openEntry(int row)
+    {
+        auto *home = page()->findChild<HomeState *>();
+        QVERIFY(home);
+        QTRY_VERIFY(home->property("isLoading").toBool() == false);
+        QMetaObject::invokeMethod(page(), "openEntry", Q_ARG(QVariant, row));
+        settle();
+    }
+
+    // The open popups' items, topmost last; none when no popup is open.
+    QList<QQuickItem *> openPopups() const
+    {
+        QList<QQuickItem *> popups;
+        const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (isPopupItem(item) && shown(item))
+                popups << item;
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(m_window->contentItem());
+        return popups;
+    }
+
+    // The items to check: texts and controls, shown and with a size.
+    QList<QQuickItem *> checkedItems(QQuickItem *root) const
+    {
+        QList<QQuickItem *> items;
+        const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (!item->isVisible() || item->opacity() <= 0.01)
+                return;
+            if (item != root && item->width() > 0 && item->height() > 0
+                && (isText(item) || item->inherits("QQuickControl")))
+                items << item;
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(root);
+        return items;
+    }
+
+    // Where an item must stay, in its own coordinates' parent chain: the content of the
+    // scrollable view it is in, its popup, or the window.
+    std::pair<QQuickItem *, QRectF> container(const QQuickItem *item) const
+    {
+        for (QQuickItem *at = item->parentItem(); at; at = at->parentItem()) {
+            if (isFlickableContent(at)) {
+                QQuickItem *view = at->parentItem();
+                return {at,
+                    QRectF(0, 0, std::max(view->property("contentWidth").toReal(), view->width()),
+                        std::max(view->property("contentHeight").toReal(), view->height()))};
+            }
+            if (isPopupItem(at))
+                return {at, QRectF(0, 0, at->width(), at->height())};
+        }
+        return {m_window->contentItem(), QRectF(0, 0, m_window->width(), m_window->height())};
+    }
+
+    QStringList geometryFaults() const
+    {
+        QStringList faults;
+        QList<QQuickItem *> roots {m_window->contentItem()};
+        for (QQuickItem *item : checkedItems(m_window->contentItem())) {
+            if (!shown(item))
+                continue;
+            const auto [box, bounds] = container(item);
+            // A popup itself must stay in the window.
+            const QRectF rect = item->mapRectToItem(box, QRectF(0, 0, item->width(), item->height()));
+            if (!bounds.adjusted(-1, -1, 1, 1).contains(rect))
+                faults << QStringLiteral("%1 at %2,%3 %4x%5 is outside its container (%6x%7)")
+                              .arg(describe(item))
+                              .arg(rect.x())
+                              .arg(rect.y())
+                              .arg(rect.width())
+                              .arg(rect.height())
+                              .arg(bounds.width())
+                              .arg(bounds.height());
+            if (isText(item) && !item->property("text").toString().isEmpty()
+                && item->property("elide").toInt() == 0 && !item->inherits("QQuickPlaceholderText")) {
+                const bool cutWide = item->property("contentWidth").toReal() > item->width() + 1;
+                const bool cutHigh = item->property("contentHeight").toReal() > item->height() + 1
+                    && item->property("wrapMode").toInt() != 0;
+                if (cutWide || cutHigh)
+                    faults << QStringLiteral("%1 is cut off (%2 of %3 wide) without an ellipsis")
+                                  .arg(describe(item))
+                                  .arg(item->property("contentWidth").toReal())
+                                  .arg(item->width());
+            }
+        }
+        return faults;
+    }
+
+    // The part of an item that can be seen: inside every clipping item above it and the window.
+    QRectF visibleRect(const QQuickItem *item) const
+    {
+        QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        for (const QQuickItem *at = item->parentItem(); at; at = at->parentItem())
+            if (at->clip())
+                rect &= at->mapRectToScene(QRectF(0, 0, at->width(), at->height()));
+        return rect & QRectF(0, 0, m_window->width(), m_window->height());
+    }
+
+    QStringList contrastFaults(const QImage &image) const
+    {
+        QStringList faults;
+        // With a popup open, only its texts are meant to be read (a modal one dims the rest).
+        const QList<QQuickItem *> popups = openPopups();
+        QList<QQuickItem *> texts;
+        for (QQuickItem *item : checkedItems(popups.isEmpty() ? m_window->contentItem() : popups.last()))
+            if (isText(item) && shown(item) && !item->property("text").toString().trimmed().isEmpty())
+                texts << item;
+        const qreal scale = image.devicePixelRatio();
+        for (QQuickItem *text : std::as_const(texts)) {
+            const QRect area = QRectF(visibleRect(text).topLeft() * scale, visibleRect(text).size() * scale)
+                                   .toAlignedRect()
+                                   .intersected(image.rect());
+            if (area.width() < 4 || area.height() < 4)
+                continue;
+            // The background is the commonest colour of the text's box; the text is the pixel
+            // that differs most from it (the core of a stroke, where anti-aliasing has not
+            // blended the two).
+            std::map<QRgb, int> counts;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    ++counts[image.pixel(x, y) | 0xFF000000];
+            const QRgb background = std::max_element(counts.begin(), counts.end(), [](auto a, auto b) {
+                return a.second < b.second;
+            })->first;
+            double ratio = 1;
+            for (const auto &[colour, count] : counts)
+                ratio = std::max(ratio, contrast(colour, background));
+            const QFont font = text->property("font").value<QFont>();
+            const qreal px = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96 / 72;
+            const bool large = px >= 24 || (px >= 18.66 && font.weight() >= QFont::Bold);
+            const QString name = QColor(background).name();
+            // The themes' primary colours are fixed; white on them is held to 3:1.
+            const bool onPrimary = name == u"#2196f3"_qs || name == u"#673ab7"_qs;
+            const double needed = large || onPrimary ? 3.0 : 4.5;
+            if (ratio < needed)
+                faults << QStringLiteral("%1: %2:1 on %3, needs %4:1")
+                              .arg(describe(text))
+                              .arg(ratio, 0, 'f', 2)
+                              .arg(name)
+                              .arg(needed);
+        }
+        return faults;
+    }
+
+    void check(const QString &what)
+    {
+        const QStringList geometry = geometryFaults();
+        QImage image = m_window->grabWindow();
+        if (qEnvironmentVariableIsSet("QUILLBOX_LAYOUT_SHOTS"))
+            image.save(QStringLiteral("%1/%2 %3.png")
+                           .arg(qEnvironmentVariable("QUILLBOX_LAYOUT_SHOTS"), what,
+                               QString::fromLatin1(QTest::currentDataTag())));
+        const QStringList colours = contrastFaults(image);
+        for (const QString &fault : geometry + colours)
+            qWarning("%s: %s", qPrintable(what), qPrintable(fault));
+        QVERIFY2(geometry.isEmpty() && colours.isEmpty(), qPrintable(what));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        AppShell::prepareToolkit();
+        DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, m_dir.path())));
+        DefaultApp &app = *DefaultApp::current();
+        m_uid
+            = syncWait(app.auth().createUserWithEmailAndPassword(
+                           u"ada.augusta.king.lovelace@analytical-engine.example.org"_qs, u"long enough"_qs))
+                  .uid;
+        // Long texts wherever the user can make them long.
+        QVERIFY(syncWait(app.db().saveUserData(m_uid, u"Augusta Ada King, Countess of Lovelace"_qs,
+            u"ada.augusta.king.lovelace@analytical-engine.example.org"_qs)));
+        const std::pair<const char *, const char *> entries[] = {
+            {"ada", "bank.example"},
+            {"a.very.long.username.that.runs.on@some-mail-provider.example.com",
+                "a-rather-long-subdomain.of-a-site-with-a-long-name.example.co.uk"},
+            {"lovelace", "code.example"},
+        };
+        for (const auto &[user, site] : entries)
+            QVERIFY(syncWait(app.db().savePassword({SecureRandom::uuidV4(), m_uid, QString::fromLatin1(site),
+                QString::fromLatin1(user), u"pw"_qs, std::nullopt, u"a note"_qs})));
+    }
+
+    void cleanupTestCase() { DefaultApp::install(nullptr); }
+
+    void everyScreen_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        for (const QSize size : {QSize(320, 480), QSize(1280, 800)})
+            for (const bool dark : {false, true})
+                QTest::addRow("%dx%d %s", size.width(), size.height(), dark ? "dark" : "light")
+                    << size << dark;
+    }
+
+    void everyScreen()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        QVERIFY(SignInPort::waitUntilFree()); // the login screen's server
+        // Signed out first: the login and sign-up screens.
+        syncWait(DefaultApp::current()->authService().logout());
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        Scene::configureEngine(*m_engine);
+        qputenv("QUILLBOX_COLOR_SCHEME", dark ? "dark" : "light");
+        m_engine->load(AppShell::mainQml());
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_window->resize(size);
+        m_navigator = find(m_window, "navigator");
+        QTRY_COMPARE(page()->objectName(), u"loginPage"_qs);
+        settle();
+        QTRY_COMPARE(m_window->width(), size.width());
+
+        check(u"login"_qs);
+        click("loginButton");
+        check(u"login-errors"_qs);
+        click("forgotPasswordButton");
+        click("resetConfirmButton");
+        check(u"reset-dialog"_qs);
+        QMetaObject::invokeMethod(object("resetDialog"), "close");
+        settle();
+        go("/signup");
+        click("signUpButton");
+        check(u"signup-errors"_qs);
+
+        QCOMPARE(syncWait(DefaultApp::current()->authService().loginWithEmail(
+                     u"ada.augusta.king.lovelace@analytical-engine.example.org"_qs, u"long enough"_qs)),
+            AuthOutcome::LoginSuccessful);
+        go("/home");
+        auto *list = qobject_cast<QQuickItem *>(object("passwordList"));
+        QTRY_COMPARE(list->property("count").toInt(), 3);
+        settle();
+        check(u"home"_qs);
+
+        // A long press on a row: the entry menu.
+        QQuickItem *row = nullptr;
+        for (QQuickItem *child : list->property("contentItem").value<QQuickItem *>()->childItems())
+            if (child->isVisible() && child->property("index").toInt() == 1)
+                row = child;
+        QVERIFY(row);
+        QMetaObject::invokeMethod(page(), "showEntryMenu", Q_ARG(QVariant, QVariant::fromValue(row)),
+            Q_ARG(QVariant, 40), Q_ARG(QVariant, 20));
+        QTRY_VERIFY(object("entryMenu")->property("opened").toBool());
+        settle();
+        check(u"entry-menu"_qs);
+        QMetaObject::invokeMethod(object("entryMenu"), "close");
+        open("deleteDialog");
+        check(u"delete-confirmation"_qs);
+        QMetaObject::invokeMethod(object("deleteDialog"), "close");
+        settle();
+
+        openEntry(1); // the long one, in the dialog or in the pane
+        QVERIFY(size.width() >= 900 ? object("entryPane")->property("showing").toBool()
+                                    : object("passwordForm")->property("visible").toBool());
+        check(u"entry-view"_qs);
+        click(size.width() >= 900 ? "paneEndButton" : "formEndButton"); // Edit
+        check(u"entry-edit"_qs);
+        QMetaObject::invokeMethod(page(), "closeEntry");
+        settle();
+        click("addButton");
+        click(size.width() >= 900 ? "paneEndButton" : "formEndButton"); // Save, empty: the messages
+        check(u"entry-add-errors"_qs);
+        QMetaObject::invokeMethod(page(), "closeEntry");
+        settle();
+
+        click("drawerButton");
+        QTRY_VERIFY(object("drawer")->property("opened").toBool());
+        settle();
+        check(u"drawer"_qs);
+        click("lengthButton");
+        check(u"drawer-editing"_qs);
+
+        m_engine.reset();
+    }
+};
+
+QUILLBOX_TEST_MAIN(TestScreenLayout)
+#include "tst_screen_layout.moc"
