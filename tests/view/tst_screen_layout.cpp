@@ -94,6 +94,7 @@ class TestScreenLayout : public QObject
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow *m_window = nullptr;
     QQuickItem *m_navigator = nullptr;
+    QStringList m_faults; // the screens of this row that showed a fault
 
     QQuickItem *page() const { return m_navigator->property("currentItem").value<QQuickItem *>(); }
 
@@ -118,10 +119,25 @@ class TestScreenLayout : public QObject
         settle();
     }
 
+    // Scrolls the views an item is in so that the item shows, as a user would before tapping it.
+    static void scrollTo(QQuickItem *item)
+    {
+        for (QQuickItem *at = item->parentItem(); at; at = at->parentItem()) {
+            if (!isFlickableContent(at))
+                continue;
+            QQuickItem *view = at->parentItem();
+            const qreal top = item->mapToItem(at, QPointF(0, 0)).y();
+            const qreal most = std::max(0.0, view->property("contentHeight").toReal() - view->height());
+            view->setProperty("contentY", std::clamp(top - (view->height() - item->height()) / 2, 0.0, most));
+        }
+    }
+
     void click(const char *name)
     {
         auto *item = qobject_cast<QQuickItem *>(object(name));
         QVERIFY2(item, name);
+        scrollTo(item);
+        QTest::qWait(50);
         Scene::click(m_window, item);
         settle();
     }
@@ -282,6 +298,51 @@ class TestScreenLayout : public QObject
         return faults;
     }
 
+    // An open popup must stand out from what lies behind it: by its surface's colour, or by the
+    // shadow at its edge. (A menu with the page's own black surface lets its items float over
+    // the rows.)
+    QStringList surfaceFaults(const QImage &image) const
+    {
+        QStringList faults;
+        const qreal scale = image.devicePixelRatio();
+        for (QQuickItem *popup : openPopups()) {
+            const QRect inside = QRectF(
+                popup->mapRectToScene(QRectF(0, 0, popup->width(), popup->height())).topLeft() * scale,
+                popup->size() * scale)
+                                     .toAlignedRect()
+                                     .intersected(image.rect());
+            if (inside.width() < 8 || inside.height() < 8)
+                continue;
+            std::map<QRgb, int> counts;
+            for (int y = inside.top(); y <= inside.bottom(); y += 2)
+                for (int x = inside.left(); x <= inside.right(); x += 2)
+                    ++counts[image.pixel(x, y) | 0xFF000000];
+            const QRgb surface = std::max_element(counts.begin(), counts.end(), [](auto a, auto b) {
+                return a.second < b.second;
+            })->first;
+            // What lies just outside its bottom and its right edge: a shadow, a scrim or the page.
+            const auto commonest = [&](QRect strip) {
+                std::map<QRgb, int> seen;
+                strip = strip.intersected(image.rect());
+                for (int y = strip.top(); y <= strip.bottom(); ++y)
+                    for (int x = strip.left(); x <= strip.right(); ++x)
+                        ++seen[image.pixel(x, y) | 0xFF000000];
+                return seen.empty() ? surface
+                                    : std::max_element(seen.begin(), seen.end(), [](auto a, auto b) {
+                                          return a.second < b.second;
+                                      })->first;
+            };
+            const QRgb below = commonest(QRect(inside.left(), inside.bottom() + 2, inside.width(), 3));
+            const QRgb right = commonest(QRect(inside.right() + 2, inside.top(), 3, inside.height()));
+            const double strongest = std::max(contrast(surface, below), contrast(surface, right));
+            if (strongest < 1.2)
+                faults << QStringLiteral("%1: its surface %2 does not stand out (%3:1 at most at its edge)")
+                              .arg(describe(popup), QColor(surface).name())
+                              .arg(strongest, 0, 'f', 2);
+        }
+        return faults;
+    }
+
     void check(const QString &what)
     {
         const QStringList geometry = geometryFaults();
@@ -290,10 +351,11 @@ class TestScreenLayout : public QObject
             image.save(QStringLiteral("%1/%2 %3.png")
                            .arg(qEnvironmentVariable("QUILLBOX_LAYOUT_SHOTS"), what,
                                QString::fromLatin1(QTest::currentDataTag())));
-        const QStringList colours = contrastFaults(image);
-        for (const QString &fault : geometry + colours)
+        // Every screen is looked at, whatever an earlier one showed; the row fails at its end.
+        for (const QString &fault : geometry + contrastFaults(image) + surfaceFaults(image)) {
             qWarning("%s: %s", qPrintable(what), qPrintable(fault));
-        QVERIFY2(geometry.isEmpty() && colours.isEmpty(), qPrintable(what));
+            m_faults << what;
+        }
     }
 
 private Q_SLOTS:
@@ -336,6 +398,7 @@ private Q_SLOTS:
     {
         QFETCH(QSize, size);
         QFETCH(bool, dark);
+        m_faults.clear();
         QVERIFY(SignInPort::waitUntilFree()); // the login screen's server
         // Signed out first: the login and sign-up screens.
         syncWait(DefaultApp::current()->authService().logout());
@@ -411,6 +474,8 @@ private Q_SLOTS:
         check(u"drawer-editing"_qs);
 
         m_engine.reset();
+        m_faults.removeDuplicates();
+        QVERIFY2(m_faults.isEmpty(), qPrintable(m_faults.join(u", ")));
     }
 };
 
