@@ -11,6 +11,7 @@
 #include "support/fixture_http_server.h"
 #include "support/log_capture.h"
 #include "support/scene.h"
+#include "support/sign_in_port.h"
 #include "support/test_main.h"
 #include "view/home/home_state.h"
 #include "view/shell/app_shell.h"
@@ -305,9 +306,28 @@ private Q_SLOTS:
                                .arg(point.y())));
         };
         longPress(rowAt(1), QPointF(60, 20));
+        // "Delete" starts where "View" does.
+        const auto textStart = [this](const char *item) {
+            auto *label = home()
+                              ->findChild<QQuickItem *>(QString::fromLatin1(item))
+                              ->property("contentItem")
+                              .value<QQuickItem *>();
+            return label->mapToScene(QPointF(0, 0)).x() + label->property("leftPadding").toReal();
+        };
+        QCOMPARE(textStart("deleteItem"), textStart("viewItem"));
         click(m_window, home()->findChild<QQuickItem *>(u"deleteItem"_qs));
         QObject *confirm = home()->findChild<QObject *>(u"deleteDialog"_qs);
         QTRY_VERIFY(confirm->property("opened").toBool());
+        // "Cancel" is outlined beside the filled "Confirm".
+        QCOMPARE(home()
+                     ->findChild<QQuickItem *>(u"deleteCancelButton"_qs)
+                     ->property("background")
+                     .value<QQuickItem *>()
+                     ->property("border")
+                     .value<QObject *>()
+                     ->property("width")
+                     .toReal(),
+            1.0);
         QCOMPARE(confirm->property("entryId").toString(), u"bob-id"_qs);
         click(m_window, home()->findChild<QQuickItem *>(u"deleteConfirmButton"_qs));
         QTRY_VERIFY(!confirm->property("visible").toBool());
@@ -475,6 +495,108 @@ private Q_SLOTS:
         click(m_window, findIn(home(), "loginButton"));
         QTRY_COMPARE(home()->objectName(), u"homePage"_qs);
         QTRY_COMPARE(findIn(home(), "passwordList")->property("count").toInt(), 1); // loaded anew
+    }
+
+    // Logout twice (a double tap, Ctrl+L twice) builds one login screen, whose sign-in server
+    // gets the port: Google sign-in still works afterwards.
+    void logoutTwiceKeepsOneLoginScreen()
+    {
+        QVERIFY(SignInPort::waitUntilFree());
+        openHome();
+        QTRY_VERIFY(findIn(home(), "emptyLabel")->isVisible());
+        QTest::keyClick(m_window, Qt::Key_L, Qt::ControlModifier);
+        QTest::keyClick(m_window, Qt::Key_L, Qt::ControlModifier);
+        QTRY_COMPARE(home()->objectName(), u"loginPage"_qs);
+        QTRY_VERIFY(!find(m_window, "navigator")->property("busy").toBool());
+        QTest::qWait(300); // a second route change would have come by now
+        QCOMPARE(find(m_window, "navigator")->property("depth").toInt(), 1);
+        QCOMPARE(m_window->findChildren<QQuickItem *>(u"loginPage"_qs).size(), 1);
+        QTRY_VERIFY(!findIn(home(), "googleSpinner")->isVisible()); // its server is listening
+    }
+
+    // The clipboard note speaks of the password copied from the form: an edit of the field,
+    // or another entry, takes it away (the clipboard still clears on time).
+    void clipboardNoteFollowsTheField()
+    {
+        QQuickItem *list = homeWithOneEntry();
+        QVERIFY(list);
+        QObject *dialog = home()->findChild<QObject *>(u"passwordForm"_qs);
+        QMetaObject::invokeMethod(home(), "openEntry", Q_ARG(QVariant, 0));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        auto *note = dialog->findChild<QQuickItem *>(u"clipboardNote"_qs);
+        auto *form = dialog->property("form").value<QObject *>();
+        QMetaObject::invokeMethod(form, "copyPassword");
+        QTRY_VERIFY(note->isVisible());
+        QMetaObject::invokeMethod(form, "endButton"); // Edit
+        form->setProperty("password", u"changed"_qs);
+        QVERIFY(!note->isVisible());
+        QVERIFY(clipboard(*m_engine).secondsLeft() > 0);
+        QMetaObject::invokeMethod(form, "copyPassword");
+        QTRY_VERIFY(note->isVisible());
+        QMetaObject::invokeMethod(home(), "openEntry", Q_ARG(QVariant, 0)); // opened afresh
+        QVERIFY(!note->isVisible());
+    }
+
+    // View mode looks read-only: filled fields with a faint border; edit mode, outlined ones.
+    void viewModeLooksReadOnly()
+    {
+        QVERIFY(homeWithOneEntry());
+        QObject *dialog = home()->findChild<QObject *>(u"passwordForm"_qs);
+        QMetaObject::invokeMethod(home(), "openEntry", Q_ARG(QVariant, 0));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        auto *background = dialog->findChild<QQuickItem *>(u"siteField"_qs)
+                               ->findChild<QQuickItem *>(u"fieldBackground"_qs);
+        QVERIFY(background->property("color").value<QColor>().alpha() > 0);
+        click(m_window, dialog->findChild<QQuickItem *>(u"formEndButton"_qs)); // Edit
+        QCOMPARE(background->property("color").value<QColor>().alpha(), 0);
+    }
+
+    // A wide window shows the list and, beside it, the selected entry: the arrows drive the
+    // pane, Edit and Save work in place, and a narrowed window carries an edit into the dialog.
+    void wideWindowShowsTheEntryBeside()
+    {
+        for (const char *user : {"alice", "bob"})
+            QVERIFY(syncWait(DefaultApp::current()->db().savePassword({QString::fromLatin1(user) + u"-id"_qs,
+                m_uid, u"site.example"_qs, QString::fromLatin1(user), u"pw"_qs, std::nullopt, QString()})));
+        openHome();
+        m_window->resize(1280, 800);
+        QQuickItem *list = findIn(home(), "passwordList");
+        QTRY_COMPARE(list->property("count").toInt(), 2);
+        QTRY_VERIFY(list->isVisible());
+        QObject *pane = home()->findChild<QObject *>(u"entryPane"_qs);
+        QObject *dialog = home()->findChild<QObject *>(u"passwordForm"_qs);
+        auto *form = dialog->property("form").value<QObject *>();
+        QTRY_VERIFY(home()->property("wide").toBool());
+        QTRY_VERIFY(findIn(home(), "listArea")->width() < 600); // the list keeps its own width
+        QVERIFY(!pane->property("showing").toBool());
+
+        click(m_window, firstRow(list));
+        QTRY_VERIFY(pane->property("showing").toBool());
+        QVERIFY(!dialog->property("visible").toBool());
+        QCOMPARE(form->property("username").toString(), u"alice"_qs);
+        QTest::keyClick(m_window, Qt::Key_Down);
+        QCOMPARE(form->property("username").toString(), u"bob"_qs);
+
+        click(m_window, findIn(home(), "paneEndButton")); // Edit, in place
+        QVERIFY(form->property("isEditing").toBool());
+        auto *user = input(findIn(home(), "entryPane")->findChild<QQuickItem *>(u"usernameField"_qs));
+        user->setProperty("text", QString());
+        type(m_window, user, u"robert"_qs);
+        QTest::keyClick(m_window, Qt::Key_S, Qt::ControlModifier); // Save
+        QTRY_VERIFY(!form->property("isEditing").toBool());
+        QVERIFY(pane->property("showing").toBool());
+        QTRY_VERIFY([&] {
+            for (const ValueMap &entry : syncWait(DefaultApp::current()->db().getPasswords(m_uid)))
+                if (*entry.find(u"username"_qs) == Value(u"robert"_qs))
+                    return true;
+            return false;
+        }());
+
+        QMetaObject::invokeMethod(form, "endButton"); // Edit again, then a narrow window
+        m_window->resize(420, 760);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QVERIFY(form->property("isEditing").toBool());
+        QCOMPARE(form->property("username").toString(), u"robert"_qs);
     }
 
     // A write the store refuses: the form stays open with its texts (nothing is reported as

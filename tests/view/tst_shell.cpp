@@ -4,6 +4,7 @@
 #include "support/test_main.h"
 #include "theme/app_theme.h"
 #include "view/shell/app_shell.h"
+#include "view/shell/window_state.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -84,6 +85,36 @@ private Q_SLOTS:
         startShell();
         QCOMPARE(m_window->title(), u"Quillbox"_qs);
         QCOMPARE(m_window->property("locale").value<QLocale>().name(), u"en_US"_qs);
+    }
+
+    // The window comes back at the size it was left at, never under its minimum, and maximised
+    // when it was left so.
+    void windowStateIsKept()
+    {
+        const QString file = m_dataDir->filePath(u"config/window.ini"_qs);
+        startShell();
+        QVERIFY(m_window->minimumWidth() >= 320 && m_window->minimumHeight() >= 480);
+        {
+            WindowState state(m_window, file);
+            m_window->resize(700, 560);
+            QTRY_COMPARE(m_window->size(), QSize(700, 560));
+            m_window->close(); // writes it
+        }
+        QVERIFY(QFile::exists(file));
+        m_engine.reset();
+        startShell();
+        {
+            WindowState state(m_window, file);
+            QCOMPARE(m_window->size(), QSize(700, 560));
+            m_window->resize(100, 100); // a size the window refuses
+            m_window->setWindowStates(Qt::WindowMaximized);
+            state.save();
+        }
+        m_engine.reset();
+        startShell();
+        WindowState state(m_window, file);
+        QVERIFY(m_window->width() >= 320 && m_window->height() >= 480);
+        QVERIFY(m_window->windowStates() & Qt::WindowMaximized);
     }
 
     void gateRoutesByTheSignedInUser_data()
