@@ -39,7 +39,10 @@ struct Shot {
     // Then, on the shown page: "click:NAME" clicks the object NAME, "busy:NAME" shows NAME's
     // busy label; several separated by ";".
     const char *prepare;
+    QSize size {420, 760}; // the window's
 };
+
+const QSize kWide {1280, 800}; // a maximised desktop window: the list and the entry side by side
 
 const Shot kShots[] = {
     {"gate", "replace(null, Qt.resolvedUrl('qrc:/Quillbox/shell/WaitingPage.qml'))", ""},
@@ -64,6 +67,11 @@ const Shot kShots[] = {
     {"form-edit", "replaceNamed('/home')", "entry:0;click:formEndButton"},
     {"drawer", "replaceNamed('/home')", "click:drawerButton"},
     {"drawer-editing", "replaceNamed('/home')", "click:drawerButton;click:lengthButton"},
+    {"wide-home", "replaceNamed('/home')", "", kWide},
+    {"wide-entry", "replaceNamed('/home')", "select:1", kWide},
+    {"wide-entry-edit", "replaceNamed('/home')", "select:1;click:paneEndButton", kWide},
+    {"wide-add-errors", "replaceNamed('/home')", "click:addButton;click:paneEndButton", kWide},
+    {"wide-drawer", "replaceNamed('/home')", "click:drawerButton", kWide},
 };
 
 // Acts on the page's objects as the shot asks; answers what went wrong, if anything.
@@ -71,6 +79,12 @@ QString prepare(QObject *page, const char *steps)
 {
     for (const QString &step : QString::fromLatin1(steps).split(u';', Qt::SkipEmptyParts)) {
         const QString action = step.section(u':', 0, 0);
+        if (action == QLatin1StringView("select")) {
+            // A row tapped: in the wide window, its entry in the pane.
+            QMetaObject::invokeMethod(page, "openEntry", Q_ARG(QVariant, step.section(u':', 1).toInt()));
+            QTest::qWait(400);
+            continue;
+        }
         if (action == QLatin1StringView("entry")) {
             // The entry at a row, opened in the form as a tap does.
             auto *home = page->findChild<HomeState *>();
@@ -230,6 +244,10 @@ int main(int argc, char *argv[])
             if (name == "home")
                 syncWait(DefaultApp::current()->auth().signInWithEmailAndPassword(
                     QStringLiteral("ada@example.com"), QStringLiteral("correct horse battery")));
+            if (window->size() != shot.size) {
+                window->resize(shot.size);
+                QTest::qWaitFor([window, &shot] { return window->size() == shot.size; }, 2000);
+            }
             QQmlExpression show(engine.rootContext(), navigator, QString::fromLatin1(shot.show));
             show.evaluate();
             if (show.hasError())
