@@ -195,6 +195,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QPointF>("at"); // in fractions of the window
         QTest::newRow("the heading bar") << QPointF(0.9, 0.03);
+        QTest::newRow("the list below its rows") << QPointF(0.5, 0.6);
+        QTest::newRow("the margin beside the list") << QPointF(0.01, 0.5);
     }
 
     void tapOutsideTheSearchLeavesIt()

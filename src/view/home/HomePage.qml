@@ -173,6 +173,10 @@ ScreenPage {
                 model: home.entries
                 reuseItems: true
                 ScrollIndicator.vertical: ScrollIndicator {}
+                // The list takes the press before the page's handler can see it.
+                TapHandler {
+                    onTapped: page.leaveSearch()
+                }
                 delegate: PasswordRow {
                     id: row
                     onClicked: page.openEntry(row.index) // qmllint disable unqualified
