@@ -549,7 +549,11 @@ private Q_SLOTS:
         auto *background = dialog->findChild<QQuickItem *>(u"siteField"_qs)
                                ->findChild<QQuickItem *>(u"fieldBackground"_qs);
         QVERIFY(background->property("color").value<QColor>().alpha() > 0);
-        click(m_window, dialog->findChild<QQuickItem *>(u"formEndButton"_qs)); // Edit
+        // Its text buttons are drawn in the accent's tone, not as body text.
+        auto *edit = dialog->findChild<QQuickItem *>(u"formEndButton"_qs);
+        QCOMPARE(edit->property("contentItem").value<QQuickItem *>()->property("color").value<QColor>(),
+            QColor(0xFF1565C0));
+        click(m_window, edit); // Edit
         QCOMPARE(background->property("color").value<QColor>().alpha(), 0);
     }
 
