@@ -17,8 +17,9 @@ Button {
     Component.onCompleted: {
         if (!outlined || !background)
             return
-        background.border.width = 1
-        background.border.color = Qt.binding(() => button.Material.hintTextColor)
-        background.radius = 4
+        // The style draws its buttons on a Rectangle, which qmllint only knows as an Item.
+        background.border.width = 1 // qmllint disable
+        background.border.color = Qt.binding(() => button.Material.hintTextColor) // qmllint disable
+        background.radius = 4 // qmllint disable
     }
 }
