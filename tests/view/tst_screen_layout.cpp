@@ -165,7 +165,9 @@ class TestScreenLayout : public QObject
     {
         QList<QQuickItem *> popups;
         const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-            if (isPopupItem(item) && shown(item))
+            // Tooltips come and go with the pointer: not part of a screen.
+            if (isPopupItem(item) && shown(item)
+                && !(item->parent() && item->parent()->inherits("QQuickToolTip")))
                 popups << item;
             for (QQuickItem *child : item->childItems())
                 walk(child);

@@ -246,7 +246,9 @@ int main(int argc, char *argv[])
                     QStringLiteral("ada@example.com"), QStringLiteral("correct horse battery")));
             if (window->size() != shot.size) {
                 window->resize(shot.size);
-                QTest::qWaitFor([window, &shot] { return window->size() == shot.size; }, 2000);
+                if (!QTest::qWaitFor([window, &shot] { return window->size() == shot.size; }, 2000))
+                    return fail(QStringLiteral("the window did not take the size of %1")
+                                    .arg(QLatin1StringView(shot.name)));
             }
             QQmlExpression show(engine.rootContext(), navigator, QString::fromLatin1(shot.show));
             show.evaluate();
