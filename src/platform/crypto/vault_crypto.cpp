@@ -1,0 +1,178 @@
+#include "platform/crypto/vault_crypto.h"
+
+#include <cstring>
+#include <sodium.h>
+
+namespace VaultCrypto {
+
+namespace {
+
+const char kBase32Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+
+void initSodium()
+{
+    if (sodium_init() < 0)
+        qFatal("libsodium could not be initialised");
+}
+
+QByteArray labelled(const char *label, std::initializer_list<QStringView> parts)
+{
+    QByteArray data(label);
+    bool first = true;
+    for (const QStringView part : parts) {
+        if (!first)
+            data += ' ';
+        first = false;
+        data += part.toUtf8();
+    }
+    return data;
+}
+
+} // namespace
+
+bool limitsAccepted(KdfLimits limits)
+{
+    return limits.ops >= crypto_pwhash_argon2id_OPSLIMIT_MIN
+        && limits.ops <= crypto_pwhash_argon2id_OPSLIMIT_MAX
+        && limits.mem >= crypto_pwhash_argon2id_MEMLIMIT_MIN
+        && limits.mem <= std::min<quint64>(crypto_pwhash_argon2id_MEMLIMIT_MAX, SIZE_MAX);
+}
+
+bool deriveKey(QByteArrayView passphrase, QByteArrayView salt, KdfLimits limits, Crypto::GuardedBytes &key)
+{
+    initSodium();
+    if (salt.size() != kSaltBytes || key.view().size() != kKeyBytes || !limitsAccepted(limits))
+        return false;
+    return crypto_pwhash(key.data(), static_cast<unsigned long long>(kKeyBytes), passphrase.data(),
+               static_cast<unsigned long long>(passphrase.size()),
+               reinterpret_cast<const unsigned char *>(salt.data()), limits.ops,
+               static_cast<size_t>(limits.mem), crypto_pwhash_ALG_ARGON2ID13)
+        == 0;
+}
+
+QString seal(QByteArrayView key, QByteArrayView plain, QByteArrayView additionalData)
+{
+    initSodium();
+    Q_ASSERT(key.size() == kKeyBytes);
+    QByteArray out(kNonceBytes + plain.size() + kTagBytes, Qt::Uninitialized);
+    auto *bytes = reinterpret_cast<unsigned char *>(out.data());
+    randombytes_buf(bytes, static_cast<size_t>(kNonceBytes));
+    unsigned long long written = 0;
+    crypto_aead_xchacha20poly1305_ietf_encrypt(bytes + kNonceBytes, &written,
+        reinterpret_cast<const unsigned char *>(plain.data()), static_cast<unsigned long long>(plain.size()),
+        reinterpret_cast<const unsigned char *>(additionalData.data()),
+        static_cast<unsigned long long>(additionalData.size()), nullptr, bytes,
+        reinterpret_cast<const unsigned char *>(key.data()));
+    return QString::fromLatin1(out.toBase64());
+}
+
+std::optional<QByteArray> open(QByteArrayView key, QStringView sealed, QByteArrayView additionalData)
+{
+    initSodium();
+    if (key.size() != kKeyBytes)
+        return std::nullopt;
+    const std::optional<QByteArray> raw = Crypto::decodeBase64Strict(sealed);
+    if (!raw || raw->size() < kNonceBytes + kTagBytes)
+        return std::nullopt;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(raw->constData());
+    QByteArray plain(raw->size() - kNonceBytes - kTagBytes, Qt::Uninitialized);
+    unsigned long long length = 0;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char *>(plain.data()), &length,
+            nullptr, bytes + kNonceBytes, static_cast<unsigned long long>(raw->size() - kNonceBytes),
+            reinterpret_cast<const unsigned char *>(additionalData.data()),
+            static_cast<unsigned long long>(additionalData.size()), bytes,
+            reinterpret_cast<const unsigned char *>(key.data()))
+        != 0)
+        return std::nullopt;
+    plain.truncate(static_cast<qsizetype>(length));
+    return plain;
+}
+
+QByteArray vaultKeyData(QStringView uid)
+{
+    return labelled("quillbox vault key v2 ", {uid});
+}
+QByteArray recoveryData(QStringView uid)
+{
+    return labelled("quillbox recovery v2 ", {uid});
+}
+QByteArray entryFieldData(QStringView uid, QStringView id, QStringView key)
+{
+    return labelled("quillbox entry v2 ", {uid, id, key});
+}
+
+QString sealField(QByteArrayView vaultKey, QStringView uid, QStringView id, QStringView key, QStringView text)
+{
+    return kFieldPrefix + seal(vaultKey, text.toUtf8(), entryFieldData(uid, id, key));
+}
+
+bool isSealedField(QStringView stored)
+{
+    return stored.startsWith(kFieldPrefix);
+}
+
+std::optional<QString> openField(
+    QByteArrayView vaultKey, QStringView uid, QStringView id, QStringView key, QStringView stored)
+{
+    if (!isSealedField(stored))
+        return std::nullopt;
+    std::optional<QByteArray> plain
+        = open(vaultKey, stored.mid(kFieldPrefix.size()), entryFieldData(uid, id, key));
+    if (!plain)
+        return std::nullopt;
+    QString text = QString::fromUtf8(*plain);
+    Crypto::wipe(*plain);
+    return text;
+}
+
+QString recoveryCodeText(QByteArrayView code)
+{
+    QString text;
+    quint32 buffer = 0;
+    int bits = 0;
+    int written = 0;
+    const auto put = [&](int index) {
+        if (written > 0 && written % 4 == 0)
+            text += u'-';
+        text += QLatin1Char(kBase32Alphabet[index]);
+        ++written;
+    };
+    for (const char byte : code) {
+        buffer = (buffer << 8) | static_cast<unsigned char>(byte);
+        bits += 8;
+        while (bits >= 5) {
+            put(static_cast<int>((buffer >> (bits - 5)) & 31U));
+            bits -= 5;
+        }
+    }
+    if (bits > 0)
+        put(static_cast<int>((buffer << (5 - bits)) & 31U));
+    return text;
+}
+
+std::optional<QByteArray> parseRecoveryCode(QStringView text)
+{
+    QByteArray bytes;
+    quint32 buffer = 0;
+    int bits = 0;
+    for (const QChar c : text) {
+        if (c.isSpace() || c == u'-')
+            continue;
+        const char upper = static_cast<char>(c.toUpper().unicode());
+        const char *at = c.unicode() < 128 ? std::strchr(kBase32Alphabet, upper) : nullptr;
+        if (!at || upper == '\0')
+            return std::nullopt;
+        buffer = (buffer << 5) | static_cast<quint32>(at - kBase32Alphabet);
+        bits += 5;
+        if (bits >= 8) {
+            bytes += static_cast<char>((buffer >> (bits - 8)) & 0xFFU);
+            bits -= 8;
+        }
+    }
+    // 52 characters carry 32 bytes and 4 spare bits, which must be zero.
+    if (bytes.size() != kRecoveryCodeBytes || bits >= 5 || (buffer & ((1U << bits) - 1U)) != 0)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace VaultCrypto

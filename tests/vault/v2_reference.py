@@ -1,0 +1,106 @@
+#!/usr/bin/python3
+"""An independent reader and writer of protected vaults (stored format version 2), written from
+the format's description alone with PyNaCl, to check the C++ code against.
+
+  v2_reference.py make OUT.json   writes a profile and entries sealed under a new vault key,
+                                  with the passphrase, the recovery code and the clear fields
+  v2_reference.py read IN.json    reads such a file (made by anyone) with its passphrase, and
+                                  prints the clear entries as JSON; with the recovery code too
+"""
+import base64
+import json
+import os
+import sys
+
+import nacl.bindings as sodium
+import nacl.pwhash.argon2id as argon2id
+
+FIELDS = ("site", "username", "password", "faviconUrl", "note")
+
+
+def b64(data):
+    return base64.b64encode(data).decode()
+
+
+def seal(key, plain, aad):
+    nonce = os.urandom(24)
+    return b64(nonce + sodium.crypto_aead_xchacha20poly1305_ietf_encrypt(plain, aad, nonce, key))
+
+
+def unseal(key, sealed, aad):
+    raw = base64.b64decode(sealed, validate=True)
+    return sodium.crypto_aead_xchacha20poly1305_ietf_decrypt(raw[24:], aad, raw[:24], key)
+
+
+def field_aad(uid, entry_id, key):
+    return ("quillbox entry v2 " + uid + " " + entry_id + " " + key).encode()
+
+
+def recovery_text(code):
+    text = base64.b32encode(code).decode().rstrip("=")
+    return "-".join(text[i:i + 4] for i in range(0, len(text), 4))
+
+
+def recovery_bytes(text):
+    cleaned = "".join(c for c in text if c not in " -\t").upper()
+    return base64.b32decode(cleaned + "=" * (-len(cleaned) % 8))
+
+
+def passphrase_key(profile, passphrase):
+    return argon2id.kdf(32, passphrase.encode(), base64.b64decode(profile["vault_salt"]),
+                        opslimit=profile["vault_ops"], memlimit=profile["vault_mem"])
+
+
+def make(path):
+    uid = "uid-Reference-0001"
+    passphrase = "correct horse battery staple, ünïcode"
+    vault_key = os.urandom(32)
+    code = os.urandom(32)
+    profile = {"uid": uid, "username": "ada", "email": "ada@example.com", "pwd_len": 16,
+               "vault_version": 2, "vault_salt": b64(os.urandom(16)), "vault_ops": 3,
+               "vault_mem": 67108864}
+    profile["vault_key"] = seal(passphrase_key(profile, passphrase), vault_key,
+                                ("quillbox vault key v2 " + uid).encode())
+    profile["vault_recovery"] = seal(code, vault_key, ("quillbox recovery v2 " + uid).encode())
+    clear = [
+        {"id": "e-1", "uid": uid, "site": "bank.example", "username": "ada", "password": "pä55 wörd",
+         "faviconUrl": "https://bank.example/favicon.ico", "note": "PIN is elsewhere"},
+        {"id": "e-2", "uid": uid, "site": "", "username": "lovelace", "password": "x",
+         "faviconUrl": None, "note": ""},
+    ]
+    entries = []
+    for entry in clear:
+        sealed = dict(entry)
+        for key in FIELDS:
+            if entry[key] is not None:
+                sealed[key] = "qv2:" + seal(vault_key, entry[key].encode(), field_aad(uid, entry["id"], key))
+        entries.append(sealed)
+    with open(path, "w", encoding="utf-8") as out:
+        json.dump({"passphrase": passphrase, "recovery_code": recovery_text(code), "profile": profile,
+                   "entries": entries, "clear": clear}, out, ensure_ascii=False)
+
+
+def read(path):
+    with open(path, encoding="utf-8") as source:
+        vault = json.load(source)
+    profile = vault["profile"]
+    uid = profile["uid"]
+    vault_key = unseal(passphrase_key(profile, vault["passphrase"]), profile["vault_key"],
+                       ("quillbox vault key v2 " + uid).encode())
+    if "recovery_code" in vault:
+        by_code = unseal(recovery_bytes(vault["recovery_code"]), profile["vault_recovery"],
+                         ("quillbox recovery v2 " + uid).encode())
+        assert by_code == vault_key, "the recovery code opens another key"
+    clear = []
+    for entry in vault["entries"]:
+        plain = dict(entry)
+        for key in FIELDS:
+            value = entry.get(key)
+            if isinstance(value, str) and value.startswith("qv2:"):
+                plain[key] = unseal(vault_key, value[4:], field_aad(uid, entry["id"], key)).decode()
+        clear.append(plain)
+    json.dump(clear, sys.stdout, ensure_ascii=False)
+
+
+if __name__ == "__main__":
+    {"make": make, "read": read}[sys.argv[1]](sys.argv[2])
