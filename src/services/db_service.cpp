@@ -2,6 +2,7 @@
 
 #include "platform/devlog.h"
 #include "platform/store/document_store.h"
+#include "services/entry_sealing.h"
 #include "services/password_encryptor.h"
 
 namespace {
@@ -84,18 +85,27 @@ QCoro::Task<DBService::PasswordsLoad> DBService::loadPasswords(QString uid)
         QList<ValueMap> entries;
         entries.reserve(static_cast<qsizetype>(documents.size()));
         std::optional<UidCipher> cipher; // derived once, at the first entry
+        const std::shared_ptr<const Crypto::GuardedBytes> vaultKey = m_vaultKey;
+        const QByteArrayView key = vaultKey ? vaultKey->view() : QByteArrayView();
+        int unreadable = 0;
         for (DocumentSnapshot &document : documents) {
             qCInfo(lcDev).noquote() << document.id;
-            ValueMap fields = std::move(document.fields);
-            const Value *stored = fields.find(kPasswordKey);
+            const Value *stored = document.fields.find(kPasswordKey);
             if (!stored || !std::holds_alternative<QString>(*stored))
                 throw EncryptionError("the entry " + document.id.toStdString() + " has no stored password");
             if (!cipher)
                 cipher.emplace(PasswordEncryptor::signedInUid(m_auth));
-            fields.insert(kPasswordKey, cipher->decrypt(std::get<QString>(*stored)));
-            entries.append(std::move(fields));
+            std::optional<ValueMap> fields = EntrySealing::open(
+                std::move(document.fields), vaultKey ? &key : nullptr, *cipher, uid, document.id);
+            if (!fields) {
+                ++unreadable;
+                qCWarning(lcDev).noquote()
+                    << QStringLiteral("The entry %1 could not be opened").arg(document.id);
+                continue;
+            }
+            entries.append(std::move(*fields));
         }
-        co_return PasswordsLoad {std::move(entries), std::nullopt};
+        co_return PasswordsLoad {std::move(entries), std::nullopt, unreadable};
     } catch (const std::exception &error) {
         m_lastError = textOf(error); // (not in the log statement, which may not run)
         qCWarning(lcDev).noquote() << QStringLiteral("error: ") + textOf(error);
@@ -109,7 +119,12 @@ QCoro::Task<bool> DBService::savePassword(PasswordModel model)
     const Value *clear = map.find(kPasswordKey);
     if (!clear || !std::holds_alternative<QString>(*clear))
         throw EncryptionError("the entry has no password to store");
-    map.insert(kPasswordKey, PasswordEncryptor::encrypt(m_auth, std::get<QString>(*clear)));
+    if (m_vaultKey) {
+        PasswordEncryptor::signedInUid(m_auth); // nobody signed in: nothing is written
+        map = EntrySealing::seal(map, m_vaultKey->view(), model.uid, model.id);
+    } else {
+        map.insert(kPasswordKey, PasswordEncryptor::encrypt(m_auth, std::get<QString>(*clear)));
+    }
     try {
         co_await store().set(kPasswords, model.id, map);
         co_return true;

@@ -12,7 +12,12 @@
 #include <QCoroTask>
 #include <QList>
 
+#include <memory>
 #include <optional>
+
+namespace Crypto {
+class GuardedBytes;
+}
 
 class AuthClient;
 class DocumentStore;
@@ -39,10 +44,14 @@ public:
     struct PasswordsLoad {
         QList<ValueMap> entries;
         std::optional<QString> error; // why the load failed; `entries` is empty then
+        // Entries of a protected vault whose sealed fields did not open (tampered with, moved,
+        // or sealed under another key): left in the store, not in `entries`.
+        int unreadable = 0;
     };
     QCoro::Task<PasswordsLoad> loadPasswords(QString uid);
-    // Writes the entry's whole document. Throws EncryptionError when the entry has no password
-    // or nobody is signed in; nothing is written then.
+    // Writes the entry's whole document: sealed under the vault key while one is set, else in
+    // the unprotected format. Throws EncryptionError when the entry has no password or nobody
+    // is signed in; nothing is written then.
     QCoro::Task<bool> savePassword(PasswordModel model);
     QCoro::Task<bool> deletePassword(QString id);
 
@@ -50,10 +59,16 @@ public:
     // secret: store errors carry no values); empty before any failure.
     QString lastError() const { return m_lastError; }
 
+    // The key of the signed-in user's protected vault, once unlocked; null while the vault is
+    // unprotected or locked. Loads open sealed fields with it and saves seal with it.
+    void setVaultKey(std::shared_ptr<const Crypto::GuardedBytes> key) { m_vaultKey = std::move(key); }
+    bool hasVaultKey() const { return m_vaultKey != nullptr; }
+
 private:
     DocumentStore &store() const;
 
     DocumentStore *m_store;
     const AuthClient &m_auth;
     QString m_lastError;
+    std::shared_ptr<const Crypto::GuardedBytes> m_vaultKey;
 };

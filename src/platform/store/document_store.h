@@ -48,4 +48,8 @@ public:
     virtual QCoro::Task<std::vector<DocumentSnapshot>> whereEqual(
         QString collection, QString field, Value value)
         = 0;
+    // Drops what the store keeps on this device of documents' earlier versions (a write-ahead
+    // log), so that values just replaced leave nothing behind on the disk. Nothing to do for a
+    // store that keeps none.
+    virtual QCoro::Task<> discardHistory() { co_return; }
 };

@@ -121,6 +121,15 @@ QCoro::Task<> SqliteDocumentStore::remove(QString collection, QString id)
     co_return;
 }
 
+QCoro::Task<> SqliteDocumentStore::discardHistory()
+{
+    co_await laterOnTheLoop();
+    // The database's own pages are wiped as they are freed (secure_delete); the log keeps old
+    // page images until it is checkpointed and cut.
+    guarded([&] { m_db->exec("PRAGMA wal_checkpoint(TRUNCATE)"); });
+    co_return;
+}
+
 QCoro::Task<std::vector<DocumentSnapshot>> SqliteDocumentStore::whereEqual(
     QString collection, QString field, Value value)
 {

@@ -20,6 +20,8 @@ public:
     QCoro::Task<> remove(QString collection, QString id) override;
     QCoro::Task<std::vector<DocumentSnapshot>> whereEqual(
         QString collection, QString field, Value value) override;
+    // Checkpoints the write-ahead log into the database file and truncates it.
+    QCoro::Task<> discardHistory() override;
 
 private:
     std::shared_ptr<SqliteDatabase> m_db;

@@ -1,0 +1,38 @@
+#pragma once
+
+// An entry's stored document under a protected vault (stored format 2) and back. Its "id" and
+// "uid" stay clear (the vault is queried by uid); each of its five fields that holds a text is
+// sealed under the vault key, bound to the account, the entry and the field. A field without
+// the format's prefix reads as the unprotected format reads it, so a vault in the middle of a
+// change, or an entry a peer wrote in the unprotected format, still reads.
+
+#include "records/value_map.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class UidCipher;
+
+namespace EntrySealing {
+
+// The fields that are sealed: "site", "username", "password", "faviconUrl", "note".
+const QStringList &sealedKeys();
+
+// The stored document of an entry whose fields are all in clear.
+ValueMap seal(const ValueMap &clear, QByteArrayView vaultKey, const QString &uid, const QString &id);
+
+// The clear fields of a stored document: sealed fields opened with the vault key (none given:
+// the vault is locked), an unsealed password decrypted with `cipher`. Nothing when a sealed field
+// does not open: the entry was tampered with, moved, or sealed under another key.
+// Throws EncryptionError, as the unprotected format does, for an unsealed password it cannot
+// have produced.
+std::optional<ValueMap> open(ValueMap stored, const QByteArrayView *vaultKey, UidCipher &cipher,
+    const QString &uid, const QString &id);
+
+// Whether any field of the stored document is sealed.
+bool isSealed(const ValueMap &stored);
+
+} // namespace EntrySealing

@@ -1,0 +1,266 @@
+#include "services/vault_protection.h"
+
+#include "platform/store/document_store.h"
+#include "services/db_service.h"
+#include "services/entry_sealing.h"
+#include "services/password_encryptor.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <sodium.h>
+#include <stdexcept>
+
+namespace {
+
+const QString kVersion = QStringLiteral("vault_version");
+const QString kSalt = QStringLiteral("vault_salt");
+const QString kOps = QStringLiteral("vault_ops");
+const QString kMem = QStringLiteral("vault_mem");
+const QString kKey = QStringLiteral("vault_key");
+const QString kRecovery = QStringLiteral("vault_recovery");
+const QString kMigration = QStringLiteral("vault_migration");
+const QString kProtecting = QStringLiteral("protect");
+const QString kUnprotecting = QStringLiteral("unprotect");
+
+const QString *textAt(const ValueMap &map, const QString &key)
+{
+    const Value *value = map.find(key);
+    return value && std::holds_alternative<QString>(*value) ? &std::get<QString>(*value) : nullptr;
+}
+
+std::optional<quint64> countAt(const ValueMap &map, const QString &key)
+{
+    const Value *value = map.find(key);
+    if (value && std::holds_alternative<qint64>(*value) && std::get<qint64>(*value) > 0)
+        return static_cast<quint64>(std::get<qint64>(*value));
+    return std::nullopt;
+}
+
+std::shared_ptr<Crypto::GuardedBytes> randomKey(qsizetype size)
+{
+    auto key = std::make_shared<Crypto::GuardedBytes>(size);
+    randombytes_buf(key->data(), static_cast<size_t>(size));
+    return key;
+}
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    randombytes_buf(bytes.data(), static_cast<size_t>(size));
+    return bytes;
+}
+
+// Argon2id on a worker thread, into guarded memory; null when the profile's limits or the
+// memory are refused.
+QCoro::Task<std::shared_ptr<Crypto::GuardedBytes>> derive(
+    QString passphrase, QByteArray salt, VaultCrypto::KdfLimits limits)
+{
+    auto key = std::make_shared<Crypto::GuardedBytes>(VaultCrypto::kKeyBytes);
+    // (The work is made outside the co_await: GCC 12 mishandles temporaries inside one.)
+    QFuture<bool> work = QtConcurrent::run([key, passphrase, salt, limits] {
+        QByteArray bytes = passphrase.toUtf8();
+        const bool ok = VaultCrypto::deriveKey(bytes, salt, limits, *key);
+        Crypto::wipe(bytes);
+        return ok;
+    });
+    const bool derived = co_await work;
+    if (!derived)
+        key.reset();
+    co_return key;
+}
+
+VaultProtection::Key keyOf(const std::optional<QByteArray> &opened)
+{
+    if (!opened || opened->size() != VaultCrypto::kKeyBytes)
+        return nullptr;
+    auto key = std::make_shared<Crypto::GuardedBytes>(VaultCrypto::kKeyBytes);
+    std::copy(opened->begin(), opened->end(), key->data());
+    return key;
+}
+
+} // namespace
+
+VaultProtection::VaultProtection(DocumentStore &store, VaultCrypto::KdfLimits limits)
+    : m_store(store)
+    , m_limits(limits)
+{ }
+
+QCoro::Task<ValueMap> VaultProtection::profile(const QString &uid)
+{
+    DocumentSnapshot snapshot = co_await m_store.get(DBService::kUsers, uid);
+    if (!snapshot.exists)
+        throw StoreError(QStringLiteral("the account has no profile"));
+    co_return std::move(snapshot.fields);
+}
+
+QCoro::Task<VaultProtection::Status> VaultProtection::status(QString uid)
+{
+    const ValueMap fields = co_await profile(uid);
+    Status status;
+    status.isProtected = textAt(fields, kKey) != nullptr;
+    if (const QString *migration = textAt(fields, kMigration))
+        status.migration = *migration;
+    co_return status;
+}
+
+QCoro::Task<QString> VaultProtection::protect(QString uid, QString passphrase, Progress progress)
+{
+    if (passphrase.size() < kMinimumPassphraseLength)
+        throw std::invalid_argument("the passphrase is shorter than 10 characters");
+    if (const Status now = co_await status(uid); now.isProtected)
+        throw std::invalid_argument("the vault is already protected");
+
+    const Key vaultKey = randomKey(VaultCrypto::kKeyBytes);
+    const QByteArray code = randomBytes(VaultCrypto::kRecoveryCodeBytes);
+    const QByteArray salt = randomBytes(VaultCrypto::kSaltBytes);
+    const std::shared_ptr<Crypto::GuardedBytes> passphraseKey = co_await derive(passphrase, salt, m_limits);
+    if (!passphraseKey)
+        throw std::runtime_error("the passphrase's key could not be derived");
+    const ValueMap keys {{kVersion, qint64(2)}, {kSalt, QString::fromLatin1(salt.toBase64())},
+        {kOps, qint64(m_limits.ops)}, {kMem, qint64(m_limits.mem)},
+        {kKey, VaultCrypto::seal(passphraseKey->view(), vaultKey->view(), VaultCrypto::vaultKeyData(uid))},
+        {kRecovery, VaultCrypto::seal(code, vaultKey->view(), VaultCrypto::recoveryData(uid))},
+        {kMigration, kProtecting}};
+    // The profile first: from here on every entry reads, sealed or not.
+    co_await m_store.update(DBService::kUsers, uid, keys);
+    const QString codeText = VaultCrypto::recoveryCodeText(code);
+    co_await resume(uid, vaultKey, progress);
+    co_return codeText;
+}
+
+QCoro::Task<VaultProtection::Key> VaultProtection::deriveAndOpen(
+    ValueMap fields, QString uid, QString passphrase)
+{
+    const QString *sealed = textAt(fields, kKey);
+    const QString *salt = textAt(fields, kSalt);
+    const std::optional<quint64> ops = countAt(fields, kOps);
+    const std::optional<quint64> mem = countAt(fields, kMem);
+    if (!sealed || !salt || !ops || !mem)
+        co_return Key();
+    const std::optional<QByteArray> saltBytes = Crypto::decodeBase64Strict(*salt);
+    if (!saltBytes)
+        co_return Key();
+    const QString sealedKey = *sealed;
+    const std::shared_ptr<Crypto::GuardedBytes> passphraseKey
+        = co_await derive(passphrase, *saltBytes, {*ops, *mem});
+    if (!passphraseKey)
+        co_return Key();
+    std::optional<QByteArray> opened
+        = VaultCrypto::open(passphraseKey->view(), sealedKey, VaultCrypto::vaultKeyData(uid));
+    Key key = keyOf(opened);
+    if (opened)
+        Crypto::wipe(*opened);
+    co_return key;
+}
+
+QCoro::Task<VaultProtection::Key> VaultProtection::unlock(QString uid, QString passphrase)
+{
+    ValueMap fields = co_await profile(uid);
+    co_return co_await deriveAndOpen(std::move(fields), uid, passphrase);
+}
+
+QCoro::Task<VaultProtection::Key> VaultProtection::unlockWithRecoveryCode(QString uid, QString recoveryCode)
+{
+    const ValueMap fields = co_await profile(uid);
+    const QString *sealed = textAt(fields, kRecovery);
+    std::optional<QByteArray> code = VaultCrypto::parseRecoveryCode(recoveryCode);
+    if (!sealed || !code)
+        co_return Key();
+    std::optional<QByteArray> opened = VaultCrypto::open(*code, *sealed, VaultCrypto::recoveryData(uid));
+    Crypto::wipe(*code);
+    Key key = keyOf(opened);
+    if (opened)
+        Crypto::wipe(*opened);
+    co_return key;
+}
+
+QCoro::Task<> VaultProtection::rewriteEntries(
+    const QString &uid, const Key &key, bool seal, const Progress &progress)
+{
+    const QString byOwner = QStringLiteral("uid");
+    std::vector<DocumentSnapshot> documents
+        = co_await m_store.whereEqual(DBService::kPasswords, byOwner, uid);
+    UidCipher cipher(uid);
+    const QByteArrayView keyView = key->view();
+    const auto total = static_cast<qsizetype>(documents.size());
+    qsizetype done = 0;
+    for (DocumentSnapshot &document : documents) {
+        const bool sealed = EntrySealing::isSealed(document.fields);
+        bool wholly = sealed;
+        if (sealed)
+            for (const QString &field : EntrySealing::sealedKeys())
+                if (const Value *value = document.fields.find(field); value
+                    && std::holds_alternative<QString>(*value)
+                    && !VaultCrypto::isSealedField(std::get<QString>(*value)))
+                    wholly = false;
+        if (seal ? !wholly : sealed) {
+            std::optional<ValueMap> clear
+                = EntrySealing::open(document.fields, &keyView, cipher, uid, document.id);
+            if (!clear)
+                throw StoreError(
+                    QStringLiteral("the entry %1 does not open with this vault's key").arg(document.id));
+            ValueMap stored;
+            if (seal) {
+                stored = EntrySealing::seal(*clear, keyView, uid, document.id);
+            } else {
+                stored = std::move(*clear);
+                const Value *password = stored.find(QStringLiteral("password"));
+                if (password && std::holds_alternative<QString>(*password))
+                    stored.insert(QStringLiteral("password"), cipher.encrypt(std::get<QString>(*password)));
+            }
+            co_await m_store.set(DBService::kPasswords, document.id, stored);
+        }
+        ++done;
+        if (progress)
+            progress(done, total);
+    }
+}
+
+QCoro::Task<> VaultProtection::resume(QString uid, Key key, Progress progress)
+{
+    ValueMap fields = co_await profile(uid);
+    const QString *migration = textAt(fields, kMigration);
+    if (!migration || !key)
+        co_return;
+    const bool protecting = *migration == kProtecting;
+    co_await rewriteEntries(uid, key, protecting, progress);
+    // The change is done: the mark goes, and with protection off the vault's keys with it.
+    fields.remove(kMigration);
+    if (!protecting)
+        for (const QString &name : {kVersion, kSalt, kOps, kMem, kKey, kRecovery})
+            fields.remove(name);
+    co_await m_store.set(DBService::kUsers, uid, fields);
+    // What the entries were before the change must not linger on the disk.
+    co_await m_store.discardHistory();
+}
+
+QCoro::Task<> VaultProtection::changePassphrase(QString uid, Key key, QString newPassphrase)
+{
+    if (newPassphrase.size() < kMinimumPassphraseLength)
+        throw std::invalid_argument("the passphrase is shorter than 10 characters");
+    if (!key)
+        throw std::invalid_argument("the vault is locked");
+    const QByteArray salt = randomBytes(VaultCrypto::kSaltBytes);
+    const std::shared_ptr<Crypto::GuardedBytes> passphraseKey
+        = co_await derive(newPassphrase, salt, m_limits);
+    if (!passphraseKey)
+        throw std::runtime_error("the passphrase's key could not be derived");
+    // One write: the salt, the limits and the key they open change together.
+    const ValueMap change {{kSalt, QString::fromLatin1(salt.toBase64())}, {kOps, qint64(m_limits.ops)},
+        {kMem, qint64(m_limits.mem)},
+        {kKey, VaultCrypto::seal(passphraseKey->view(), key->view(), VaultCrypto::vaultKeyData(uid))}};
+    co_await m_store.update(DBService::kUsers, uid, change);
+    co_await m_store.discardHistory(); // the key sealed under the old passphrase goes too
+}
+
+QCoro::Task<> VaultProtection::unprotect(QString uid, Key key, Progress progress)
+{
+    if (!key)
+        throw std::invalid_argument("the vault is locked");
+    if (const Status now = co_await status(uid); !now.isProtected)
+        throw std::invalid_argument("the vault is not protected");
+    const ValueMap mark {{kMigration, kUnprotecting}};
+    co_await m_store.update(DBService::kUsers, uid, mark);
+    co_await resume(uid, key, progress);
+}

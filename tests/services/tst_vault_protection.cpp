@@ -1,0 +1,290 @@
+// Protecting a vault with a passphrase, on the embedded store in a temporary folder: what the
+// store holds afterwards, unlocking by passphrase and by recovery code, changing the
+// passphrase, turning protection off, a change cut short and finished, and entries that were
+// tampered with.
+
+#include "app/default_app.h"
+#include "app/sync_wait.h"
+#include "platform/crypto/vault_crypto.h"
+#include "platform/store/document_store.h"
+#include "platform/store/sqlite_database.h"
+#include "services/db_service.h"
+#include "services/password_encryptor.h"
+#include "services/vault_protection.h"
+#include "support/test_main.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+const VaultCrypto::KdfLimits kFast {1, 8192}; // the cheapest Argon2id: these tests are not about its cost
+const QString kPassphrase = QStringLiteral("a long enough passphrase");
+
+// The store with a write that fails after `writesLeft` writes: a change cut short (a lost
+// network, a killed process) as the store sees it. A stand-in written here, because no real
+// store fails on cue.
+class FailingStore : public DocumentStore
+{
+public:
+    explicit FailingStore(DocumentStore &store)
+        : m_store(store)
+    { }
+    int writesLeft = std::numeric_limits<int>::max();
+
+    QCoro::Task<> set(QString collection, QString id, ValueMap fields) override
+    {
+        spend();
+        co_await m_store.set(collection, id, fields);
+    }
+    QCoro::Task<> update(QString collection, QString id, ValueMap fields) override
+    {
+        spend();
+        co_await m_store.update(collection, id, fields);
+    }
+    QCoro::Task<DocumentSnapshot> get(QString collection, QString id) override
+    {
+        co_return co_await m_store.get(collection, id);
+    }
+    QCoro::Task<> remove(QString collection, QString id) override { co_await m_store.remove(collection, id); }
+    QCoro::Task<> discardHistory() override { co_await m_store.discardHistory(); }
+    QCoro::Task<std::vector<DocumentSnapshot>> whereEqual(
+        QString collection, QString field, Value value) override
+    {
+        co_return co_await m_store.whereEqual(collection, field, value);
+    }
+
+private:
+    void spend()
+    {
+        if (writesLeft-- <= 0)
+            throw StoreError(QStringLiteral("the connection was lost"));
+    }
+    DocumentStore &m_store;
+};
+
+} // namespace
+
+class TestVaultProtection : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_uid;
+
+    DefaultApp &app() const { return *DefaultApp::current(); }
+
+    // The entries as the vault loads them, by username; with the given key set.
+    QMap<QString, ValueMap> load(const VaultProtection::Key &key, int *unreadable = nullptr)
+    {
+        DBService db(&app().store(), app().auth());
+        db.setVaultKey(key);
+        DBService::PasswordsLoad result = syncWait(db.loadPasswords(m_uid));
+        if (unreadable)
+            *unreadable = result.unreadable;
+        QMap<QString, ValueMap> byUser;
+        for (const ValueMap &entry : result.entries)
+            byUser.insert(std::get<QString>(*entry.find(u"username")), entry);
+        return byUser;
+    }
+
+    QMap<QString, ValueMap> storedEntries()
+    {
+        QMap<QString, ValueMap> byId;
+        for (DocumentSnapshot &document :
+            syncWait(app().store().whereEqual(DBService::kPasswords, u"uid"_qs, m_uid)))
+            byId.insert(document.id, document.fields);
+        return byId;
+    }
+
+    ValueMap profile() { return syncWait(app().store().get(DBService::kUsers, m_uid)).fields; }
+
+    // Every byte of the data folder, for a scan of what lies on the disk.
+    QByteArray filesOnDisk() const
+    {
+        QByteArray all;
+        QDirIterator files(m_dir->path(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly))
+                all += file.readAll();
+        }
+        return all;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, m_dir->path())));
+        m_uid
+            = syncWait(app().auth().createUserWithEmailAndPassword(u"ada@example.com"_qs, u"long enough"_qs))
+                  .uid;
+        QVERIFY(syncWait(app().db().saveUserData(m_uid, u"ada"_qs, u"ada@example.com"_qs)));
+        const struct {
+            const char *site, *user, *password, *note;
+        } entries[] = {{"bank.example", "alice-at-the-bank", "Bank-Secret-1", "the PIN is elsewhere"},
+            {"mail.example", "bob-on-mail", "Mail-Secret-2", ""},
+            {"shop.example", "carol-shops", "Shop-Secret-3", "x"}};
+        int n = 0;
+        for (const auto &e : entries)
+            QVERIFY(syncWait(app().db().savePassword({u"entry-%1"_qs.arg(++n), m_uid,
+                QString::fromLatin1(e.site), QString::fromLatin1(e.user), QString::fromLatin1(e.password),
+                u"https://%1/favicon.ico"_qs.arg(QLatin1StringView(e.site)), QString::fromLatin1(e.note)})));
+    }
+
+    void cleanup() { DefaultApp::install(nullptr); }
+
+    // On: the store holds no field in clear, the passphrase and the recovery code both unlock,
+    // and the vault loads as before. Off again: the unprotected format, and no vault keys.
+    void protectUnlockAndUnprotect()
+    {
+        const QMap<QString, ValueMap> before = load(nullptr);
+        VaultProtection protection(app().store(), kFast);
+        QList<qsizetype> progress;
+        const QString code
+            = syncWait(protection.protect(m_uid, kPassphrase, [&](qsizetype done, qsizetype total) {
+                  progress << done;
+                  QCOMPARE(total, 3);
+              }));
+        QCOMPARE(progress, (QList<qsizetype> {1, 2, 3}));
+        QCOMPARE(code.count(u'-'), 12);
+        const VaultProtection::Status status = syncWait(protection.status(m_uid));
+        QVERIFY(status.isProtected && !status.migration);
+        QCOMPARE(*profile().find(u"vault_version"), Value(qint64(2)));
+
+        for (const ValueMap &stored : storedEntries())
+            for (const QString &key :
+                {u"site"_qs, u"username"_qs, u"password"_qs, u"faviconUrl"_qs, u"note"_qs})
+                QVERIFY2(std::get<QString>(*stored.find(key)).startsWith(u"qv2:"), qPrintable(key));
+        // Nothing readable on the disk (the database, its journal, anything else there).
+        const QByteArray disk = filesOnDisk();
+        for (const char *clear :
+            {"alice-at-the-bank", "Bank-Secret-1", "the PIN is elsewhere", "mail.example"})
+            QVERIFY2(!disk.contains(clear), clear);
+
+        const VaultProtection::Key key = syncWait(protection.unlock(m_uid, kPassphrase));
+        QVERIFY(key);
+        QVERIFY(!syncWait(protection.unlock(m_uid, u"a wrong passphrase"_qs)));
+        const VaultProtection::Key byCode
+            = syncWait(protection.unlockWithRecoveryCode(m_uid, code.toLower()));
+        QVERIFY(byCode && byCode->view() == key->view());
+        QVERIFY(!syncWait(protection.unlockWithRecoveryCode(m_uid, u"AAAA-BBBB"_qs)));
+        QCOMPARE(load(key), before);
+        int unreadable = 0;
+        QVERIFY(load(nullptr, &unreadable).isEmpty()); // locked: nothing shows, nothing is wrong
+        QCOMPARE(unreadable, 3);
+
+        // A save while unlocked is sealed too.
+        DBService db(&app().store(), app().auth());
+        db.setVaultKey(key);
+        QVERIFY(syncWait(db.savePassword({u"entry-4"_qs, m_uid, u"new.example"_qs, u"dave"_qs,
+            u"New-Secret-4"_qs, std::nullopt, QString()})));
+        QVERIFY(std::get<QString>(*storedEntries()[u"entry-4"_qs].find(u"password")).startsWith(u"qv2:"));
+        QVERIFY(std::holds_alternative<std::nullptr_t>(*storedEntries()[u"entry-4"_qs].find(u"faviconUrl")));
+
+        syncWait(protection.unprotect(m_uid, key));
+        QVERIFY(!syncWait(protection.status(m_uid)).isProtected);
+        for (const QString &name : profile().keys())
+            QVERIFY2(!name.startsWith(u"vault_"), qPrintable(name));
+        const QMap<QString, ValueMap> after = load(nullptr);
+        QCOMPARE(after.size(), 4);
+        for (const QString &user : before.keys())
+            QCOMPARE(after[user], before[user]);
+        QCOMPARE(PasswordEncryptor::decryptForUid(
+                     std::get<QString>(*storedEntries()[u"entry-1"_qs].find(u"password")), m_uid),
+            u"Bank-Secret-1"_qs);
+    }
+
+    // A new passphrase opens the same vault key; the old one no longer does.
+    void changePassphrase()
+    {
+        VaultProtection protection(app().store(), kFast);
+        const QString code = syncWait(protection.protect(m_uid, kPassphrase));
+        const VaultProtection::Key key = syncWait(protection.unlock(m_uid, kPassphrase));
+        syncWait(protection.changePassphrase(m_uid, key, u"another long passphrase"_qs));
+        QVERIFY(!syncWait(protection.unlock(m_uid, kPassphrase)));
+        const VaultProtection::Key again = syncWait(protection.unlock(m_uid, u"another long passphrase"_qs));
+        QVERIFY(again && again->view() == key->view());
+        QVERIFY(syncWait(protection.unlockWithRecoveryCode(m_uid, code))); // the code still works
+        QVERIFY_THROWS_EXCEPTION(
+            std::invalid_argument, syncWait(protection.changePassphrase(m_uid, key, u"too short"_qs)));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, syncWait(protection.protect(m_uid, kPassphrase)));
+    }
+
+    // A change cut short after any number of writes: every entry still reads with the key, and
+    // resume() finishes it.
+    void changeCutShortIsFinished_data()
+    {
+        QTest::addColumn<bool>("protecting");
+        QTest::addColumn<int>("writes");
+        for (const int writes : {0, 1, 2, 3})
+            QTest::addRow("protect, cut after %d writes", writes) << true << writes;
+        for (const int writes : {1, 2, 3})
+            QTest::addRow("unprotect, cut after %d writes", writes) << false << writes;
+    }
+
+    void changeCutShortIsFinished()
+    {
+        QFETCH(bool, protecting);
+        QFETCH(int, writes);
+        const QMap<QString, ValueMap> before = load(nullptr);
+        FailingStore failing(app().store());
+        VaultProtection real(app().store(), kFast), cut(failing, kFast);
+        if (!protecting)
+            syncWait(real.protect(m_uid, kPassphrase));
+        const VaultProtection::Key oldKey = protecting ? nullptr : syncWait(real.unlock(m_uid, kPassphrase));
+        failing.writesLeft = writes;
+        try {
+            if (protecting)
+                syncWait(cut.protect(m_uid, kPassphrase));
+            else
+                syncWait(cut.unprotect(m_uid, oldKey));
+            QFAIL("the change was not cut short");
+        } catch (const StoreError &) { }
+        // The profile is written before any entry: with it, the key opens everything sealed.
+        const VaultProtection::Key key = protecting ? syncWait(real.unlock(m_uid, kPassphrase)) : oldKey;
+        if (protecting && writes == 0) {
+            QVERIFY(!key); // nothing was written at all
+            QCOMPARE(load(nullptr), before);
+            return;
+        }
+        QVERIFY(key);
+        int unreadable = -1;
+        QCOMPARE(load(key, &unreadable), before);
+        QCOMPARE(unreadable, 0);
+        QVERIFY(syncWait(real.status(m_uid)).migration);
+        syncWait(real.resume(m_uid, key));
+        QVERIFY(!syncWait(real.status(m_uid)).migration);
+        QCOMPARE(syncWait(real.status(m_uid)).isProtected, protecting);
+        QCOMPARE(load(protecting ? key : nullptr), before);
+    }
+
+    // A sealed field moved to another entry, or altered, never shows: that entry is left in
+    // the store and counted, and the rest loads.
+    void tamperedEntriesAreSkipped()
+    {
+        VaultProtection protection(app().store(), kFast);
+        syncWait(protection.protect(m_uid, kPassphrase));
+        const VaultProtection::Key key = syncWait(protection.unlock(m_uid, kPassphrase));
+        QMap<QString, ValueMap> stored = storedEntries();
+        ValueMap moved = stored[u"entry-2"_qs];
+        moved.insert(u"password"_qs, *stored[u"entry-1"_qs].find(u"password"));
+        syncWait(app().store().set(DBService::kPasswords, u"entry-2"_qs, moved));
+        ValueMap altered = stored[u"entry-3"_qs];
+        QString note = std::get<QString>(*altered.find(u"note"));
+        note[10] = note[10] == u'A' ? u'B' : u'A';
+        altered.insert(u"note"_qs, note);
+        syncWait(app().store().set(DBService::kPasswords, u"entry-3"_qs, altered));
+
+        int unreadable = 0;
+        const QMap<QString, ValueMap> loaded = load(key, &unreadable);
+        QCOMPARE(unreadable, 2);
+        QCOMPARE(loaded.keys(), QStringList {u"alice-at-the-bank"_qs});
+        QCOMPARE(storedEntries().size(), 3); // nothing was removed
+    }
+};
+
+QUILLBOX_TEST_MAIN(TestVaultProtection)
+#include "tst_vault_protection.moc"
