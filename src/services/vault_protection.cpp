@@ -86,7 +86,7 @@ VaultProtection::VaultProtection(DocumentStore &store, VaultCrypto::KdfLimits li
     , m_limits(limits)
 { }
 
-QCoro::Task<ValueMap> VaultProtection::profile(const QString &uid)
+QCoro::Task<ValueMap> VaultProtection::profile(QString uid)
 {
     DocumentSnapshot snapshot = co_await m_store.get(DBService::kUsers, uid);
     if (!snapshot.exists)
@@ -99,20 +99,24 @@ QCoro::Task<VaultProtection::Status> VaultProtection::status(QString uid)
     const ValueMap fields = co_await profile(uid);
     Status status;
     status.isProtected = textAt(fields, kKey) != nullptr;
+    const std::optional<quint64> version = countAt(fields, kVersion);
+    if (status.isProtected && version != 2U)
+        throw StoreError(QStringLiteral("the vault is protected in a format this version does not know"));
     if (const QString *migration = textAt(fields, kMigration))
         status.migration = *migration;
     co_return status;
 }
 
-QCoro::Task<QString> VaultProtection::protect(QString uid, QString passphrase, Progress progress)
+QCoro::Task<VaultProtection::Protection> VaultProtection::protect(QString uid, QString passphrase)
 {
     if (passphrase.size() < kMinimumPassphraseLength)
         throw std::invalid_argument("the passphrase is shorter than 10 characters");
-    if (const Status now = co_await status(uid); now.isProtected)
+    const Status now = co_await status(uid);
+    if (now.isProtected)
         throw std::invalid_argument("the vault is already protected");
 
     const Key vaultKey = randomKey(VaultCrypto::kKeyBytes);
-    const QByteArray code = randomBytes(VaultCrypto::kRecoveryCodeBytes);
+    QByteArray code = randomBytes(VaultCrypto::kRecoveryCodeBytes);
     const QByteArray salt = randomBytes(VaultCrypto::kSaltBytes);
     const std::shared_ptr<Crypto::GuardedBytes> passphraseKey = co_await derive(passphrase, salt, m_limits);
     if (!passphraseKey)
@@ -122,11 +126,11 @@ QCoro::Task<QString> VaultProtection::protect(QString uid, QString passphrase, P
         {kKey, VaultCrypto::seal(passphraseKey->view(), vaultKey->view(), VaultCrypto::vaultKeyData(uid))},
         {kRecovery, VaultCrypto::seal(code, vaultKey->view(), VaultCrypto::recoveryData(uid))},
         {kMigration, kProtecting}};
+    Protection protection {VaultCrypto::recoveryCodeText(code), vaultKey};
+    Crypto::wipe(code);
     // The profile first: from here on every entry reads, sealed or not.
     co_await m_store.update(DBService::kUsers, uid, keys);
-    const QString codeText = VaultCrypto::recoveryCodeText(code);
-    co_await resume(uid, vaultKey, progress);
-    co_return codeText;
+    co_return protection;
 }
 
 QCoro::Task<VaultProtection::Key> VaultProtection::deriveAndOpen(
@@ -142,8 +146,9 @@ QCoro::Task<VaultProtection::Key> VaultProtection::deriveAndOpen(
     if (!saltBytes)
         co_return Key();
     const QString sealedKey = *sealed;
-    const std::shared_ptr<Crypto::GuardedBytes> passphraseKey
-        = co_await derive(passphrase, *saltBytes, {*ops, *mem});
+    const VaultCrypto::KdfLimits limits {*ops, *mem};
+    const QByteArray saltCopy = *saltBytes;
+    const std::shared_ptr<Crypto::GuardedBytes> passphraseKey = co_await derive(passphrase, saltCopy, limits);
     if (!passphraseKey)
         co_return Key();
     std::optional<QByteArray> opened
@@ -157,7 +162,8 @@ QCoro::Task<VaultProtection::Key> VaultProtection::deriveAndOpen(
 QCoro::Task<VaultProtection::Key> VaultProtection::unlock(QString uid, QString passphrase)
 {
     ValueMap fields = co_await profile(uid);
-    co_return co_await deriveAndOpen(std::move(fields), uid, passphrase);
+    Key key = co_await deriveAndOpen(std::move(fields), uid, passphrase);
+    co_return key;
 }
 
 QCoro::Task<VaultProtection::Key> VaultProtection::unlockWithRecoveryCode(QString uid, QString recoveryCode)
@@ -175,8 +181,7 @@ QCoro::Task<VaultProtection::Key> VaultProtection::unlockWithRecoveryCode(QStrin
     co_return key;
 }
 
-QCoro::Task<> VaultProtection::rewriteEntries(
-    const QString &uid, const Key &key, bool seal, const Progress &progress)
+QCoro::Task<> VaultProtection::rewriteEntries(QString uid, Key key, bool seal, Progress progress)
 {
     const QString byOwner = QStringLiteral("uid");
     std::vector<DocumentSnapshot> documents
@@ -219,18 +224,26 @@ QCoro::Task<> VaultProtection::rewriteEntries(
 
 QCoro::Task<> VaultProtection::resume(QString uid, Key key, Progress progress)
 {
-    ValueMap fields = co_await profile(uid);
-    const QString *migration = textAt(fields, kMigration);
+    const ValueMap before = co_await profile(uid);
+    const QString *migration = textAt(before, kMigration);
     if (!migration || !key)
         co_return;
+    if (*migration != kProtecting && *migration != kUnprotecting)
+        throw StoreError(QStringLiteral("the vault is in the middle of a change this version does not know"));
     const bool protecting = *migration == kProtecting;
     co_await rewriteEntries(uid, key, protecting, progress);
-    // The change is done: the mark goes, and with protection off the vault's keys with it.
-    fields.remove(kMigration);
-    if (!protecting)
-        for (const QString &name : {kVersion, kSalt, kOps, kMem, kKey, kRecovery})
+    // The change is done: the mark goes (a null is no change under way), and with protection
+    // off the vault's keys go too, from the profile as it is now.
+    if (protecting) {
+        const ValueMap done {{kMigration, nullptr}};
+        co_await m_store.update(DBService::kUsers, uid, done);
+    } else {
+        ValueMap fields = co_await profile(uid);
+        const QStringList vaultKeys {kVersion, kSalt, kOps, kMem, kKey, kRecovery, kMigration};
+        for (const QString &name : vaultKeys)
             fields.remove(name);
-    co_await m_store.set(DBService::kUsers, uid, fields);
+        co_await m_store.set(DBService::kUsers, uid, fields);
+    }
     // What the entries were before the change must not linger on the disk.
     co_await m_store.discardHistory();
 }
@@ -258,7 +271,8 @@ QCoro::Task<> VaultProtection::unprotect(QString uid, Key key, Progress progress
 {
     if (!key)
         throw std::invalid_argument("the vault is locked");
-    if (const Status now = co_await status(uid); !now.isProtected)
+    const Status now = co_await status(uid);
+    if (!now.isProtected)
         throw std::invalid_argument("the vault is not protected");
     const ValueMap mark {{kMigration, kUnprotecting}};
     co_await m_store.update(DBService::kUsers, uid, mark);

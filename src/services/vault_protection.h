@@ -41,11 +41,18 @@ public:
     // What the profile says. Throws StoreError when it cannot be read.
     QCoro::Task<Status> status(QString uid);
 
-    // Protects the vault: a new vault key and recovery code, the profile, then every entry.
-    // Returns the recovery code's text, to be shown once. Throws std::invalid_argument for a
-    // passphrase under kMinimumPassphraseLength characters or a vault already protected, and
-    // StoreError when the store fails (what was done stays readable; resume() finishes it).
-    QCoro::Task<QString> protect(QString uid, QString passphrase, Progress progress = {});
+    // Protection just turned on: the recovery code's text, to be shown once, and the vault key.
+    struct Protection {
+        QString recoveryCode;
+        Key key;
+    };
+
+    // Protects the vault: a new vault key and recovery code, written into the profile with the
+    // change marked under way. Answers as soon as the profile is written, so that the code
+    // reaches the user even if what follows fails; resume() with the key then seals the
+    // entries. Throws std::invalid_argument for a passphrase under kMinimumPassphraseLength
+    // characters or a vault already protected, and StoreError when the store fails.
+    QCoro::Task<Protection> protect(QString uid, QString passphrase);
 
     // The vault key, by the passphrase or by the recovery code; null when it does not open the
     // profile's (or the vault is not protected). Argon2id runs on a worker thread.
@@ -62,8 +69,8 @@ public:
     QCoro::Task<> unprotect(QString uid, Key key, Progress progress = {});
 
 private:
-    QCoro::Task<ValueMap> profile(const QString &uid);
-    QCoro::Task<> rewriteEntries(const QString &uid, const Key &key, bool seal, const Progress &progress);
+    QCoro::Task<ValueMap> profile(QString uid);
+    QCoro::Task<> rewriteEntries(QString uid, Key key, bool seal, Progress progress);
     QCoro::Task<Key> deriveAndOpen(ValueMap profile, QString uid, QString passphrase);
 
     DocumentStore &m_store;

@@ -143,13 +143,15 @@ private Q_SLOTS:
         const QMap<QString, ValueMap> before = load(nullptr);
         VaultProtection protection(app().store(), kFast);
         QList<qsizetype> progress;
-        const QString code
-            = syncWait(protection.protect(m_uid, kPassphrase, [&](qsizetype done, qsizetype total) {
-                  progress << done;
-                  QCOMPARE(total, 3);
-              }));
-        QCOMPARE(progress, (QList<qsizetype> {1, 2, 3}));
+        const VaultProtection::Protection on = syncWait(protection.protect(m_uid, kPassphrase));
+        const QString code = on.recoveryCode;
         QCOMPARE(code.count(u'-'), 12);
+        QCOMPARE(syncWait(protection.status(m_uid)).migration, u"protect"_qs); // the entries are next
+        syncWait(protection.resume(m_uid, on.key, [&](qsizetype done, qsizetype total) {
+            progress << done;
+            QCOMPARE(total, 3);
+        }));
+        QCOMPARE(progress, (QList<qsizetype> {1, 2, 3}));
         const VaultProtection::Status status = syncWait(protection.status(m_uid));
         QVERIFY(status.isProtected && !status.migration);
         QCOMPARE(*profile().find(u"vault_version"), Value(qint64(2)));
@@ -201,13 +203,16 @@ private Q_SLOTS:
     void changePassphrase()
     {
         VaultProtection protection(app().store(), kFast);
-        const QString code = syncWait(protection.protect(m_uid, kPassphrase));
+        const QString code = syncWait(protection.protect(m_uid, kPassphrase)).recoveryCode;
         const VaultProtection::Key key = syncWait(protection.unlock(m_uid, kPassphrase));
         syncWait(protection.changePassphrase(m_uid, key, u"another long passphrase"_qs));
         QVERIFY(!syncWait(protection.unlock(m_uid, kPassphrase)));
         const VaultProtection::Key again = syncWait(protection.unlock(m_uid, u"another long passphrase"_qs));
         QVERIFY(again && again->view() == key->view());
         QVERIFY(syncWait(protection.unlockWithRecoveryCode(m_uid, code))); // the code still works
+        // Finishing the change (the entries were not sealed yet) keeps the new passphrase.
+        syncWait(protection.resume(m_uid, key));
+        QVERIFY(syncWait(protection.unlock(m_uid, u"another long passphrase"_qs)));
         QVERIFY_THROWS_EXCEPTION(
             std::invalid_argument, syncWait(protection.changePassphrase(m_uid, key, u"too short"_qs)));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, syncWait(protection.protect(m_uid, kPassphrase)));
@@ -233,16 +238,22 @@ private Q_SLOTS:
         FailingStore failing(app().store());
         VaultProtection real(app().store(), kFast), cut(failing, kFast);
         if (!protecting)
-            syncWait(real.protect(m_uid, kPassphrase));
+            syncWait(real.resume(m_uid, syncWait(real.protect(m_uid, kPassphrase)).key));
         const VaultProtection::Key oldKey = protecting ? nullptr : syncWait(real.unlock(m_uid, kPassphrase));
         failing.writesLeft = writes;
+        QString code; // shown as soon as the profile holds it, whatever comes next
         try {
-            if (protecting)
-                syncWait(cut.protect(m_uid, kPassphrase));
-            else
+            if (protecting) {
+                const VaultProtection::Protection on = syncWait(cut.protect(m_uid, kPassphrase));
+                code = on.recoveryCode;
+                syncWait(cut.resume(m_uid, on.key));
+            } else {
                 syncWait(cut.unprotect(m_uid, oldKey));
+            }
             QFAIL("the change was not cut short");
         } catch (const StoreError &) { }
+        if (protecting && writes > 0)
+            QVERIFY(syncWait(real.unlockWithRecoveryCode(m_uid, code)));
         // The profile is written before any entry: with it, the key opens everything sealed.
         const VaultProtection::Key key = protecting ? syncWait(real.unlock(m_uid, kPassphrase)) : oldKey;
         if (protecting && writes == 0) {
@@ -266,8 +277,8 @@ private Q_SLOTS:
     void tamperedEntriesAreSkipped()
     {
         VaultProtection protection(app().store(), kFast);
-        syncWait(protection.protect(m_uid, kPassphrase));
-        const VaultProtection::Key key = syncWait(protection.unlock(m_uid, kPassphrase));
+        const VaultProtection::Key key = syncWait(protection.protect(m_uid, kPassphrase)).key;
+        syncWait(protection.resume(m_uid, key));
         QMap<QString, ValueMap> stored = storedEntries();
         ValueMap moved = stored[u"entry-2"_qs];
         moved.insert(u"password"_qs, *stored[u"entry-1"_qs].find(u"password"));

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <sodium.h>
+#include <stdexcept>
 
 namespace VaultCrypto {
 
@@ -32,10 +33,10 @@ QByteArray labelled(const char *label, std::initializer_list<QStringView> parts)
 
 bool limitsAccepted(KdfLimits limits)
 {
-    return limits.ops >= crypto_pwhash_argon2id_OPSLIMIT_MIN
-        && limits.ops <= crypto_pwhash_argon2id_OPSLIMIT_MAX
-        && limits.mem >= crypto_pwhash_argon2id_MEMLIMIT_MIN
-        && limits.mem <= std::min<quint64>(crypto_pwhash_argon2id_MEMLIMIT_MAX, SIZE_MAX);
+    // Within libsodium's range, and within what a desktop unlocks in reasonable time: a profile
+    // edited to ask for hours of work or terabytes of memory is refused, not obeyed.
+    return limits.ops >= crypto_pwhash_argon2id_OPSLIMIT_MIN && limits.ops <= kMaxOps
+        && limits.mem >= crypto_pwhash_argon2id_MEMLIMIT_MIN && limits.mem <= kMaxMem;
 }
 
 bool deriveKey(QByteArrayView passphrase, QByteArrayView salt, KdfLimits limits, Crypto::GuardedBytes &key)
@@ -53,7 +54,8 @@ bool deriveKey(QByteArrayView passphrase, QByteArrayView salt, KdfLimits limits,
 QString seal(QByteArrayView key, QByteArrayView plain, QByteArrayView additionalData)
 {
     initSodium();
-    Q_ASSERT(key.size() == kKeyBytes);
+    if (key.size() != kKeyBytes)
+        throw std::invalid_argument("a vault key has 32 bytes");
     QByteArray out(kNonceBytes + plain.size() + kTagBytes, Qt::Uninitialized);
     auto *bytes = reinterpret_cast<unsigned char *>(out.data());
     randombytes_buf(bytes, static_cast<size_t>(kNonceBytes));
@@ -103,7 +105,10 @@ QByteArray entryFieldData(QStringView uid, QStringView id, QStringView key)
 
 QString sealField(QByteArrayView vaultKey, QStringView uid, QStringView id, QStringView key, QStringView text)
 {
-    return kFieldPrefix + seal(vaultKey, text.toUtf8(), entryFieldData(uid, id, key));
+    QByteArray plain = text.toUtf8();
+    QString sealed = kFieldPrefix + seal(vaultKey, plain, entryFieldData(uid, id, key));
+    Crypto::wipe(plain);
+    return sealed;
 }
 
 bool isSealedField(QStringView stored)

@@ -32,7 +32,12 @@ struct KdfLimits {
     quint64 mem = 67'108'864; // bytes
 };
 
-// Whether libsodium accepts these limits at all (a profile may carry anything).
+// The most work a profile may ask for: 32 passes over 2 GiB.
+constexpr quint64 kMaxOps = 32;
+constexpr quint64 kMaxMem = quint64(2) << 30;
+
+// Whether these limits are within libsodium's range and the caps above (a profile may carry
+// anything).
 bool limitsAccepted(KdfLimits limits);
 
 // The 32-byte key of `passphrase` (its UTF-8 bytes) and a 16-byte salt, into guarded memory.
@@ -40,7 +45,8 @@ bool limitsAccepted(KdfLimits limits);
 Q_REQUIRED_RESULT bool deriveKey(
     QByteArrayView passphrase, QByteArrayView salt, KdfLimits limits, Crypto::GuardedBytes &key);
 
-// `plain` sealed under a 32-byte key with its additional data.
+// `plain` sealed under a 32-byte key with its additional data. Throws std::invalid_argument for
+// a key of another size.
 QString seal(QByteArrayView key, QByteArrayView plain, QByteArrayView additionalData);
 // The plain bytes of a sealed value; nothing when it is not strict Base64, is too short, or
 // does not authenticate under this key and additional data.
