@@ -147,8 +147,8 @@ QCoro::Task<VaultProtection::Key> VaultProtection::deriveAndOpen(
         co_return Key();
     const QString sealedKey = *sealed;
     const VaultCrypto::KdfLimits limits {*ops, *mem};
-    const QByteArray saltCopy = *saltBytes;
-    const std::shared_ptr<Crypto::GuardedBytes> passphraseKey = co_await derive(passphrase, saltCopy, limits);
+    const std::shared_ptr<Crypto::GuardedBytes> passphraseKey
+        = co_await derive(passphrase, *saltBytes, limits);
     if (!passphraseKey)
         co_return Key();
     std::optional<QByteArray> opened
