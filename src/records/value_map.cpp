@@ -29,6 +29,12 @@ const Value *ValueMap::find(QStringView key) const
     return nullptr;
 }
 
+const QString *ValueMap::text(QStringView key) const
+{
+    const Value *value = find(key);
+    return value && std::holds_alternative<QString>(*value) ? &std::get<QString>(*value) : nullptr;
+}
+
 bool ValueMap::remove(QStringView key)
 {
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {

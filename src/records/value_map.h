@@ -35,6 +35,8 @@ public:
     // The value under `key`, or nullptr when the key is missing (a null value is not missing).
     const Value *find(QStringView key) const;
     bool contains(QStringView key) const { return find(key) != nullptr; }
+    // The text under `key`, or nullptr when the key is missing or holds something else.
+    const QString *text(QStringView key) const;
     bool remove(QStringView key);
     void reserve(qsizetype size) { m_entries.reserve(static_cast<std::size_t>(size)); }
 

@@ -9,12 +9,6 @@ namespace {
 
 const QString kPassword = QStringLiteral("password");
 
-const QString *textAt(const ValueMap &map, const QString &key)
-{
-    const Value *value = map.find(key);
-    return value && std::holds_alternative<QString>(*value) ? &std::get<QString>(*value) : nullptr;
-}
-
 } // namespace
 
 const QStringList &sealedKeys()
@@ -28,7 +22,7 @@ ValueMap seal(const ValueMap &clear, QByteArrayView vaultKey, const QString &uid
 {
     ValueMap stored = clear;
     for (const QString &key : sealedKeys())
-        if (const QString *text = textAt(clear, key))
+        if (const QString *text = clear.text(key))
             stored.insert(key, VaultCrypto::sealField(vaultKey, uid, id, key, *text));
     return stored;
 }
@@ -37,7 +31,7 @@ std::optional<ValueMap> open(
     ValueMap stored, const QByteArrayView *vaultKey, UidCipher &cipher, const QString &uid, const QString &id)
 {
     for (const QString &key : sealedKeys()) {
-        const QString *text = textAt(stored, key);
+        const QString *text = stored.text(key);
         if (!text)
             continue;
         if (VaultCrypto::isSealedField(*text)) {
@@ -53,12 +47,18 @@ std::optional<ValueMap> open(
     return stored;
 }
 
-bool isSealed(const ValueMap &stored)
+Sealing sealing(const ValueMap &stored)
 {
-    for (const QString &key : sealedKeys())
-        if (const QString *text = textAt(stored, key); text && VaultCrypto::isSealedField(*text))
-            return true;
-    return false;
+    bool some = false;
+    bool all = true;
+    for (const QString &key : sealedKeys()) {
+        if (const QString *text = stored.text(key)) {
+            const bool sealed = VaultCrypto::isSealedField(*text);
+            some = some || sealed;
+            all = all && sealed;
+        }
+    }
+    return !some ? Sealing::None : all ? Sealing::Wholly : Sealing::Partly;
 }
 
 } // namespace EntrySealing

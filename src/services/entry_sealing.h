@@ -32,7 +32,9 @@ ValueMap seal(const ValueMap &clear, QByteArrayView vaultKey, const QString &uid
 std::optional<ValueMap> open(ValueMap stored, const QByteArrayView *vaultKey, UidCipher &cipher,
     const QString &uid, const QString &id);
 
-// Whether any field of the stored document is sealed.
-bool isSealed(const ValueMap &stored);
+// How many of the stored document's text fields are sealed: none, some (a change cut short, or
+// a peer's edit in the unprotected format), or all.
+enum class Sealing { None, Partly, Wholly };
+Sealing sealing(const ValueMap &stored);
 
 } // namespace EntrySealing

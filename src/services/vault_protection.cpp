@@ -23,12 +23,6 @@ const QString kMigration = QStringLiteral("vault_migration");
 const QString kProtecting = QStringLiteral("protect");
 const QString kUnprotecting = QStringLiteral("unprotect");
 
-const QString *textAt(const ValueMap &map, const QString &key)
-{
-    const Value *value = map.find(key);
-    return value && std::holds_alternative<QString>(*value) ? &std::get<QString>(*value) : nullptr;
-}
-
 std::optional<quint64> countAt(const ValueMap &map, const QString &key)
 {
     const Value *value = map.find(key);
@@ -98,11 +92,11 @@ QCoro::Task<VaultProtection::Status> VaultProtection::status(QString uid)
 {
     const ValueMap fields = co_await profile(uid);
     Status status;
-    status.isProtected = textAt(fields, kKey) != nullptr;
+    status.isProtected = fields.text(kKey) != nullptr;
     const std::optional<quint64> version = countAt(fields, kVersion);
     if (status.isProtected && version != 2U)
         throw StoreError(QStringLiteral("the vault is protected in a format this version does not know"));
-    if (const QString *migration = textAt(fields, kMigration))
+    if (const QString *migration = fields.text(kMigration))
         status.migration = *migration;
     co_return status;
 }
@@ -136,8 +130,8 @@ QCoro::Task<VaultProtection::Protection> VaultProtection::protect(QString uid, Q
 QCoro::Task<VaultProtection::Key> VaultProtection::deriveAndOpen(
     ValueMap fields, QString uid, QString passphrase)
 {
-    const QString *sealed = textAt(fields, kKey);
-    const QString *salt = textAt(fields, kSalt);
+    const QString *sealed = fields.text(kKey);
+    const QString *salt = fields.text(kSalt);
     const std::optional<quint64> ops = countAt(fields, kOps);
     const std::optional<quint64> mem = countAt(fields, kMem);
     if (!sealed || !salt || !ops || !mem)
@@ -169,7 +163,7 @@ QCoro::Task<VaultProtection::Key> VaultProtection::unlock(QString uid, QString p
 QCoro::Task<VaultProtection::Key> VaultProtection::unlockWithRecoveryCode(QString uid, QString recoveryCode)
 {
     const ValueMap fields = co_await profile(uid);
-    const QString *sealed = textAt(fields, kRecovery);
+    const QString *sealed = fields.text(kRecovery);
     std::optional<QByteArray> code = VaultCrypto::parseRecoveryCode(recoveryCode);
     if (!sealed || !code)
         co_return Key();
@@ -191,15 +185,8 @@ QCoro::Task<> VaultProtection::rewriteEntries(QString uid, Key key, bool seal, P
     const auto total = static_cast<qsizetype>(documents.size());
     qsizetype done = 0;
     for (DocumentSnapshot &document : documents) {
-        const bool sealed = EntrySealing::isSealed(document.fields);
-        bool wholly = sealed;
-        if (sealed)
-            for (const QString &field : EntrySealing::sealedKeys())
-                if (const Value *value = document.fields.find(field); value
-                    && std::holds_alternative<QString>(*value)
-                    && !VaultCrypto::isSealedField(std::get<QString>(*value)))
-                    wholly = false;
-        if (seal ? !wholly : sealed) {
+        const EntrySealing::Sealing now = EntrySealing::sealing(document.fields);
+        if (seal ? now != EntrySealing::Sealing::Wholly : now != EntrySealing::Sealing::None) {
             std::optional<ValueMap> clear
                 = EntrySealing::open(document.fields, &keyView, cipher, uid, document.id);
             if (!clear)
@@ -210,9 +197,9 @@ QCoro::Task<> VaultProtection::rewriteEntries(QString uid, Key key, bool seal, P
                 stored = EntrySealing::seal(*clear, keyView, uid, document.id);
             } else {
                 stored = std::move(*clear);
-                const Value *password = stored.find(QStringLiteral("password"));
-                if (password && std::holds_alternative<QString>(*password))
-                    stored.insert(QStringLiteral("password"), cipher.encrypt(std::get<QString>(*password)));
+                const QString password = QStringLiteral("password");
+                if (const QString *text = stored.text(password))
+                    stored.insert(password, cipher.encrypt(*text));
             }
             co_await m_store.set(DBService::kPasswords, document.id, stored);
         }
@@ -225,7 +212,7 @@ QCoro::Task<> VaultProtection::rewriteEntries(QString uid, Key key, bool seal, P
 QCoro::Task<> VaultProtection::resume(QString uid, Key key, Progress progress)
 {
     const ValueMap before = co_await profile(uid);
-    const QString *migration = textAt(before, kMigration);
+    const QString *migration = before.text(kMigration);
     if (!migration || !key)
         co_return;
     if (*migration != kProtecting && *migration != kUnprotecting)

@@ -45,6 +45,32 @@ double contrast(QRgb a, QRgb b)
     return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
 }
 
+// How often each colour occurs in an area of the picture (every `step`th pixel each way).
+std::map<QRgb, int> colourCounts(const QImage &image, QRect area, int step = 1)
+{
+    std::map<QRgb, int> counts;
+    area = area.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); y += step)
+        for (int x = area.left(); x <= area.right(); x += step)
+            ++counts[image.pixel(x, y) | 0xFF000000];
+    return counts;
+}
+
+// The colour that occurs most often; `otherwise` when there is none.
+QRgb commonest(const std::map<QRgb, int> &counts, QRgb otherwise = 0)
+{
+    const auto most
+        = std::max_element(counts.begin(), counts.end(), [](auto a, auto b) { return a.second < b.second; });
+    return most == counts.end() ? otherwise : most->first;
+}
+
+// A rectangle of the scene in the picture's pixels, inside the picture.
+QRect inPixels(const QImage &image, const QRectF &scene)
+{
+    const qreal scale = image.devicePixelRatio();
+    return QRectF(scene.topLeft() * scale, scene.size() * scale).toAlignedRect().intersected(image.rect());
+}
+
 QString describe(const QQuickItem *item)
 {
     QString path;
@@ -213,7 +239,6 @@ class TestScreenLayout : public QObject
     QStringList geometryFaults() const
     {
         QStringList faults;
-        QList<QQuickItem *> roots {m_window->contentItem()};
         for (QQuickItem *item : checkedItems(m_window->contentItem())) {
             if (!shown(item))
                 continue;
@@ -263,23 +288,15 @@ class TestScreenLayout : public QObject
         for (QQuickItem *item : checkedItems(popups.isEmpty() ? m_window->contentItem() : popups.last()))
             if (isText(item) && shown(item) && !item->property("text").toString().trimmed().isEmpty())
                 texts << item;
-        const qreal scale = image.devicePixelRatio();
         for (QQuickItem *text : std::as_const(texts)) {
-            const QRect area = QRectF(visibleRect(text).topLeft() * scale, visibleRect(text).size() * scale)
-                                   .toAlignedRect()
-                                   .intersected(image.rect());
+            const QRect area = inPixels(image, visibleRect(text));
             if (area.width() < 4 || area.height() < 4)
                 continue;
             // The background is the commonest colour of the text's box; the text is the pixel
             // that differs most from it (the core of a stroke, where anti-aliasing has not
             // blended the two).
-            std::map<QRgb, int> counts;
-            for (int y = area.top(); y <= area.bottom(); ++y)
-                for (int x = area.left(); x <= area.right(); ++x)
-                    ++counts[image.pixel(x, y) | 0xFF000000];
-            const QRgb background = std::max_element(counts.begin(), counts.end(), [](auto a, auto b) {
-                return a.second < b.second;
-            })->first;
+            const std::map<QRgb, int> counts = colourCounts(image, area);
+            const QRgb background = commonest(counts);
             double ratio = 1;
             for (const auto &[colour, count] : counts)
                 ratio = std::max(ratio, contrast(colour, background));
@@ -306,36 +323,17 @@ class TestScreenLayout : public QObject
     QStringList surfaceFaults(const QImage &image) const
     {
         QStringList faults;
-        const qreal scale = image.devicePixelRatio();
         for (QQuickItem *popup : openPopups()) {
-            const QRect inside = QRectF(
-                popup->mapRectToScene(QRectF(0, 0, popup->width(), popup->height())).topLeft() * scale,
-                popup->size() * scale)
-                                     .toAlignedRect()
-                                     .intersected(image.rect());
+            const QRect inside
+                = inPixels(image, popup->mapRectToScene(QRectF(0, 0, popup->width(), popup->height())));
             if (inside.width() < 8 || inside.height() < 8)
                 continue;
-            std::map<QRgb, int> counts;
-            for (int y = inside.top(); y <= inside.bottom(); y += 2)
-                for (int x = inside.left(); x <= inside.right(); x += 2)
-                    ++counts[image.pixel(x, y) | 0xFF000000];
-            const QRgb surface = std::max_element(counts.begin(), counts.end(), [](auto a, auto b) {
-                return a.second < b.second;
-            })->first;
+            const QRgb surface = commonest(colourCounts(image, inside, 2));
             // What lies just outside its bottom and its right edge: a shadow, a scrim or the page.
-            const auto commonest = [&](QRect strip) {
-                std::map<QRgb, int> seen;
-                strip = strip.intersected(image.rect());
-                for (int y = strip.top(); y <= strip.bottom(); ++y)
-                    for (int x = strip.left(); x <= strip.right(); ++x)
-                        ++seen[image.pixel(x, y) | 0xFF000000];
-                return seen.empty() ? surface
-                                    : std::max_element(seen.begin(), seen.end(), [](auto a, auto b) {
-                                          return a.second < b.second;
-                                      })->first;
-            };
-            const QRgb below = commonest(QRect(inside.left(), inside.bottom() + 2, inside.width(), 3));
-            const QRgb right = commonest(QRect(inside.right() + 2, inside.top(), 3, inside.height()));
+            const QRgb below = commonest(
+                colourCounts(image, QRect(inside.left(), inside.bottom() + 2, inside.width(), 3)), surface);
+            const QRgb right = commonest(
+                colourCounts(image, QRect(inside.right() + 2, inside.top(), 3, inside.height())), surface);
             const double strongest = std::max(contrast(surface, below), contrast(surface, right));
             if (strongest < 1.2)
                 faults << QStringLiteral("%1: its surface %2 does not stand out (%3:1 at most at its edge)")
