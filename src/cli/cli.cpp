@@ -8,6 +8,7 @@
 #include "providers/password_provider.h"
 #include "services/auth_service.h"
 #include "services/db_service.h"
+#include "services/vault_protection.h"
 
 #include <QDir>
 #include <QHash>
@@ -70,6 +71,7 @@ const QHash<QString, CommandSpec> &commands()
         {QStringLiteral("rm"), {{}, {}, 1}},
         {QStringLiteral("generate"), {}},
         {QStringLiteral("set-length"), {{}, {}, 1}},
+        {QStringLiteral("vault"), {{}, {}, 1}},
     };
     return table;
 }
@@ -173,25 +175,29 @@ QString notSaved(DefaultApp &app)
         + (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
 }
 
-// A secret from standard input: prompted for without echo on a terminal, else one line.
-QString readSecret(const QString &prompt, bool confirm = false)
+// A secret from standard input: prompted for without echo on a terminal (twice when it is to
+// be confirmed), else one line. `what` names it in errors.
+QString readSecret(
+    const QString &prompt, bool confirm = false, const QString &what = QStringLiteral("password"))
 {
     if (!Terminal::isInteractive(stdin)) {
         const std::optional<QString> line = Terminal::readLine();
         if (!line)
-            throw Stop {Failure, QStringLiteral("no password on standard input")};
+            throw Stop {Failure, QStringLiteral("no %1 on standard input").arg(what)};
         return *line;
     }
     const std::optional<QString> secret = Terminal::readSecret(prompt);
     if (!secret)
-        throw Stop {Failure, QStringLiteral("no password given")};
+        throw Stop {Failure, QStringLiteral("no %1 given").arg(what)};
     if (confirm) {
         const std::optional<QString> again = Terminal::readSecret(QStringLiteral("Repeat it: "));
         if (!again || *again != *secret)
-            throw Stop {Failure, QStringLiteral("the two passwords differ")};
+            throw Stop {Failure, QStringLiteral("the two %1s differ").arg(what)};
     }
     return *secret;
 }
+
+const QString kPassphrase = QStringLiteral("passphrase");
 
 void requireUser(const DefaultApp &app)
 {
@@ -227,13 +233,66 @@ QString unreadableCount(int count)
                       : QStringLiteral("%1 entries could not be read").arg(count);
 }
 
+// Shows how far a change of protection has come, on standard error when it is a terminal.
+VaultProtection::Progress rewriteProgress()
+{
+    if (!Terminal::isInteractive(stderr))
+        return {};
+    return [](qsizetype done, qsizetype total) {
+        print(stderr, QStringLiteral("\r\033[KRewriting the entries: %1 of %2").arg(done).arg(total));
+    };
+}
+
+void endProgress()
+{
+    if (Terminal::isInteractive(stderr))
+        print(stderr, QStringLiteral("\r\033[K"));
+}
+
+// Finishes a change of protection that was cut short (a crash, a kill, a lost connection).
+QCoro::Task<> finishChange(
+    VaultProtection &protection, QString uid, VaultProtection::Key key, VaultProtection::Status status)
+{
+    if (!status.migration)
+        co_return;
+    co_await protection.resume(uid, key, rewriteProgress());
+    endProgress();
+}
+
+// The vault key of a protected vault, by the passphrase read first; a wrong one stops the
+// command.
+QCoro::Task<VaultProtection::Key> unlockWithPassphrase(VaultProtection &protection, QString uid)
+{
+    const QString passphrase = readSecret(QStringLiteral("Passphrase: "), false, kPassphrase);
+    VaultProtection::Key key = co_await protection.unlock(uid, passphrase);
+    if (!key)
+        throw Stop {Failure, QStringLiteral("the passphrase is wrong")};
+    co_return key;
+}
+
+// A protected vault is opened with the passphrase before its entries are read or written.
+QCoro::Task<> unlockIfProtected(DefaultApp *app)
+{
+    const QString uid = app->auth().currentUser()->uid;
+    VaultProtection protection(app->store());
+    const VaultProtection::Status status = co_await protection.status(uid);
+    if (!status.isProtected)
+        co_return;
+    const VaultProtection::Key key = co_await unlockWithPassphrase(protection, uid);
+    co_await finishChange(protection, uid, key, status);
+    app->db().setVaultKey(key);
+}
+
 enum class Entries { NotNeeded, Needed };
 
-// The loaded vault of the signed-in user. A command that works on the entries stops when they
-// could not be loaded, rather than take a failed load for an empty vault.
+// The loaded vault of the signed-in user. A command that works on the entries opens a
+// protected vault first, and stops when they could not be loaded, rather than take a failed
+// load for an empty vault.
 QCoro::Task<std::unique_ptr<PasswordProvider>> openVault(DefaultApp *app, Entries entries = Entries::Needed)
 {
     requireUser(*app);
+    if (entries == Entries::Needed)
+        co_await unlockIfProtected(app);
     auto vault = std::make_unique<PasswordProvider>(app->db(), app->auth());
     co_await vault->waitUntilLoaded();
     if (entries == Entries::Needed && vault->loadError())
@@ -349,7 +408,7 @@ QCoro::Task<int> add(Invocation call)
     const QString username = *call.value("username");
     if (site.isEmpty() || username.isEmpty())
         throw Stop {Usage, QStringLiteral("--site and --username must not be empty")};
-    auto vault = co_await openVault(call.app, Entries::NotNeeded);
+    auto vault = co_await openVault(call.app);
     const QString password = call.has("generate") ? vault->generateSecurePassword()
                                                   : readSecret(QStringLiteral("Password for %1: ").arg(site));
     if (password.isEmpty())
@@ -440,6 +499,78 @@ QCoro::Task<int> setLength(Invocation call)
     co_return Success;
 }
 
+// A new passphrase: long enough, and on a terminal typed twice and told how strong it is.
+QString readNewPassphrase(const QString &prompt)
+{
+    const QString passphrase = readSecret(prompt, true, kPassphrase);
+    if (const std::optional<QString> problem = FieldRules::newPassphrase(passphrase))
+        throw Stop {Failure, *problem};
+    if (Terminal::isInteractive(stdin))
+        print(stderr, QStringLiteral("Strength: %1\n").arg(FieldRules::passphraseStrength(passphrase)));
+    return passphrase;
+}
+
+QCoro::Task<int> vault(Invocation call)
+{
+    requireUser(*call.app);
+    const QString uid = call.app->auth().currentUser()->uid;
+    VaultProtection protection(call.app->store());
+    const QString &action = call.positional.first();
+    const QStringList actions {QStringLiteral("status"), QStringLiteral("protect"),
+        QStringLiteral("unprotect"), QStringLiteral("change-passphrase"), QStringLiteral("recover")};
+    if (!actions.contains(action))
+        throw Stop {Usage, QStringLiteral("vault takes one of: %1").arg(actions.join(QStringLiteral(", ")))};
+    const VaultProtection::Status status = co_await protection.status(uid);
+
+    if (action == actions[0]) {
+        print(stdout, status.isProtected ? QStringLiteral("protected\n") : QStringLiteral("not protected\n"));
+        if (status.migration)
+            print(stdout,
+                QStringLiteral("turning protection %1 was cut short; it finishes at the next unlock\n")
+                    .arg(*status.migration == QLatin1StringView("protect") ? QStringLiteral("on")
+                                                                           : QStringLiteral("off")));
+        co_return Success;
+    }
+    if (action == actions[1]) {
+        if (status.isProtected)
+            throw Stop {Failure, QStringLiteral("the vault is already protected")};
+        const QString passphrase = readNewPassphrase(QStringLiteral("New passphrase: "));
+        const VaultProtection::Protection on = co_await protection.protect(uid, passphrase);
+        print(stderr,
+            QStringLiteral("Your recovery code (shown once; keep it where you keep important papers;\n"
+                           "without it and the passphrase the vault cannot be opened):\n"));
+        print(stdout, on.recoveryCode + u'\n');
+        co_await protection.resume(uid, on.key, rewriteProgress());
+        endProgress();
+        print(stderr, QStringLiteral("The vault is protected.\n"));
+        co_return Success;
+    }
+    if (!status.isProtected)
+        throw Stop {Failure, QStringLiteral("the vault is not protected")};
+    if (action == actions[2]) {
+        const VaultProtection::Key key = co_await unlockWithPassphrase(protection, uid);
+        co_await protection.unprotect(uid, key, rewriteProgress());
+        endProgress();
+        print(stderr, QStringLiteral("The vault is no longer protected.\n"));
+        co_return Success;
+    }
+    VaultProtection::Key key;
+    if (action == actions[3]) {
+        key = co_await unlockWithPassphrase(protection, uid);
+    } else {
+        const QString code
+            = readSecret(QStringLiteral("Recovery code: "), false, QStringLiteral("recovery code"));
+        key = co_await protection.unlockWithRecoveryCode(uid, code);
+        if (!key)
+            throw Stop {Failure, QStringLiteral("the recovery code is wrong")};
+    }
+    const QString passphrase = readNewPassphrase(QStringLiteral("New passphrase: "));
+    co_await protection.changePassphrase(uid, key, passphrase);
+    co_await finishChange(protection, uid, key, status);
+    print(stderr, QStringLiteral("The passphrase is changed.\n"));
+    co_return Success;
+}
+
 QCoro::Task<int> dispatch(Invocation call)
 {
     const QString &c = call.command;
@@ -471,6 +602,8 @@ QCoro::Task<int> dispatch(Invocation call)
         co_return co_await edit(call);
     if (c == QLatin1StringView("rm"))
         co_return co_await remove(call);
+    if (c == QLatin1StringView("vault"))
+        co_return co_await vault(call);
     if (c == QLatin1StringView("generate")) {
         const auto vault = co_await openVault(call.app, Entries::NotNeeded);
         print(stdout, vault->generateSecurePassword() + u'\n');
@@ -507,6 +640,16 @@ QString usage()
         "  rm ID                           delete an entry\n"
         "  generate                        print a new password of your length\n"
         "  set-length N                    the length of generated passwords, 8 to 99\n"
+        "\n"
+        "Protection with a passphrase that never leaves this device:\n"
+        "  vault status                    whether the vault is protected\n"
+        "  vault protect                   protect it: reads a new passphrase, prints the\n"
+        "                                  recovery code once, and rewrites every entry\n"
+        "  vault unprotect                 back to unprotected (reads the passphrase)\n"
+        "  vault change-passphrase         reads the passphrase, then the new one\n"
+        "  vault recover                   reads the recovery code, then a new passphrase\n"
+        "While the vault is protected, the commands that read or write entries read the\n"
+        "passphrase first (a password they need comes on the next line of standard input).\n"
         "\n"
         "An ID may be shortened to any prefix that only one entry has.\n"
         "The data folder is --data-dir, else $QUILLBOX_DATA_DIR, else the app's own; the\n"

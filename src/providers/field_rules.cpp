@@ -1,6 +1,10 @@
 #include "providers/field_rules.h"
 
+#include "services/vault_protection.h"
+
 #include <QRegularExpression>
+
+#include <cmath>
 
 namespace FieldRules {
 
@@ -37,6 +41,50 @@ std::optional<QString> signUpPassword(const QString &text)
     if (text.size() < 6)
         return QStringLiteral("Password must be at least 6 characters long");
     return std::nullopt;
+}
+
+std::optional<QString> newPassphrase(const QString &text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("Please enter a passphrase");
+    if (text.size() < VaultProtection::kMinimumPassphraseLength)
+        return QStringLiteral("The passphrase must be at least %1 characters long")
+            .arg(VaultProtection::kMinimumPassphraseLength);
+    return std::nullopt;
+}
+
+std::optional<QString> repeatedPassphrase(const QString &text, const QString &first)
+{
+    if (text != first)
+        return QStringLiteral("The passphrases differ");
+    return std::nullopt;
+}
+
+QString passphraseStrength(const QString &text)
+{
+    bool lower = false, upper = false, digit = false, symbol = false, other = false;
+    double characters = 0; // a character that repeats or continues a run counts a quarter
+    QChar previous;
+    for (const QChar c : text) {
+        lower |= c >= u'a' && c <= u'z';
+        upper |= c >= u'A' && c <= u'Z';
+        digit |= c.isDigit() && c.unicode() < 128;
+        symbol |= c.unicode() < 128 && !c.isLetterOrNumber();
+        other |= c.unicode() >= 128;
+        const int step = c.unicode() - previous.unicode();
+        characters += !previous.isNull() && std::abs(step) <= 1 ? 0.25 : 1.0;
+        previous = c;
+    }
+    const int pool
+        = (lower ? 26 : 0) + (upper ? 26 : 0) + (digit ? 10 : 0) + (symbol ? 33 : 0) + (other ? 100 : 0);
+    const double bits = pool > 1 ? characters * std::log2(pool) : 0;
+    if (bits < 45)
+        return QStringLiteral("Weak");
+    if (bits < 60)
+        return QStringLiteral("Fair");
+    if (bits < 80)
+        return QStringLiteral("Good");
+    return QStringLiteral("Strong");
 }
 
 std::optional<QString> loginEmail(const QString &text)

@@ -29,6 +29,32 @@ DocumentStore &DBService::store() const
     return *m_store;
 }
 
+void DBService::setVaultKey(std::shared_ptr<const Crypto::GuardedBytes> key)
+{
+    m_vaultLocked = key == nullptr;
+    m_vaultKey = std::move(key);
+}
+
+void DBService::lockVault()
+{
+    m_vaultKey.reset();
+    m_vaultLocked = true;
+}
+
+void DBService::setVaultUnprotected()
+{
+    m_vaultKey.reset();
+    m_vaultLocked = false;
+}
+
+bool DBService::entriesOpen()
+{
+    if (!m_vaultLocked)
+        return true;
+    m_lastError = QStringLiteral("the vault is locked");
+    return false;
+}
+
 QCoro::Task<bool> DBService::saveUserData(QString uid, QString username, QString email)
 {
     // (Maps are built outside the co_await: GCC 12 cannot keep QStringLiteral inside one.)
@@ -79,6 +105,8 @@ QCoro::Task<QList<ValueMap>> DBService::getPasswords(QString uid)
 
 QCoro::Task<DBService::PasswordsLoad> DBService::loadPasswords(QString uid)
 {
+    if (!entriesOpen())
+        co_return PasswordsLoad {{}, m_lastError};
     try {
         const QString byOwner = QStringLiteral("uid");
         std::vector<DocumentSnapshot> documents = co_await store().whereEqual(kPasswords, byOwner, uid);
@@ -119,6 +147,8 @@ QCoro::Task<bool> DBService::savePassword(PasswordModel model)
     const Value *clear = map.find(kPasswordKey);
     if (!clear || !std::holds_alternative<QString>(*clear))
         throw EncryptionError("the entry has no password to store");
+    if (!entriesOpen())
+        co_return false;
     if (m_vaultKey) {
         PasswordEncryptor::signedInUid(m_auth); // nobody signed in: nothing is written
         map = EntrySealing::seal(map, m_vaultKey->view(), model.uid, model.id);
@@ -137,6 +167,8 @@ QCoro::Task<bool> DBService::savePassword(PasswordModel model)
 
 QCoro::Task<bool> DBService::deletePassword(QString id)
 {
+    if (!entriesOpen())
+        co_return false;
     try {
         co_await store().remove(kPasswords, id);
         qCInfo(lcDev).noquote() << QStringLiteral("Document with ID: ") + id

@@ -59,16 +59,23 @@ public:
     // secret: store errors carry no values); empty before any failure.
     QString lastError() const { return m_lastError; }
 
-    // The key of the signed-in user's protected vault, once unlocked; null while the vault is
-    // unprotected or locked. Loads open sealed fields with it and saves seal with it.
-    void setVaultKey(std::shared_ptr<const Crypto::GuardedBytes> key) { m_vaultKey = std::move(key); }
+    // The signed-in user's vault as protection leaves it. Unprotected (the default): entries are
+    // read and written in the unprotected format. Unlocked: loads open sealed fields with the
+    // vault key and saves seal with it. Locked: no entry is read, written or deleted.
+    void setVaultKey(std::shared_ptr<const Crypto::GuardedBytes> key);
+    void lockVault();
+    void setVaultUnprotected();
     bool hasVaultKey() const { return m_vaultKey != nullptr; }
+    bool isVaultLocked() const { return m_vaultLocked; }
 
 private:
     DocumentStore &store() const;
+    // False (with lastError) while the vault is locked.
+    bool entriesOpen();
 
     DocumentStore *m_store;
     const AuthClient &m_auth;
     QString m_lastError;
     std::shared_ptr<const Crypto::GuardedBytes> m_vaultKey;
+    bool m_vaultLocked = false;
 };

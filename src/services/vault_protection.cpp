@@ -90,7 +90,8 @@ QCoro::Task<ValueMap> VaultProtection::profile(QString uid)
 
 QCoro::Task<VaultProtection::Status> VaultProtection::status(QString uid)
 {
-    const ValueMap fields = co_await profile(uid);
+    const DocumentSnapshot snapshot = co_await m_store.get(DBService::kUsers, uid);
+    const ValueMap &fields = snapshot.fields; // an account without a profile is not protected
     Status status;
     status.isProtected = fields.text(kKey) != nullptr;
     const std::optional<quint64> version = countAt(fields, kVersion);

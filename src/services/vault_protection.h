@@ -38,7 +38,7 @@ public:
 
     explicit VaultProtection(DocumentStore &store, VaultCrypto::KdfLimits limits = {});
 
-    // What the profile says. Throws StoreError when it cannot be read.
+    // What the profile says (no profile: not protected). Throws StoreError when it cannot be read.
     QCoro::Task<Status> status(QString uid);
 
     // Protection just turned on: the recovery code's text, to be shown once, and the vault key.

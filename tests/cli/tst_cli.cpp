@@ -1,6 +1,7 @@
 // Drives the built quillbox-cli as a user would, in a temporary data folder: secrets on
 // standard input, answers on standard output, one line on standard error for a failure.
 
+#include "platform/crypto/vault_crypto.h"
 #include "support/test_main.h"
 
 #include <QCoreApplication>
@@ -14,9 +15,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <sqlite3.h>
 
 namespace {
@@ -82,8 +85,10 @@ class TestCli : public QObject
             return {};
         const Result result {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
-        // Standard output of --reveal is the one place a password is meant to appear.
-        m_transcript += (arguments.contains(u"--reveal"_qs) ? QString() : result.out) + result.err;
+        // Standard output of --reveal is the one place a password is meant to appear, and that
+        // of "vault protect" the one place of the recovery code.
+        const bool secretAsked = arguments.contains(u"--reveal"_qs) || arguments.contains(u"protect"_qs);
+        m_transcript += (secretAsked ? QString() : result.out) + result.err;
         return result;
     }
 
@@ -173,6 +178,107 @@ class TestCli : public QObject
         r = cli({u"show"_qs, second});
         QCOMPARE(r.code, 1);
         QCOMPARE(r.err, u"quillbox-cli: no entry with id "_qs + second + u'\n');
+    }
+
+    // A vault protected, used, its passphrase changed and recovered, and unprotected, by the
+    // signed-in user with no entries yet. `stored` answers every stored document of the account
+    // as one text, as another program reading the store sees it. Adds to `secrets` the recovery
+    // code, the passphrases and the passwords, which no output but the one asked for may show,
+    // and to `texts` the entries' other texts, which are printed but never stored in the clear.
+    void protectedSession(const std::function<QByteArray()> &stored, QStringList &secrets, QStringList &texts)
+    {
+        const qsizetype already = json({u"list"_qs, u"--json"_qs}).toArray().size();
+        const QStringList clear {u"vault-site.example"_qs, u"vault-user"_qs, u"vault Secret 1"_qs,
+            u"vault note text"_qs, u"vault Secret 2"_qs};
+        QCOMPARE_EQ(
+            cli({u"add"_qs, u"--site"_qs, clear[0], u"--username"_qs, clear[1], u"--note"_qs, clear[3]},
+                clear[2].toUtf8() + '\n')
+                .code,
+            0);
+        QCOMPARE_EQ(cli({u"vault"_qs, u"status"_qs}).out, u"not protected\n"_qs);
+        QCOMPARE_EQ(cli({u"vault"_qs, u"protect"_qs}, "too short\n").code, 1);
+
+        const QByteArray first = "first long passphrase\n";
+        Result r = cli({u"vault"_qs, u"protect"_qs}, first);
+        QCOMPARE_EQ(r.code, 0);
+        static const QRegularExpression codeForm(u"^([A-Z2-7]{4}-){12}[A-Z2-7]{4}\n$"_qs);
+        QVERIFY2(codeForm.match(r.out).hasMatch(), qPrintable(r.out));
+        const QString code = r.out.trimmed();
+        QCOMPARE_EQ(cli({u"vault"_qs, u"status"_qs}).out, u"protected\n"_qs);
+        QCOMPARE_EQ(cli({u"vault"_qs, u"protect"_qs}, first).code, 1); // once is enough
+
+        // The entries' texts are sealed; the profile's own fields and the account still work
+        // without the passphrase.
+        const QByteArray sealed = stored();
+        for (const QString &text : clear)
+            QVERIFY2(!sealed.contains(text.toUtf8()), qPrintable(text));
+        QVERIFY(sealed.contains("qv2:"));
+        QCOMPARE_EQ(json({u"whoami"_qs, u"--json"_qs})[QLatin1StringView("username")].toString(), u"ada"_qs);
+
+        // Every entry command asks the passphrase first, and a wrong or missing one stops it.
+        for (const auto &[input, error] : {std::pair {QByteArray(), "no passphrase on standard input"},
+                 std::pair {QByteArray("wrong long passphrase\n"), "the passphrase is wrong"}}) {
+            r = cli({u"list"_qs}, input);
+            QCOMPARE_EQ(r.code, 1);
+            QCOMPARE_EQ(r.out, QString());
+            QVERIFY2(
+                r.err.endsWith(u"quillbox-cli: "_qs + QLatin1StringView(error) + u'\n'), qPrintable(r.err));
+        }
+        QCOMPARE_EQ(cli({u"list"_qs}, first).out.count(clear[0]), 1);
+        r = cli({u"add"_qs, u"--site"_qs, clear[0], u"--username"_qs, u"second"_qs},
+            first + clear[4].toUtf8() + '\n');
+        QCOMPARE_EQ(r.code, 0);
+        const QString added = r.out.trimmed();
+        r = cli({u"show"_qs, added, u"--reveal"_qs}, first);
+        QVERIFY2(r.out.contains(u"password: "_qs + clear[4]), qPrintable(r.err));
+        QVERIFY(!stored().contains(clear[4].toUtf8()));
+
+        // A new passphrase; then recovery with the code, typed loosely.
+        const QByteArray second = "second long passphrase\n";
+        QCOMPARE_EQ(cli({u"vault"_qs, u"change-passphrase"_qs}, "wrong long passphrase\n" + second).code, 1);
+        QCOMPARE_EQ(cli({u"vault"_qs, u"change-passphrase"_qs}, first + second).code, 0);
+        QCOMPARE_EQ(cli({u"list"_qs}, first).code, 1);
+        QCOMPARE_EQ(cli({u"list"_qs}, second).code, 0);
+        const QByteArray third = "third long passphrase\n";
+        QCOMPARE_EQ(cli({u"vault"_qs, u"recover"_qs}, "AAAA-BBBB\n" + third).code, 1);
+        const QString typed = code.toLower().replace(u'-', u' ');
+        QCOMPARE_EQ(cli({u"vault"_qs, u"recover"_qs}, typed.toUtf8() + '\n' + third).code, 0);
+        QCOMPARE_EQ(cli({u"list"_qs}, second).code, 1);
+
+        // Off again: every entry reads without a passphrase, and the store holds no sealed field.
+        QCOMPARE_EQ(cli({u"vault"_qs, u"unprotect"_qs}, second).code, 1);
+        QCOMPARE_EQ(cli({u"vault"_qs, u"unprotect"_qs}, third).code, 0);
+        QCOMPARE_EQ(cli({u"vault"_qs, u"status"_qs}).out, u"not protected\n"_qs);
+        QCOMPARE_EQ(json({u"list"_qs, u"--json"_qs}).toArray().size(), already + 2);
+        r = cli({u"show"_qs, added, u"--reveal"_qs});
+        QVERIFY(r.out.contains(u"password: "_qs + clear[4]));
+        const QByteArray unsealed = stored();
+        QVERIFY(!unsealed.contains("qv2:"));
+        QVERIFY(!unsealed.contains("vault_"));
+        texts << clear[0] << clear[1] << clear[3];
+        secrets << clear[2] << clear[4] << code << QString::fromUtf8(first.trimmed())
+                << QString::fromUtf8(second.trimmed()) << QString::fromUtf8(third.trimmed());
+    }
+
+    QString vaultFile() const { return m_home->filePath(u"data/quillbox.sqlite3"_qs); }
+
+    // The stored documents of the embedded store, as SQLite reads them.
+    QByteArray embeddedDocuments() const
+    {
+        sqlite3 *db = nullptr;
+        QByteArray all;
+        if (sqlite3_open_v2(vaultFile().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+            == SQLITE_OK) {
+            sqlite3_exec(
+                db, "SELECT data FROM documents",
+                [](void *out, int, char **values, char **) {
+                    static_cast<QByteArray *>(out)->append(values[0]);
+                    return 0;
+                },
+                &all, nullptr);
+        }
+        sqlite3_close(db);
+        return all;
     }
 
 private Q_SLOTS:
@@ -389,6 +495,49 @@ private Q_SLOTS:
         QVERIFY(scanned >= 1);
     }
 
+    // A protected vault on the embedded store, with the developer log fully on: the entries'
+    // texts never stand in the clear in the store, and no passphrase, the recovery code (past
+    // the one output that shows it), the vault key or an entry's text reaches an output or a file.
+    void protectedVaultLeavesNothingInTheClear()
+    {
+        signUp();
+        m_devLog = true;
+        m_transcript.clear();
+        QStringList secrets, texts;
+        protectedSession([this] { return embeddedDocuments(); }, secrets, texts);
+        m_devLog = false;
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(m_transcript.contains(u"quillbox.dev"_qs)); // the log was on
+        for (const QString &secret : secrets)
+            QVERIFY2(!m_transcript.contains(secret), qPrintable(u"printed: "_qs + secret));
+
+        // Protected once more, so that the files hold a vault key to look for.
+        const Result on = cli({u"vault"_qs, u"protect"_qs}, "fourth long passphrase\n");
+        QCOMPARE_EQ(on.code, 0);
+        const QString profile = QString::fromUtf8(embeddedDocuments());
+        const QString sealedKey = profile.section(u"\"vault_recovery\":\""_qs, 1).section(u'"', 0, 0);
+        const std::optional<QByteArray> key = VaultCrypto::open(*VaultCrypto::parseRecoveryCode(on.out),
+            sealedKey, VaultCrypto::recoveryData(profile.section(u"\"uid\":\""_qs, 1).section(u'"', 0, 0)));
+        QVERIFY(key && key->size() == 32);
+        secrets << on.out.trimmed() << u"fourth long passphrase"_qs << texts;
+        QList<QByteArray> patterns {*key, key->toBase64(), key->toHex()};
+        for (const QString &secret : std::as_const(secrets))
+            patterns << secret.toUtf8()
+                     << QByteArray(reinterpret_cast<const char *>(secret.utf16()), secret.size() * 2);
+        QDirIterator files(m_home->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        int scanned = 0;
+        while (files.hasNext()) {
+            QFile file(files.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            for (const QByteArray &pattern : std::as_const(patterns))
+                QVERIFY2(!bytes.contains(pattern), qPrintable(file.fileName()));
+            ++scanned;
+        }
+        QVERIFY(scanned >= 1);
+    }
+
     void againstTheEmulators()
     {
         if (qEnvironmentVariableIsEmpty("FIREBASE_AUTH_EMULATOR_HOST")
@@ -437,6 +586,38 @@ private Q_SLOTS:
         const Result r = cli({u"list"_qs, u"--json"_qs});
         QCOMPARE(r.code, 0);
         QCOMPARE(QJsonDocument::fromJson(r.out.toUtf8()).array().size(), before + kCopies);
+
+        // Protection on the hosted store: its documents, as an admin reads them.
+        const QString uid = json({u"whoami"_qs, u"--json"_qs})[QLatin1StringView("uid")].toString();
+        firestoreAdmin("DELETE", u"/Passwords/"_qs + id);
+        for (int first = 0; first < kCopies; first += 500) {
+            QJsonArray writes;
+            for (int i = first; i < first + 500; ++i) {
+                const QString copy = u"%1-0000-4000-8000-000000000000"_qs.arg(i, 8, 10, QChar(u'0'));
+                writes.append(
+                    QJsonObject {{u"delete"_qs, QJsonValue(name.section(u'/', 0, -2) + u'/' + copy)}});
+            }
+            firestoreAdmin(
+                "POST", u":commit"_qs, QJsonDocument(QJsonObject {{u"writes"_qs, writes}}).toJson());
+        }
+        QCOMPARE(json({u"list"_qs, u"--json"_qs}).toArray().size(), before - 1);
+        QStringList secrets, texts;
+        protectedSession(
+            [&] {
+                // The emulator is shared: only this account's documents.
+                QByteArray mine = firestoreAdmin("GET", u"/Users/"_qs + uid);
+                const QJsonArray all
+                    = QJsonDocument::fromJson(firestoreAdmin("GET", u"/Passwords?pageSize=1000"_qs))
+                          .object()[u"documents"_qs]
+                          .toArray();
+                for (const QJsonValue document : all)
+                    if (document[u"fields"_qs][u"uid"_qs][u"stringValue"_qs].toString() == uid)
+                        mine += QJsonDocument(document.toObject()).toJson();
+                return mine;
+            },
+            secrets, texts);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(cli({u"logout"_qs}).code, 0);
         m_deployment.clear();
     }

@@ -11,6 +11,7 @@
 #include "providers/password_provider.h"
 #include "services/db_service.h"
 #include "services/password_encryptor.h"
+#include "services/vault_protection.h"
 #include "support/log_capture.h"
 #include "support/test_main.h"
 
@@ -449,6 +450,20 @@ private Q_SLOTS:
         // Their own vault works, and the owner's is intact.
         QVERIFY(syncWait(theirs.whereEqual(DBService::kPasswords, u"uid"_qs, intruder)).empty());
         QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(owner)), QList<ValueMap> {mine.toMap()});
+
+        // A protected vault's keys are the owner's alone as well: nobody else may read them,
+        // swap the sealed vault key, or end a change under way.
+        VaultProtection protection(DefaultApp::current()->store(), {1, 8192});
+        const VaultProtection::Protection on = syncWait(protection.protect(owner, u"owner's passphrase"_qs));
+        QVERIFY(deniedRead(theirs.get(DBService::kUsers, owner)));
+        for (const char *key : {"vault_key", "vault_recovery", "vault_salt", "vault_migration"})
+            QVERIFY2(
+                denied(theirs.update(DBService::kUsers, owner, {{QString::fromLatin1(key), u"x"_qs}})), key);
+        syncWait(protection.resume(owner, on.key));
+        DefaultApp::current()->db().setVaultKey(syncWait(protection.unlock(owner, u"owner's passphrase"_qs)));
+        QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(owner)), QList<ValueMap> {mine.toMap()});
+        QVERIFY(deniedRead(theirs.whereEqual(DBService::kPasswords, u"uid"_qs, owner)));
+        DefaultApp::current()->db().setVaultUnprotected();
     }
 };
 

@@ -75,11 +75,13 @@ class TestVaultProtection : public QObject
 
     DefaultApp &app() const { return *DefaultApp::current(); }
 
-    // The entries as the vault loads them, by username; with the given key set.
+    // The entries as the vault loads them, by username; unlocked with the given key, else as an
+    // unprotected vault.
     QMap<QString, ValueMap> load(const VaultProtection::Key &key, int *unreadable = nullptr)
     {
         DBService db(&app().store(), app().auth());
-        db.setVaultKey(key);
+        if (key)
+            db.setVaultKey(key);
         DBService::PasswordsLoad result = syncWait(db.loadPasswords(m_uid));
         if (unreadable)
             *unreadable = result.unreadable;
@@ -175,7 +177,7 @@ private Q_SLOTS:
         QVERIFY(!syncWait(protection.unlockWithRecoveryCode(m_uid, u"AAAA-BBBB"_qs)));
         QCOMPARE(load(key), before);
         int unreadable = 0;
-        QVERIFY(load(nullptr, &unreadable).isEmpty()); // locked: nothing shows, nothing is wrong
+        QVERIFY(load(nullptr, &unreadable).isEmpty()); // without the key: nothing shows wrong
         QCOMPARE(unreadable, 3);
 
         // A save while unlocked is sealed too.
@@ -185,6 +187,13 @@ private Q_SLOTS:
             u"New-Secret-4"_qs, std::nullopt, QString()})));
         QVERIFY(std::get<QString>(*storedEntries()[u"entry-4"_qs].find(u"password")).startsWith(u"qv2:"));
         QVERIFY(std::holds_alternative<std::nullptr_t>(*storedEntries()[u"entry-4"_qs].find(u"faviconUrl")));
+        // Locked, the service neither reads nor writes nor deletes an entry.
+        db.lockVault();
+        QCOMPARE(syncWait(db.loadPasswords(m_uid)).error, u"the vault is locked"_qs);
+        QVERIFY(!syncWait(db.savePassword(
+            {u"entry-5"_qs, m_uid, u"x.example"_qs, u"eve"_qs, u"pw"_qs, std::nullopt, QString()})));
+        QVERIFY(!syncWait(db.deletePassword(u"entry-4"_qs)));
+        QCOMPARE(storedEntries().size(), 4);
 
         syncWait(protection.unprotect(m_uid, key));
         QVERIFY(!syncWait(protection.status(m_uid)).isProtected);
