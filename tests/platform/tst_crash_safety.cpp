@@ -1,14 +1,17 @@
 // Crash safety of the embedded store: a child process writing entries and profile changes
 // through the services is killed with SIGKILL at random moments, fifty times. After each kill
 // the file must pass SQLite's integrity check and hold, whole, every write the child saw
-// acknowledged.
+// acknowledged. And a vault whose protection is being turned on or off by quillbox-cli, killed
+// part-way again and again: every entry still reads, and the next unlock finishes the change.
 
 #include "app/default_app.h"
 #include "app/sync_wait.h"
 #include "platform/store/sqlite_database.h"
 #include "services/db_service.h"
+#include "services/vault_protection.h"
 #include "support/test_main.h"
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -85,6 +88,87 @@ private Q_SLOTS:
         }
         qInfo("50 kills survived; %d acknowledged entry writes all found whole", entryAcks);
         QVERIFY(entryAcks > 50);
+    }
+
+    void interruptedProtectionLosesNothing()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(QProcess::execute(writer(), {dir.path(), u"setup"_qs}), 0);
+        const QString passphrase = u"crash test passphrase"_qs;
+        constexpr int kEntries = 3000;
+        QHash<QString, ValueMap> expected;
+        DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, dir.path())));
+        const QString uid = DefaultApp::current()->auth().currentUser().value().uid;
+        for (int i = 0; i < kEntries; ++i) {
+            const PasswordModel entry {u"entry-%1"_qs.arg(i), uid, u"site-%1.example"_qs.arg(i),
+                u"user-%1"_qs.arg(i), u"secret-%1"_qs.arg(i), std::nullopt,
+                i % 3 ? u"note %1"_qs.arg(i) : QString()};
+            QVERIFY(syncWait(DefaultApp::current()->db().savePassword(entry)));
+            expected.insert(entry.id, entry.toMap());
+        }
+        DefaultApp::install(nullptr);
+
+        // Every entry reads, with the passphrase when the vault is protected.
+        const auto checkAllRead = [&](VaultProtection::Status *status) {
+            DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, dir.path())));
+            DefaultApp &app = *DefaultApp::current();
+            VaultProtection protection(app.store());
+            *status = syncWait(protection.status(uid));
+            if (status->isProtected) {
+                const VaultProtection::Key key = syncWait(protection.unlock(uid, passphrase));
+                QVERIFY(key);
+                app.db().setVaultKey(key);
+            }
+            const DBService::PasswordsLoad load = syncWait(app.db().loadPasswords(uid));
+            QVERIFY(!load.error);
+            QCOMPARE(load.unreadable, 0);
+            QCOMPARE(load.entries.size(), kEntries);
+            for (const ValueMap &entry : load.entries)
+                QVERIFY(expected.value(std::get<QString>(*entry.find(u"id"_qs))) == entry);
+            DefaultApp::install(nullptr);
+        };
+        // Runs quillbox-cli with the passphrase on its standard input, killed after the given
+        // time; whether it was killed.
+        const auto cli = [&](const QStringList &arguments, int killAfterMs = 120000) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(u"QUILLBOX_DATA_DIR"_qs, dir.path());
+            env.insert(u"QUILLBOX_DEPLOYMENT"_qs, QString());
+            child.setProcessEnvironment(env);
+            child.start(QStringLiteral(QUILLBOX_CLI), arguments);
+            child.write(passphrase.toUtf8() + '\n');
+            child.closeWriteChannel();
+            if (!child.waitForFinished(killAfterMs)) {
+                child.kill(); // SIGKILL: no chance to tidy up
+                child.waitForFinished();
+            }
+            return child.exitStatus() == QProcess::CrashExit;
+        };
+
+        // One change timed whole, so that the kills land inside the others on any machine.
+        QElapsedTimer whole;
+        whole.start();
+        QVERIFY(!cli({u"vault"_qs, u"protect"_qs}));
+        const int span = static_cast<int>(whole.elapsed());
+        std::mt19937 random(16122026);
+        int cut = 0;
+        for (int run = 0; run < 16; ++run) {
+            VaultProtection::Status status;
+            checkAllRead(&status);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(!status.migration); // the last change was finished
+            const QString action = status.isProtected ? u"unprotect"_qs : u"protect"_qs;
+            cut += cli(
+                {u"vault"_qs, action}, std::uniform_int_distribution<int>(span / 10, span * 9 / 10)(random));
+            checkAllRead(&status);
+            if (QTest::currentTestFailed())
+                return;
+            if (status.migration) // cut short: the next command that unlocks finishes it
+                QVERIFY(!cli({u"list"_qs}));
+        }
+        qInfo("%d of 16 changes of protection cut short, none lost anything", cut);
+        QVERIFY(cut >= 8);
     }
 };
 
