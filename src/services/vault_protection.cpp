@@ -184,7 +184,12 @@ QCoro::Task<> VaultProtection::rewriteEntries(QString uid, Key key, bool seal, P
     UidCipher cipher(uid);
     const QByteArrayView keyView = key->view();
     const auto total = static_cast<qsizetype>(documents.size());
+    // In batches that the store writes whole: few enough for a batch to keep the event loop
+    // moving, many enough that the store's per-write cost (a sync to the disk, a round trip)
+    // does not dominate.
+    constexpr qsizetype kBatch = 250;
     qsizetype done = 0;
+    DocumentStore::Documents batch;
     for (DocumentSnapshot &document : documents) {
         const EntrySealing::Sealing now = EntrySealing::sealing(document.fields);
         if (seal ? now != EntrySealing::Sealing::Wholly : now != EntrySealing::Sealing::None) {
@@ -202,11 +207,17 @@ QCoro::Task<> VaultProtection::rewriteEntries(QString uid, Key key, bool seal, P
                 if (const QString *text = stored.text(password))
                     stored.insert(password, cipher.encrypt(*text));
             }
-            co_await m_store.set(DBService::kPasswords, document.id, stored);
+            batch.emplace_back(document.id, std::move(stored));
         }
         ++done;
-        if (progress)
-            progress(done, total);
+        if (qsizetype(batch.size()) == kBatch || done == total) {
+            if (!batch.empty()) {
+                DocumentStore::Documents full = std::exchange(batch, {});
+                co_await m_store.setMany(DBService::kPasswords, std::move(full));
+            }
+            if (progress)
+                progress(done, total);
+        }
     }
 }
 

@@ -153,7 +153,7 @@ private Q_SLOTS:
             progress << done;
             QCOMPARE(total, 3);
         }));
-        QCOMPARE(progress, (QList<qsizetype> {1, 2, 3}));
+        QCOMPARE(progress, QList<qsizetype> {3}); // one batch
         const VaultProtection::Status status = syncWait(protection.status(m_uid));
         QVERIFY(status.isProtected && !status.migration);
         QCOMPARE(*profile().find(u"vault_version"), Value(qint64(2)));

@@ -9,6 +9,7 @@
 #include <QCoroTask>
 
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 class StoreError : public std::runtime_error
@@ -42,6 +43,11 @@ public:
     virtual QCoro::Task<> update(QString collection, QString id, ValueMap fields) = 0;
     // One document; `exists` is false when there is none (not an error).
     virtual QCoro::Task<DocumentSnapshot> get(QString collection, QString id) = 0;
+    // Writes several whole documents of one collection, all or none where the store can (the
+    // embedded one and Firestore, up to kMaxBatch at a time); by default one after another.
+    static constexpr qsizetype kMaxBatch = 500;
+    using Documents = std::vector<std::pair<QString, ValueMap>>; // id, fields
+    virtual QCoro::Task<> setMany(QString collection, Documents documents);
     // Removes the document; removing one that is not there succeeds.
     virtual QCoro::Task<> remove(QString collection, QString id) = 0;
     // The documents whose `field` equals `value` (a text or an integer), in the store's order.

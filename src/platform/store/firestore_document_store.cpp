@@ -192,6 +192,31 @@ QCoro::Task<> FirestoreDocumentStore::set(QString collection, QString id, ValueM
         throw errorOf(reply);
 }
 
+QCoro::Task<> FirestoreDocumentStore::setMany(QString collection, Documents documents)
+{
+    // One commit per batch: its writes apply together or not at all. An update without a field
+    // mask replaces the whole document, as set() does, so a commit sent again is harmless.
+    QUrl url = documentUrl(collection, QString());
+    url.setPath(documentsPath() + QStringLiteral(":commit"), QUrl::TolerantMode);
+    const QString names = QStringLiteral("projects/%1/databases/(default)/documents/%2/")
+                              .arg(m_options.projectId, collection);
+    for (qsizetype first = 0; first < qsizetype(documents.size()); first += kMaxBatch) {
+        QJsonArray writes;
+        const qsizetype end = std::min<qsizetype>(qsizetype(documents.size()), first + kMaxBatch);
+        for (qsizetype i = first; i < end; ++i) {
+            const auto &[id, fields] = documents[size_t(i)];
+            QJsonObject update;
+            update.insert(QStringLiteral("name"), QString(names + id));
+            update.insert(QStringLiteral("fields"), toFirestoreFields(fields));
+            writes.append(QJsonObject {{QStringLiteral("update"), update}});
+        }
+        const QByteArray body = compact({{QStringLiteral("writes"), writes}});
+        const Reply reply = co_await send(url, QByteArrayLiteral("POST"), body);
+        if (reply.status != 200)
+            throw errorOf(reply);
+    }
+}
+
 QCoro::Task<> FirestoreDocumentStore::update(QString collection, QString id, ValueMap fields)
 {
     QUrl url = documentUrl(collection, id);

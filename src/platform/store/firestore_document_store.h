@@ -28,6 +28,7 @@ public:
     ~FirestoreDocumentStore() override;
 
     QCoro::Task<> set(QString collection, QString id, ValueMap fields) override;
+    QCoro::Task<> setMany(QString collection, Documents documents) override;
     QCoro::Task<> update(QString collection, QString id, ValueMap fields) override;
     QCoro::Task<DocumentSnapshot> get(QString collection, QString id) override;
     QCoro::Task<> remove(QString collection, QString id) override;

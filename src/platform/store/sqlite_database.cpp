@@ -136,6 +136,11 @@ void SqliteDatabase::Statement::run()
     while (next()) { }
 }
 
+void SqliteDatabase::Statement::reset()
+{
+    sqlite3_reset(m_stmt);
+}
+
 QString SqliteDatabase::Statement::text(int column) const
 {
     const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));

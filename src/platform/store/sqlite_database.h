@@ -45,6 +45,8 @@ public:
         bool next();
         // Runs a statement that returns no rows.
         void run();
+        // Makes the statement ready to run again, with new values bound.
+        void reset();
 
         QString text(int column) const;
         // The column's text as its UTF-8 bytes, with no conversion.

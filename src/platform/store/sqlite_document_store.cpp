@@ -45,6 +45,12 @@ QCoro::Task<> laterOnTheLoop()
 
 DocumentStore::~DocumentStore() = default;
 
+QCoro::Task<> DocumentStore::setMany(QString collection, Documents documents)
+{
+    for (auto &[id, fields] : documents)
+        co_await set(collection, id, std::move(fields));
+}
+
 SqliteDocumentStore::SqliteDocumentStore(std::shared_ptr<SqliteDatabase> db)
     : m_db(std::move(db))
 { }
@@ -61,6 +67,26 @@ QCoro::Task<> SqliteDocumentStore::set(QString collection, QString id, ValueMap 
             .bind(2, id)
             .bind(3, QString::fromUtf8(JsonDocument::toJson(fields)))
             .run();
+        transaction.commit();
+    });
+    co_return;
+}
+
+QCoro::Task<> SqliteDocumentStore::setMany(QString collection, Documents documents)
+{
+    co_await laterOnTheLoop();
+    guarded([&] {
+        SqliteDatabase::Transaction transaction(*m_db);
+        SqliteDatabase::Statement write(*m_db,
+            "INSERT INTO documents(collection, id, data) VALUES (?, ?, ?) "
+            "ON CONFLICT(collection, id) DO UPDATE SET data = excluded.data");
+        for (const auto &[id, fields] : documents) {
+            write.bind(1, collection)
+                .bind(2, id)
+                .bind(3, QString::fromUtf8(JsonDocument::toJson(fields)))
+                .run();
+            write.reset();
+        }
         transaction.commit();
     });
     co_return;

@@ -15,6 +15,7 @@ public:
     explicit SqliteDocumentStore(std::shared_ptr<SqliteDatabase> db);
 
     QCoro::Task<> set(QString collection, QString id, ValueMap fields) override;
+    QCoro::Task<> setMany(QString collection, Documents documents) override;
     QCoro::Task<> update(QString collection, QString id, ValueMap fields) override;
     QCoro::Task<DocumentSnapshot> get(QString collection, QString id) override;
     QCoro::Task<> remove(QString collection, QString id) override;
