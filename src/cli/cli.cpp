@@ -255,7 +255,8 @@ QCoro::Task<> finishChange(
 {
     if (!status.migration)
         co_return;
-    co_await protection.resume(uid, key, rewriteProgress());
+    const VaultProtection::Progress progress = rewriteProgress();
+    co_await protection.resume(uid, key, progress);
     endProgress();
 }
 
@@ -540,7 +541,8 @@ QCoro::Task<int> vault(Invocation call)
             QStringLiteral("Your recovery code (shown once; keep it where you keep important papers;\n"
                            "without it and the passphrase the vault cannot be opened):\n"));
         print(stdout, on.recoveryCode + u'\n');
-        co_await protection.resume(uid, on.key, rewriteProgress());
+        const VaultProtection::Progress progress = rewriteProgress();
+        co_await protection.resume(uid, on.key, progress);
         endProgress();
         print(stderr, QStringLiteral("The vault is protected.\n"));
         co_return Success;
@@ -549,7 +551,8 @@ QCoro::Task<int> vault(Invocation call)
         throw Stop {Failure, QStringLiteral("the vault is not protected")};
     if (action == actions[2]) {
         const VaultProtection::Key key = co_await unlockWithPassphrase(protection, uid);
-        co_await protection.unprotect(uid, key, rewriteProgress());
+        const VaultProtection::Progress progress = rewriteProgress();
+        co_await protection.unprotect(uid, key, progress);
         endProgress();
         print(stderr, QStringLiteral("The vault is no longer protected.\n"));
         co_return Success;

@@ -55,6 +55,9 @@ public:
     QCoro::Task<bool> savePassword(PasswordModel model);
     QCoro::Task<bool> deletePassword(QString id);
 
+    // The document database it works on; null for an application without one.
+    DocumentStore *documentStore() const { return m_store; }
+
     // Why the last call that answered false or nothing failed, as the store put it (never a
     // secret: store errors carry no values); empty before any failure.
     QString lastError() const { return m_lastError; }

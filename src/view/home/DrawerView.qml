@@ -14,6 +14,8 @@ Drawer {
 
     required property HomeState home
     required property Item navigator
+    // The protection dialog, in this mode (VaultDialogState.Mode).
+    signal protectionRequested(int mode)
 
     width: Math.min(parent.width * 0.8, 340)
     Overlay.modal: Scrim {}
@@ -124,6 +126,39 @@ Drawer {
                     wrapMode: Text.Wrap
                 }
             }
+        }
+
+        MenuSeparator { Layout.fillWidth: true }
+
+        ItemDelegate {
+            objectName: "protectButton"
+            Layout.fillWidth: true
+            visible: !AppServices.vault.isProtected
+            text: "Protect with a passphrase…"
+            icon.source: "qrc:/Quillbox/icons/lock.svg"
+            onClicked: drawer.protectionRequested(VaultDialogState.Protect)
+        }
+        ItemDelegate {
+            objectName: "lockButton"
+            Layout.fillWidth: true
+            visible: AppServices.vault.isProtected
+            text: "Lock"
+            icon.source: "qrc:/Quillbox/icons/lock.svg"
+            onClicked: AppServices.vault.lock()
+        }
+        ItemDelegate {
+            objectName: "changePassphraseButton"
+            Layout.fillWidth: true
+            visible: AppServices.vault.isProtected
+            text: "Change passphrase…"
+            onClicked: drawer.protectionRequested(VaultDialogState.ChangePassphrase)
+        }
+        ItemDelegate {
+            objectName: "unprotectButton"
+            Layout.fillWidth: true
+            visible: AppServices.vault.isProtected
+            text: "Turn off protection…"
+            onClicked: drawer.protectionRequested(VaultDialogState.Unprotect)
         }
 
         Item { Layout.fillHeight: true }

@@ -249,6 +249,7 @@ ScreenPage {
         list: list
         hasSelection: list.hasSelection
         dialogOpen: entryForm.visible || deleteDialog.visible || entryMenu.visible || drawer.visible
+                    || vaultDialog.visible
         editing: entryForm.visible || deleteDialog.visible || (page.wide && entryPane.showing && entryState.isEditing)
         onNewEntryRequested: page.openNew()
         onLogoutRequested: drawer.logout()
@@ -352,6 +353,22 @@ ScreenPage {
         id: drawer
         home: home
         navigator: page.StackView.view
+        onProtectionRequested: mode => {
+            drawer.close()
+            vaultDialog.begin(mode)
+        }
+    }
+
+    VaultDialog {
+        id: vaultDialog
+        onDone: text => protectionNote.show(text)
+    }
+    ToolTip {
+        id: protectionNote
+        objectName: "protectionNote"
+        timeout: 4000
+        x: (page.width - width) / 2
+        y: page.height - height - 24
     }
 
     // Saves cover the window until they end.

@@ -33,6 +33,19 @@ ApplicationWindow {
     Component { id: loginRoute; LoginPage {} }
     Component { id: signUpRoute; SignUpPage {} }
     Component { id: homeRoute; HomePage {} }
+    Component { id: unlockRoute; UnlockPage {} }
+
+    // A locked vault: the unlock screen replaces every other, and what they held goes with them.
+    Connections {
+        target: AppServices.vault
+        function onLocked() { navigator.pushNamedRemovingAll("/unlock") }
+    }
+    Shortcut {
+        sequence: "Ctrl+Shift+L"
+        context: Qt.ApplicationShortcut
+        enabled: AppServices.vault.isProtected && AppServices.vault.isOpen
+        onActivated: AppServices.vault.lock()
+    }
 
     Navigator {
         id: navigator
@@ -42,8 +55,12 @@ ApplicationWindow {
             "/": checkUserRoute,
             "/login": loginRoute,
             "/signup": signUpRoute,
-            "/home": homeRoute
+            "/home": homeRoute,
+            "/unlock": unlockRoute
         })
+        // The vault's entries show only once it is open: "/home" waits behind the unlock screen
+        // (which passes an unprotected vault straight on).
+        redirect: name => name === "/home" && !AppServices.vault.isOpen ? "/unlock" : name
         initialItem: checkUserRoute
     }
 }

@@ -9,9 +9,11 @@ StackView {
 
     // Route name -> Component that builds a fresh screen for it.
     property var routes: ({})
+    // Route name -> the route shown instead (a gate before it); none: every route as named.
+    property var redirect: null
 
     function component(name) {
-        const route = routes[name];
+        const route = routes[redirect ? redirect(name) : name];
         if (!route)
             throw new Error("No route named " + name);
         return route;

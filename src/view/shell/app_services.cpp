@@ -1,10 +1,13 @@
 #include "view/shell/app_services.h"
 
+#include "view/shell/vault_session.h"
+
 #include <QQmlEngine>
 
 AppServices::AppServices(Parts parts, QObject *parent)
     : QObject(parent)
     , m_parts(std::move(parts))
+    , m_vault(new VaultSession(m_parts.db, m_parts.auth, m_parts.clipboard, this))
 { }
 
 AppServices *AppServices::create(QQmlEngine *engine, QJSEngine *)

@@ -18,12 +18,16 @@ class IconCache;
 class QJSEngine;
 class QQmlEngine;
 class SecretClipboard;
+class VaultSession;
+Q_MOC_INCLUDE("view/shell/vault_session.h")
 
 class AppServices : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    // The signed-in user's vault: unprotected, locked or unlocked.
+    Q_PROPERTY(VaultSession *vault READ vault CONSTANT)
 public:
     struct Parts {
         AuthService &authService;
@@ -44,7 +48,9 @@ public:
     AuthClient &auth() const { return m_parts.auth; }
     SecretClipboard &clipboard() const { return m_parts.clipboard; }
     const GoogleSignInOptions &google() const { return m_parts.google; }
+    VaultSession *vault() const { return m_vault; }
 
 private:
     Parts m_parts;
+    VaultSession *m_vault; // a child
 };

@@ -1,0 +1,177 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quillbox
+import Quillbox.Theme
+
+// The unlock screen, before "/home" while the signed-in user's vault is protected and locked:
+// the passphrase, or the recovery code and a new passphrase; and Logout. An unprotected vault
+// passes straight on to "/home".
+ScreenPage {
+    id: page
+    objectName: "unlockPage"
+
+    UnlockPageState {
+        services: AppServices
+        id: unlock
+        onRouteRequested: (route, mode) => page.StackView.view.go(route, mode)
+    }
+
+    Component.onCompleted: unlock.start()
+
+    Spinner {
+        objectName: "unlockSpinner"
+        anchors.centerIn: parent
+        strokeWidth: 4
+        visible: unlock.isChecking
+    }
+
+    ScrollView {
+        objectName: "unlockScroller"
+        anchors.fill: parent
+        visible: !unlock.isChecking
+        contentWidth: availableWidth
+        contentHeight: column.y + column.implicitHeight + 24
+
+        ColumnLayout {
+            id: column
+            width: Math.min(parent.width - 48, 420)
+            x: (parent.width - width) / 2
+            y: Math.max(24, (page.height - implicitHeight) / 2)
+            spacing: 14
+
+            Image {
+                Layout.alignment: Qt.AlignHCenter
+                Accessible.ignored: true
+                source: "qrc:/Quillbox/icons/lock.svg"
+                sourceSize.width: 96; sourceSize.height: 96
+                Layout.preferredWidth: 64
+                Layout.preferredHeight: 64
+            }
+
+            Label {
+                objectName: "unlockTitle"
+                Layout.fillWidth: true
+                text: unlock.isRecovering ? "Recover your vault" : "Your vault is locked"
+                font.pixelSize: 24
+                font.weight: 600
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                color: AppTheme.current.titleMediumColor
+            }
+
+            Label {
+                Layout.fillWidth: true
+                text: unlock.isRecovering
+                      ? "Enter the recovery code you saved when you protected the vault, and choose a new passphrase."
+                      : "Enter your passphrase to open it."
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                color: AppTheme.current.hintText
+            }
+
+            FormField {
+                id: passphraseField
+                objectName: "passphraseField"
+                Layout.fillWidth: true
+                visible: !unlock.isRecovering
+                label: "Passphrase"
+                icon: "qrc:/Quillbox/icons/lock.svg"
+                secret: true
+                text: unlock.passphrase
+                onEdited: text => unlock.passphrase = text
+                Component.onCompleted: input.forceActiveFocus()
+                Connections {
+                    target: passphraseField.input
+                    function onAccepted() { unlock.unlock() }
+                }
+            }
+
+            FormField {
+                objectName: "recoveryCodeField"
+                Layout.fillWidth: true
+                visible: unlock.isRecovering
+                label: "Recovery code"
+                hint: "XXXX-XXXX-..."
+                text: unlock.recoveryCode
+                onEdited: text => unlock.recoveryCode = text
+            }
+
+            FormField {
+                objectName: "newPassphraseField"
+                Layout.fillWidth: true
+                visible: unlock.isRecovering
+                label: "New passphrase"
+                icon: "qrc:/Quillbox/icons/lock.svg"
+                secret: true
+                error: unlock.newPassphraseError
+                text: unlock.newPassphrase
+                onEdited: text => unlock.newPassphrase = text
+            }
+
+            Label {
+                objectName: "strengthLabel"
+                Layout.fillWidth: true
+                visible: unlock.isRecovering && unlock.strength.length > 0
+                text: "Strength: " + unlock.strength
+                color: AppTheme.current.hintText
+            }
+
+            FormField {
+                objectName: "repeatPassphraseField"
+                Layout.fillWidth: true
+                visible: unlock.isRecovering
+                label: "Repeat the new passphrase"
+                icon: "qrc:/Quillbox/icons/lock.svg"
+                secret: true
+                error: unlock.repeatError
+                text: unlock.repeatPassphrase
+                onEdited: text => unlock.repeatPassphrase = text
+            }
+
+            Label {
+                objectName: "unlockMessage"
+                Layout.fillWidth: true
+                visible: text.length > 0
+                text: unlock.message
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                color: AppTheme.current.errorText
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+            }
+
+            ProgressBar {
+                objectName: "unlockProgress"
+                Layout.fillWidth: true
+                visible: unlock.progress >= 0
+                value: Math.max(0, unlock.progress)
+                Accessible.name: "Finishing the change of protection"
+            }
+
+            BusyButton {
+                objectName: "unlockButton"
+                Layout.fillWidth: true
+                idleText: unlock.isRecovering ? "Set the new passphrase" : "Unlock"
+                busyText: "Unlocking..."
+                busy: unlock.isBusy
+                onClicked: unlock.isRecovering ? unlock.recover() : unlock.unlock()
+            }
+
+            TextButton {
+                objectName: "recoveryButton"
+                Layout.alignment: Qt.AlignHCenter
+                text: unlock.isRecovering ? "Use the passphrase" : "Use recovery code"
+                onClicked: unlock.setRecovering(!unlock.isRecovering)
+            }
+
+            TextButton {
+                objectName: "unlockLogoutButton"
+                Layout.alignment: Qt.AlignHCenter
+                text: "Logout"
+                onClicked: unlock.logout()
+            }
+        }
+    }
+}

@@ -1,0 +1,176 @@
+#include "view/auth/unlock_page_state.h"
+
+#include "platform/auth/auth_client.h"
+#include "platform/devlog.h"
+#include "platform/store/document_store.h"
+#include "providers/field_rules.h"
+#include "services/auth_service.h"
+#include "view/shell/vault_session.h"
+
+#include <QPointer>
+
+namespace {
+
+// A change of protection being finished: how far, for the progress bar.
+VaultProtection::Progress progressInto(QPointer<UnlockPageState> state, double &progress)
+{
+    return [state, &progress](qsizetype done, qsizetype total) {
+        if (!state)
+            return;
+        progress = total > 0 ? double(done) / double(total) : 1.0;
+        Q_EMIT state->stateChanged();
+    };
+}
+
+} // namespace
+
+QString UnlockPageState::strength() const
+{
+    return m_newPassphrase.isEmpty() ? QString() : FieldRules::passphraseStrength(m_newPassphrase);
+}
+
+void UnlockPageState::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    checkVault();
+}
+
+QCoro::Task<> UnlockPageState::checkVault()
+{
+    QPointer self(this);
+    if (!app().auth().currentUser()) { // signed out meanwhile
+        Q_EMIT routeRequested(QStringLiteral("/login"), RouteRequest::Replace);
+        co_return;
+    }
+    try {
+        const VaultProtection::Status status = co_await app().vault()->check();
+        if (!self)
+            co_return;
+        if (!status.isProtected) {
+            Q_EMIT routeRequested(QStringLiteral("/home"), RouteRequest::Replace);
+            co_return;
+        }
+    } catch (const std::exception &error) {
+        if (self)
+            failed(error);
+    }
+    if (self) {
+        m_isChecking = false;
+        Q_EMIT stateChanged();
+    }
+}
+
+void UnlockPageState::setBusy(bool busy)
+{
+    m_isBusy = busy;
+    if (!busy)
+        m_progress = -1;
+    Q_EMIT stateChanged();
+}
+
+void UnlockPageState::failed(const std::exception &error)
+{
+    const auto *store = dynamic_cast<const StoreError *>(&error);
+    const QString why = store ? store->message() : QString::fromStdString(error.what());
+    qCWarning(lcDev).noquote() << QStringLiteral("The vault could not be opened: ") + why;
+    m_message = QStringLiteral("The vault could not be opened. Try again.");
+    setBusy(false);
+}
+
+void UnlockPageState::unlock()
+{
+    if (m_isBusy || m_isChecking)
+        return;
+    m_message = m_passphrase.isEmpty() ? QStringLiteral("Please enter your passphrase") : QString();
+    Q_EMIT stateChanged();
+    if (m_passphrase.isEmpty())
+        return;
+    setBusy(true);
+    sendUnlock(m_passphrase);
+}
+
+QCoro::Task<> UnlockPageState::sendUnlock(QString passphrase)
+{
+    QPointer self(this);
+    try {
+        const VaultProtection::Progress progress = progressInto(self, m_progress);
+        const bool opened = co_await app().vault()->unlock(passphrase, progress);
+        if (!self)
+            co_return;
+        setBusy(false);
+        if (!opened) {
+            m_message = QStringLiteral("Wrong passphrase");
+            Q_EMIT stateChanged();
+            co_return;
+        }
+        Q_EMIT routeRequested(QStringLiteral("/home"), RouteRequest::Replace);
+    } catch (const std::exception &error) {
+        if (self)
+            failed(error);
+    }
+}
+
+void UnlockPageState::setRecovering(bool recovering)
+{
+    if (m_isBusy)
+        return;
+    m_isRecovering = recovering;
+    m_message.clear();
+    m_newPassphraseError.clear();
+    m_repeatError.clear();
+    Q_EMIT stateChanged();
+}
+
+void UnlockPageState::recover()
+{
+    if (m_isBusy || m_isChecking)
+        return;
+    m_message = m_recoveryCode.trimmed().isEmpty() ? QStringLiteral("Please enter your recovery code") : QString();
+    m_newPassphraseError = FieldRules::newPassphrase(m_newPassphrase).value_or(QString());
+    m_repeatError = FieldRules::repeatedPassphrase(m_repeatPassphrase, m_newPassphrase).value_or(QString());
+    Q_EMIT stateChanged();
+    if (!m_message.isEmpty() || !m_newPassphraseError.isEmpty() || !m_repeatError.isEmpty())
+        return;
+    setBusy(true);
+    sendRecovery(m_recoveryCode, m_newPassphrase);
+}
+
+QCoro::Task<> UnlockPageState::sendRecovery(QString code, QString passphrase)
+{
+    QPointer self(this);
+    try {
+        const VaultProtection::Progress progress = progressInto(self, m_progress);
+        const bool opened = co_await app().vault()->recover(code, passphrase, progress);
+        if (!self)
+            co_return;
+        setBusy(false);
+        if (!opened) {
+            m_message = QStringLiteral("Wrong recovery code");
+            Q_EMIT stateChanged();
+            co_return;
+        }
+        Q_EMIT routeRequested(QStringLiteral("/home"), RouteRequest::Replace);
+    } catch (const std::exception &error) {
+        if (self)
+            failed(error);
+    }
+}
+
+void UnlockPageState::logout()
+{
+    if (m_isBusy)
+        return;
+    setBusy(true);
+    signOut();
+}
+
+QCoro::Task<> UnlockPageState::signOut()
+{
+    QPointer self(this);
+    app().vault()->forget();
+    co_await app().authService().logout();
+    if (self)
+        Q_EMIT routeRequested(QStringLiteral("/login"), RouteRequest::Replace);
+}

@@ -1,0 +1,184 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quillbox
+import Quillbox.Theme
+
+// The vault's protection, from the drawer: turning it on (a new passphrase twice, then the
+// recovery code shown once, then every entry rewritten), changing the passphrase, turning it off.
+// It closes only when the change is done or was never started: the recovery code and a rewrite
+// under way keep it open.
+Dialog {
+    id: dialog
+    objectName: "vaultDialog"
+
+    signal done(string text)
+
+    function begin(mode) {
+        vaultState.begin(mode)
+        open()
+    }
+
+    readonly property bool protecting: vaultState.mode === VaultDialogState.Protect
+    readonly property bool entering: vaultState.step === VaultDialogState.Entering
+
+    anchors.centerIn: parent
+    width: Math.min(parent.width - 32, 440)
+    height: Math.min(implicitHeight, parent.height - 32)
+    modal: true
+    Overlay.modal: Scrim {}
+    closePolicy: entering && !vaultState.isBusy ? Popup.CloseOnEscape : Popup.NoAutoClose
+    title: protecting ? "Protect with a passphrase"
+                      : vaultState.mode === VaultDialogState.ChangePassphrase ? "Change the passphrase"
+                                                                              : "Turn off protection"
+
+    VaultDialogState {
+        services: AppServices
+        id: vaultState
+        onFinished: text => {
+            dialog.close()
+            dialog.done(text)
+        }
+    }
+
+    ScrollView {
+        anchors.fill: parent
+        contentWidth: availableWidth
+
+        ColumnLayout {
+            width: parent.width
+            spacing: 12
+
+            Label {
+                Layout.fillWidth: true
+                visible: dialog.entering
+                wrapMode: Text.Wrap
+                text: dialog.protecting
+                      ? "Your passphrase never leaves this device. Without it, or the recovery code shown next, nobody can read your vault, not even us: a lost passphrase with a lost recovery code means a lost vault."
+                      : vaultState.mode === VaultDialogState.Unprotect
+                        ? "Every entry is rewritten so that it opens without the passphrase."
+                        : "Your entries stay as they are; only the passphrase that opens them changes."
+            }
+
+            FormField {
+                objectName: "currentPassphraseField"
+                Layout.fillWidth: true
+                visible: dialog.entering && !dialog.protecting
+                label: "Passphrase"
+                secret: true
+                error: vaultState.currentError
+                text: vaultState.current
+                onEdited: text => vaultState.current = text
+            }
+            FormField {
+                objectName: "newPassphraseField"
+                Layout.fillWidth: true
+                visible: dialog.entering && vaultState.mode !== VaultDialogState.Unprotect
+                label: dialog.protecting ? "Passphrase" : "New passphrase"
+                hint: "At least 10 characters"
+                secret: true
+                error: vaultState.passphraseError
+                text: vaultState.passphrase
+                onEdited: text => vaultState.passphrase = text
+            }
+            Label {
+                objectName: "strengthLabel"
+                Layout.fillWidth: true
+                visible: dialog.entering && vaultState.strength.length > 0
+                text: "Strength: " + vaultState.strength
+                color: AppTheme.current.hintText
+            }
+            FormField {
+                objectName: "repeatPassphraseField"
+                Layout.fillWidth: true
+                visible: dialog.entering && vaultState.mode !== VaultDialogState.Unprotect
+                label: "Repeat the passphrase"
+                secret: true
+                error: vaultState.repeatError
+                text: vaultState.repeat
+                onEdited: text => vaultState.repeat = text
+            }
+
+            Label {
+                Layout.fillWidth: true
+                visible: vaultState.step === VaultDialogState.ShowingCode
+                wrapMode: Text.Wrap
+                text: "Your recovery code. Write it down or print it, and keep it where you keep important papers: it opens your vault if you forget the passphrase, and it is shown only now."
+            }
+            TextField {
+                objectName: "recoveryCodeText"
+                Layout.fillWidth: true
+                visible: vaultState.step === VaultDialogState.ShowingCode
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextInput.WrapAnywhere
+                font.family: "monospace"
+                font.pixelSize: 16
+                text: vaultState.recoveryCode
+                Accessible.name: "Recovery code"
+            }
+            CheckBox {
+                id: savedBox
+                objectName: "codeSavedCheck"
+                visible: vaultState.step === VaultDialogState.ShowingCode
+                text: "I have saved my recovery code"
+            }
+
+            Label {
+                Layout.fillWidth: true
+                visible: vaultState.step === VaultDialogState.Rewriting
+                wrapMode: Text.Wrap
+                text: "Rewriting your entries…"
+            }
+            ProgressBar {
+                objectName: "vaultProgress"
+                Layout.fillWidth: true
+                visible: vaultState.step === VaultDialogState.Rewriting
+                value: Math.max(0, vaultState.progress)
+                Accessible.name: "Rewriting the entries"
+            }
+
+            Label {
+                objectName: "vaultMessage"
+                Layout.fillWidth: true
+                visible: text.length > 0
+                text: vaultState.message
+                wrapMode: Text.Wrap
+                color: AppTheme.current.errorText
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+            }
+        }
+    }
+
+    footer: RowLayout {
+        TextButton {
+            objectName: "vaultCancelButton"
+            Layout.margins: 8
+            visible: dialog.entering && !vaultState.isBusy
+            text: "Cancel"
+            onClicked: dialog.close()
+        }
+        Item { Layout.fillWidth: true }
+        BusyButton {
+            objectName: "vaultConfirmButton"
+            Layout.margins: 8
+            visible: vaultState.step !== VaultDialogState.Rewriting || vaultState.message.length > 0
+            idleText: vaultState.step === VaultDialogState.ShowingCode ? "Continue"
+                      : vaultState.message.length > 0 && !dialog.entering ? "Close"
+                      : dialog.protecting ? "Protect" : vaultState.mode === VaultDialogState.Unprotect ? "Turn off" : "Change"
+            busyText: "Working..."
+            busy: vaultState.isBusy
+            onClicked: {
+                if (vaultState.message.length > 0 && !dialog.entering)
+                    dialog.close()
+                else if (vaultState.step === VaultDialogState.ShowingCode) {
+                    if (savedBox.checked)
+                        vaultState.codeSaved()
+                } else
+                    vaultState.submit()
+            }
+        }
+    }
+}

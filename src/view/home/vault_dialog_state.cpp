@@ -1,0 +1,186 @@
+#include "view/home/vault_dialog_state.h"
+
+#include "platform/devlog.h"
+#include "platform/store/document_store.h"
+#include "providers/field_rules.h"
+#include "view/shell/vault_session.h"
+
+#include <QPointer>
+
+namespace {
+
+const QString kWrongPassphrase = QStringLiteral("Wrong passphrase");
+
+} // namespace
+
+QString VaultDialogState::strength() const
+{
+    return m_passphrase.isEmpty() ? QString() : FieldRules::passphraseStrength(m_passphrase);
+}
+
+void VaultDialogState::wipeFields()
+{
+    m_current.clear();
+    m_passphrase.clear();
+    m_repeat.clear();
+    Q_EMIT fieldsChanged();
+}
+
+void VaultDialogState::begin(Mode mode)
+{
+    if (m_isBusy)
+        return;
+    m_mode = mode;
+    m_step = Step::Entering;
+    m_currentError.clear();
+    m_passphraseError.clear();
+    m_repeatError.clear();
+    m_message.clear();
+    m_recoveryCode.clear();
+    m_progress = -1;
+    wipeFields();
+    Q_EMIT stateChanged();
+}
+
+void VaultDialogState::setBusy(bool busy)
+{
+    m_isBusy = busy;
+    Q_EMIT stateChanged();
+}
+
+void VaultDialogState::failed(const std::exception &error)
+{
+    const auto *store = dynamic_cast<const StoreError *>(&error);
+    qCWarning(lcDev).noquote() << (store ? store->message() : QString::fromStdString(error.what()));
+    m_message = m_mode == Mode::Unprotect || m_step == Step::Rewriting
+        ? QStringLiteral("The change could not be finished. Every entry still opens; it finishes at "
+                         "the next unlock.")
+        : QStringLiteral("The change could not be made. Try again.");
+    setBusy(false);
+}
+
+void VaultDialogState::submit()
+{
+    if (m_isBusy || m_step != Step::Entering)
+        return;
+    const bool needsCurrent = m_mode != Mode::Protect;
+    const bool needsNew = m_mode != Mode::Unprotect;
+    m_currentError = needsCurrent && m_current.isEmpty() ? QStringLiteral("Please enter your passphrase") : QString();
+    m_passphraseError = needsNew ? FieldRules::newPassphrase(m_passphrase).value_or(QString()) : QString();
+    m_repeatError
+        = needsNew ? FieldRules::repeatedPassphrase(m_repeat, m_passphrase).value_or(QString()) : QString();
+    m_message.clear();
+    Q_EMIT stateChanged();
+    if (!m_currentError.isEmpty() || !m_passphraseError.isEmpty() || !m_repeatError.isEmpty())
+        return;
+    setBusy(true);
+    switch (m_mode) {
+    case Mode::Protect:
+        protect(m_passphrase);
+        break;
+    case Mode::ChangePassphrase:
+        change(m_current, m_passphrase);
+        break;
+    case Mode::Unprotect:
+        unprotect(m_current);
+        break;
+    }
+}
+
+QCoro::Task<> VaultDialogState::protect(QString passphrase)
+{
+    QPointer self(this);
+    try {
+        const QString code = co_await app().vault()->protect(passphrase);
+        if (!self)
+            co_return;
+        wipeFields();
+        m_recoveryCode = code;
+        m_step = Step::ShowingCode;
+        setBusy(false);
+    } catch (const std::exception &error) {
+        if (self)
+            failed(error);
+    }
+}
+
+void VaultDialogState::codeSaved()
+{
+    if (m_isBusy || m_step != Step::ShowingCode)
+        return;
+    m_recoveryCode.clear(); // shown once
+    m_step = Step::Rewriting;
+    m_progress = 0;
+    setBusy(true);
+    seal();
+}
+
+QCoro::Task<> VaultDialogState::seal()
+{
+    QPointer self(this);
+    const VaultProtection::Progress progress = [self](qsizetype done, qsizetype total) {
+        if (!self)
+            return;
+        self->m_progress = total > 0 ? double(done) / double(total) : 1.0;
+        Q_EMIT self->stateChanged();
+    };
+    try {
+        co_await app().vault()->finishProtecting(progress);
+        if (!self)
+            co_return;
+        setBusy(false);
+        Q_EMIT finished(QStringLiteral("Your vault is protected with your passphrase"));
+    } catch (const std::exception &error) {
+        if (self)
+            failed(error);
+    }
+}
+
+QCoro::Task<> VaultDialogState::change(QString current, QString passphrase)
+{
+    QPointer self(this);
+    try {
+        const bool changed = co_await app().vault()->changePassphrase(current, passphrase);
+        if (!self)
+            co_return;
+        setBusy(false);
+        if (!changed) {
+            m_currentError = kWrongPassphrase;
+            Q_EMIT stateChanged();
+            co_return;
+        }
+        wipeFields();
+        Q_EMIT finished(QStringLiteral("Your passphrase is changed"));
+    } catch (const std::exception &error) {
+        if (self)
+            failed(error);
+    }
+}
+
+QCoro::Task<> VaultDialogState::unprotect(QString current)
+{
+    QPointer self(this);
+    const VaultProtection::Progress progress = [self](qsizetype done, qsizetype total) {
+        if (!self)
+            return;
+        self->m_step = Step::Rewriting;
+        self->m_progress = total > 0 ? double(done) / double(total) : 1.0;
+        Q_EMIT self->stateChanged();
+    };
+    try {
+        const bool done = co_await app().vault()->unprotect(current, progress);
+        if (!self)
+            co_return;
+        setBusy(false);
+        if (!done) {
+            m_currentError = kWrongPassphrase;
+            Q_EMIT stateChanged();
+            co_return;
+        }
+        wipeFields();
+        Q_EMIT finished(QStringLiteral("Your vault is no longer protected"));
+    } catch (const std::exception &error) {
+        if (self)
+            failed(error);
+    }
+}

@@ -1,0 +1,268 @@
+#include "view/shell/vault_session.h"
+
+#include "platform/app_paths.h"
+#include "platform/auth/auth_client.h"
+#include "platform/clipboard.h"
+#include "platform/devlog.h"
+#include "platform/store/document_store.h"
+#include "services/db_service.h"
+
+#include <QCoreApplication>
+#ifdef QUILLBOX_HAVE_DBUS
+#include <QDBusConnection>
+#endif
+#include <QDir>
+#include <QEvent>
+#include <QPointer>
+#include <QSettings>
+
+#include <stdexcept>
+
+VaultSession::VaultSession(DBService &db, AuthClient &auth, SecretClipboard &clipboard, QObject *parent)
+    : QObject(parent)
+    , m_db(db)
+    , m_auth(auth)
+    , m_clipboard(clipboard)
+{
+    if (DocumentStore *store = db.documentStore())
+        m_protection.emplace(*store);
+    m_idle.setSingleShot(true);
+    connect(&m_idle, &QTimer::timeout, this, &VaultSession::lock);
+    const QSettings settings(
+        QDir(AppPaths::configDir()).filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    bool valid = false;
+    const int minutes = settings.value(QStringLiteral("vault/lockAfterMinutes")).toInt(&valid);
+    setIdleLimit(std::chrono::minutes(valid && minutes >= 0 ? minutes : kDefaultLockAfterMinutes));
+    // Any input to any window of the app counts as activity.
+    QCoreApplication::instance()->installEventFilter(this);
+    watchSession();
+}
+
+VaultSession::~VaultSession()
+{
+    m_db.setVaultUnprotected();
+}
+
+void VaultSession::watchSession()
+{
+#ifdef QUILLBOX_HAVE_DBUS
+    // The system going to sleep (logind), and the screen locking: logind's own signal for the
+    // session, and the screen savers' that desktops keep (freedesktop, GNOME's, KDE's path).
+    QDBusConnection system = QDBusConnection::systemBus();
+    if (system.isConnected()) {
+        system.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
+            SLOT(sleepComing(bool)));
+        system.connect(QStringLiteral("org.freedesktop.login1"), QString(),
+            QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("Lock"), this, SLOT(sessionLocked()));
+    }
+    QDBusConnection session = QDBusConnection::sessionBus();
+    if (session.isConnected()) {
+        for (const char *interface : {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver"})
+            session.connect(QString(), QString(), QString::fromLatin1(interface), QStringLiteral("ActiveChanged"),
+                this, SLOT(screenSaverActive(bool)));
+    }
+#endif
+}
+
+void VaultSession::sleepComing(bool starting)
+{
+    if (starting)
+        lock();
+}
+
+void VaultSession::screenSaverActive(bool active)
+{
+    if (active)
+        lock();
+}
+
+bool VaultSession::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+        if (m_idle.isActive())
+            m_idle.start();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void VaultSession::setIdleLimit(std::chrono::milliseconds limit)
+{
+    m_idle.setInterval(limit);
+    if (limit.count() == 0)
+        m_idle.stop();
+    else if (m_key)
+        m_idle.start();
+}
+
+QString VaultSession::uid() const
+{
+    const std::optional<AuthUser> user = m_auth.currentUser();
+    if (!user)
+        throw std::logic_error("nobody is signed in");
+    return user->uid;
+}
+
+VaultProtection &VaultSession::protection()
+{
+    if (!m_protection)
+        throw StoreError(QStringLiteral("this application has no document database"));
+    return *m_protection;
+}
+
+bool VaultSession::isOpen() const
+{
+    const std::optional<AuthUser> user = m_auth.currentUser();
+    return user && m_openFor == user->uid;
+}
+
+void VaultSession::opened(VaultProtection::Key key, bool isProtected)
+{
+    m_key = std::move(key);
+    m_isProtected = isProtected;
+    m_openFor = uid();
+    if (m_key)
+        m_db.setVaultKey(m_key);
+    else
+        m_db.setVaultUnprotected();
+    if (m_key && m_idle.interval() > 0)
+        m_idle.start();
+    else
+        m_idle.stop();
+    Q_EMIT changed();
+}
+
+QCoro::Task<VaultProtection::Status> VaultSession::check()
+{
+    const QString user = uid();
+    QPointer self(this);
+    const VaultProtection::Status status = co_await protection().status(user);
+    if (!self || !m_auth.currentUser() || m_auth.currentUser()->uid != user)
+        co_return status;
+    if (status.isProtected) {
+        if (m_openFor != user || !m_key) {
+            m_key.reset();
+            m_openFor.reset();
+            m_isProtected = true;
+            m_db.lockVault();
+            Q_EMIT changed();
+        }
+    } else {
+        opened(nullptr, false);
+    }
+    co_return status;
+}
+
+QCoro::Task<bool> VaultSession::unlock(QString passphrase, VaultProtection::Progress progress)
+{
+    const QString user = uid();
+    QPointer self(this);
+    const VaultProtection::Key key = co_await protection().unlock(user, passphrase);
+    if (!key || !self)
+        co_return false;
+    co_await protection().resume(user, key, progress);
+    if (self)
+        opened(key, true);
+    co_return true;
+}
+
+QCoro::Task<bool> VaultSession::recover(QString code, QString newPassphrase, VaultProtection::Progress progress)
+{
+    const QString user = uid();
+    QPointer self(this);
+    const VaultProtection::Key key = co_await protection().unlockWithRecoveryCode(user, code);
+    if (!key || !self)
+        co_return false;
+    co_await protection().changePassphrase(user, key, newPassphrase);
+    co_await protection().resume(user, key, progress);
+    if (self)
+        opened(key, true);
+    co_return true;
+}
+
+QCoro::Task<QString> VaultSession::protect(QString passphrase)
+{
+    const QString user = uid();
+    QPointer self(this);
+    const VaultProtection::Protection on = co_await protection().protect(user, passphrase);
+    if (self)
+        opened(on.key, true); // what is saved from here on is sealed
+    co_return on.recoveryCode;
+}
+
+QCoro::Task<> VaultSession::finishProtecting(VaultProtection::Progress progress)
+{
+    if (!m_key)
+        throw std::logic_error("the vault is not unlocked");
+    const VaultProtection::Key key = m_key;
+    co_await protection().resume(uid(), key, progress);
+}
+
+QCoro::Task<VaultProtection::Key> VaultSession::keyBy(QString user, QString passphrase)
+{
+    VaultProtection::Key key = co_await protection().unlock(user, passphrase);
+    co_return key;
+}
+
+QCoro::Task<bool> VaultSession::changePassphrase(QString current, QString newPassphrase)
+{
+    const QString user = uid();
+    const VaultProtection::Key key = co_await keyBy(user, current);
+    if (!key)
+        co_return false;
+    co_await protection().changePassphrase(user, key, newPassphrase);
+    co_return true;
+}
+
+QCoro::Task<bool> VaultSession::unprotect(QString passphrase, VaultProtection::Progress progress)
+{
+    const QString user = uid();
+    QPointer self(this);
+    const VaultProtection::Key key = co_await keyBy(user, passphrase);
+    if (!key || !self)
+        co_return false;
+    // No save may seal an entry behind the rewrite: the vault stays shut until it is done.
+    m_db.lockVault();
+    try {
+        co_await protection().unprotect(user, key, progress);
+    } catch (...) {
+        if (self)
+            m_db.setVaultKey(m_key);
+        throw;
+    }
+    if (self)
+        opened(nullptr, false);
+    co_return true;
+}
+
+void VaultSession::lock()
+{
+    if (!m_key)
+        return;
+    m_key.reset();
+    m_openFor.reset();
+    m_idle.stop();
+    m_db.lockVault();
+    m_clipboard.clearIfStillOurs();
+    qCInfo(lcDev) << "The vault is locked";
+    Q_EMIT changed();
+    Q_EMIT locked();
+}
+
+void VaultSession::forget()
+{
+    m_key.reset();
+    m_openFor.reset();
+    m_isProtected = false;
+    m_idle.stop();
+    m_db.setVaultUnprotected();
+    Q_EMIT changed();
+}
