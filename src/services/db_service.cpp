@@ -74,7 +74,13 @@ QCoro::Task<ValueMap> DBService::getUserData(QString uid)
     try {
         const DocumentSnapshot snapshot = co_await store().get(kUsers, uid);
         if (snapshot.exists) {
-            qCInfo(lcDev).noquote() << QStringLiteral("User data: ") + snapshot.fields.toString();
+            // A protected vault's sealed keys stay out of the log: they are what a guess at
+            // the passphrase would be tried against.
+            ValueMap shown = snapshot.fields;
+            for (const QString &name : snapshot.fields.keys())
+                if (name.startsWith(QLatin1StringView("vault_")))
+                    shown.remove(name);
+            qCInfo(lcDev).noquote() << QStringLiteral("User data: ") + shown.toString();
             co_return snapshot.fields;
         }
     } catch (const std::exception &error) {

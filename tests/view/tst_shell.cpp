@@ -167,7 +167,8 @@ private Q_SLOTS:
         startShell();
         QTRY_COMPARE(currentName(m_navigator), u"loginPage"_qs);
         // A screen with a heading bar, shown to a user (an unprotected vault opens at once).
-        syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(u"bo@example.com"_qs, u"long enough"_qs));
+        syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(
+            u"bo@example.com"_qs, u"long enough"_qs));
         QQmlExpression home(m_engine->rootContext(), m_navigator, u"replaceNamed('/home')"_qs);
         home.evaluate();
         QTRY_COMPARE(currentName(m_navigator), u"homePage"_qs);

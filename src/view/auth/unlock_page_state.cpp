@@ -127,7 +127,8 @@ void UnlockPageState::recover()
 {
     if (m_isBusy || m_isChecking)
         return;
-    m_message = m_recoveryCode.trimmed().isEmpty() ? QStringLiteral("Please enter your recovery code") : QString();
+    m_message
+        = m_recoveryCode.trimmed().isEmpty() ? QStringLiteral("Please enter your recovery code") : QString();
     m_newPassphraseError = FieldRules::newPassphrase(m_newPassphrase).value_or(QString());
     m_repeatError = FieldRules::repeatedPassphrase(m_repeatPassphrase, m_newPassphrase).value_or(QString());
     Q_EMIT stateChanged();

@@ -65,7 +65,8 @@ void VaultDialogState::submit()
         return;
     const bool needsCurrent = m_mode != Mode::Protect;
     const bool needsNew = m_mode != Mode::Unprotect;
-    m_currentError = needsCurrent && m_current.isEmpty() ? QStringLiteral("Please enter your passphrase") : QString();
+    m_currentError
+        = needsCurrent && m_current.isEmpty() ? QStringLiteral("Please enter your passphrase") : QString();
     m_passphraseError = needsNew ? FieldRules::newPassphrase(m_passphrase).value_or(QString()) : QString();
     m_repeatError
         = needsNew ? FieldRules::repeatedPassphrase(m_repeat, m_passphrase).value_or(QString()) : QString();

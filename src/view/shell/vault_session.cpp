@@ -54,13 +54,14 @@ void VaultSession::watchSession()
             QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
             SLOT(sleepComing(bool)));
         system.connect(QStringLiteral("org.freedesktop.login1"), QString(),
-            QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("Lock"), this, SLOT(sessionLocked()));
+            QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("Lock"), this,
+            SLOT(sessionLocked()));
     }
     QDBusConnection session = QDBusConnection::sessionBus();
     if (session.isConnected()) {
         for (const char *interface : {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver"})
-            session.connect(QString(), QString(), QString::fromLatin1(interface), QStringLiteral("ActiveChanged"),
-                this, SLOT(screenSaverActive(bool)));
+            session.connect(QString(), QString(), QString::fromLatin1(interface),
+                QStringLiteral("ActiveChanged"), this, SLOT(screenSaverActive(bool)));
     }
 #endif
 }
@@ -174,7 +175,8 @@ QCoro::Task<bool> VaultSession::unlock(QString passphrase, VaultProtection::Prog
     co_return true;
 }
 
-QCoro::Task<bool> VaultSession::recover(QString code, QString newPassphrase, VaultProtection::Progress progress)
+QCoro::Task<bool> VaultSession::recover(
+    QString code, QString newPassphrase, VaultProtection::Progress progress)
 {
     const QString user = uid();
     QPointer self(this);

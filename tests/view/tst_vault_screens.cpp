@@ -1,0 +1,277 @@
+// A protected vault on the real scene, on the embedded store in a temporary folder: the unlock
+// screen before the vault (a wrong passphrase, the right one, the recovery code), locking by the
+// keyboard, by idleness and by the session's screen saver, and protection turned on, its
+// passphrase changed and turned off from the drawer.
+
+#include "app/default_app.h"
+#include "app/sync_wait.h"
+#include "platform/clipboard.h"
+#include "services/vault_protection.h"
+#include "support/scene.h"
+#include "support/test_main.h"
+#include "view/shell/app_services.h"
+#include "view/shell/vault_session.h"
+
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QTemporaryDir>
+
+using namespace Scene;
+
+namespace {
+
+const QString kPassphrase = QStringLiteral("a long passphrase");
+
+} // namespace
+
+class TestVaultScreens : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+    QQuickItem *m_navigator = nullptr;
+    QString m_uid;
+    QString m_code;
+
+    QString current() const
+    {
+        auto *item = m_navigator->property("currentItem").value<QQuickItem *>();
+        return item ? item->objectName() : QString();
+    }
+    QQuickItem *item(const char *name) const { return find(m_window, name); }
+    VaultSession &vault() const
+    {
+        return *m_engine->singletonInstance<AppServices *>(qmlTypeId("Quillbox", 1, 0, "AppServices"))
+                    ->vault();
+    }
+    QObject *dialog() const { return m_window->findChild<QObject *>(u"vaultDialog"_qs); }
+    DBService &db() const { return DefaultApp::current()->db(); }
+
+    // A signed-in user with two entries; protected (with quick key derivation) when asked.
+    void startSignedIn(bool isProtected)
+    {
+        DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, m_dir->path())));
+        m_uid = syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(
+                             u"ada@example.com"_qs, u"correct horse"_qs))
+                    .uid;
+        QVERIFY(syncWait(db().saveUserData(m_uid, u"ada"_qs, u"ada@example.com"_qs)));
+        for (int i = 1; i <= 2; ++i)
+            QVERIFY(syncWait(db().savePassword({u"entry-%1"_qs.arg(i), m_uid, u"site%1.example"_qs.arg(i),
+                u"user%1"_qs.arg(i), u"Secret-%1"_qs.arg(i), std::nullopt, QString()})));
+        if (isProtected) {
+            VaultProtection protection(DefaultApp::current()->store(), {1, 8192});
+            const VaultProtection::Protection on = syncWait(protection.protect(m_uid, kPassphrase));
+            syncWait(protection.resume(m_uid, on.key));
+            m_code = on.recoveryCode;
+        }
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        configureEngine(*m_engine);
+        m_engine->load(AppShell::mainQml());
+        QVERIFY(!m_engine->rootObjects().isEmpty());
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+        m_navigator = item("navigator");
+        QVERIFY(m_window && m_navigator);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    void typeInto(const char *field, const QString &text)
+    {
+        QQuickItem *in = input(item(field));
+        QVERIFY(in);
+        in->setProperty("text", QString());
+        type(m_window, in, text);
+    }
+
+    // The screen is shown and its transition over (the stack takes no input until then).
+    void showing(const QString &page)
+    {
+        QTRY_COMPARE(current(), page);
+        QTRY_VERIFY(!m_navigator->property("busy").toBool());
+    }
+
+    int rows() const { return item("passwordList")->property("count").toInt(); }
+
+    void unlockWith(const QString &passphrase)
+    {
+        typeInto("passphraseField", passphrase);
+        click(m_window, item("unlockButton"));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { AppShell::prepareToolkit(); }
+    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+    void cleanup()
+    {
+        m_engine.reset();
+        DefaultApp::install(nullptr);
+    }
+
+    // A protected vault shows nothing before the passphrase; a wrong one says so and keeps it.
+    void unlockBeforeTheVault()
+    {
+        startSignedIn(true);
+        showing(u"unlockPage"_qs);
+        QTRY_VERIFY(item("passphraseField")->isVisible());
+        QVERIFY(db().isVaultLocked());
+        click(m_window, item("unlockButton"));
+        QTRY_COMPARE(item("unlockMessage")->property("text").toString(), u"Please enter your passphrase"_qs);
+        unlockWith(u"a wrong passphrase"_qs);
+        QTRY_COMPARE(item("unlockMessage")->property("text").toString(), u"Wrong passphrase"_qs);
+        QCOMPARE(input(item("passphraseField"))->property("text").toString(), u"a wrong passphrase"_qs);
+        QCOMPARE(current(), u"unlockPage"_qs);
+        unlockWith(kPassphrase);
+        showing(u"homePage"_qs);
+        QTRY_COMPARE(rows(), 2);
+        QVERIFY(db().hasVaultKey());
+    }
+
+    // Ctrl+Shift+L locks: the key and the vault screen go, a copied password is cleared.
+    void lockByKeyboardAndIdleness()
+    {
+        startSignedIn(true);
+        showing(u"unlockPage"_qs);
+        QTRY_VERIFY(item("passphraseField")->isVisible());
+        unlockWith(kPassphrase);
+        showing(u"homePage"_qs);
+        SecretClipboard &clipboard = Scene::clipboard(*m_engine);
+        clipboard.copySecret(u"Secret-1"_qs);
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"Secret-1"_qs);
+        QTest::keyClick(m_window, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+        showing(u"unlockPage"_qs);
+        QVERIFY(!db().hasVaultKey() && db().isVaultLocked());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+        QCOMPARE(m_navigator->property("depth").toInt(), 1); // nothing left behind it
+        QVERIFY(!item("homePage"));
+
+        // Idle: no input for the limit locks again; input keeps it open.
+        vault().setIdleLimit(std::chrono::milliseconds(600));
+        showing(u"unlockPage"_qs);
+        QTRY_VERIFY(item("passphraseField")->isVisible());
+        unlockWith(kPassphrase);
+        showing(u"homePage"_qs);
+        for (int i = 0; i < 4; ++i) {
+            QTest::qWait(300);
+            QTest::mouseMove(m_window, QPoint(50 + i, 200));
+        }
+        QCOMPARE(current(), u"homePage"_qs);
+        QTRY_COMPARE_WITH_TIMEOUT(current(), u"unlockPage"_qs, 3000);
+        showing(u"unlockPage"_qs);
+    }
+
+    // The session's screen saver turning on locks the vault (a session bus is needed: the test
+    // runs under a private one).
+    void screenSaverLocks()
+    {
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("no D-Bus session bus: run through ctest, which gives the test a private one");
+        startSignedIn(true);
+        showing(u"unlockPage"_qs);
+        QTRY_VERIFY(item("passphraseField")->isVisible());
+        unlockWith(kPassphrase);
+        showing(u"homePage"_qs);
+        QDBusMessage signal = QDBusMessage::createSignal(
+            u"/org/freedesktop/ScreenSaver"_qs, u"org.freedesktop.ScreenSaver"_qs, u"ActiveChanged"_qs);
+        signal << true;
+        QVERIFY(QDBusConnection::sessionBus().send(signal));
+        showing(u"unlockPage"_qs);
+    }
+
+    // The recovery code and a new passphrase open the vault; the new passphrase works after.
+    void recoveryCodeSetsANewPassphrase()
+    {
+        startSignedIn(true);
+        showing(u"unlockPage"_qs);
+        QTRY_VERIFY(item("recoveryButton")->isVisible());
+        click(m_window, item("recoveryButton"));
+        QTRY_VERIFY(item("recoveryCodeField")->isVisible());
+        typeInto("recoveryCodeField", u"AAAA-BBBB"_qs);
+        typeInto("newPassphraseField", u"a new passphrase"_qs);
+        typeInto("repeatPassphraseField", u"a new passphrase"_qs);
+        click(m_window, item("unlockButton"));
+        QTRY_COMPARE(item("unlockMessage")->property("text").toString(), u"Wrong recovery code"_qs);
+        typeInto("recoveryCodeField", m_code.toLower());
+        typeInto("repeatPassphraseField", u"another"_qs);
+        click(m_window, item("unlockButton"));
+        QTRY_COMPARE(
+            item("repeatPassphraseField")->property("error").toString(), u"The passphrases differ"_qs);
+        typeInto("repeatPassphraseField", u"a new passphrase"_qs);
+        click(m_window, item("unlockButton"));
+        showing(u"homePage"_qs);
+        VaultProtection protection(DefaultApp::current()->store());
+        QVERIFY(syncWait(protection.unlock(m_uid, u"a new passphrase"_qs)));
+        QVERIFY(!syncWait(protection.unlock(m_uid, kPassphrase)));
+    }
+
+    // From the drawer: on (passphrase twice, the code once, the entries sealed), a new
+    // passphrase, and off again; the list stays as it was throughout.
+    void protectionFromTheDrawer()
+    {
+        startSignedIn(false);
+        showing(u"homePage"_qs);
+        QTRY_COMPARE(rows(), 2);
+        const auto openDrawerItem = [this](const char *name) {
+            click(m_window, item("drawerButton"));
+            QTRY_VERIFY(item(name) && item(name)->isVisible());
+            QTest::qWait(400); // the drawer's opening
+            click(m_window, item(name));
+            QTRY_VERIFY(dialog()->property("opened").toBool());
+        };
+        openDrawerItem("protectButton");
+        typeInto("newPassphraseField", u"short"_qs);
+        click(m_window, item("vaultConfirmButton"));
+        QTRY_COMPARE(item("newPassphraseField")->property("error").toString(),
+            u"The passphrase must be at least 10 characters long"_qs);
+        typeInto("newPassphraseField", kPassphrase);
+        QCOMPARE(item("strengthLabel")->property("text").toString(), u"Strength: Strong"_qs);
+        typeInto("repeatPassphraseField", kPassphrase);
+        click(m_window, item("vaultConfirmButton"));
+        QTRY_VERIFY(item("recoveryCodeText")->isVisible());
+        const QString code = item("recoveryCodeText")->property("text").toString();
+        QCOMPARE(code.count(u'-'), 12);
+        click(m_window, item("vaultConfirmButton")); // not before the code is said to be saved
+        QTest::qWait(100);
+        QVERIFY(item("recoveryCodeText")->isVisible());
+        click(m_window, item("codeSavedCheck"));
+        click(m_window, item("vaultConfirmButton"));
+        QTRY_VERIFY(!dialog()->property("visible").toBool());
+        QVERIFY(vault().isProtected());
+        for (const DocumentSnapshot &stored :
+            syncWait(DefaultApp::current()->store().whereEqual(DBService::kPasswords, u"uid"_qs, m_uid)))
+            QVERIFY(std::get<QString>(*stored.fields.find(u"username"_qs)).startsWith(u"qv2:"));
+        QVERIFY(!syncWait(VaultProtection(DefaultApp::current()->store()).status(m_uid)).migration);
+        QTRY_COMPARE(rows(), 2);
+        QVERIFY(
+            syncWait(VaultProtection(DefaultApp::current()->store()).unlockWithRecoveryCode(m_uid, code)));
+
+        openDrawerItem("changePassphraseButton");
+        typeInto("currentPassphraseField", u"not the passphrase"_qs);
+        typeInto("newPassphraseField", u"the second passphrase"_qs);
+        typeInto("repeatPassphraseField", u"the second passphrase"_qs);
+        click(m_window, item("vaultConfirmButton"));
+        QTRY_COMPARE(item("currentPassphraseField")->property("error").toString(), u"Wrong passphrase"_qs);
+        typeInto("currentPassphraseField", kPassphrase);
+        click(m_window, item("vaultConfirmButton"));
+        QTRY_VERIFY(!dialog()->property("visible").toBool());
+        QVERIFY(syncWait(
+            VaultProtection(DefaultApp::current()->store()).unlock(m_uid, u"the second passphrase"_qs)));
+
+        openDrawerItem("unprotectButton");
+        typeInto("currentPassphraseField", u"the second passphrase"_qs);
+        click(m_window, item("vaultConfirmButton"));
+        QTRY_VERIFY(!dialog()->property("visible").toBool());
+        QVERIFY(!vault().isProtected());
+        QVERIFY(!db().hasVaultKey() && !db().isVaultLocked());
+        for (const DocumentSnapshot &stored :
+            syncWait(DefaultApp::current()->store().whereEqual(DBService::kPasswords, u"uid"_qs, m_uid)))
+            QCOMPARE(std::get<QString>(*stored.fields.find(u"username"_qs)).left(4), u"user"_qs);
+        QCOMPARE(rows(), 2);
+    }
+};
+
+QUILLBOX_TEST_MAIN(TestVaultScreens)
+#include "tst_vault_screens.moc"
