@@ -4,10 +4,12 @@
 
 #include "app/default_app.h"
 #include "app/sync_wait.h"
+#include "platform/crypto/vault_crypto.h"
 #include "platform/store/json_document.h"
 #include "providers/password_generator.h"
 #include "providers/password_provider.h"
 #include "services/password_encryptor.h"
+#include "services/vault_protection.h"
 #include "support/bench_vault.h"
 #include "view/home/password_list_model.h"
 
@@ -36,11 +38,12 @@ QTemporaryDir &root()
     return dir;
 }
 
+int installed = -1; // the size of the vault installed as the default application; -1: another
+
 // The vault of n entries, made once, installed as the default application.
 Vault &vault(int n)
 {
     static std::map<int, Vault> vaults;
-    static int installed = -1;
     auto [it, made] = vaults.try_emplace(n);
     if (made) {
         it->second.folder = root().filePath(QString::number(n));
@@ -116,6 +119,57 @@ BENCHMARK(BM_VaultLoad)
     ->MinTime(1.0)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+
+// The same load of a vault protected with a passphrase, once unlocked (the key derived): every
+// field opened with XChaCha20-Poly1305 instead of the password alone with AES.
+void BM_VaultLoadProtected(benchmark::State &state)
+{
+    const int n = static_cast<int>(state.range(0));
+    static std::map<int, std::pair<QString, VaultProtection::Key>> vaults;
+    auto [it, made] = vaults.try_emplace(n);
+    if (made) {
+        it->second.first = root().filePath(QStringLiteral("protected-%1").arg(n));
+        BenchVault::createEmbedded(it->second.first, BenchVault::generate(n));
+    } else {
+        BenchVault::openEmbedded(it->second.first);
+    }
+    installed = -1;
+    DefaultApp &app = *DefaultApp::current();
+    if (made) {
+        VaultProtection protection(app.store());
+        const QString uid = app.auth().currentUser()->uid;
+        it->second.second = syncWait(protection.protect(uid, QStringLiteral("bench passphrase"))).key;
+        syncWait(protection.resume(uid, it->second.second));
+    }
+    app.db().setVaultKey(it->second.second);
+    for (auto _ : state) {
+        auto provider = std::make_unique<PasswordProvider>(app.db(), app.auth());
+        syncWait(provider->waitUntilLoaded());
+        if (provider->passwords().size() != n)
+            qFatal("the protected benchmark vault did not load whole");
+        state.PauseTiming();
+        provider.reset();
+        state.ResumeTiming();
+    }
+    state.counters["entries"] = n;
+}
+BENCHMARK(BM_VaultLoadProtected)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// The passphrase's key with the default Argon2id limits: the work of every unlock.
+void BM_DeriveVaultKey(benchmark::State &state)
+{
+    const QByteArray salt(VaultCrypto::kSaltBytes, 's');
+    Crypto::GuardedBytes key(VaultCrypto::kKeyBytes);
+    for (auto _ : state)
+        if (!VaultCrypto::deriveKey("bench passphrase", salt, {}, key))
+            qFatal("Argon2id failed");
+}
+BENCHMARK(BM_DeriveVaultKey)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The same load with every stored document read by Qt's JSON parser: what the reader of flat
 // objects saves.

@@ -29,6 +29,7 @@ import urllib.request
 
 KEEPASS_PASSWORD = "bench database password"  # a fixture's, never a real secret
 SEARCH_QUERY = "initech1"
+BENCH_PASSPHRASE = "bench vault passphrase"  # a fixture's, never a real secret
 
 
 def log(message):
@@ -67,7 +68,7 @@ def run_core(build, out_dir, only):
     for b in data["benchmarks"]:
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
             continue  # of repeated benchmarks, the median stands for the run
-        name = b["name"].replace("/min_time:1.000", "").replace("/repeats:3", "").replace("_median", "")
+        name = b["name"].replace("/iterations:5", "").replace("/min_time:1.000", "").replace("/repeats:3", "").replace("_median", "")
         scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
         results[name] = b["real_time"] * scale
     return results
@@ -139,6 +140,16 @@ def run_peer(build, data, kdbx, runs):
                    median_time(["keepassxc-cli", "search", "-q", kdbx, SEARCH_QUERY], runs, pw)),
     }
     figures["session"] = session_search_time(kdbx, SEARCH_QUERY)
+    # The same vault protected with a passphrase (default Argon2id): turning it on, then every
+    # list a full unlock (the passphrase's key derived) and load.
+    protected = data + "-protected"
+    shutil.copytree(data, protected)
+    start = time.perf_counter()
+    subprocess.run([cli, "--data-dir", protected, "vault", "protect"], input=BENCH_PASSPHRASE + "\n",
+                   text=True, check=True, stdout=subprocess.DEVNULL)
+    figures["protect"] = time.perf_counter() - start
+    figures["unlock"] = median_time([cli, "--data-dir", protected, "list"], runs, BENCH_PASSPHRASE + "\n")
+    shutil.rmtree(protected)
     return figures
 
 
@@ -422,11 +433,17 @@ def main():
         row("encrypt, per entry", fmt(core["BM_Encrypt"]), f"OpenSSL {fmt(floor)}",
             f"{core['BM_Encrypt'] / floor:.2f}x floor")
 
+    def protection():
+        load, protected = core["BM_VaultLoad/10000"], core["BM_VaultLoadProtected/10000"]
+        row("vault load, 10,000, protected, key derived", fmt(protected), f"unprotected {fmt(load)}",
+            f"{protected / load:.1f}x unprotected", "<= 3x", protected <= 3 * load)
+        row("Argon2id, default limits (3 passes, 64 MiB)", fmt(core["BM_DeriveVaultKey"]))
+
     def generator():
         row("generate a password of 16", fmt(core["BM_GeneratePassword/16"]))
         row("generate a password of 99", fmt(core["BM_GeneratePassword/99"]))
 
-    for group in (loads, keystrokes, crypto, generator):
+    for group in (loads, keystrokes, crypto, protection, generator):
         try:
             group()
         except Missing:
@@ -434,10 +451,14 @@ def main():
 
     if peer:
         ours, theirs = peer["list"]
+        ours_list, theirs_list = ours, theirs
         row(f"cli list, {args.entries:,}", fmt(ours), f"keepassxc-cli {fmt(theirs)}", f"peer {theirs / ours:.1f}x slower")
         ours, theirs = peer["search"]
         row(f"cli search, {args.entries:,}", fmt(ours), f"keepassxc-cli {fmt(theirs)}",
             f"peer {theirs / ours:.1f}x slower", ">= 5x", theirs / ours >= 5)
+        row(f"vault protect, {args.entries:,}, embedded", fmt(peer["protect"]), "", "", "< 5 s", peer["protect"] < 5)
+        row(f"unlock and list, {args.entries:,} protected", fmt(peer["unlock"]), f"keepassxc-cli {fmt(theirs_list)}",
+            f"unprotected list {fmt(ours_list)}", "< 1.5 s", peer["unlock"] < 1.5)
         if "BM_ListKeystroke/10000/8" in core:
             ours = core["BM_ListKeystroke/10000/8"] / 2
             row("search in an open session", fmt(ours), f"keepassxc-cli {fmt(peer['session'])}",

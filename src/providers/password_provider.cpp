@@ -100,7 +100,7 @@ QCoro::Task<> PasswordProvider::fetchPassword()
         }
     }
     setPasswords(std::move(loaded));
-    m_unreadableEntries = unreadable;
+    m_unreadableEntries = unreadable + load.unreadable; // with those whose seal did not open
     m_loadError = load.error;
     m_isLoading = false;
     Q_EMIT changed();

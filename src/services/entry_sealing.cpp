@@ -30,13 +30,23 @@ ValueMap seal(const ValueMap &clear, QByteArrayView vaultKey, const QString &uid
 std::optional<ValueMap> open(
     ValueMap stored, const QByteArrayView *vaultKey, UidCipher &cipher, const QString &uid, const QString &id)
 {
+    QByteArray data; // the fields' additional data: the entry's part made once, then the key
+    qsizetype entryPart = 0;
     for (const QString &key : sealedKeys()) {
         const QString *text = stored.text(key);
         if (!text)
             continue;
         if (VaultCrypto::isSealedField(*text)) {
-            std::optional<QString> clear
-                = vaultKey ? VaultCrypto::openField(*vaultKey, uid, id, key, *text) : std::nullopt;
+            if (!vaultKey)
+                return std::nullopt;
+            if (data.isEmpty()) {
+                data = VaultCrypto::entryFieldData(uid, id, QStringView());
+                entryPart = data.size();
+            }
+            data.truncate(entryPart);
+            for (const QChar c : key) // the keys are ASCII
+                data += char(c.unicode());
+            std::optional<QString> clear = VaultCrypto::openField(*vaultKey, data, *text);
             if (!clear)
                 return std::nullopt;
             stored.insert(key, std::move(*clear));

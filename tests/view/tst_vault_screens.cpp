@@ -118,6 +118,11 @@ private Q_SLOTS:
         showing(u"unlockPage"_qs);
         QTRY_VERIFY(item("passphraseField")->isVisible());
         QVERIFY(db().isVaultLocked());
+        // One entry's site moved in from another: it does not open, and the rest still shows.
+        DocumentStore &store = DefaultApp::current()->store();
+        const Value moved
+            = *syncWait(store.get(DBService::kPasswords, u"entry-1"_qs)).fields.find(u"site"_qs);
+        syncWait(store.update(DBService::kPasswords, u"entry-2"_qs, {{u"site"_qs, moved}}));
         click(m_window, item("unlockButton"));
         QTRY_COMPARE(item("unlockMessage")->property("text").toString(), u"Please enter your passphrase"_qs);
         unlockWith(u"a wrong passphrase"_qs);
@@ -126,8 +131,11 @@ private Q_SLOTS:
         QCOMPARE(current(), u"unlockPage"_qs);
         unlockWith(kPassphrase);
         showing(u"homePage"_qs);
-        QTRY_COMPARE(rows(), 2);
+        QTRY_COMPARE(rows(), 1);
         QVERIFY(db().hasVaultKey());
+        QVERIFY(item("unreadableLabel")->isVisible());
+        QCOMPARE(item("unreadableLabel")->property("text").toString(),
+            u"1 entry could not be read and is not shown."_qs);
     }
 
     // Ctrl+Shift+L locks: the key and the vault screen go, a copied password is cleared.

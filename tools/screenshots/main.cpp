@@ -8,6 +8,7 @@
 #include "platform/crypto/secure_random.h"
 #include "providers/icon_cache.h"
 #include "services/db_service.h"
+#include "services/vault_protection.h"
 #include "support/fixture_http_server.h"
 #include "theme/app_theme.h"
 #include "view/home/home_state.h"
@@ -53,7 +54,8 @@ const Shot kShots[] = {
     {"signup", "replaceNamed('/signup')", ""},
     {"signup-errors", "replaceNamed('/signup')", "click:signUpButton"},
     {"signup-busy", "replaceNamed('/signup')", "busy:signUpButton"},
-    {"home-loading", "replaceNamed('/home')", ""},
+    // Nobody is signed in: the route itself, past the unlock screen that would send them away.
+    {"home-loading", "replace(null, routes['/home'])", ""},
     {"home-empty", "replaceNamed('/home')", ""},
     {"home-load-failed", "replaceNamed('/home')", ""},
     {"home", "replaceNamed('/home')", ""},
@@ -72,6 +74,14 @@ const Shot kShots[] = {
     {"wide-entry-edit", "replaceNamed('/home')", "select:1;click:paneEndButton", kWide},
     {"wide-add-errors", "replaceNamed('/home')", "click:addButton;click:paneEndButton", kWide},
     {"wide-drawer", "replaceNamed('/home')", "click:drawerButton", kWide},
+    {"protect-dialog", "replaceNamed('/home')", "click:drawerButton;click:protectButton"},
+    {"protect-dialog-errors", "replaceNamed('/home')",
+        "click:drawerButton;click:protectButton;click:vaultConfirmButton"},
+    // The account with a protected vault.
+    {"unlock", "replaceNamed('/home')", "pause"},
+    {"unlock-wrong", "replaceNamed('/home')",
+        "text:passphraseField=not the passphrase;click:unlockButton;pause"},
+    {"unlock-recovery", "replaceNamed('/home')", "click:recoveryButton"},
 };
 
 // Acts on the page's objects as the shot asks; answers what went wrong, if anything.
@@ -79,6 +89,10 @@ QString prepare(QObject *page, const char *steps)
 {
     for (const QString &step : QString::fromLatin1(steps).split(u';', Qt::SkipEmptyParts)) {
         const QString action = step.section(u':', 0, 0);
+        if (action == QLatin1StringView("pause")) { // an answer of the store, a key derived
+            QTest::qWait(800);
+            continue;
+        }
         if (action == QLatin1StringView("select")) {
             // A row tapped: in the wide window, its entry in the pane.
             QMetaObject::invokeMethod(page, "openEntry", Q_ARG(QVariant, step.section(u':', 1).toInt()));
@@ -187,6 +201,20 @@ int main(int argc, char *argv[])
         ++n;
     }
 
+    // An account whose vault is protected, for the unlock screen.
+    {
+        const QString locked
+            = syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(
+                           QStringLiteral("locked@example.com"), QStringLiteral("correct horse battery")))
+                  .uid;
+        syncWait(DefaultApp::current()->db().saveUserData(
+            locked, QStringLiteral("locked"), QStringLiteral("locked@example.com")));
+        VaultProtection protection(DefaultApp::current()->store(), {1, 8192});
+        syncWait(protection.protect(locked, QStringLiteral("the screenshots' passphrase")));
+        syncWait(DefaultApp::current()->auth().signInWithEmailAndPassword(
+            QStringLiteral("ada@example.com"), QStringLiteral("correct horse battery")));
+    }
+
     QQmlApplicationEngine engine;
     SecretClipboard clipboard;
     DefaultApp &vault = *DefaultApp::current();
@@ -244,6 +272,9 @@ int main(int argc, char *argv[])
             if (name == "home")
                 syncWait(DefaultApp::current()->auth().signInWithEmailAndPassword(
                     QStringLiteral("ada@example.com"), QStringLiteral("correct horse battery")));
+            if (name == "unlock")
+                syncWait(DefaultApp::current()->auth().signInWithEmailAndPassword(
+                    QStringLiteral("locked@example.com"), QStringLiteral("correct horse battery")));
             if (window->size() != shot.size) {
                 window->resize(shot.size);
                 if (!QTest::qWaitFor([window, &shot] { return window->size() == shot.size; }, 2000))
@@ -255,7 +286,14 @@ int main(int argc, char *argv[])
             if (show.hasError())
                 return fail(show.error().toString());
             // Let the page transition and the theme's colour change finish.
-            if (!QTest::qWaitFor([navigator] { return !navigator->property("busy").toBool(); }, 5000))
+            // An unprotected vault passes the unlock screen on to "/home": a second transition.
+            const bool unlocking = name.startsWith("unlock");
+            const auto settled = [navigator, unlocking] {
+                auto *page = navigator->property("currentItem").value<QObject *>();
+                return !navigator->property("busy").toBool() && page
+                    && (unlocking || page->objectName() != QLatin1StringView("unlockPage"));
+            };
+            if (!QTest::qWaitFor(settled, 5000))
                 return fail(QStringLiteral("the %1 screen did not settle").arg(QLatin1StringView(shot.name)));
             if (const QString problem
                 = prepare(navigator->property("currentItem").value<QObject *>(), shot.prepare);

@@ -94,7 +94,18 @@ std::optional<QByteArray> decodeBase64Strict(QStringView text)
     if (text.size() % 4 != 0)
         return std::nullopt;
     QByteArray out(text.size() / 4 * 3, Qt::Uninitialized);
-    char *write = out.data();
+    const qsizetype size = decodeBase64StrictInto(text, out.data());
+    if (size < 0)
+        return std::nullopt;
+    out.truncate(size);
+    return out;
+}
+
+qsizetype decodeBase64StrictInto(QStringView text, char *out)
+{
+    if (text.size() % 4 != 0)
+        return -1;
+    char *write = out;
     for (qsizetype i = 0; i < text.size(); i += 4) {
         const bool last = i + 4 == text.size();
         int values[4];
@@ -107,10 +118,10 @@ std::optional<QByteArray> decodeBase64Strict(QStringView text)
                 continue;
             }
             if (padding > 0) // data after "=" inside the final group
-                return std::nullopt;
+                return -1;
             values[j] = base64Value(c);
             if (values[j] < 0)
-                return std::nullopt;
+                return -1;
         }
         const quint32 group = (quint32(values[0]) << 18) | (quint32(values[1]) << 12)
             | (quint32(values[2]) << 6) | quint32(values[3]);
@@ -120,8 +131,7 @@ std::optional<QByteArray> decodeBase64Strict(QStringView text)
         if (padding < 1)
             *write++ = char(group & 0xFF);
     }
-    out.truncate(write - out.constData());
-    return out;
+    return write - out;
 }
 
 void Aes256Ctr::Free::operator()(evp_cipher_ctx_st *ctx) const

@@ -45,6 +45,8 @@ void sha256Into(QByteArrayView data, GuardedBytes &digest);
 // Standard Base64 (RFC 4648 section 4) with "=" padding and nothing else: no line breaks, no
 // blanks, no URL alphabet. Anything else gives nothing.
 std::optional<QByteArray> decodeBase64Strict(QStringView text);
+// The same into `out`, which has room for text.size() / 4 * 3 bytes: the decoded size, or -1.
+qsizetype decodeBase64StrictInto(QStringView text, char *out);
 
 // AES-256 in counter mode (NIST SP 800-38A) with the whole 16-byte block as a big-endian counter.
 class Aes256Ctr

@@ -1,5 +1,7 @@
 #include "platform/crypto/vault_crypto.h"
 
+#include <QVarLengthArray>
+
 #include <cstring>
 #include <sodium.h>
 #include <stdexcept>
@@ -119,14 +121,34 @@ bool isSealedField(QStringView stored)
 std::optional<QString> openField(
     QByteArrayView vaultKey, QStringView uid, QStringView id, QStringView key, QStringView stored)
 {
-    if (!isSealedField(stored))
+    return openField(vaultKey, entryFieldData(uid, id, key), stored);
+}
+
+std::optional<QString> openField(QByteArrayView vaultKey, QByteArrayView additionalData, QStringView stored)
+{
+    // Fields are short: they are decoded and opened on the stack, with no allocation but the
+    // text's own.
+    initSodium();
+    if (!isSealedField(stored) || vaultKey.size() != kKeyBytes)
         return std::nullopt;
-    std::optional<QByteArray> plain
-        = open(vaultKey, stored.mid(kFieldPrefix.size()), entryFieldData(uid, id, key));
-    if (!plain)
+    const QStringView sealed = stored.mid(kFieldPrefix.size());
+    QVarLengthArray<unsigned char, 1024> raw(sealed.size() / 4 * 3 + 1);
+    const qsizetype size = Crypto::decodeBase64StrictInto(sealed, reinterpret_cast<char *>(raw.data()));
+    if (size < kNonceBytes + kTagBytes)
         return std::nullopt;
-    QString text = QString::fromUtf8(*plain);
-    Crypto::wipe(*plain);
+    QVarLengthArray<unsigned char, 1024> plain(size - kNonceBytes - kTagBytes + 1);
+    unsigned long long length = 0;
+    const bool opened = crypto_aead_xchacha20poly1305_ietf_decrypt(plain.data(), &length, nullptr,
+                            raw.data() + kNonceBytes, static_cast<unsigned long long>(size - kNonceBytes),
+                            reinterpret_cast<const unsigned char *>(additionalData.data()),
+                            static_cast<unsigned long long>(additionalData.size()), raw.data(),
+                            reinterpret_cast<const unsigned char *>(vaultKey.data()))
+        == 0;
+    std::optional<QString> text;
+    if (opened)
+        text
+            = QString::fromUtf8(reinterpret_cast<const char *>(plain.data()), static_cast<qsizetype>(length));
+    sodium_memzero(plain.data(), static_cast<size_t>(plain.size()));
     return text;
 }
 

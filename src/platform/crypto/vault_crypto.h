@@ -65,6 +65,9 @@ bool isSealedField(QStringView stored);
 // The text of a sealed field; nothing when it does not open (tampered, moved, another key).
 std::optional<QString> openField(
     QByteArrayView vaultKey, QStringView uid, QStringView id, QStringView key, QStringView stored);
+// The same with the field's additional data already made (entryFieldData): a load makes the
+// entry's part once for its five fields.
+std::optional<QString> openField(QByteArrayView vaultKey, QByteArrayView additionalData, QStringView stored);
 
 // The recovery code as the user sees it: RFC 4648 Base32 without padding, in groups of four
 // characters joined by "-".

@@ -91,8 +91,9 @@ ScreenPage {
             anchors.topMargin: 8
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, parent.width - 32)
-            visible: emptyLabel.visible && home.loadFailed
-            text: "Your passwords could not be loaded. Nothing was changed; try again later."
+            visible: emptyLabel.visible && (home.loadFailed || home.unreadableEntries > 0)
+            text: home.loadFailed ? "Your passwords could not be loaded. Nothing was changed; try again later."
+                                  : unreadableLabel.text
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             font.pixelSize: 13
@@ -104,6 +105,19 @@ ScreenPage {
             anchors.margins: 12
             visible: !home.isLoading && !home.isEmpty
             spacing: 8
+
+            // Entries that could not be read are left in the vault and said, quietly.
+            Label {
+                id: unreadableLabel
+                objectName: "unreadableLabel"
+                Layout.fillWidth: true
+                visible: home.unreadableEntries > 0
+                text: home.unreadableEntries === 1 ? "1 entry could not be read and is not shown."
+                                                   : home.unreadableEntries + " entries could not be read and are not shown."
+                wrapMode: Text.Wrap
+                font.pixelSize: 13
+                color: AppTheme.current.hintText
+            }
 
             TextField {
                 id: search

@@ -44,6 +44,11 @@ bool HomeState::loadFailed() const
     return m_vault && m_vault->loadFailed();
 }
 
+int HomeState::unreadableEntries() const
+{
+    return m_vault ? m_vault->unreadableEntries() : 0;
+}
+
 QString HomeState::profileEmail() const
 {
     return m_vault ? m_vault->profileEmail().value_or(QString()) : QString();

@@ -24,6 +24,8 @@ class HomeState : public ScreenState
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY vaultChanged)
     // The entries could not be loaded: an empty list then says nothing of the vault.
     Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY vaultChanged)
+    // Entries left out of the list because they cannot be read (tampered with, say); 0 mostly.
+    Q_PROPERTY(int unreadableEntries READ unreadableEntries NOTIFY vaultChanged)
     Q_PROPERTY(QString profileEmail READ profileEmail NOTIFY vaultChanged)
     Q_PROPERTY(QString profileName READ profileName NOTIFY vaultChanged)
     Q_PROPERTY(PasswordListModel *entries READ entries CONSTANT)
@@ -37,6 +39,7 @@ public:
     bool isLoading() const;
     bool isEmpty() const;
     bool loadFailed() const;
+    int unreadableEntries() const;
     QString profileEmail() const;
     QString profileName() const;
     PasswordListModel *entries() { return &m_entries; }

@@ -13,7 +13,7 @@ StackView {
     property var redirect: null
 
     function component(name) {
-        const route = routes[redirect ? redirect(name) : name];
+        const route = routes[redirect ? redirect(name) : name]; // qmllint disable
         if (!route)
             throw new Error("No route named " + name);
         return route;

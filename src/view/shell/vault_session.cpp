@@ -38,11 +38,6 @@ VaultSession::VaultSession(DBService &db, AuthClient &auth, SecretClipboard &cli
     watchSession();
 }
 
-VaultSession::~VaultSession()
-{
-    m_db.setVaultUnprotected();
-}
-
 void VaultSession::watchSession()
 {
 #ifdef QUILLBOX_HAVE_DBUS

@@ -33,7 +33,6 @@ public:
     static constexpr int kDefaultLockAfterMinutes = 5;
 
     VaultSession(DBService &db, AuthClient &auth, SecretClipboard &clipboard, QObject *parent = nullptr);
-    ~VaultSession() override;
 
     // Whether the signed-in user's entries may be shown: their vault is known to be unprotected,
     // or it is unlocked.
