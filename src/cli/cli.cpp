@@ -503,7 +503,7 @@ QCoro::Task<int> setLength(Invocation call)
 // A new passphrase: long enough, and on a terminal typed twice and told how strong it is.
 QString readNewPassphrase(const QString &prompt)
 {
-    const QString passphrase = readSecret(prompt, true, kPassphrase);
+    QString passphrase = readSecret(prompt, true, kPassphrase);
     if (const std::optional<QString> problem = FieldRules::newPassphrase(passphrase))
         throw Stop {Failure, *problem};
     if (Terminal::isInteractive(stdin))

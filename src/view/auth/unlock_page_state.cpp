@@ -12,7 +12,7 @@
 namespace {
 
 // A change of protection being finished: how far, for the progress bar.
-VaultProtection::Progress progressInto(QPointer<UnlockPageState> state, double &progress)
+VaultProtection::Progress progressInto(const QPointer<UnlockPageState> &state, double &progress)
 {
     return [state, &progress](qsizetype done, qsizetype total) {
         if (!state)
