@@ -121,7 +121,10 @@ QString prepare(QObject *page, const char *steps)
             target->setProperty("y", 190);
             QMetaObject::invokeMethod(target, "open");
         } else if (action == QLatin1StringView("text")) {
+            // As typed: a form field also tells its screen's state.
             target->setProperty("text", step.section(u'=', 1));
+            if (target->metaObject()->indexOfSignal("edited(QString)") >= 0)
+                QMetaObject::invokeMethod(target, "edited", Q_ARG(QString, step.section(u'=', 1)));
         } else {
             target->setProperty("busy", true);
         }

@@ -163,7 +163,8 @@ Dialog {
         Item { Layout.fillWidth: true }
         BusyButton {
             objectName: "vaultConfirmButton"
-            Layout.margins: 8
+            Layout.margins: 12
+            Layout.preferredWidth: 140 // its label is a spinner while busy: no width of its own
             visible: vaultState.step !== VaultDialogState.Rewriting || vaultState.message.length > 0
             idleText: vaultState.step === VaultDialogState.ShowingCode ? "Continue"
                       : vaultState.message.length > 0 && !dialog.entering ? "Close"
