@@ -250,14 +250,27 @@ void endProgress()
 }
 
 // Finishes a change of protection that was cut short (a crash, a kill, a lost connection).
-QCoro::Task<> finishChange(
+// Every entry reads in both formats, so a change that fails again does not stop the command:
+// it is tried again next time. Answers whether the vault is still protected afterwards
+// (finishing a change that turned protection off leaves it unprotected).
+QCoro::Task<bool> finishChange(
     VaultProtection &protection, QString uid, VaultProtection::Key key, VaultProtection::Status status)
 {
     if (!status.migration)
-        co_return;
+        co_return status.isProtected;
     const VaultProtection::Progress progress = rewriteProgress();
-    co_await protection.resume(uid, key, progress);
+    try {
+        co_await protection.resume(uid, key, progress);
+    } catch (const std::exception &error) {
+        endProgress();
+        print(stderr,
+            QStringLiteral("A change of protection that was cut short could not be finished (%1); it is "
+                           "tried again next time.\n")
+                .arg(Terminal::printable(QString::fromStdString(error.what()))));
+    }
     endProgress();
+    const VaultProtection::Status now = co_await protection.status(uid);
+    co_return now.isProtected;
 }
 
 // The vault key of a protected vault, by the passphrase read first; a wrong one stops the
@@ -280,8 +293,9 @@ QCoro::Task<> unlockIfProtected(DefaultApp *app)
     if (!status.isProtected)
         co_return;
     const VaultProtection::Key key = co_await unlockWithPassphrase(protection, uid);
-    co_await finishChange(protection, uid, key, status);
-    app->db().setVaultKey(key);
+    const bool stillProtected = co_await finishChange(protection, uid, key, status);
+    if (stillProtected)
+        app->db().setVaultKey(key);
 }
 
 enum class Entries { NotNeeded, Needed };
@@ -568,8 +582,16 @@ QCoro::Task<int> vault(Invocation call)
             throw Stop {Failure, QStringLiteral("the recovery code is wrong")};
     }
     const QString passphrase = readNewPassphrase(QStringLiteral("New passphrase: "));
+    // A change cut short is finished first: one that was turning protection off leaves no
+    // passphrase to change.
+    const bool stillProtected = co_await finishChange(protection, uid, key, status);
+    if (!stillProtected) {
+        print(stderr,
+            QStringLiteral("Turning protection off had been cut short and is now finished: the vault is no "
+                           "longer protected.\n"));
+        co_return Success;
+    }
     co_await protection.changePassphrase(uid, key, passphrase);
-    co_await finishChange(protection, uid, key, status);
     print(stderr, QStringLiteral("The passphrase is changed.\n"));
     co_return Success;
 }

@@ -161,7 +161,22 @@ QCoro::Task<bool> DBService::savePassword(PasswordModel model)
     } else {
         map.insert(kPasswordKey, PasswordEncryptor::encrypt(m_auth, std::get<QString>(*clear)));
     }
+    const QString vaultKeyField = QStringLiteral("vault_key");
+    const bool sealing = m_vaultKey != nullptr;
     try {
+        // The vault's protection may have changed since it was opened here (by the command-line
+        // tool, or on another device): an entry is never written in a format the profile no
+        // longer stands for, neither in the clear into a protected vault nor under a key that
+        // was dropped.
+        const DocumentSnapshot profile = co_await store().get(kUsers, model.uid);
+        const bool isProtected = profile.fields.text(vaultKeyField) != nullptr;
+        if (isProtected != sealing) {
+            m_lastError = isProtected
+                ? QStringLiteral("the vault was protected meanwhile; unlock it again")
+                : QStringLiteral("the vault's protection was turned off meanwhile; open it again");
+            qCWarning(lcDev).noquote() << m_lastError;
+            co_return false;
+        }
         co_await store().set(kPasswords, model.id, map);
         co_return true;
     } catch (const std::exception &error) {

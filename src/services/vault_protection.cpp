@@ -1,5 +1,6 @@
 #include "services/vault_protection.h"
 
+#include "platform/devlog.h"
 #include "platform/store/document_store.h"
 #include "services/db_service.h"
 #include "services/entry_sealing.h"
@@ -8,6 +9,7 @@
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <sodium.h>
 #include <stdexcept>
 
@@ -192,22 +194,31 @@ QCoro::Task<> VaultProtection::rewriteEntries(QString uid, Key key, bool seal, P
     DocumentStore::Documents batch;
     for (DocumentSnapshot &document : documents) {
         const EntrySealing::Sealing now = EntrySealing::sealing(document.fields);
-        if (seal ? now != EntrySealing::Sealing::Wholly : now != EntrySealing::Sealing::None) {
+        const bool foreign = std::any_of(document.fields.begin(), document.fields.end(),
+            [](const auto &field) { return std::holds_alternative<OtherValue>(field.second); });
+        if (foreign) {
+            // A field of a kind this app never writes (another client's): loads skip the entry,
+            // and a rewrite could not store it; it stays as it is.
+            qCWarning(lcDev).noquote()
+                << QStringLiteral("The entry %1 is not one of ours; left as it is").arg(document.id);
+        } else if (seal ? now != EntrySealing::Sealing::Wholly : now != EntrySealing::Sealing::None) {
             std::optional<ValueMap> clear
                 = EntrySealing::open(document.fields, &keyView, cipher, uid, document.id);
-            if (!clear)
-                throw StoreError(
-                    QStringLiteral("the entry %1 does not open with this vault's key").arg(document.id));
-            ValueMap stored;
-            if (seal) {
-                stored = EntrySealing::seal(*clear, keyView, uid, document.id);
+            if (!clear) {
+                // Tampered with, or moved in from elsewhere: no rewrite can make it readable, and
+                // it must not stop the others. It stays as it is (loads count it).
+                qCWarning(lcDev).noquote()
+                    << QStringLiteral("The entry %1 does not open with this vault's key; left as it is")
+                           .arg(document.id);
+            } else if (seal) {
+                batch.emplace_back(document.id, EntrySealing::seal(*clear, keyView, uid, document.id));
             } else {
-                stored = std::move(*clear);
+                ValueMap stored = std::move(*clear);
                 const QString password = QStringLiteral("password");
                 if (const QString *text = stored.text(password))
                     stored.insert(password, cipher.encrypt(*text));
+                batch.emplace_back(document.id, std::move(stored));
             }
-            batch.emplace_back(document.id, std::move(stored));
         }
         ++done;
         if (qsizetype(batch.size()) == kBatch || done == total) {

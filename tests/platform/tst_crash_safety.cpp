@@ -107,6 +107,7 @@ private Q_SLOTS:
             expected.insert(entry.id, entry.toMap());
         }
         DefaultApp::install(nullptr);
+        qsizetype entries = kEntries;
 
         // Every entry reads, with the passphrase when the vault is protected.
         const auto checkAllRead = [&](VaultProtection::Status *status) {
@@ -122,26 +123,29 @@ private Q_SLOTS:
             const DBService::PasswordsLoad load = syncWait(app.db().loadPasswords(uid));
             QVERIFY(!load.error);
             QCOMPARE(load.unreadable, 0);
-            QCOMPARE(load.entries.size(), kEntries);
+            QCOMPARE(load.entries.size(), entries);
             for (const ValueMap &entry : load.entries)
                 QVERIFY(expected.value(std::get<QString>(*entry.find(u"id"_qs))) == entry);
             DefaultApp::install(nullptr);
         };
-        // Runs quillbox-cli with the passphrase on its standard input, killed after the given
-        // time; whether it was killed.
-        const auto cli = [&](const QStringList &arguments, int killAfterMs = 120000) {
+        // Runs quillbox-cli with the passphrase on its standard input (and more lines), killed
+        // after the given time; whether it was killed, and what it printed.
+        const auto cli = [&](const QStringList &arguments, int killAfterMs = 120000,
+                             const QByteArray &more = {}, QByteArray *out = nullptr) {
             QProcess child;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(u"QUILLBOX_DATA_DIR"_qs, dir.path());
             env.insert(u"QUILLBOX_DEPLOYMENT"_qs, QString());
             child.setProcessEnvironment(env);
             child.start(QStringLiteral(QUILLBOX_CLI), arguments);
-            child.write(passphrase.toUtf8() + '\n');
+            child.write(passphrase.toUtf8() + '\n' + more);
             child.closeWriteChannel();
             if (!child.waitForFinished(killAfterMs)) {
                 child.kill(); // SIGKILL: no chance to tidy up
                 child.waitForFinished();
             }
+            if (out)
+                *out = child.readAllStandardOutput();
             return child.exitStatus() == QProcess::CrashExit;
         };
 
@@ -164,8 +168,17 @@ private Q_SLOTS:
             checkAllRead(&status);
             if (QTest::currentTestFailed())
                 return;
-            if (status.migration) // cut short: the next command that unlocks finishes it
-                QVERIFY(!cli({u"list"_qs}));
+            if (status.migration) {
+                // Cut short: the next command that unlocks finishes it, and what it then writes
+                // is in the vault's format as the change left it.
+                QByteArray id;
+                QVERIFY(!cli({u"add"_qs, u"--site"_qs, u"added.example"_qs, u"--username"_qs, u"added"_qs},
+                    120000, "added secret " + QByteArray::number(run) + '\n', &id));
+                const PasswordModel added {QString::fromLatin1(id.trimmed()), uid, u"added.example"_qs,
+                    u"added"_qs, u"added secret "_qs + QString::number(run), std::nullopt, QString()};
+                expected.insert(added.id, added.toMap());
+                ++entries;
+            }
         }
         qInfo("%d of 16 changes of protection cut short, none lost anything", cut);
         QVERIFY(cut >= 8);

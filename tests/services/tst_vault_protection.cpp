@@ -281,6 +281,29 @@ private Q_SLOTS:
         QCOMPARE(load(protecting ? key : nullptr), before);
     }
 
+    // A vault opened here whose protection changes elsewhere (the command-line tool, another
+    // device) takes no write in the format it no longer has: none in the clear once it is
+    // protected, none under a key that was dropped.
+    void writesFollowTheProfile()
+    {
+        const PasswordModel late {u"entry-9"_qs, m_uid, u"late.example"_qs, u"late"_qs, u"Late-Secret-9"_qs,
+            std::nullopt, QString()};
+        DBService openedUnprotected(&app().store(), app().auth());
+        VaultProtection protection(app().store(), kFast);
+        const VaultProtection::Key key = syncWait(protection.protect(m_uid, kPassphrase)).key;
+        QVERIFY(!syncWait(openedUnprotected.savePassword(late)));
+        QCOMPARE(openedUnprotected.lastError(), u"the vault was protected meanwhile; unlock it again"_qs);
+        QVERIFY(!storedEntries().contains(late.id));
+
+        DBService unlocked(&app().store(), app().auth());
+        unlocked.setVaultKey(key);
+        QVERIFY(syncWait(unlocked.savePassword(late))); // while protected: sealed
+        syncWait(protection.unprotect(m_uid, key));
+        QVERIFY(!syncWait(unlocked.savePassword(late)));
+        QCOMPARE(unlocked.lastError(), u"the vault's protection was turned off meanwhile; open it again"_qs);
+        QCOMPARE(load(nullptr).value(u"late"_qs).text(u"password"_qs) != nullptr, true);
+    }
+
     // A sealed field moved to another entry, or altered, never shows: that entry is left in
     // the store and counted, and the rest loads.
     void tamperedEntriesAreSkipped()
@@ -303,6 +326,16 @@ private Q_SLOTS:
         QCOMPARE(unreadable, 2);
         QCOMPARE(loaded.keys(), QStringList {u"alice-at-the-bank"_qs});
         QCOMPARE(storedEntries().size(), 3); // nothing was removed
+
+        // They do not hold up turning protection off: the others are rewritten, they stay as
+        // they were.
+        syncWait(protection.unprotect(m_uid, key));
+        QVERIFY(!syncWait(protection.status(m_uid)).isProtected);
+        const QMap<QString, ValueMap> after = storedEntries();
+        QCOMPARE(after[u"entry-2"_qs], moved);
+        QCOMPARE(after[u"entry-3"_qs], altered);
+        QCOMPARE(load(nullptr, &unreadable).keys(), QStringList {u"alice-at-the-bank"_qs});
+        QCOMPARE(unreadable, 2);
     }
 };
 

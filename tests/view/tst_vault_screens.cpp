@@ -156,18 +156,18 @@ private Q_SLOTS:
         QCOMPARE(m_navigator->property("depth").toInt(), 1); // nothing left behind it
         QVERIFY(!item("homePage"));
 
-        // Idle: no input for the limit locks again; input keeps it open.
-        vault().setIdleLimit(std::chrono::milliseconds(600));
-        showing(u"unlockPage"_qs);
+        // Idle: input keeps it open (a move every 200 ms for 3 s, the limit 2 s); none for the
+        // limit locks it.
         QTRY_VERIFY(item("passphraseField")->isVisible());
         unlockWith(kPassphrase);
         showing(u"homePage"_qs);
-        for (int i = 0; i < 4; ++i) {
-            QTest::qWait(300);
-            QTest::mouseMove(m_window, QPoint(50 + i, 200));
+        vault().setIdleLimit(std::chrono::milliseconds(2000));
+        for (int i = 0; i < 15; ++i) {
+            QTest::qWait(200);
+            QTest::mouseMove(m_window, QPoint(50 + i % 2, 200));
         }
         QCOMPARE(current(), u"homePage"_qs);
-        QTRY_COMPARE_WITH_TIMEOUT(current(), u"unlockPage"_qs, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(current(), u"unlockPage"_qs, 8000);
         showing(u"unlockPage"_qs);
     }
 

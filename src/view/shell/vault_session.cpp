@@ -95,7 +95,7 @@ void VaultSession::setIdleLimit(std::chrono::milliseconds limit)
     m_idle.setInterval(limit);
     if (limit.count() == 0)
         m_idle.stop();
-    else if (m_key)
+    else if (m_key && !m_idleHeld)
         m_idle.start();
 }
 
@@ -129,11 +129,24 @@ void VaultSession::opened(VaultProtection::Key key, bool isProtected)
         m_db.setVaultKey(m_key);
     else
         m_db.setVaultUnprotected();
-    if (m_key && m_idle.interval() > 0)
+    if (m_key && m_idle.interval() > 0 && !m_idleHeld)
         m_idle.start();
     else
         m_idle.stop();
     Q_EMIT changed();
+}
+
+void VaultSession::holdIdle()
+{
+    m_idleHeld = true;
+    m_idle.stop();
+}
+
+void VaultSession::releaseIdle()
+{
+    m_idleHeld = false;
+    if (m_key && m_idle.interval() > 0)
+        m_idle.start();
 }
 
 QCoro::Task<VaultProtection::Status> VaultSession::check()
@@ -157,16 +170,44 @@ QCoro::Task<VaultProtection::Status> VaultSession::check()
     co_return status;
 }
 
+QCoro::Task<bool> VaultSession::finishAndOpen(
+    QString user, VaultProtection::Key key, VaultProtection::Progress progress)
+{
+    QPointer self(this);
+    // A change cut short is finished first. Every entry reads in both formats, so one that
+    // fails again does not keep the vault shut: it is tried again at the next unlock.
+    try {
+        co_await protection().resume(user, key, progress);
+    } catch (const std::exception &error) {
+        qCWarning(lcDev).noquote() << QStringLiteral("The change of protection could not be finished: ")
+                + QString::fromStdString(error.what());
+    }
+    if (!self)
+        co_return false;
+    // Finishing a change that was turning protection off leaves the vault unprotected.
+    const VaultProtection::Status status = co_await protection().status(user);
+    if (!self)
+        co_return false;
+    opened(status.isProtected ? key : nullptr, status.isProtected);
+    co_return status.isProtected;
+}
+
 QCoro::Task<bool> VaultSession::unlock(QString passphrase, VaultProtection::Progress progress)
 {
     const QString user = uid();
     QPointer self(this);
     const VaultProtection::Key key = co_await protection().unlock(user, passphrase);
-    if (!key || !self)
+    if (!self)
         co_return false;
-    co_await protection().resume(user, key, progress);
-    if (self)
-        opened(key, true);
+    if (!key) {
+        // Not protected (any more: turned off elsewhere, or the first check failed): it opens.
+        const VaultProtection::Status status = co_await protection().status(user);
+        if (!self || status.isProtected)
+            co_return false;
+        opened(nullptr, false);
+        co_return true;
+    }
+    co_await finishAndOpen(user, key, progress);
     co_return true;
 }
 
@@ -178,10 +219,9 @@ QCoro::Task<bool> VaultSession::recover(
     const VaultProtection::Key key = co_await protection().unlockWithRecoveryCode(user, code);
     if (!key || !self)
         co_return false;
-    co_await protection().changePassphrase(user, key, newPassphrase);
-    co_await protection().resume(user, key, progress);
-    if (self)
-        opened(key, true);
+    const bool stillProtected = co_await finishAndOpen(user, key, progress);
+    if (self && stillProtected)
+        co_await protection().changePassphrase(user, key, newPassphrase);
     co_return true;
 }
 
@@ -190,8 +230,11 @@ QCoro::Task<QString> VaultSession::protect(QString passphrase)
     const QString user = uid();
     QPointer self(this);
     const VaultProtection::Protection on = co_await protection().protect(user, passphrase);
-    if (self)
+    if (self) {
+        // No idle lock while the recovery code is on the screen and the entries are sealed.
+        holdIdle();
         opened(on.key, true); // what is saved from here on is sealed
+    }
     co_return on.recoveryCode;
 }
 
@@ -200,7 +243,16 @@ QCoro::Task<> VaultSession::finishProtecting(VaultProtection::Progress progress)
     if (!m_key)
         throw std::logic_error("the vault is not unlocked");
     const VaultProtection::Key key = m_key;
-    co_await protection().resume(uid(), key, progress);
+    QPointer self(this);
+    try {
+        co_await protection().resume(uid(), key, progress);
+    } catch (...) {
+        if (self)
+            releaseIdle();
+        throw;
+    }
+    if (self)
+        releaseIdle();
 }
 
 QCoro::Task<VaultProtection::Key> VaultSession::keyBy(QString user, QString passphrase)
@@ -212,8 +264,9 @@ QCoro::Task<VaultProtection::Key> VaultSession::keyBy(QString user, QString pass
 QCoro::Task<bool> VaultSession::changePassphrase(QString current, QString newPassphrase)
 {
     const QString user = uid();
+    QPointer self(this);
     const VaultProtection::Key key = co_await keyBy(user, current);
-    if (!key)
+    if (!key || !self)
         co_return false;
     co_await protection().changePassphrase(user, key, newPassphrase);
     co_return true;
@@ -226,23 +279,29 @@ QCoro::Task<bool> VaultSession::unprotect(QString passphrase, VaultProtection::P
     const VaultProtection::Key key = co_await keyBy(user, passphrase);
     if (!key || !self)
         co_return false;
-    // No save may seal an entry behind the rewrite: the vault stays shut until it is done.
+    // No save may seal an entry behind the rewrite, and no lock may come in the middle of it:
+    // the vault stays shut to the screens until the rewrite is done.
     m_db.lockVault();
+    holdIdle();
     try {
         co_await protection().unprotect(user, key, progress);
     } catch (...) {
-        if (self)
+        if (self) {
             m_db.setVaultKey(m_key);
+            releaseIdle();
+        }
         throw;
     }
-    if (self)
+    if (self) {
+        m_idleHeld = false;
         opened(nullptr, false);
+    }
     co_return true;
 }
 
 void VaultSession::lock()
 {
-    if (!m_key)
+    if (!m_key || m_idleHeld) // not in the middle of a change of protection
         return;
     m_key.reset();
     m_openFor.reset();
@@ -256,6 +315,7 @@ void VaultSession::lock()
 
 void VaultSession::forget()
 {
+    m_idleHeld = false;
     m_key.reset();
     m_openFor.reset();
     m_isProtected = false;

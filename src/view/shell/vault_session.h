@@ -80,6 +80,14 @@ private:
     void opened(VaultProtection::Key key, bool isProtected);
     void watchSession();
     QCoro::Task<VaultProtection::Key> keyBy(QString uid, QString passphrase);
+    // Finishes a change cut short and opens the vault as the profile then stands: true while
+    // it is still protected.
+    QCoro::Task<bool> finishAndOpen(
+        QString user, VaultProtection::Key key, VaultProtection::Progress progress);
+    // No lock while a change of protection is under way (the recovery code on the screen, a
+    // rewrite): the change would be cut off from the screen that shows it.
+    void holdIdle();
+    void releaseIdle();
     QString uid() const;
     VaultProtection &protection();
 
@@ -91,4 +99,5 @@ private:
     bool m_isProtected = false;
     VaultProtection::Key m_key;
     QTimer m_idle;
+    bool m_idleHeld = false;
 };
