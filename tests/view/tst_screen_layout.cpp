@@ -10,6 +10,7 @@
 #include "app/sync_wait.h"
 #include "platform/crypto/secure_random.h"
 #include "services/db_service.h"
+#include "services/vault_protection.h"
 #include "support/scene.h"
 #include "support/sign_in_port.h"
 #include "support/test_main.h"
@@ -380,6 +381,13 @@ private Q_SLOTS:
         for (const auto &[user, site] : entries)
             QVERIFY(syncWait(app.db().savePassword({SecureRandom::uuidV4(), m_uid, QString::fromLatin1(site),
                 QString::fromLatin1(user), u"pw"_qs, std::nullopt, u"a note"_qs})));
+        // An account whose vault is protected, for the unlock screen.
+        const QString locked
+            = syncWait(app.auth().createUserWithEmailAndPassword(u"locked@example.com"_qs, u"long enough"_qs))
+                  .uid;
+        QVERIFY(syncWait(app.db().saveUserData(locked, u"locked"_qs, u"locked@example.com"_qs)));
+        VaultProtection protection(app.store(), {1, 8192});
+        syncWait(protection.protect(locked, u"a long passphrase"_qs));
     }
 
     void cleanupTestCase() { DefaultApp::install(nullptr); }
@@ -472,6 +480,25 @@ private Q_SLOTS:
         check(u"drawer"_qs);
         click("lengthButton");
         check(u"drawer-editing"_qs);
+
+        // The protection dialog, and the unlock screen of an account whose vault is protected.
+        click("protectButton");
+        QTRY_VERIFY(object("vaultDialog")->property("opened").toBool());
+        settle();
+        click("vaultConfirmButton"); // nothing typed: the messages
+        check(u"protect-dialog-errors"_qs);
+        QMetaObject::invokeMethod(object("vaultDialog"), "close");
+        settle();
+        QCOMPARE(syncWait(DefaultApp::current()->authService().loginWithEmail(
+                     u"locked@example.com"_qs, u"long enough"_qs)),
+            AuthOutcome::LoginSuccessful);
+        go("/home");
+        QTRY_COMPARE(page()->objectName(), u"unlockPage"_qs);
+        QTRY_VERIFY(qobject_cast<QQuickItem *>(object("passphraseField"))->isVisible());
+        settle();
+        check(u"unlock"_qs);
+        click("recoveryButton");
+        check(u"unlock-recovery"_qs);
 
         m_engine.reset();
         m_faults.removeDuplicates();

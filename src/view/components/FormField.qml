@@ -32,7 +32,8 @@ ColumnLayout {
         visible: field.label.length > 0
         text: field.label
         font.pixelSize: 13
-        color: input.activeFocus ? field.Material.accent : field.hintText
+        // The accent at a contrast that text needs (the style's own accent is too light for it).
+        color: input.activeFocus ? AppTheme.current.accentText : field.hintText
     }
 
     TextField {
