@@ -259,18 +259,14 @@ QCoro::Task<bool> finishChange(
     if (!status.migration)
         co_return status.isProtected;
     const VaultProtection::Progress progress = rewriteProgress();
-    try {
-        co_await protection.resume(uid, key, progress);
-    } catch (const std::exception &error) {
-        endProgress();
+    const VaultProtection::Finished finished = co_await protection.finish(uid, key, progress);
+    endProgress();
+    if (finished.failure)
         print(stderr,
             QStringLiteral("A change of protection that was cut short could not be finished (%1); it is "
                            "tried again next time.\n")
-                .arg(Terminal::printable(QString::fromStdString(error.what()))));
-    }
-    endProgress();
-    const VaultProtection::Status now = co_await protection.status(uid);
-    co_return now.isProtected;
+                .arg(Terminal::printable(*finished.failure)));
+    co_return finished.isProtected;
 }
 
 // The vault key of a protected vault, by the passphrase read first; a wrong one stops the

@@ -258,6 +258,20 @@ QCoro::Task<> VaultProtection::resume(QString uid, Key key, Progress progress)
     co_await m_store.discardHistory();
 }
 
+QCoro::Task<VaultProtection::Finished> VaultProtection::finish(QString uid, Key key, Progress progress)
+{
+    Finished finished;
+    try {
+        co_await resume(uid, key, progress);
+    } catch (const std::exception &error) {
+        const auto *store = dynamic_cast<const StoreError *>(&error);
+        finished.failure = store ? store->message() : QString::fromStdString(error.what());
+    }
+    const Status now = co_await status(uid);
+    finished.isProtected = now.isProtected;
+    co_return finished;
+}
+
 QCoro::Task<> VaultProtection::changePassphrase(QString uid, Key key, QString newPassphrase)
 {
     if (newPassphrase.size() < kMinimumPassphraseLength)

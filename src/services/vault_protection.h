@@ -62,6 +62,16 @@ public:
     // Finishes a change that was cut short; nothing when none is under way.
     QCoro::Task<> resume(QString uid, Key key, Progress progress = {});
 
+    // resume() as an unlock does it: a failure does not keep the vault shut (every entry reads
+    // in both formats, and the change is tried again at the next unlock), and the answer says
+    // whether the vault is still protected (finishing a change that was turning protection off
+    // leaves it unprotected). Throws StoreError only when the profile cannot be read.
+    struct Finished {
+        bool isProtected = false;
+        std::optional<QString> failure; // why the change could not be finished
+    };
+    QCoro::Task<Finished> finish(QString uid, Key key, Progress progress = {});
+
     // Seals the vault key under a new passphrase (with a new salt); the entries do not change.
     QCoro::Task<> changePassphrase(QString uid, Key key, QString newPassphrase);
 

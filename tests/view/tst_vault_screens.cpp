@@ -136,6 +136,11 @@ private Q_SLOTS:
         QVERIFY(item("unreadableLabel")->isVisible());
         QCOMPARE(item("unreadableLabel")->property("text").toString(),
             u"1 entry could not be read and is not shown."_qs);
+
+        // However the user goes (a logout, a session the service ended), the key goes too.
+        syncWait(DefaultApp::current()->auth().signOut());
+        QVERIFY(!db().hasVaultKey());
+        QVERIFY(!vault().isOpen() && !vault().isProtected());
     }
 
     // Ctrl+Shift+L locks: the key and the vault screen go, a copied password is cleared.

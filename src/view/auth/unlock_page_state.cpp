@@ -88,20 +88,20 @@ void UnlockPageState::unlock()
     if (m_passphrase.isEmpty())
         return;
     setBusy(true);
-    sendUnlock(m_passphrase);
+    awaitOpening(app().vault()->unlock(m_passphrase, progressInto(this, m_progress)),
+        QStringLiteral("Wrong passphrase"));
 }
 
-QCoro::Task<> UnlockPageState::sendUnlock(QString passphrase)
+QCoro::Task<> UnlockPageState::awaitOpening(QCoro::Task<bool> opening, QString refused)
 {
     QPointer self(this);
     try {
-        const VaultProtection::Progress progress = progressInto(self, m_progress);
-        const bool opened = co_await app().vault()->unlock(passphrase, progress);
+        const bool opened = co_await std::move(opening);
         if (!self)
             co_return;
         setBusy(false);
         if (!opened) {
-            m_message = QStringLiteral("Wrong passphrase");
+            m_message = refused;
             Q_EMIT stateChanged();
             co_return;
         }
@@ -135,28 +135,8 @@ void UnlockPageState::recover()
     if (!m_message.isEmpty() || !m_newPassphraseError.isEmpty() || !m_repeatError.isEmpty())
         return;
     setBusy(true);
-    sendRecovery(m_recoveryCode, m_newPassphrase);
-}
-
-QCoro::Task<> UnlockPageState::sendRecovery(QString code, QString passphrase)
-{
-    QPointer self(this);
-    try {
-        const VaultProtection::Progress progress = progressInto(self, m_progress);
-        const bool opened = co_await app().vault()->recover(code, passphrase, progress);
-        if (!self)
-            co_return;
-        setBusy(false);
-        if (!opened) {
-            m_message = QStringLiteral("Wrong recovery code");
-            Q_EMIT stateChanged();
-            co_return;
-        }
-        Q_EMIT routeRequested(QStringLiteral("/home"), RouteRequest::Replace);
-    } catch (const std::exception &error) {
-        if (self)
-            failed(error);
-    }
+    awaitOpening(app().vault()->recover(m_recoveryCode, m_newPassphrase, progressInto(this, m_progress)),
+        QStringLiteral("Wrong recovery code"));
 }
 
 void UnlockPageState::logout()
@@ -170,7 +150,6 @@ void UnlockPageState::logout()
 QCoro::Task<> UnlockPageState::signOut()
 {
     QPointer self(this);
-    app().vault()->forget();
     co_await app().authService().logout();
     if (self)
         Q_EMIT routeRequested(QStringLiteral("/login"), RouteRequest::Replace);

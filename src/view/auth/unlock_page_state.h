@@ -55,8 +55,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> checkVault();
-    QCoro::Task<> sendUnlock(QString passphrase);
-    QCoro::Task<> sendRecovery(QString code, QString passphrase);
+    // The answer of an unlock or a recovery: "/home", or `refused` when the secret was wrong.
+    QCoro::Task<> awaitOpening(QCoro::Task<bool> opening, QString refused);
     QCoro::Task<> signOut();
     void setBusy(bool busy);
     void failed(const std::exception &error);

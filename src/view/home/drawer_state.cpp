@@ -5,7 +5,6 @@
 #include "providers/password_provider.h"
 #include "services/auth_service.h"
 #include "view/home/home_state.h"
-#include "view/shell/vault_session.h"
 
 #include <QVariant>
 
@@ -63,7 +62,6 @@ void DrawerState::logout()
 QCoro::Task<> DrawerState::signOut()
 {
     QPointer self(this);
-    app().vault()->forget();
     co_await app().authService().logout();
     if (self)
         Q_EMIT routeRequested(QStringLiteral("/login"), RouteRequest::Replace);

@@ -80,10 +80,12 @@ void VaultDialogState::submit()
         protect(m_passphrase);
         break;
     case Mode::ChangePassphrase:
-        change(m_current, m_passphrase);
+        awaitChange(app().vault()->changePassphrase(m_current, m_passphrase),
+            QStringLiteral("Your passphrase is changed"));
         break;
     case Mode::Unprotect:
-        unprotect(m_current);
+        awaitChange(app().vault()->unprotect(m_current, rewriteProgress()),
+            QStringLiteral("Your vault is no longer protected"));
         break;
     }
 }
@@ -116,15 +118,21 @@ void VaultDialogState::codeSaved()
     seal();
 }
 
-QCoro::Task<> VaultDialogState::seal()
+VaultProtection::Progress VaultDialogState::rewriteProgress()
 {
-    QPointer self(this);
-    const VaultProtection::Progress progress = [self](qsizetype done, qsizetype total) {
+    return [self = QPointer(this)](qsizetype done, qsizetype total) {
         if (!self)
             return;
+        self->m_step = Step::Rewriting;
         self->m_progress = total > 0 ? double(done) / double(total) : 1.0;
         Q_EMIT self->stateChanged();
     };
+}
+
+QCoro::Task<> VaultDialogState::seal()
+{
+    QPointer self(this);
+    const VaultProtection::Progress progress = rewriteProgress();
     try {
         co_await app().vault()->finishProtecting(progress);
         if (!self)
@@ -137,49 +145,21 @@ QCoro::Task<> VaultDialogState::seal()
     }
 }
 
-QCoro::Task<> VaultDialogState::change(QString current, QString passphrase)
+QCoro::Task<> VaultDialogState::awaitChange(QCoro::Task<bool> change, QString doneText)
 {
     QPointer self(this);
     try {
-        const bool changed = co_await app().vault()->changePassphrase(current, passphrase);
+        const bool made = co_await std::move(change);
         if (!self)
             co_return;
         setBusy(false);
-        if (!changed) {
+        if (!made) {
             m_currentError = kWrongPassphrase;
             Q_EMIT stateChanged();
             co_return;
         }
         wipeFields();
-        Q_EMIT finished(QStringLiteral("Your passphrase is changed"));
-    } catch (const std::exception &error) {
-        if (self)
-            failed(error);
-    }
-}
-
-QCoro::Task<> VaultDialogState::unprotect(QString current)
-{
-    QPointer self(this);
-    const VaultProtection::Progress progress = [self](qsizetype done, qsizetype total) {
-        if (!self)
-            return;
-        self->m_step = Step::Rewriting;
-        self->m_progress = total > 0 ? double(done) / double(total) : 1.0;
-        Q_EMIT self->stateChanged();
-    };
-    try {
-        const bool done = co_await app().vault()->unprotect(current, progress);
-        if (!self)
-            co_return;
-        setBusy(false);
-        if (!done) {
-            m_currentError = kWrongPassphrase;
-            Q_EMIT stateChanged();
-            co_return;
-        }
-        wipeFields();
-        Q_EMIT finished(QStringLiteral("Your vault is no longer protected"));
+        Q_EMIT finished(doneText);
     } catch (const std::exception &error) {
         if (self)
             failed(error);

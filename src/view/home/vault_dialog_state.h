@@ -4,6 +4,7 @@
 // the recovery code shown once until its saving is confirmed, then every entry rewritten with a
 // progress bar), changing the passphrase, and turning protection off.
 
+#include "services/vault_protection.h"
 #include "view/shell/screen_state.h"
 
 #include <QCoroTask>
@@ -63,8 +64,10 @@ Q_SIGNALS:
 private:
     QCoro::Task<> protect(QString passphrase);
     QCoro::Task<> seal();
-    QCoro::Task<> change(QString current, QString passphrase);
-    QCoro::Task<> unprotect(QString current);
+    // The answer of a change of passphrase or of turning protection off: `doneText` closes the
+    // dialog, a wrong passphrase says so.
+    QCoro::Task<> awaitChange(QCoro::Task<bool> change, QString doneText);
+    VaultProtection::Progress rewriteProgress();
     void failed(const std::exception &error);
     void setBusy(bool busy);
     void wipeFields();

@@ -33,6 +33,13 @@ VaultSession::VaultSession(DBService &db, AuthClient &auth, SecretClipboard &cli
     bool valid = false;
     const int minutes = settings.value(QStringLiteral("vault/lockAfterMinutes")).toInt(&valid);
     setIdleLimit(std::chrono::minutes(valid && minutes >= 0 ? minutes : kDefaultLockAfterMinutes));
+    // A sign-out, a session the service ended, another user signing in: nothing is known of
+    // the vault of whoever comes next.
+    connect(&m_auth, &AuthClient::currentUserChanged, this, [this] {
+        const std::optional<AuthUser> user = m_auth.currentUser();
+        if (!user || m_openFor != user->uid)
+            forget();
+    });
     // Any input to any window of the app counts as activity.
     QCoreApplication::instance()->installEventFilter(this);
     watchSession();
@@ -174,22 +181,13 @@ QCoro::Task<bool> VaultSession::finishAndOpen(
     QString user, VaultProtection::Key key, VaultProtection::Progress progress)
 {
     QPointer self(this);
-    // A change cut short is finished first. Every entry reads in both formats, so one that
-    // fails again does not keep the vault shut: it is tried again at the next unlock.
-    try {
-        co_await protection().resume(user, key, progress);
-    } catch (const std::exception &error) {
+    const VaultProtection::Finished finished = co_await protection().finish(user, key, progress);
+    if (finished.failure)
         qCWarning(lcDev).noquote() << QStringLiteral("The change of protection could not be finished: ")
-                + QString::fromStdString(error.what());
-    }
-    if (!self)
-        co_return false;
-    // Finishing a change that was turning protection off leaves the vault unprotected.
-    const VaultProtection::Status status = co_await protection().status(user);
-    if (!self)
-        co_return false;
-    opened(status.isProtected ? key : nullptr, status.isProtected);
-    co_return status.isProtected;
+                + *finished.failure;
+    if (self)
+        opened(finished.isProtected ? key : nullptr, finished.isProtected);
+    co_return finished.isProtected;
 }
 
 QCoro::Task<bool> VaultSession::unlock(QString passphrase, VaultProtection::Progress progress)
@@ -255,17 +253,11 @@ QCoro::Task<> VaultSession::finishProtecting(VaultProtection::Progress progress)
         releaseIdle();
 }
 
-QCoro::Task<VaultProtection::Key> VaultSession::keyBy(QString user, QString passphrase)
-{
-    VaultProtection::Key key = co_await protection().unlock(user, passphrase);
-    co_return key;
-}
-
 QCoro::Task<bool> VaultSession::changePassphrase(QString current, QString newPassphrase)
 {
     const QString user = uid();
     QPointer self(this);
-    const VaultProtection::Key key = co_await keyBy(user, current);
+    const VaultProtection::Key key = co_await protection().unlock(user, current);
     if (!key || !self)
         co_return false;
     co_await protection().changePassphrase(user, key, newPassphrase);
@@ -276,7 +268,7 @@ QCoro::Task<bool> VaultSession::unprotect(QString passphrase, VaultProtection::P
 {
     const QString user = uid();
     QPointer self(this);
-    const VaultProtection::Key key = co_await keyBy(user, passphrase);
+    const VaultProtection::Key key = co_await protection().unlock(user, passphrase);
     if (!key || !self)
         co_return false;
     // No save may seal an entry behind the rewrite, and no lock may come in the middle of it:

@@ -57,8 +57,6 @@ public:
 
     // Locks a protected, unlocked vault (nothing otherwise).
     Q_INVOKABLE void lock();
-    // The user signed out: nothing is known of the next one.
-    void forget();
 
     // The idle time after which the vault locks; zero for never.
     void setIdleLimit(std::chrono::milliseconds limit);
@@ -79,7 +77,8 @@ private Q_SLOTS:
 private:
     void opened(VaultProtection::Key key, bool isProtected);
     void watchSession();
-    QCoro::Task<VaultProtection::Key> keyBy(QString uid, QString passphrase);
+    // The user changed (signed out, or another signed in): nothing is known of the next one.
+    void forget();
     // Finishes a change cut short and opens the vault as the profile then stands: true while
     // it is still protected.
     QCoro::Task<bool> finishAndOpen(
