@@ -3,14 +3,22 @@
 #include "app/default_app.h"
 #include "cli/entry_output.h"
 #include "platform/app_paths.h"
+#include "platform/crypto/cipher.h"
+#include "platform/formats/private_file.h"
 #include "platform/terminal.h"
 #include "providers/field_rules.h"
 #include "providers/password_provider.h"
+#include "providers/transfer/import_formats.h"
+#include "providers/transfer/vault_backup.h"
+#include "providers/transfer/vault_export.h"
+#include "providers/transfer/vault_import.h"
 #include "services/auth_service.h"
 #include "services/db_service.h"
 #include "services/vault_protection.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -72,6 +80,10 @@ const QHash<QString, CommandSpec> &commands()
         {QStringLiteral("generate"), {}},
         {QStringLiteral("set-length"), {{}, {}, 1}},
         {QStringLiteral("vault"), {{}, {}, 1}},
+        {QStringLiteral("import"),
+            {{QStringLiteral("format")}, {QStringLiteral("dry-run"), QStringLiteral("no-icons")}, 1}},
+        {QStringLiteral("export"),
+            {{QStringLiteral("format")}, {QStringLiteral("force")}, 1, {QStringLiteral("format")}}},
     };
     return table;
 }
@@ -592,6 +604,190 @@ QCoro::Task<int> vault(Invocation call)
     co_return Success;
 }
 
+// The whole file, read before anything is decided; a file too large to be an export is refused.
+QByteArray readImportFile(const QString &path)
+{
+    constexpr qint64 kMaxBytes = qint64 {256} * 1024 * 1024;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Stop {Failure, QStringLiteral("cannot read %1: %2").arg(path, file.errorString())};
+    if (file.size() > kMaxBytes)
+        throw Stop {Failure, QStringLiteral("%1 is larger than 256 MiB, too large for an export").arg(path)};
+    return file.readAll();
+}
+
+QString plural(qsizetype count, const char *one, const char *many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1StringView(count == 1 ? one : many));
+}
+
+// "2 no password, 1 not a login": the skipped records counted by reason, in order of appearance.
+QString skippedByReason(const QList<ImportFormats::Skipped> &skipped)
+{
+    QStringList reasons;
+    QHash<QString, int> counts;
+    for (const ImportFormats::Skipped &one : skipped) {
+        if (!counts.contains(one.reason))
+            reasons << one.reason;
+        ++counts[one.reason];
+    }
+    QStringList parts;
+    for (const QString &reason : reasons)
+        parts << QStringLiteral("%1 %2").arg(counts[reason]).arg(reason);
+    return parts.join(QStringLiteral(", "));
+}
+
+QCoro::Task<int> importFile(Invocation call)
+{
+    const QString path = call.positional.first();
+    const QByteArray bytes = readImportFile(path);
+    ImportFormats::Format format {};
+    if (const std::optional<QString> forced = call.value("format");
+        forced && *forced != QLatin1StringView("auto")) {
+        const std::optional<ImportFormats::Format> named = ImportFormats::fromName(*forced);
+        if (!named)
+            throw Stop {Usage,
+                QStringLiteral("--format takes auto, keepass-csv, keepass-xml, bitwarden-json, chrome-csv, "
+                               "firefox-csv or quillbox-backup")};
+        format = *named;
+    } else {
+        try {
+            format = ImportFormats::detect(bytes);
+        } catch (const ImportFormats::ImportError &error) {
+            throw Stop {Failure, QStringLiteral("%1: %2").arg(path, error.message())};
+        }
+    }
+    const bool backup = format == ImportFormats::Format::QuillboxBackup;
+    // Everything but a backup is checked whole before the vault is opened.
+    ImportFormats::Parsed parsed;
+    const auto parse = [&](QByteArrayView content) {
+        try {
+            parsed = ImportFormats::parse(content, format);
+        } catch (const ImportFormats::ImportError &error) {
+            throw Stop {Failure, QStringLiteral("%1: %2; nothing was imported").arg(path, error.message())};
+        }
+    };
+    if (!backup)
+        parse(bytes);
+    auto vault = co_await openVault(call.app);
+    if (backup) {
+        const QString passphrase = readSecret(
+            QStringLiteral("Passphrase of the backup: "), false, QStringLiteral("backup passphrase"));
+        std::optional<QByteArray> plain;
+        try {
+            plain = co_await VaultBackup::open(bytes, passphrase);
+        } catch (const ImportFormats::ImportError &error) {
+            throw Stop {Failure, QStringLiteral("%1: %2").arg(path, error.message())};
+        }
+        if (!plain)
+            throw Stop {Failure, QStringLiteral("the backup's passphrase is wrong, or the file was changed")};
+        parse(*plain);
+        Crypto::wipe(*plain);
+    }
+    const VaultImport::Plan plan = VaultImport::plan(parsed, vault->passwords());
+    const QString summary
+        = QStringLiteral("%1 (%2): %3 to import")
+              .arg(path, ImportFormats::description(format), plural(plan.entries.size(), "entry", "entries"))
+        + (plan.possibleDuplicates > 0 ? QStringLiteral(
+               ", %1 of them possible duplicates (same site and username, another password)")
+                                             .arg(plan.possibleDuplicates)
+                                       : QString())
+        + (plan.skipped.isEmpty() ? QString()
+                                  : QStringLiteral("; %1 skipped: %2")
+                                        .arg(plan.skipped.size())
+                                        .arg(skippedByReason(plan.skipped)))
+        + u'\n';
+    if (call.has("dry-run")) {
+        print(stdout, summary);
+        for (const VaultImport::NewEntry &entry : plan.entries)
+            print(stdout,
+                Terminal::printable(
+                    QStringLiteral("  import  %1: %2, %3%4")
+                        .arg(entry.where, entry.site, entry.username,
+                            entry.possibleDuplicate ? QStringLiteral(" (possible duplicate)") : QString()))
+                    + u'\n');
+        for (const ImportFormats::Skipped &skipped : plan.skipped)
+            print(stdout,
+                Terminal::printable(
+                    QStringLiteral("  skip    %1: %2%3")
+                        .arg(skipped.where, skipped.reason,
+                            skipped.title.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(skipped.title)))
+                    + u'\n');
+        co_return Success;
+    }
+    PasswordProvider::ImportProgress progress;
+    if (Terminal::isInteractive(stderr))
+        progress = [](qsizetype done, qsizetype total) {
+            print(stderr, QStringLiteral("\r\033[KImporting: %1 of %2").arg(done).arg(total));
+        };
+    const PasswordProvider::ImportOutcome outcome = co_await vault->importEntries(plan.entries, progress);
+    endProgress();
+    if (outcome.error)
+        throw Stop {Failure,
+            QStringLiteral(
+                "the import stopped after %1 of %2 entries (%3); running it again imports the rest")
+                .arg(outcome.added.size())
+                .arg(plan.entries.size())
+                .arg(*outcome.error)};
+    print(stdout,
+        QStringLiteral("Imported %1").arg(plural(outcome.added.size(), "entry", "entries"))
+            + (plan.possibleDuplicates > 0
+                    ? QStringLiteral(" (%1 possible duplicates)").arg(plan.possibleDuplicates)
+                    : QString())
+            + (plan.skipped.isEmpty() ? QString()
+                                      : QStringLiteral("; skipped %1").arg(skippedByReason(plan.skipped)))
+            + u'\n');
+    // The entries are in; their icons follow, and an interrupted lookup loses nothing.
+    QStringList needIcons;
+    for (qsizetype i = 0; i < outcome.added.size(); ++i)
+        if (!plan.entries[i].faviconUrl)
+            needIcons << outcome.added[i];
+    if (!call.has("no-icons") && !needIcons.isEmpty()) {
+        Progress looking(QStringLiteral("Looking up the icons of %1...")
+                             .arg(plural(needIcons.size(), "entry", "entries")));
+        co_await vault->fetchMissingIcons(needIcons);
+    }
+    co_return Success;
+}
+
+QCoro::Task<int> exportFile(Invocation call)
+{
+    const QString path = call.positional.first();
+    const QString format = *call.value("format");
+    const QStringList formats {
+        QStringLiteral("csv"), QStringLiteral("keepass-xml"), QStringLiteral("backup")};
+    if (!formats.contains(format))
+        throw Stop {Usage, QStringLiteral("--format takes csv, keepass-xml or backup")};
+    const PrivateFile::Existing existing
+        = call.has("force") ? PrivateFile::Existing::Replace : PrivateFile::Existing::Keep;
+    if (existing == PrivateFile::Existing::Keep && QFileInfo::exists(path))
+        throw Stop {Failure, QStringLiteral("%1 already exists; --force replaces it").arg(path)};
+    auto vault = co_await openVault(call.app);
+    QByteArray bytes;
+    if (format == formats[2]) {
+        const QString passphrase = readNewPassphrase(QStringLiteral("Passphrase for the backup: "));
+        QByteArray plain = VaultExport::backupJson(vault->passwords());
+        bytes = co_await VaultBackup::seal(plain, passphrase);
+        Crypto::wipe(plain);
+    } else {
+        print(stderr, QStringLiteral("Warning: %1 will hold your passwords in the clear.\n").arg(path));
+        bytes = format == formats[0] ? VaultExport::chromeCsv(vault->passwords())
+                                     : VaultExport::keepassXml(vault->passwords());
+    }
+    const std::optional<QString> failure = PrivateFile::write(path, bytes, existing);
+    Crypto::wipe(bytes);
+    if (failure)
+        throw Stop {Failure,
+            *failure
+                + (failure->endsWith(QLatin1StringView("already exists"))
+                        ? QStringLiteral("; --force replaces it")
+                        : QString())};
+    print(stderr,
+        QStringLiteral("Exported %1 to %2\n")
+            .arg(plural(vault->passwords().size(), "entry", "entries"), path));
+    co_return Success;
+}
+
 QCoro::Task<int> dispatch(Invocation call)
 {
     const QString &c = call.command;
@@ -625,6 +821,10 @@ QCoro::Task<int> dispatch(Invocation call)
         co_return co_await remove(call);
     if (c == QLatin1StringView("vault"))
         co_return co_await vault(call);
+    if (c == QLatin1StringView("import"))
+        co_return co_await importFile(call);
+    if (c == QLatin1StringView("export"))
+        co_return co_await exportFile(call);
     if (c == QLatin1StringView("generate")) {
         const auto vault = co_await openVault(call.app, Entries::NotNeeded);
         print(stdout, vault->generateSecurePassword() + u'\n');
@@ -669,6 +869,19 @@ QString usage()
         "  vault unprotect                 back to unprotected (reads the passphrase)\n"
         "  vault change-passphrase         reads the passphrase, then the new one\n"
         "  vault recover                   reads the recovery code, then a new passphrase\n"
+        "Moving in and out:\n"
+        "  import FILE [--format F] [--dry-run] [--no-icons]\n"
+        "                                  add the entries of another manager's or a browser's\n"
+        "                                  export; F is auto (the default), keepass-csv,\n"
+        "                                  keepass-xml, bitwarden-json, chrome-csv, firefox-csv\n"
+        "                                  or quillbox-backup (whose passphrase is read).\n"
+        "                                  --dry-run shows what would be imported\n"
+        "  export FILE --format csv|keepass-xml|backup [--force]\n"
+        "                                  write every entry to FILE (mode 0600): csv and\n"
+        "                                  keepass-xml in the clear, backup sealed with a\n"
+        "                                  passphrase read like other secrets; --force\n"
+        "                                  replaces an existing FILE\n"
+        "\n"
         "While the vault is protected, the commands that read or write entries read the\n"
         "passphrase first (a password they need comes on the next line of standard input).\n"
         "\n"

@@ -293,6 +293,92 @@ QCoro::Task<> PasswordProvider::delete_password(QString id)
     Q_EMIT changed();
 }
 
+QCoro::Task<PasswordProvider::ImportOutcome> PasswordProvider::importEntries(
+    QList<VaultImport::NewEntry> entries, ImportProgress progress)
+{
+    QPointer self(this);
+    DBService &db = m_db;
+    const QString uid = signedInUid(m_auth);
+    ImportOutcome outcome;
+    const qsizetype total = entries.size();
+    for (qsizetype start = 0; start < total; start += kImportBatch) {
+        QList<PasswordModel> batch;
+        for (qsizetype i = start; i < std::min(total, start + kImportBatch); ++i) {
+            const VaultImport::NewEntry &entry = entries[i];
+            batch.append(PasswordModel {m_idGenerator(), uid, entry.site, entry.username, entry.password,
+                entry.faviconUrl, entry.note});
+        }
+        const bool saved = co_await db.savePasswords(batch);
+        if (!self) // the screen is gone: what was stored stays stored
+            co_return outcome;
+        if (!saved) {
+            outcome.error = db.lastError();
+            break;
+        }
+        for (const PasswordModel &record : std::as_const(batch))
+            outcome.added.append(record.id);
+        m_passwords.append(batch);
+        m_searchIndex.reset();
+        m_lastWriteSucceeded = true;
+        Q_EMIT changed();
+        if (progress)
+            progress(outcome.added.size(), total);
+    }
+    if (outcome.error) {
+        m_lastWriteSucceeded = false;
+        Q_EMIT changed();
+    }
+    co_return outcome;
+}
+
+QCoro::Task<> PasswordProvider::fetchMissingIcons(QStringList ids, int concurrent)
+{
+    // Workers take the next id from one queue; each lookup is bounded by the icon limits.
+    auto queue = std::make_shared<QStringList>(std::move(ids));
+    QPointer self(this);
+    const auto worker
+        = [](QPointer<PasswordProvider> self, std::shared_ptr<QStringList> queue) -> QCoro::Task<> {
+        while (self && !queue->isEmpty()) {
+            const QString id = queue->takeFirst();
+            const auto current = [&]() -> const PasswordModel * {
+                for (const PasswordModel &entry : self->m_passwords)
+                    if (entry.id == id)
+                        return &entry;
+                return nullptr;
+            };
+            const PasswordModel *entry = current();
+            if (!entry || entry->faviconUrl || !entry->site)
+                continue;
+            const PasswordModel before = *entry;
+            const IconLookupLimits limits = self->m_iconLimits;
+            const std::optional<QString> icon = co_await IconDiscovery::fetchFavicon(*before.site, limits);
+            if (!self || !icon)
+                continue;
+            entry = current();
+            if (!entry || *entry != before)
+                continue; // edited or deleted meanwhile: that version stands
+            PasswordModel updated = before;
+            updated.faviconUrl = icon;
+            DBService &db = self->m_db;
+            const bool saved = co_await db.savePassword(updated);
+            if (!self || !saved)
+                continue;
+            for (qsizetype i = 0; i < self->m_passwords.size(); ++i) {
+                if (self->m_passwords[i] == before) {
+                    self->replacePassword(i, updated);
+                    Q_EMIT self->changed();
+                    break;
+                }
+            }
+        }
+    };
+    std::vector<QCoro::Task<>> workers;
+    for (int i = 0; i < std::max(1, concurrent); ++i)
+        workers.push_back(worker(self, queue));
+    for (QCoro::Task<> &task : workers)
+        co_await std::move(task);
+}
+
 QCoro::Task<bool> PasswordProvider::updatePasswordLen(qint64 length)
 {
     QPointer self(this);

@@ -7,6 +7,7 @@
 // user signed in to the account client it is given.
 
 #include "providers/icon_discovery.h"
+#include "providers/transfer/vault_import.h"
 #include "records/password_model.h"
 #include "records/user_profile.h"
 #include "services/db_service.h"
@@ -73,6 +74,23 @@ public:
     QCoro::Task<> update_password(QString id, QString site, QString username, QString password, QString note);
     QCoro::Task<> delete_password(QString id);
     QCoro::Task<bool> updatePasswordLen(qint64 length);
+
+    // Adds the entries of an import as the form adds one (a new id, the signed-in user's uid,
+    // the password encrypted), in batches of kImportBatch, each stored whole or not at all and
+    // shown as soon as it is stored. Stops at the first batch the store refuses. Looks up no
+    // icon: see fetchMissingIcons.
+    static constexpr qsizetype kImportBatch = 250;
+    struct ImportOutcome {
+        QStringList added; // the ids of the entries stored, in order
+        std::optional<QString> error; // why the import stopped short
+    };
+    using ImportProgress = std::function<void(qsizetype done, qsizetype total)>;
+    QCoro::Task<ImportOutcome> importEntries(
+        QList<VaultImport::NewEntry> entries, ImportProgress progress = {});
+    // Looks up the icons of these entries, at most `concurrent` at a time, and stores each found
+    // with its entry (unless the entry changed or went meanwhile). Completes when all are done
+    // or this state is gone.
+    QCoro::Task<> fetchMissingIcons(QStringList ids, int concurrent = 4);
     QString generateSecurePassword() const;
 
 Q_SIGNALS:

@@ -149,18 +149,39 @@ QCoro::Task<DBService::PasswordsLoad> DBService::loadPasswords(QString uid)
 
 QCoro::Task<bool> DBService::savePassword(PasswordModel model)
 {
-    ValueMap map = model.toMap();
-    const Value *clear = map.find(kPasswordKey);
-    if (!clear || !std::holds_alternative<QString>(*clear))
-        throw EncryptionError("the entry has no password to store");
+    QList<PasswordModel> one {std::move(model)};
+    co_return co_await savePasswords(std::move(one));
+}
+
+QCoro::Task<bool> DBService::savePasswords(QList<PasswordModel> models)
+{
+    if (models.isEmpty())
+        co_return true;
+    if (models.size() > DocumentStore::kMaxBatch)
+        throw std::invalid_argument("more entries than one batch holds");
+    DocumentStore::Documents documents;
+    documents.reserve(size_t(models.size()));
+    {
+        std::optional<UidCipher> cipher; // derived once for the batch
+        for (const PasswordModel &model : models) {
+            ValueMap map = model.toMap();
+            const Value *clear = map.find(kPasswordKey);
+            if (!clear || !std::holds_alternative<QString>(*clear))
+                throw EncryptionError("the entry has no password to store");
+            if (m_vaultKey) {
+                PasswordEncryptor::signedInUid(m_auth); // nobody signed in: nothing is written
+                map = EntrySealing::seal(map, m_vaultKey->view(), model.uid, model.id);
+            } else {
+                if (!cipher)
+                    cipher.emplace(PasswordEncryptor::signedInUid(m_auth));
+                map.insert(kPasswordKey, cipher->encrypt(std::get<QString>(*clear)));
+            }
+            documents.emplace_back(model.id, std::move(map));
+        }
+    }
     if (!entriesOpen())
         co_return false;
-    if (m_vaultKey) {
-        PasswordEncryptor::signedInUid(m_auth); // nobody signed in: nothing is written
-        map = EntrySealing::seal(map, m_vaultKey->view(), model.uid, model.id);
-    } else {
-        map.insert(kPasswordKey, PasswordEncryptor::encrypt(m_auth, std::get<QString>(*clear)));
-    }
+    const QString uid = models.first().uid;
     const QString vaultKeyField = QStringLiteral("vault_key");
     const bool sealing = m_vaultKey != nullptr;
     try {
@@ -168,7 +189,7 @@ QCoro::Task<bool> DBService::savePassword(PasswordModel model)
         // tool, or on another device): an entry is never written in a format the profile no
         // longer stands for, neither in the clear into a protected vault nor under a key that
         // was dropped.
-        const DocumentSnapshot profile = co_await store().get(kUsers, model.uid);
+        const DocumentSnapshot profile = co_await store().get(kUsers, uid);
         const bool isProtected = profile.fields.text(vaultKeyField) != nullptr;
         if (isProtected != sealing) {
             m_lastError = isProtected
@@ -177,7 +198,10 @@ QCoro::Task<bool> DBService::savePassword(PasswordModel model)
             qCWarning(lcDev).noquote() << m_lastError;
             co_return false;
         }
-        co_await store().set(kPasswords, model.id, map);
+        if (documents.size() == 1)
+            co_await store().set(kPasswords, documents.front().first, std::move(documents.front().second));
+        else
+            co_await store().setMany(kPasswords, std::move(documents));
         co_return true;
     } catch (const std::exception &error) {
         m_lastError = textOf(error); // (not in the log statement, which may not run)

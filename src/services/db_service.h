@@ -54,6 +54,10 @@ public:
     // is signed in; nothing is written then.
     QCoro::Task<bool> savePassword(PasswordModel model);
     QCoro::Task<bool> deletePassword(QString id);
+    // Writes several entries as savePassword writes one, with one check of the profile and, where
+    // the store can, in one transaction of at most DocumentStore::kMaxBatch: all or none. Throws
+    // EncryptionError as savePassword does, before anything is written.
+    QCoro::Task<bool> savePasswords(QList<PasswordModel> models);
 
     // The document database it works on; null for an application without one.
     DocumentStore *documentStore() const { return m_store; }

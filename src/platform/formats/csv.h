@@ -1,0 +1,46 @@
+#pragma once
+
+// Comma-separated values as RFC 4180 has them: fields in double quotes may hold commas, line
+// breaks and doubled quotes; records end with CRLF or LF; a UTF-8 byte order mark at the start
+// is dropped.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace Csv {
+
+// The text is not well-formed CSV. `line` is the 1-based physical line where the record that
+// broke starts.
+class ParseError : public std::runtime_error
+{
+public:
+    ParseError(int line, const QString &message)
+        : std::runtime_error(message.toStdString())
+        , m_line(line)
+        , m_message(message)
+    { }
+    int line() const { return m_line; }
+    const QString &message() const { return m_message; }
+
+private:
+    int m_line;
+    QString m_message;
+};
+
+struct Record {
+    int line = 0; // the physical line it starts on, from 1
+    QStringList fields;
+};
+
+// Every record of the text; blank lines are skipped. Throws ParseError for an unclosed quote or
+// text after a closing quote, and for bytes that are not UTF-8.
+QList<Record> parse(QByteArrayView bytes);
+
+// One record: each field quoted when it holds a comma, a quote, a line break or leading or
+// trailing blanks; ends with CRLF.
+QString formatRecord(const QStringList &fields);
+
+} // namespace Csv

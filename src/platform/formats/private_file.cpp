@@ -1,0 +1,78 @@
+#include "platform/formats/private_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace PrivateFile {
+
+namespace {
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+std::optional<QString> write(const QString &path, QByteArrayView bytes, Existing existing)
+{
+    const QFileInfo target(path);
+    if (existing == Existing::Keep && (target.exists() || target.isSymLink()))
+        return QStringLiteral("%1 already exists").arg(path);
+    if (target.isDir())
+        return QStringLiteral("%1 is a folder").arg(path);
+    // A temporary file beside the target, created owner-only, filled and flushed to the disk
+    // before it takes the target's name.
+    QByteArray temporary = QFile::encodeName(
+        QDir(target.absolutePath()).filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC); // mode 0600
+    if (fd < 0)
+        return QStringLiteral("cannot write in %1: %2").arg(target.absolutePath(), systemError(errno));
+    const auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return std::optional<QString>(QStringLiteral("cannot write %1: %2").arg(path, systemError(error)));
+    };
+    const char *data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        data += written;
+        left -= written;
+    }
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 || ::fsync(fd) != 0)
+        return fail(errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return QStringLiteral("cannot write %1: %2").arg(path, systemError(error));
+    }
+    const QByteArray name = QFile::encodeName(target.absoluteFilePath());
+    if (existing == Existing::Keep) {
+        // link() fails when the name is taken, so a file that appeared meanwhile is kept too.
+        const int linked = ::link(temporary.constData(), name.constData());
+        const int error = errno;
+        ::unlink(temporary.constData());
+        if (linked != 0)
+            return error == EEXIST ? QStringLiteral("%1 already exists").arg(path)
+                                   : QStringLiteral("cannot write %1: %2").arg(path, systemError(error));
+    } else if (::rename(temporary.constData(), name.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return QStringLiteral("cannot write %1: %2").arg(path, systemError(error));
+    }
+    return std::nullopt;
+}
+
+} // namespace PrivateFile

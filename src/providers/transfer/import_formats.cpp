@@ -1,0 +1,484 @@
+#include "providers/transfer/import_formats.h"
+
+#include "platform/formats/csv.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QXmlStreamReader>
+
+namespace ImportFormats {
+
+namespace {
+
+struct FormatName {
+    Format format;
+    const char *name;
+    const char *description;
+};
+
+constexpr FormatName kNames[] = {
+    {Format::KeePassCsv, "keepass-csv", "KeePassXC CSV"},
+    {Format::KeePassXml, "keepass-xml", "KeePass XML"},
+    {Format::BitwardenJson, "bitwarden-json", "Bitwarden JSON"},
+    {Format::ChromeCsv, "chrome-csv", "Chrome CSV"},
+    {Format::FirefoxCsv, "firefox-csv", "Firefox CSV"},
+    {Format::QuillboxBackup, "quillbox-backup", "Quillbox backup"},
+};
+
+const QString kNoPassword = QStringLiteral("no password");
+
+QByteArrayView withoutBom(QByteArrayView bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
+}
+
+QString lineOf(int line)
+{
+    return QStringLiteral("line %1").arg(line);
+}
+
+// ---- CSV ----------------------------------------------------------------------------------
+
+// The columns a CSV layout must have, and those it may have; records are read by column name,
+// so the order in the file does not matter.
+struct CsvLayout {
+    Format format;
+    QStringList required; // lower case
+    QString title, url, username, password, notes; // column names, empty when the layout has none
+};
+
+const QList<CsvLayout> &csvLayouts()
+{
+    static const QList<CsvLayout> layouts {
+        {Format::KeePassCsv,
+            {QStringLiteral("group"), QStringLiteral("title"), QStringLiteral("username"),
+                QStringLiteral("password"), QStringLiteral("url"), QStringLiteral("notes")},
+            QStringLiteral("title"), QStringLiteral("url"), QStringLiteral("username"),
+            QStringLiteral("password"), QStringLiteral("notes")},
+        {Format::FirefoxCsv,
+            {QStringLiteral("url"), QStringLiteral("username"), QStringLiteral("password"),
+                QStringLiteral("httprealm")},
+            QString(), QStringLiteral("url"), QStringLiteral("username"), QStringLiteral("password"),
+            QString()},
+        {Format::ChromeCsv,
+            {QStringLiteral("name"), QStringLiteral("url"), QStringLiteral("username"),
+                QStringLiteral("password")},
+            QStringLiteral("name"), QStringLiteral("url"), QStringLiteral("username"),
+            QStringLiteral("password"), QStringLiteral("note")},
+    };
+    return layouts;
+}
+
+QStringList lowered(const QStringList &names)
+{
+    QStringList out;
+    for (const QString &name : names)
+        out << name.trimmed().toLower();
+    return out;
+}
+
+const CsvLayout *layoutOf(const QStringList &header)
+{
+    const QStringList names = lowered(header);
+    for (const CsvLayout &layout : csvLayouts()) {
+        bool all = true;
+        for (const QString &column : layout.required)
+            all = all && names.contains(column);
+        if (all)
+            return &layout;
+    }
+    return nullptr;
+}
+
+QList<Csv::Record> readCsv(QByteArrayView bytes)
+{
+    try {
+        return Csv::parse(bytes);
+    } catch (const Csv::ParseError &error) {
+        throw ImportError(error.message().startsWith(QLatin1StringView("line"))
+                ? error.message()
+                : QStringLiteral("line %1: %2").arg(error.line()).arg(error.message()));
+    }
+}
+
+Parsed parseCsv(QByteArrayView bytes, Format format)
+{
+    const QList<Csv::Record> rows = readCsv(bytes);
+    if (rows.isEmpty())
+        throw ImportError(QStringLiteral("the file is empty"));
+    const CsvLayout *layout = nullptr;
+    for (const CsvLayout &candidate : csvLayouts())
+        if (candidate.format == format)
+            layout = &candidate;
+    const QStringList header = lowered(rows.first().fields);
+    for (const QString &column : layout->required)
+        if (!header.contains(column))
+            throw ImportError(QStringLiteral("line %1: the header has no column \"%2\" of the %3 layout")
+                                  .arg(rows.first().line)
+                                  .arg(column, description(format)));
+    const auto column = [&header](const QString &name) { return name.isEmpty() ? -1 : header.indexOf(name); };
+    const qsizetype title = column(layout->title), url = column(layout->url),
+                    username = column(layout->username), password = column(layout->password),
+                    notes = column(layout->notes);
+
+    Parsed parsed {format, {}, {}};
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        const Csv::Record &row = rows[i];
+        if (row.fields.size() != header.size())
+            throw ImportError(QStringLiteral("line %1: %2 fields where the header has %3")
+                                  .arg(row.line)
+                                  .arg(row.fields.size())
+                                  .arg(header.size()));
+        const auto field = [&row](qsizetype at) { return at < 0 ? QString() : row.fields[at]; };
+        Record record {
+            lineOf(row.line), field(title), field(url), field(username), field(password), field(notes), {}};
+        if (record.password.isEmpty())
+            parsed.skipped.append(
+                {record.where, record.title.isEmpty() ? record.url : record.title, kNoPassword});
+        else
+            parsed.records.append(std::move(record));
+    }
+    return parsed;
+}
+
+// ---- KeePass 2 XML ------------------------------------------------------------------------
+
+class KeePassXmlReader
+{
+public:
+    explicit KeePassXmlReader(QByteArrayView bytes)
+        : m_xml(bytes.toByteArray())
+    { }
+
+    Parsed read()
+    {
+        Parsed parsed {Format::KeePassXml, {}, {}};
+        bool sawFile = false;
+        while (next()) {
+            if (m_xml.isDTD())
+                fail(QStringLiteral("the file declares a document type (DTD), which is refused"));
+            if (!m_xml.isStartElement())
+                continue;
+            if (!sawFile) {
+                if (m_xml.name() != QLatin1StringView("KeePassFile"))
+                    fail(QStringLiteral("this is not a KeePass XML file"));
+                sawFile = true;
+            } else if (m_xml.name() == QLatin1StringView("Meta")) {
+                readMeta();
+            } else if (m_xml.name() == QLatin1StringView("Root")) {
+                readGroups(parsed, 0);
+            }
+        }
+        if (!sawFile)
+            fail(QStringLiteral("this is not a KeePass XML file"));
+        return parsed;
+    }
+
+private:
+    bool next()
+    {
+        if (m_xml.atEnd())
+            return false;
+        m_xml.readNext();
+        if (m_xml.hasError())
+            fail(m_xml.errorString());
+        return !m_xml.atEnd();
+    }
+
+    [[noreturn]] void fail(const QString &message) const
+    {
+        throw ImportError(QStringLiteral("line %1: %2").arg(m_xml.lineNumber()).arg(message));
+    }
+
+    QString text()
+    {
+        const QString value = m_xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        if (m_xml.hasError())
+            fail(m_xml.errorString());
+        return value;
+    }
+
+    void skip()
+    {
+        m_xml.skipCurrentElement();
+        if (m_xml.hasError())
+            fail(m_xml.errorString());
+    }
+
+    void readMeta()
+    {
+        while (next() && !(m_xml.isEndElement() && m_xml.name() == QLatin1StringView("Meta"))) {
+            if (!m_xml.isStartElement())
+                continue;
+            if (m_xml.name() == QLatin1StringView("RecycleBinUUID"))
+                m_recycleBin = text();
+            else if (m_xml.name() == QLatin1StringView("RecycleBinEnabled"))
+                m_recycleBinEnabled = text().compare(QLatin1StringView("false"), Qt::CaseInsensitive) != 0;
+            else if (m_xml.name() != QLatin1StringView("MemoryProtection"))
+                skip();
+        }
+    }
+
+    // The children of the element just started (Root or a Group), down the tree. `inBin`
+    // counts the recycle bins the current group lies in.
+    void readGroups(Parsed &parsed, int inBin)
+    {
+        const QString element = m_xml.name().toString();
+        while (next() && !(m_xml.isEndElement() && m_xml.name() == element)) {
+            if (!m_xml.isStartElement())
+                continue;
+            if (m_xml.name() == QLatin1StringView("Group")) {
+                readGroup(parsed, inBin);
+            } else if (m_xml.name() == QLatin1StringView("Entry")) {
+                readEntry(parsed, inBin > 0);
+            } else {
+                skip(); // DeletedObjects, Times, an icon...
+            }
+        }
+    }
+
+    void readGroup(Parsed &parsed, int inBin)
+    {
+        // A group's UUID comes before its entries and subgroups.
+        while (next() && !(m_xml.isEndElement() && m_xml.name() == QLatin1StringView("Group"))) {
+            if (!m_xml.isStartElement())
+                continue;
+            if (m_xml.name() == QLatin1StringView("UUID")) {
+                const QString uuid = text();
+                if (m_recycleBinEnabled && !m_recycleBin.isEmpty() && uuid == m_recycleBin)
+                    ++inBin;
+            } else if (m_xml.name() == QLatin1StringView("Group")) {
+                readGroup(parsed, inBin);
+            } else if (m_xml.name() == QLatin1StringView("Entry")) {
+                readEntry(parsed, inBin > 0);
+            } else {
+                skip();
+            }
+        }
+    }
+
+    void readEntry(Parsed &parsed, bool inBin)
+    {
+        Record record;
+        record.where = lineOf(int(m_xml.lineNumber()));
+        while (next() && !(m_xml.isEndElement() && m_xml.name() == QLatin1StringView("Entry"))) {
+            if (!m_xml.isStartElement())
+                continue;
+            if (m_xml.name() == QLatin1StringView("String"))
+                readString(record);
+            else
+                skip(); // History (earlier versions), Times, binaries...
+        }
+        const QString name = record.title.isEmpty() ? record.url : record.title;
+        if (inBin)
+            parsed.skipped.append({record.where, name, QStringLiteral("in the recycle bin")});
+        else if (record.password.isEmpty())
+            parsed.skipped.append({record.where, name, kNoPassword});
+        else
+            parsed.records.append(std::move(record));
+    }
+
+    void readString(Record &record)
+    {
+        QString key;
+        QString value;
+        while (next() && !(m_xml.isEndElement() && m_xml.name() == QLatin1StringView("String"))) {
+            if (!m_xml.isStartElement())
+                continue;
+            if (m_xml.name() == QLatin1StringView("Key")) {
+                key = text();
+            } else if (m_xml.name() == QLatin1StringView("Value")) {
+                // Values protected by a database's inner stream are only readable with its key:
+                // such XML comes out of a database file, not out of an export.
+                if (m_xml.attributes()
+                        .value(QLatin1StringView("Protected"))
+                        .compare(QLatin1StringView("true"), Qt::CaseInsensitive)
+                    == 0)
+                    fail(QStringLiteral("a value is protected by the database's key (this XML was not made "
+                                        "by an export); export the database as XML again"));
+                value = text();
+            } else {
+                skip();
+            }
+        }
+        if (key == QLatin1StringView("Title"))
+            record.title = value;
+        else if (key == QLatin1StringView("UserName"))
+            record.username = value;
+        else if (key == QLatin1StringView("Password"))
+            record.password = value;
+        else if (key == QLatin1StringView("URL"))
+            record.url = value;
+        else if (key == QLatin1StringView("Notes"))
+            record.notes = value;
+    }
+
+    QXmlStreamReader m_xml;
+    QString m_recycleBin;
+    bool m_recycleBinEnabled = true;
+};
+
+// ---- JSON ---------------------------------------------------------------------------------
+
+QJsonObject readJsonObject(QByteArrayView bytes)
+{
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(withoutBom(bytes).toByteArray(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        const QByteArrayView before
+            = withoutBom(bytes).first(std::min<qsizetype>(error.offset, withoutBom(bytes).size()));
+        throw ImportError(QStringLiteral("line %1: %2").arg(before.count('\n') + 1).arg(error.errorString()));
+    }
+    if (!document.isObject())
+        throw ImportError(QStringLiteral("the file is JSON but not an export this app reads"));
+    return document.object();
+}
+
+QString textOf(const QJsonValue &value)
+{
+    return value.isString() ? value.toString() : QString();
+}
+
+Parsed parseBitwarden(QByteArrayView bytes)
+{
+    const QJsonObject file = readJsonObject(bytes);
+    if (file.value(QLatin1StringView("encrypted")).toBool())
+        throw ImportError(
+            QStringLiteral("this Bitwarden export is encrypted; export the vault again as unencrypted JSON"));
+    const QJsonValue items = file.value(QLatin1StringView("items"));
+    if (!items.isArray())
+        throw ImportError(QStringLiteral("the file has no \"items\" list of a Bitwarden export"));
+    Parsed parsed {Format::BitwardenJson, {}, {}};
+    const QJsonArray list = items.toArray();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString where = QStringLiteral("item %1").arg(i + 1);
+        if (!list[i].isObject())
+            throw ImportError(where + QStringLiteral(": not an object"));
+        const QJsonObject item = list[i].toObject();
+        const QString name = textOf(item.value(QLatin1StringView("name")));
+        if (item.value(QLatin1StringView("type")).toInt() != 1) {
+            parsed.skipped.append({where, name, QStringLiteral("not a login")});
+            continue;
+        }
+        const QJsonObject login = item.value(QLatin1StringView("login")).toObject();
+        QString url;
+        for (const QJsonValue &uri : login.value(QLatin1StringView("uris")).toArray()) {
+            url = textOf(uri.toObject().value(QLatin1StringView("uri")));
+            if (!url.isEmpty())
+                break;
+        }
+        Record record {where, name, url, textOf(login.value(QLatin1StringView("username"))),
+            textOf(login.value(QLatin1StringView("password"))),
+            textOf(item.value(QLatin1StringView("notes"))), {}};
+        if (record.password.isEmpty())
+            parsed.skipped.append({where, name, kNoPassword});
+        else
+            parsed.records.append(std::move(record));
+    }
+    return parsed;
+}
+
+Parsed parseBackupEntries(QByteArrayView bytes)
+{
+    const QJsonObject file = readJsonObject(bytes);
+    const QJsonValue entries = file.value(QLatin1StringView("entries"));
+    if (!entries.isArray())
+        throw ImportError(QStringLiteral("the backup holds no list of entries"));
+    Parsed parsed {Format::QuillboxBackup, {}, {}};
+    const QJsonArray list = entries.toArray();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString where = QStringLiteral("entry %1").arg(i + 1);
+        const QJsonObject entry = list[i].toObject();
+        // The site is the backup's title: it comes back as it was stored.
+        Record record {where, textOf(entry.value(QLatin1StringView("site"))), {},
+            textOf(entry.value(QLatin1StringView("username"))),
+            textOf(entry.value(QLatin1StringView("password"))),
+            textOf(entry.value(QLatin1StringView("note"))),
+            textOf(entry.value(QLatin1StringView("faviconUrl")))};
+        if (record.password.isEmpty())
+            parsed.skipped.append({where, record.title, kNoPassword});
+        else
+            parsed.records.append(std::move(record));
+    }
+    return parsed;
+}
+
+} // namespace
+
+QString name(Format format)
+{
+    for (const FormatName &known : kNames)
+        if (known.format == format)
+            return QLatin1StringView(known.name);
+    return {};
+}
+
+std::optional<Format> fromName(const QString &text)
+{
+    for (const FormatName &known : kNames)
+        if (text == QLatin1StringView(known.name))
+            return known.format;
+    return std::nullopt;
+}
+
+QString description(Format format)
+{
+    for (const FormatName &known : kNames)
+        if (known.format == format)
+            return QLatin1StringView(known.description);
+    return {};
+}
+
+Format detect(QByteArrayView bytes)
+{
+    const QByteArray start = withoutBom(bytes)
+                                 .first(std::min<qsizetype>(withoutBom(bytes).size(), 4096))
+                                 .toByteArray()
+                                 .trimmed();
+    if (start.startsWith('{')) {
+        const QJsonObject file = readJsonObject(bytes);
+        if (file.value(QLatin1StringView("format")).toString() == QLatin1StringView("quillbox-backup"))
+            return Format::QuillboxBackup;
+        if (file.contains(QLatin1StringView("items")))
+            return Format::BitwardenJson;
+        throw ImportError(QStringLiteral("the file is JSON but not an export this app reads"));
+    }
+    if (start.startsWith('<')) {
+        if (start.contains("<KeePassFile"))
+            return Format::KeePassXml;
+        throw ImportError(QStringLiteral("the file is XML but not a KeePass export"));
+    }
+    // The header row of a CSV file names its layout.
+    QList<Csv::Record> rows;
+    try {
+        const qsizetype end = withoutBom(bytes).indexOf('\n');
+        rows = Csv::parse(end < 0 ? withoutBom(bytes) : withoutBom(bytes).first(end));
+    } catch (const Csv::ParseError &) { }
+    if (!rows.isEmpty())
+        if (const CsvLayout *layout = layoutOf(rows.first().fields))
+            return layout->format;
+    throw ImportError(QStringLiteral(
+        "the file is in none of the formats this app imports (KeePassXC CSV, KeePass XML, Bitwarden JSON, "
+        "Chrome CSV, Firefox CSV, Quillbox backup)"));
+}
+
+Parsed parse(QByteArrayView bytes, Format format)
+{
+    switch (format) {
+    case Format::KeePassCsv:
+    case Format::ChromeCsv:
+    case Format::FirefoxCsv:
+        return parseCsv(bytes, format);
+    case Format::KeePassXml:
+        return KeePassXmlReader(withoutBom(bytes)).read();
+    case Format::BitwardenJson:
+        return parseBitwarden(bytes);
+    case Format::QuillboxBackup:
+        return parseBackupEntries(bytes);
+    }
+    return {};
+}
+
+} // namespace ImportFormats

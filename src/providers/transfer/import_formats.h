@@ -1,0 +1,77 @@
+#pragma once
+
+// Reading the exports of other password managers and browsers into plain records: the whole
+// file is read and checked before anyone acts on it, and a malformed file gives one error
+// naming its line. Nothing here decides what becomes an entry; see VaultImport.
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace ImportFormats {
+
+enum class Format {
+    KeePassCsv, // KeePassXC's CSV export
+    KeePassXml, // KeePass 2 XML, as KeePass and KeePassXC export it
+    BitwardenJson, // Bitwarden's unencrypted JSON export
+    ChromeCsv, // Chromium's CSV export (and ours)
+    FirefoxCsv, // Firefox's CSV export
+    QuillboxBackup, // our own sealed backup
+};
+
+// The name on the command line ("keepass-csv", ...) and back.
+QString name(Format format);
+std::optional<Format> fromName(const QString &name);
+QString description(Format format); // "KeePassXC CSV", ... for people
+
+// A file that cannot be read in its format: the message names the line or row.
+class ImportError : public std::runtime_error
+{
+public:
+    explicit ImportError(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    { }
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// One record of the file, as the file has it.
+struct Record {
+    QString where; // "line 12", "item 3": where the file has it, for messages
+    QString title;
+    QString url;
+    QString username;
+    QString password;
+    QString notes;
+    QString icon; // an icon address, only in our backups
+};
+
+// What the file holds that is not imported, and why ("no password", "not a login", "in the
+// recycle bin").
+struct Skipped {
+    QString where;
+    QString title; // the record's name or address, never its password
+    QString reason;
+};
+
+struct Parsed {
+    Format format;
+    QList<Record> records;
+    QList<Skipped> skipped;
+};
+
+// The format of a file, from its content. Throws ImportError when it is none of those read here.
+Format detect(QByteArrayView bytes);
+
+// Every record of a file in the given format. Records without a password are skipped.
+// Throws ImportError. A backup is opened first with VaultBackup::open, whose entries come here
+// as its plain JSON (format QuillboxBackup).
+Parsed parse(QByteArrayView bytes, Format format);
+
+} // namespace ImportFormats

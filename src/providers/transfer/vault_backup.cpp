@@ -1,0 +1,93 @@
+#include "providers/transfer/vault_backup.h"
+
+#include "platform/crypto/cipher.h"
+#include "platform/crypto/secure_random.h"
+#include "providers/transfer/import_formats.h"
+
+#include <QCoroFuture>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace VaultBackup {
+
+namespace {
+
+const QByteArray kAdditionalData = QByteArrayLiteral("quillbox backup v1");
+
+// The key of the passphrase, derived on a worker thread; null when the limits are refused.
+QCoro::Task<std::shared_ptr<Crypto::GuardedBytes>> derive(
+    QString passphrase, QByteArray salt, VaultCrypto::KdfLimits limits)
+{
+    auto key = std::make_shared<Crypto::GuardedBytes>(VaultCrypto::kKeyBytes);
+    QFuture<bool> work = QtConcurrent::run([key, passphrase, salt, limits] {
+        QByteArray bytes = passphrase.toUtf8();
+        const bool ok = VaultCrypto::deriveKey(bytes, salt, limits, *key);
+        Crypto::wipe(bytes);
+        return ok;
+    });
+    const bool derived = co_await work;
+    if (!derived)
+        key.reset();
+    co_return key;
+}
+
+[[noreturn]] void notABackup(const QString &why)
+{
+    throw ImportFormats::ImportError(QStringLiteral("the backup cannot be read: ") + why);
+}
+
+} // namespace
+
+QCoro::Task<QByteArray> seal(QByteArray plain, QString passphrase, VaultCrypto::KdfLimits limits)
+{
+    const QByteArray salt = SecureRandom::bytes(VaultCrypto::kSaltBytes);
+    const std::shared_ptr<Crypto::GuardedBytes> key = co_await derive(passphrase, salt, limits);
+    if (!key)
+        throw std::runtime_error("the backup key could not be derived");
+    const QString sealed = VaultCrypto::seal(key->view(), plain, kAdditionalData);
+    Crypto::wipe(plain);
+    const QJsonObject envelope {
+        {QStringLiteral("format"), QStringLiteral("quillbox-backup")},
+        {QStringLiteral("version"), 1},
+        {QStringLiteral("kdf"),
+            QJsonObject {{QStringLiteral("name"), QStringLiteral("argon2id13")},
+                {QStringLiteral("opsLimit"), qint64(limits.ops)},
+                {QStringLiteral("memLimit"), qint64(limits.mem)},
+                {QStringLiteral("salt"), QString::fromLatin1(salt.toBase64())}}},
+        {QStringLiteral("cipher"), QStringLiteral("xchacha20poly1305-ietf")},
+        {QStringLiteral("data"), sealed},
+    };
+    co_return QJsonDocument(envelope).toJson(QJsonDocument::Indented);
+}
+
+QCoro::Task<std::optional<QByteArray>> open(QByteArray file, QString passphrase)
+{
+    QJsonParseError error {};
+    const QJsonObject envelope = QJsonDocument::fromJson(file, &error).object();
+    if (error.error != QJsonParseError::NoError)
+        notABackup(error.errorString());
+    if (envelope.value(QLatin1StringView("format")).toString() != QLatin1StringView("quillbox-backup"))
+        notABackup(QStringLiteral("it is not a Quillbox backup"));
+    if (envelope.value(QLatin1StringView("version")).toInt() != 1)
+        notABackup(QStringLiteral("it was written by a newer version of Quillbox"));
+    const QJsonObject kdf = envelope.value(QLatin1StringView("kdf")).toObject();
+    const std::optional<QByteArray> salt
+        = Crypto::decodeBase64Strict(kdf.value(QLatin1StringView("salt")).toString());
+    const double ops = kdf.value(QLatin1StringView("opsLimit")).toDouble(-1);
+    const double mem = kdf.value(QLatin1StringView("memLimit")).toDouble(-1);
+    const VaultCrypto::KdfLimits limits {quint64(std::max(ops, 0.0)), quint64(std::max(mem, 0.0))};
+    if (kdf.value(QLatin1StringView("name")).toString() != QLatin1StringView("argon2id13")
+        || envelope.value(QLatin1StringView("cipher")).toString()
+            != QLatin1StringView("xchacha20poly1305-ietf")
+        || !salt || salt->size() != VaultCrypto::kSaltBytes || ops < 1 || mem < 1
+        || !VaultCrypto::limitsAccepted(limits))
+        notABackup(QStringLiteral("its key derivation or cipher is not one this version reads"));
+    const std::shared_ptr<Crypto::GuardedBytes> key = co_await derive(passphrase, *salt, limits);
+    if (!key)
+        notABackup(QStringLiteral("its key could not be derived"));
+    co_return VaultCrypto::open(
+        key->view(), envelope.value(QLatin1StringView("data")).toString(), kAdditionalData);
+}
+
+} // namespace VaultBackup

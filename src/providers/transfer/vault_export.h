@@ -1,0 +1,25 @@
+#pragma once
+
+// The vault's entries as files other programs read: CSV in Chromium's column layout (which
+// browsers and other password managers import), KeePass 2 XML, and the plain JSON that a
+// backup seals. Each holds the passwords in the clear.
+
+#include "records/password_model.h"
+
+#include <QByteArray>
+#include <QList>
+
+namespace VaultExport {
+
+// name,url,username,password,note: the name is the site, the address https:// and the site
+// when the site is a host name, else empty.
+QByteArray chromeCsv(const QList<PasswordModel> &entries);
+// One group of entries with Title, UserName, Password, URL and Notes.
+QByteArray keepassXml(const QList<PasswordModel> &entries);
+// {"version": 1, "entries": [{"site", "username", "password", "note", "faviconUrl"}]}
+QByteArray backupJson(const QList<PasswordModel> &entries);
+
+// The address an entry's site stands for, or empty when the site is not a host name.
+QString addressOf(const QString &site);
+
+} // namespace VaultExport

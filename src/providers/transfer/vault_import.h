@@ -1,0 +1,44 @@
+#pragma once
+
+// What an import adds to a vault: each record of the file mapped to an entry as the form would
+// make it, with the duplicates of what the vault (or the file itself) already holds set aside.
+// Deciding writes nothing; PasswordProvider::importEntries writes the plan.
+
+#include "providers/transfer/import_formats.h"
+#include "records/password_model.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace VaultImport {
+
+struct NewEntry {
+    QString where; // where the file has it
+    QString site;
+    QString username;
+    QString password;
+    QString note;
+    std::optional<QString> faviconUrl; // only from our backups; else looked up after the import
+    // The vault already has an entry of this site and username with another password.
+    bool possibleDuplicate = false;
+};
+
+struct Plan {
+    ImportFormats::Format format;
+    QList<NewEntry> entries;
+    // What is not imported and why, duplicates included ("already in the vault").
+    QList<ImportFormats::Skipped> skipped;
+    int duplicates = 0; // of those skipped
+    int possibleDuplicates = 0; // of those imported
+};
+
+inline const QString kDuplicate = QStringLiteral("already in the vault");
+
+// The site of an entry: the host of its address, else its title.
+QString siteOf(const ImportFormats::Record &record);
+
+Plan plan(const ImportFormats::Parsed &parsed, const QList<PasswordModel> &vault);
+
+} // namespace VaultImport
