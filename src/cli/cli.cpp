@@ -621,22 +621,6 @@ QString plural(qsizetype count, const char *one, const char *many)
     return QStringLiteral("%1 %2").arg(count).arg(QLatin1StringView(count == 1 ? one : many));
 }
 
-// "2 no password, 1 not a login": the skipped records counted by reason, in order of appearance.
-QString skippedByReason(const QList<ImportFormats::Skipped> &skipped)
-{
-    QStringList reasons;
-    QHash<QString, int> counts;
-    for (const ImportFormats::Skipped &one : skipped) {
-        if (!counts.contains(one.reason))
-            reasons << one.reason;
-        ++counts[one.reason];
-    }
-    QStringList parts;
-    for (const QString &reason : reasons)
-        parts << QStringLiteral("%1 %2").arg(counts[reason]).arg(reason);
-    return parts.join(QStringLiteral(", "));
-}
-
 QCoro::Task<int> importFile(Invocation call)
 {
     const QString path = call.positional.first();
@@ -695,7 +679,7 @@ QCoro::Task<int> importFile(Invocation call)
         + (plan.skipped.isEmpty() ? QString()
                                   : QStringLiteral("; %1 skipped: %2")
                                         .arg(plan.skipped.size())
-                                        .arg(skippedByReason(plan.skipped)))
+                                        .arg(VaultImport::skippedByReason(plan.skipped)))
         + u'\n';
     if (call.has("dry-run")) {
         print(stdout, summary);
@@ -735,7 +719,7 @@ QCoro::Task<int> importFile(Invocation call)
                     ? QStringLiteral(" (%1 possible duplicates)").arg(plan.possibleDuplicates)
                     : QString())
             + (plan.skipped.isEmpty() ? QString()
-                                      : QStringLiteral("; skipped %1").arg(skippedByReason(plan.skipped)))
+                                      : QStringLiteral("; skipped %1").arg(VaultImport::skippedByReason(plan.skipped)))
             + u'\n');
     // The entries are in; their icons follow, and an interrupted lookup loses nothing.
     QStringList needIcons;

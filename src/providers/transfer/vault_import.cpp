@@ -2,6 +2,7 @@
 
 #include "providers/site_rules.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace VaultImport {
@@ -88,6 +89,21 @@ Plan plan(const ImportFormats::Parsed &parsed, const QList<PasswordModel> &vault
         plan.entries.append(std::move(entry));
     }
     return plan;
+}
+
+QString skippedByReason(const QList<ImportFormats::Skipped> &skipped)
+{
+    QStringList reasons;
+    QHash<QString, int> counts;
+    for (const ImportFormats::Skipped &one : skipped) {
+        if (!counts.contains(one.reason))
+            reasons << one.reason;
+        ++counts[one.reason];
+    }
+    QStringList parts;
+    for (const QString &reason : reasons)
+        parts << QStringLiteral("%1 %2").arg(counts[reason]).arg(reason);
+    return parts.join(QStringLiteral(", "));
 }
 
 } // namespace VaultImport

@@ -41,4 +41,7 @@ QString siteOf(const ImportFormats::Record &record);
 
 Plan plan(const ImportFormats::Parsed &parsed, const QList<PasswordModel> &vault);
 
+// "2 no password, 1 not a login": what was skipped, counted by reason in order of appearance.
+QString skippedByReason(const QList<ImportFormats::Skipped> &skipped);
+
 } // namespace VaultImport

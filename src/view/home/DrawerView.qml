@@ -16,6 +16,8 @@ Drawer {
     required property Item navigator
     // The protection dialog, in this mode (VaultDialogState.Mode).
     signal protectionRequested(int mode)
+    signal importRequested()
+    signal exportRequested()
 
     width: Math.min(parent.width * 0.8, 340)
     Overlay.modal: Scrim {}
@@ -130,6 +132,18 @@ Drawer {
 
         MenuSeparator { Layout.fillWidth: true }
 
+        ItemDelegate {
+            objectName: "importButton"
+            Layout.fillWidth: true
+            text: "Import…"
+            onClicked: drawer.importRequested()
+        }
+        ItemDelegate {
+            objectName: "exportButton"
+            Layout.fillWidth: true
+            text: "Export…"
+            onClicked: drawer.exportRequested()
+        }
         ItemDelegate {
             objectName: "protectButton"
             Layout.fillWidth: true

@@ -263,7 +263,7 @@ ScreenPage {
         list: list
         hasSelection: list.hasSelection
         dialogOpen: entryForm.visible || deleteDialog.visible || entryMenu.visible || drawer.visible
-                    || vaultDialog.visible
+                    || vaultDialog.visible || transferDialog.visible
         editing: entryForm.visible || deleteDialog.visible || (page.wide && entryPane.showing && entryState.isEditing)
         onNewEntryRequested: page.openNew()
         onLogoutRequested: drawer.logout()
@@ -371,6 +371,19 @@ ScreenPage {
             drawer.close()
             vaultDialog.begin(mode)
         }
+        onImportRequested: {
+            drawer.close()
+            transferDialog.beginImport()
+        }
+        onExportRequested: {
+            drawer.close()
+            transferDialog.beginExport()
+        }
+    }
+
+    TransferDialog {
+        id: transferDialog
+        home: home
     }
 
     VaultDialog {

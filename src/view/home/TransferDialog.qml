@@ -1,0 +1,233 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Quillbox
+import Quillbox.Theme
+
+// Import and export, from the drawer. An import previews the chosen file (its format, the
+// counts, the first rows without passwords) before anything is written; an export warns that a
+// clear-text file holds the passwords, or takes a backup's passphrase twice, before the file is
+// chosen.
+Dialog {
+    id: dialog
+    objectName: "transferDialog"
+
+    required property HomeState home
+
+    function beginImport() {
+        importFile.open()
+    }
+    function beginExport() {
+        transferState.beginExport()
+        open()
+    }
+
+    readonly property bool importing: transferState.mode === TransferDialogState.Import
+    readonly property int step: transferState.step
+
+    anchors.centerIn: parent
+    width: Math.min(parent.width - 32, 480)
+    height: Math.min(implicitHeight, parent.height - 32)
+    modal: true
+    Overlay.modal: Scrim {}
+    closePolicy: transferState.isBusy ? Popup.NoAutoClose : Popup.CloseOnEscape
+    title: importing ? "Import passwords" : "Export passwords"
+
+    TransferDialogState {
+        id: transferState
+        objectName: "transferState"
+        services: AppServices
+        home: dialog.home
+    }
+
+    FileDialog {
+        id: importFile
+        title: "Import passwords from a file"
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["Exports (*.csv *.xml *.json)", "All files (*)"]
+        onAccepted: {
+            transferState.beginImport(selectedFile)
+            dialog.open()
+        }
+    }
+    FileDialog {
+        id: exportFile
+        title: "Export passwords to a file"
+        fileMode: FileDialog.SaveFile
+        defaultSuffix: transferState.exportSuffix
+        nameFilters: transferState.exportFormat === TransferDialogState.Backup ? ["Quillbox backup (*.json)"]
+                     : transferState.exportFormat === TransferDialogState.KeePassXml ? ["KeePass XML (*.xml)"]
+                     : ["CSV (*.csv)"]
+        onAccepted: transferState.exportTo(selectedFile)
+    }
+
+    ScrollView {
+        anchors.fill: parent
+        contentWidth: availableWidth
+
+        ColumnLayout {
+            width: parent.width
+            spacing: 12
+
+            // ---- import ----
+            Label {
+                objectName: "importFormatLabel"
+                Layout.fillWidth: true
+                visible: dialog.importing && transferState.formatName.length > 0
+                wrapMode: Text.Wrap
+                text: transferState.fileName + " · " + transferState.formatName
+                font.weight: Font.Medium
+            }
+            Label {
+                Layout.fillWidth: true
+                visible: dialog.importing && dialog.step === TransferDialogState.Reading
+                text: "Reading the file…"
+            }
+            FormField {
+                objectName: "backupPassphraseField"
+                Layout.fillWidth: true
+                visible: dialog.importing && transferState.needsPassphrase
+                label: "Passphrase of the backup"
+                secret: true
+                error: transferState.passphraseError
+                text: transferState.passphrase
+                onEdited: text => transferState.passphrase = text
+            }
+            Label {
+                objectName: "transferSummary"
+                Layout.fillWidth: true
+                visible: text.length > 0 && !transferState.needsPassphrase
+                wrapMode: Text.Wrap
+                text: transferState.summary
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+            }
+            Repeater {
+                model: dialog.importing && dialog.step === TransferDialogState.Preview ? transferState.previewRows : []
+                delegate: Label {
+                    required property string modelData
+                    Layout.fillWidth: true
+                    elide: Text.ElideRight
+                    text: modelData
+                    color: AppTheme.current.hintText
+                }
+            }
+
+            // ---- export ----
+            ColumnLayout {
+                Layout.fillWidth: true
+                visible: !dialog.importing && dialog.step === TransferDialogState.Choosing
+                spacing: 0
+                RadioButton {
+                    objectName: "exportCsvOption"
+                    text: "CSV (browsers and other password managers)"
+                    checked: transferState.exportFormat === TransferDialogState.Csv
+                    onClicked: transferState.exportFormat = TransferDialogState.Csv
+                }
+                RadioButton {
+                    objectName: "exportXmlOption"
+                    text: "KeePass XML"
+                    checked: transferState.exportFormat === TransferDialogState.KeePassXml
+                    onClicked: transferState.exportFormat = TransferDialogState.KeePassXml
+                }
+                RadioButton {
+                    objectName: "exportBackupOption"
+                    text: "Encrypted backup (Quillbox)"
+                    checked: transferState.exportFormat === TransferDialogState.Backup
+                    onClicked: transferState.exportFormat = TransferDialogState.Backup
+                }
+            }
+            Label {
+                objectName: "clearTextWarning"
+                Layout.fillWidth: true
+                visible: !dialog.importing && dialog.step === TransferDialogState.Choosing
+                         && transferState.exportFormat !== TransferDialogState.Backup
+                wrapMode: Text.Wrap
+                color: AppTheme.current.errorText
+                text: "This file holds your passwords in the clear: anyone who can read it can read them. Keep it somewhere safe and delete it when you are done."
+            }
+            FormField {
+                objectName: "exportPassphraseField"
+                Layout.fillWidth: true
+                visible: !dialog.importing && dialog.step === TransferDialogState.Choosing
+                         && transferState.exportFormat === TransferDialogState.Backup
+                label: "Passphrase for the backup"
+                hint: "At least 10 characters. Without it the backup cannot be restored."
+                secret: true
+                error: transferState.passphraseError
+                text: transferState.passphrase
+                onEdited: text => transferState.passphrase = text
+            }
+            FormField {
+                objectName: "exportRepeatField"
+                Layout.fillWidth: true
+                visible: !dialog.importing && dialog.step === TransferDialogState.Choosing
+                         && transferState.exportFormat === TransferDialogState.Backup
+                label: "Repeat the passphrase"
+                secret: true
+                error: transferState.repeatError
+                text: transferState.repeat
+                onEdited: text => transferState.repeat = text
+            }
+
+            // ---- both ----
+            ProgressBar {
+                objectName: "transferProgress"
+                Layout.fillWidth: true
+                visible: dialog.step === TransferDialogState.Working
+                indeterminate: transferState.progress < 0
+                value: Math.max(0, transferState.progress)
+                Accessible.name: dialog.importing ? "Importing the entries" : "Exporting the entries"
+            }
+            Label {
+                objectName: "transferMessage"
+                Layout.fillWidth: true
+                visible: text.length > 0
+                text: transferState.message
+                wrapMode: Text.Wrap
+                color: AppTheme.current.errorText
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+            }
+        }
+    }
+
+    footer: RowLayout {
+        TextButton {
+            objectName: "transferCancelButton"
+            Layout.margins: 8
+            visible: !transferState.isBusy && dialog.step !== TransferDialogState.Done
+            text: "Cancel"
+            onClicked: dialog.close()
+        }
+        Item { Layout.fillWidth: true }
+        BusyButton {
+            objectName: "transferConfirmButton"
+            Layout.margins: 12
+            Layout.preferredWidth: 140 // its label is a spinner while busy: no width of its own
+            visible: !(dialog.importing && dialog.step === TransferDialogState.Choosing)
+            idleText: dialog.step === TransferDialogState.Done
+                      || (dialog.importing && !transferState.needsPassphrase && transferState.importCount === 0) ? "Close"
+                      : dialog.importing ? (transferState.needsPassphrase ? "Open" : "Import")
+                      : "Export…"
+            busyText: "Working..."
+            busy: transferState.isBusy
+            onClicked: {
+                if (dialog.step === TransferDialogState.Done)
+                    dialog.close()
+                else if (dialog.importing) {
+                    if (transferState.needsPassphrase)
+                        transferState.openBackup()
+                    else if (transferState.importCount > 0)
+                        transferState.startImport()
+                    else
+                        dialog.close()
+                } else if (transferState.checkExport()) {
+                    exportFile.open()
+                }
+            }
+        }
+    }
+}
