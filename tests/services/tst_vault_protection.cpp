@@ -11,6 +11,7 @@
 #include "services/db_service.h"
 #include "services/password_encryptor.h"
 #include "services/vault_protection.h"
+#include "support/failing_store.h"
 #include "support/test_main.h"
 
 #include <QDirIterator>
@@ -21,48 +22,6 @@ namespace {
 
 const VaultCrypto::KdfLimits kFast {1, 8192}; // the cheapest Argon2id: these tests are not about its cost
 const QString kPassphrase = QStringLiteral("a long enough passphrase");
-
-// The store with a write that fails after `writesLeft` writes: a change cut short (a lost
-// network, a killed process) as the store sees it. A stand-in written here, because no real
-// store fails on cue.
-class FailingStore : public DocumentStore
-{
-public:
-    explicit FailingStore(DocumentStore &store)
-        : m_store(store)
-    { }
-    int writesLeft = std::numeric_limits<int>::max();
-
-    QCoro::Task<> set(QString collection, QString id, ValueMap fields) override
-    {
-        spend();
-        co_await m_store.set(collection, id, fields);
-    }
-    QCoro::Task<> update(QString collection, QString id, ValueMap fields) override
-    {
-        spend();
-        co_await m_store.update(collection, id, fields);
-    }
-    QCoro::Task<DocumentSnapshot> get(QString collection, QString id) override
-    {
-        co_return co_await m_store.get(collection, id);
-    }
-    QCoro::Task<> remove(QString collection, QString id) override { co_await m_store.remove(collection, id); }
-    QCoro::Task<> discardHistory() override { co_await m_store.discardHistory(); }
-    QCoro::Task<std::vector<DocumentSnapshot>> whereEqual(
-        QString collection, QString field, Value value) override
-    {
-        co_return co_await m_store.whereEqual(collection, field, value);
-    }
-
-private:
-    void spend()
-    {
-        if (writesLeft-- <= 0)
-            throw StoreError(QStringLiteral("the connection was lost"));
-    }
-    DocumentStore &m_store;
-};
 
 } // namespace
 

@@ -81,7 +81,14 @@ QByteArray keepassXml(const QList<PasswordModel> &entries)
             xml.writeStartElement(QStringLiteral("Value"));
             if (qstrcmp(key, "Password") == 0)
                 xml.writeAttribute(QStringLiteral("ProtectedInMemory"), QStringLiteral("True"));
-            xml.writeCharacters(value);
+            // A carriage return as a character reference: a reader turns a literal one (of a
+            // CRLF) into a line feed.
+            const QStringList pieces = value.split(u'\r');
+            for (qsizetype i = 0; i < pieces.size(); ++i) {
+                if (i > 0)
+                    xml.writeEntityReference(QStringLiteral("#13"));
+                xml.writeCharacters(pieces[i]);
+            }
             xml.writeEndElement();
             xml.writeEndElement();
         }

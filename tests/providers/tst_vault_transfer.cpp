@@ -1,0 +1,354 @@
+// Moving entries in and out: each format's fixture in tests/data/import read with the right
+// counts, malformed files refused with their line, the mapping and duplicates of an import, the
+// import written in batches on the embedded store in a temporary folder (and a write that fails
+// part-way), and the round trips through our own exports, the sealed backup and keepassxc-cli.
+
+#include "app/default_app.h"
+#include "app/sync_wait.h"
+#include "platform/formats/csv.h"
+#include "platform/formats/private_file.h"
+#include "providers/password_provider.h"
+#include "providers/transfer/import_formats.h"
+#include "providers/transfer/vault_backup.h"
+#include "providers/transfer/vault_export.h"
+#include "providers/transfer/vault_import.h"
+#include "support/failing_store.h"
+#include "support/test_main.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using ImportFormats::Format;
+
+namespace {
+
+const VaultCrypto::KdfLimits kFast {1, 8192}; // the cheapest Argon2id: not what these tests are about
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(QUILLBOX_TEST_DATA "/import/") + name;
+}
+
+QByteArray readFixture(const QString &name)
+{
+    QFile file(fixture(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return file.readAll();
+}
+
+QJsonObject expected()
+{
+    return QJsonDocument::fromJson(readFixture(u"expected.json"_qs)).object();
+}
+
+ImportFormats::Parsed parseFile(QByteArrayView bytes)
+{
+    return ImportFormats::parse(bytes, ImportFormats::detect(bytes));
+}
+
+// What an entry holds that a file carries: the site, username, password and note.
+QStringList contentOf(const QList<PasswordModel> &entries)
+{
+    QStringList out;
+    for (const PasswordModel &entry : entries)
+        out << QStringList {entry.site.value_or(QString()), entry.username.value_or(QString()),
+            entry.password.value_or(QString()), entry.note.value_or(QString())}
+                   .join(u'|');
+    out.sort();
+    return out;
+}
+
+QStringList contentOf(const QList<VaultImport::NewEntry> &entries)
+{
+    QStringList out;
+    for (const VaultImport::NewEntry &entry : entries)
+        out << QStringList {entry.site, entry.username, entry.password, entry.note}.join(u'|');
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+class TestVaultTransfer : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_uid;
+
+    DefaultApp &app() const { return *DefaultApp::current(); }
+
+    std::unique_ptr<PasswordProvider> loaded(DBService &db)
+    {
+        auto vault = std::make_unique<PasswordProvider>(db, app().auth());
+        syncWait(vault->waitUntilLoaded());
+        return vault;
+    }
+
+    // Entries whose texts need quoting, escaping or care in every format.
+    QList<PasswordModel> awkwardEntries() const
+    {
+        return {
+            {u"1"_qs, m_uid, u"github.com"_qs, u"ada"_qs, u"p,\"1\"<&>"_qs, std::nullopt, u"GitHub (work)"_qs},
+            {u"2"_qs, m_uid, u"zürich-bank.example"_qs, u"пользователь"_qs, u"  spaced  "_qs, std::nullopt,
+                u"line one\r\nline two, \"quoted\""_qs},
+            {u"3"_qs, m_uid, u"My bank"_qs, u"ada@example.com"_qs, u"=1+2"_qs, std::nullopt, QString()},
+            {u"4"_qs, m_uid, u"mail.example.org"_qs, QString(), u"x"_qs, u"https://mail.example.org/i.png"_qs,
+                QString()},
+        };
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        auto created = syncWait(DefaultApp::create(DeploymentSettings {}, m_dir->path()));
+        m_uid = syncWait(created->auth().createUserWithEmailAndPassword(u"ada@example.com"_qs, u"long enough"_qs))
+                    .uid;
+        DefaultApp::install(std::move(created));
+    }
+    void cleanup() { DefaultApp::install(nullptr); }
+
+    void fixturesRead_data()
+    {
+        QTest::addColumn<QString>("file");
+        const QJsonObject all = expected();
+        for (auto it = all.begin(); it != all.end(); ++it)
+            if (it.value().toObject().contains(u"format"_qs))
+                QTest::newRow(qPrintable(it.key())) << it.key();
+    }
+    // Each format's export is found from its content and read record by record, with what it
+    // skips counted by reason.
+    void fixturesRead()
+    {
+        QFETCH(QString, file);
+        const QJsonObject want = expected().value(file).toObject();
+        const QByteArray bytes = readFixture(file);
+        const Format format = ImportFormats::detect(bytes);
+        QCOMPARE(ImportFormats::name(format), want.value(u"format"_qs).toString());
+        const ImportFormats::Parsed parsed = ImportFormats::parse(bytes, format);
+
+        QStringList got;
+        for (const ImportFormats::Record &record : parsed.records)
+            got << QStringList {record.title, record.url, record.username, record.password, record.notes}.join(u'|');
+        QStringList wanted;
+        for (const QJsonValue &entry : want.value(u"entries"_qs).toArray()) {
+            const QJsonObject e = entry.toObject();
+            wanted << QStringList {e[u"title"_qs].toString(), e[u"url"_qs].toString(), e[u"username"_qs].toString(),
+                e[u"password"_qs].toString(), e[u"notes"_qs].toString()}
+                          .join(u'|');
+        }
+        QCOMPARE(got, wanted);
+
+        QVariantMap skipped;
+        for (const ImportFormats::Skipped &one : parsed.skipped)
+            skipped[one.reason] = skipped.value(one.reason).toInt() + 1;
+        QCOMPARE(skipped, want.value(u"skipped"_qs).toObject().toVariantMap());
+    }
+
+    void malformedFilesImportNothing_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("line");
+        const QJsonObject all = expected();
+        for (auto it = all.begin(); it != all.end(); ++it)
+            if (!it.value().toObject().contains(u"format"_qs))
+                QTest::newRow(qPrintable(it.key())) << it.key() << it.value()[u"error_line"_qs].toInt(0);
+    }
+    // A file that is not what it claims gives one message naming its line, and no records at
+    // all: nothing of it is imported.
+    void malformedFilesImportNothing()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, line);
+        try {
+            const ImportFormats::Parsed parsed = parseFile(readFixture(file));
+            QFAIL(qPrintable(u"read %1 records"_qs.arg(parsed.records.size())));
+        } catch (const ImportFormats::ImportError &error) {
+            if (line > 0)
+                QVERIFY2(error.message().startsWith(u"line %1:"_qs.arg(line)), qPrintable(error.message()));
+        }
+    }
+
+    // RFC 4180: quotes, doubled quotes, separators and line breaks inside fields, CRLF or LF,
+    // a byte order mark; and what our writer makes reads back the same.
+    void csvReadsAndWritesRfc4180()
+    {
+        const QList<Csv::Record> rows
+            = Csv::parse("\xEF\xBB\xBF" "a,\"b,c\",\"d\"\"e\"\r\n\r\n\"multi\nline\",,\"\"\nlast,x,y");
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0].fields, (QStringList {u"a"_qs, u"b,c"_qs, u"d\"e"_qs}));
+        QCOMPARE(rows[1].fields, (QStringList {u"multi\nline"_qs, QString(), QString()}));
+        QCOMPARE(rows[1].line, 3);
+        QCOMPARE(rows[2].line, 5);
+
+        const QStringList awkward {u" lead"_qs, u"a\"b"_qs, u"x\r\ny"_qs, u"ü,ß"_qs, QString(), u"plain"_qs};
+        const QList<Csv::Record> back = Csv::parse(Csv::formatRecord(awkward).toUtf8());
+        QCOMPARE(back.size(), 1);
+        QCOMPARE(back[0].fields, awkward);
+
+        for (const char *bad : {"a,\"b\"c\n", "a\n\"open,b\nc,d\n", "a\n\xff\xfe\n"}) {
+            QVERIFY_THROWS_EXCEPTION(Csv::ParseError, Csv::parse(bad));
+        }
+    }
+
+    // The site is the address's host, else the title; a title that says more than the host is
+    // kept in the note; an entry the vault has is skipped, and one whose password differs is
+    // imported as a possible duplicate.
+    void mappingAndDuplicates()
+    {
+        const ImportFormats::Parsed parsed {Format::ChromeCsv,
+            {
+                {u"line 2"_qs, u"GitHub"_qs, u"https://www.github.com/login"_qs, u"ada"_qs, u"pw1"_qs, QString(), {}},
+                {u"line 3"_qs, u"GitHub (work)"_qs, u"https://github.com"_qs, u"ada-work"_qs, u"pw2"_qs,
+                    u"the note"_qs, {}},
+                {u"line 4"_qs, u"Router"_qs, QString(), u"admin"_qs, u"pw3"_qs, QString(), {}},
+                {u"line 5"_qs, u"Bank"_qs, u"https://bank.example"_qs, u"ada"_qs, u"old"_qs, QString(), {}},
+                {u"line 6"_qs, u"Bank"_qs, u"https://bank.example"_qs, u"ada"_qs, u"same"_qs, QString(), {}},
+                {u"line 7"_qs, u"Bank again"_qs, u"https://bank.example"_qs, u"ada"_qs, u"old"_qs, QString(), {}},
+                {u"line 8"_qs, QString(), QString(), u"nobody"_qs, u"pw"_qs, QString(), {}},
+            },
+            {{u"line 9"_qs, u"Card"_qs, u"not a login"_qs}}};
+        const QList<PasswordModel> vault {
+            {u"v1"_qs, m_uid, u"bank.example"_qs, u"ada"_qs, u"same"_qs, std::nullopt, QString()}};
+        const VaultImport::Plan plan = VaultImport::plan(parsed, vault);
+        QCOMPARE(contentOf(plan.entries),
+            (QStringList {u"Router|admin|pw3|"_qs, u"bank.example|ada|old|"_qs, u"github.com|ada-work|pw2|GitHub (work)\nthe note"_qs,
+                u"www.github.com|ada|pw1|"_qs}));
+        QCOMPARE(plan.duplicates, 2); // line 6 is in the vault, line 7 repeats line 5
+        QCOMPARE(plan.possibleDuplicates, 1); // line 5: the vault's bank.example/ada has another password
+        QCOMPARE(VaultImport::skippedByReason(plan.skipped),
+            u"1 not a login, 2 already in the vault, 1 no address or title"_qs);
+    }
+
+    // An import goes through the add path in whole batches: every entry comes back from the
+    // store with its password, and the same import again adds nothing.
+    void importStoresEveryEntryOnce()
+    {
+        QList<ImportFormats::Record> records;
+        for (int i = 0; i < 600; ++i)
+            records.append({u"line %1"_qs.arg(i + 2), QString(), u"https://site%1.example"_qs.arg(i), u"user"_qs,
+                u"pw-%1"_qs.arg(i), QString(), {}});
+        const ImportFormats::Parsed parsed {Format::FirefoxCsv, records, {}};
+        auto vault = loaded(app().db());
+        QList<qsizetype> progress;
+        const PasswordProvider::ImportOutcome outcome = syncWait(vault->importEntries(
+            VaultImport::plan(parsed, vault->passwords()).entries,
+            [&](qsizetype done, qsizetype) { progress.append(done); }));
+        QVERIFY(!outcome.error);
+        QCOMPARE(outcome.added.size(), 600);
+        QCOMPARE(progress, (QList<qsizetype> {250, 500, 600}));
+
+        auto reloaded = loaded(app().db());
+        QCOMPARE(reloaded->passwords().size(), 600);
+        QCOMPARE(contentOf(reloaded->passwords()), contentOf(vault->passwords()));
+        for (const PasswordModel &entry : reloaded->passwords())
+            QCOMPARE(entry.uid, m_uid);
+        const VaultImport::Plan again = VaultImport::plan(parsed, reloaded->passwords());
+        QCOMPARE(again.entries.size(), 0);
+        QCOMPARE(again.duplicates, 600);
+    }
+
+    // A store that refuses the second batch: the import stops, says how many went in (all of
+    // the first batch, none of the second), and running it again adds the rest.
+    void failedWriteStopsAndRerunCompletes()
+    {
+        FailingStore failing(app().store());
+        failing.wholeBatches = true;
+        // One write for the first batch; the profile checks are reads.
+        failing.writesLeft = 1;
+        DBService db(&failing, app().auth());
+        QList<ImportFormats::Record> records;
+        for (int i = 0; i < 400; ++i)
+            records.append({u"line %1"_qs.arg(i + 2), u"t"_qs, u"https://s%1.example"_qs.arg(i), u"u"_qs, u"pw"_qs,
+                QString(), {}});
+        const ImportFormats::Parsed parsed {Format::ChromeCsv, records, {}};
+        auto vault = loaded(db);
+        const PasswordProvider::ImportOutcome cut
+            = syncWait(vault->importEntries(VaultImport::plan(parsed, vault->passwords()).entries));
+        QVERIFY(cut.error);
+        QCOMPARE(cut.added.size(), 250);
+        QCOMPARE(loaded(app().db())->passwords().size(), 250);
+
+        auto again = loaded(app().db());
+        const VaultImport::Plan rest = VaultImport::plan(parsed, again->passwords());
+        QCOMPARE(rest.entries.size(), 150);
+        QVERIFY(!syncWait(again->importEntries(rest.entries)).error);
+        QCOMPARE(loaded(app().db())->passwords().size(), 400);
+    }
+
+    void exportsReadBack_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("csv") << u"csv"_qs;
+        QTest::newRow("keepass-xml") << u"keepass-xml"_qs;
+        QTest::newRow("backup") << u"backup"_qs;
+    }
+    // What we export imports into an empty vault as the same entries (a backup also keeps the
+    // icons); a backup opens with its passphrase only, and not once it was changed.
+    void exportsReadBack()
+    {
+        QFETCH(QString, format);
+        const QList<PasswordModel> entries = awkwardEntries();
+        QByteArray file;
+        if (format == u"csv"_qs) {
+            file = VaultExport::chromeCsv(entries);
+        } else if (format == u"keepass-xml"_qs) {
+            file = VaultExport::keepassXml(entries);
+        } else {
+            file = syncWait(VaultBackup::seal(VaultExport::backupJson(entries), u"backup passphrase"_qs, kFast));
+            QVERIFY(!file.contains("github"));
+            QCOMPARE(ImportFormats::detect(file), Format::QuillboxBackup);
+            QVERIFY(!syncWait(VaultBackup::open(file, u"wrong passphrase"_qs)));
+            QByteArray changed = file;
+            changed[changed.indexOf("\"data\": \"") + 12] ^= 1;
+            QVERIFY(!syncWait(VaultBackup::open(changed, u"backup passphrase"_qs)));
+            file = *syncWait(VaultBackup::open(file, u"backup passphrase"_qs));
+        }
+        const ImportFormats::Parsed parsed = format == u"backup"_qs
+            ? ImportFormats::parse(file, Format::QuillboxBackup)
+            : parseFile(file);
+        const VaultImport::Plan plan = VaultImport::plan(parsed, {});
+        QCOMPARE(contentOf(plan.entries), contentOf(entries));
+        if (format == u"backup"_qs)
+            QCOMPARE(plan.entries[3].faviconUrl, entries[3].faviconUrl);
+    }
+
+    // KeePass XML out of here goes into a KeePass database with keepassxc-cli, and that
+    // database's own XML export imports back as the same entries.
+    void keepassxcReadsOurXml()
+    {
+        const QString cli = QStandardPaths::findExecutable(u"keepassxc-cli"_qs);
+        if (cli.isEmpty())
+            QFAIL("keepassxc-cli is missing: scripts/install-deps installs Debian's keepassxc");
+        const QList<PasswordModel> entries = awkwardEntries();
+        const QString xml = m_dir->filePath(u"out.xml"_qs);
+        const QString kdbx = m_dir->filePath(u"round.kdbx"_qs);
+        QVERIFY(!PrivateFile::write(xml, VaultExport::keepassXml(entries), PrivateFile::Existing::Keep));
+        const auto run = [&](const QStringList &arguments, const QByteArray &input) {
+            QProcess process;
+            process.start(cli, arguments);
+            process.write(input);
+            process.closeWriteChannel();
+            if (!process.waitForFinished(60000) || process.exitCode() != 0)
+                qWarning().noquote() << "keepassxc-cli" << arguments << process.readAllStandardError();
+            return process.readAllStandardOutput();
+        };
+        run({u"import"_qs, u"-q"_qs, u"--set-password"_qs, xml, kdbx}, "database password\ndatabase password\n");
+        QVERIFY(QFile::exists(kdbx));
+        const QByteArray back = run({u"export"_qs, u"-q"_qs, u"--format"_qs, u"xml"_qs, kdbx}, "database password\n");
+        const VaultImport::Plan plan = VaultImport::plan(parseFile(back), {});
+        // KeePassXC keeps its line breaks as line feeds.
+        QCOMPARE(contentOf(plan.entries), contentOf(entries).replaceInStrings(u"\r\n"_qs, u"\n"_qs));
+    }
+};
+
+QUILLBOX_TEST_GUILESS_MAIN(TestVaultTransfer)
+#include "tst_vault_transfer.moc"

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/store/document_store.h"
+
+#include <limits>
+
+// The store with a write that fails after `writesLeft` writes: a change cut short (a lost
+// network, a killed process) as the store sees it. A stand-in written here, because no real
+// store fails on cue.
+class FailingStore : public DocumentStore
+{
+public:
+    explicit FailingStore(DocumentStore &store)
+        : m_store(store)
+    { }
+    int writesLeft = std::numeric_limits<int>::max();
+
+    QCoro::Task<> set(QString collection, QString id, ValueMap fields) override
+    {
+        spend();
+        co_await m_store.set(collection, id, fields);
+    }
+    QCoro::Task<> update(QString collection, QString id, ValueMap fields) override
+    {
+        spend();
+        co_await m_store.update(collection, id, fields);
+    }
+    QCoro::Task<DocumentSnapshot> get(QString collection, QString id) override
+    {
+        co_return co_await m_store.get(collection, id);
+    }
+    QCoro::Task<> remove(QString collection, QString id) override { co_await m_store.remove(collection, id); }
+    QCoro::Task<> discardHistory() override { co_await m_store.discardHistory(); }
+    QCoro::Task<std::vector<DocumentSnapshot>> whereEqual(
+        QString collection, QString field, Value value) override
+    {
+        co_return co_await m_store.whereEqual(collection, field, value);
+    }
+
+    // With true, a batch goes to the store whole (all or none, where the store can) and counts
+    // as one write; else document by document, as a store without transactions writes it.
+    bool wholeBatches = false;
+    QCoro::Task<> setMany(QString collection, Documents documents) override
+    {
+        if (!wholeBatches) {
+            co_await DocumentStore::setMany(collection, std::move(documents));
+            co_return;
+        }
+        spend();
+        co_await m_store.setMany(collection, std::move(documents));
+    }
+
+private:
+    void spend()
+    {
+        if (writesLeft-- <= 0)
+            throw StoreError(QStringLiteral("the connection was lost"));
+    }
+    DocumentStore &m_store;
+};
+
