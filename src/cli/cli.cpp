@@ -638,7 +638,7 @@ QCoro::Task<int> importFile(Invocation call)
         try {
             format = ImportFormats::detect(bytes);
         } catch (const ImportFormats::ImportError &error) {
-            throw Stop {Failure, QStringLiteral("%1: %2").arg(path, error.message())};
+            throw Stop {Failure, QStringLiteral("%1: %2; nothing was imported").arg(path, error.message())};
         }
     }
     const bool backup = format == ImportFormats::Format::QuillboxBackup;
@@ -718,8 +718,9 @@ QCoro::Task<int> importFile(Invocation call)
             + (plan.possibleDuplicates > 0
                     ? QStringLiteral(" (%1 possible duplicates)").arg(plan.possibleDuplicates)
                     : QString())
-            + (plan.skipped.isEmpty() ? QString()
-                                      : QStringLiteral("; skipped %1").arg(VaultImport::skippedByReason(plan.skipped)))
+            + (plan.skipped.isEmpty()
+                    ? QString()
+                    : QStringLiteral("; skipped %1").arg(VaultImport::skippedByReason(plan.skipped)))
             + u'\n');
     // The entries are in; their icons follow, and an interrupted lookup loses nothing.
     QStringList needIcons;

@@ -111,6 +111,71 @@ class TestCli : public QObject
         QCOMPARE(r.code, 0);
     }
 
+    // Imports, dry runs and exports of the signed-in account, as a user moving in and out
+    // would, on either store.
+    void moveInAndOut()
+    {
+        const QString data = QStringLiteral(QUILLBOX_TEST_DATA "/import/");
+        const qsizetype before = json({u"list"_qs, u"--json"_qs}).toArray().size();
+        // A dry run shows what would come in, and never a password.
+        Result r = cli({u"import"_qs, data + u"keepassxc.csv"_qs, u"--dry-run"_qs});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(
+            r.out.startsWith(data
+                + u"keepassxc.csv (KeePassXC CSV): 6 entries to import; 2 skipped: 1 no password, 1 in the recycle bin\n"_qs),
+            qPrintable(r.out));
+        QVERIFY(r.out.contains(u"  import  line 3: db01.example.net, dbadmin\n"_qs));
+        QVERIFY(!r.out.contains(u"Tr0ub4dor"_qs));
+        QCOMPARE(json({u"list"_qs, u"--json"_qs}).toArray().size(), before);
+
+        r = cli({u"import"_qs, data + u"keepassxc.csv"_qs, u"--no-icons"_qs});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, u"Imported 6 entries; skipped 1 no password, 1 in the recycle bin\n"_qs);
+        // Again: nothing new.
+        r = cli({u"import"_qs, data + u"keepassxc.csv"_qs, u"--no-icons"_qs});
+        QCOMPARE(r.out,
+            u"Imported 0 entries; skipped 1 no password, 1 in the recycle bin, 6 already in the vault\n"_qs);
+        const QJsonArray all = json({u"list"_qs, u"--json"_qs}).toArray();
+        QCOMPARE(all.size(), before + 6);
+        bool found = false;
+        for (const QJsonValue &entry : all)
+            found = found
+                || (entry[u"site"_qs] == u"db01.example.net"_qs
+                    && entry[u"note"_qs] == u"db-prod-01\nRotate every quarter.\nOwner: ops team"_qs);
+        QVERIFY(found);
+
+        // A malformed file names its line, and nothing of it comes in.
+        r = cli({u"import"_qs, data + u"malformed/wrong-columns.csv"_qs, u"--no-icons"_qs});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(
+            r.err.contains(u"line 3: "_qs) && r.err.contains(u"nothing was imported"_qs), qPrintable(r.err));
+        QCOMPARE(json({u"list"_qs, u"--json"_qs}).toArray().size(), before + 6);
+
+        // Exports are the owner's only and replace nothing unasked; a backup brings the vault
+        // back into another account.
+        const QString csv = m_home->filePath(u"out.csv"_qs);
+        r = cli({u"export"_qs, csv, u"--format"_qs, u"csv"_qs});
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.err.startsWith(u"Warning: "_qs));
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFile::permissions(csv) & others, QFile::Permissions());
+        r = cli({u"export"_qs, csv, u"--format"_qs, u"keepass-xml"_qs});
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.err.contains(u"--force"_qs));
+        QCOMPARE(cli({u"export"_qs, csv, u"--format"_qs, u"keepass-xml"_qs, u"--force"_qs}).code, 0);
+        const QString backup = m_home->filePath(u"vault.backup"_qs);
+        QCOMPARE(cli({u"export"_qs, backup, u"--format"_qs, u"backup"_qs}, "backup passphrase\n").code, 0);
+        QFile sealed(backup);
+        QVERIFY(sealed.open(QIODevice::ReadOnly));
+        QVERIFY(!sealed.readAll().contains("dbadmin"));
+        r = cli({u"import"_qs, backup, u"--no-icons"_qs}, "not the passphrase\n");
+        QCOMPARE(r.code, 1);
+        r = cli({u"import"_qs, backup, u"--no-icons"_qs}, "backup passphrase\n");
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, u"Imported 0 entries; skipped %1 already in the vault\n"_qs.arg(before + 6));
+    }
+
     // The session of an account, used by both runs: embedded and against the emulators.
     void wholeSession()
     {
@@ -289,6 +354,12 @@ private Q_SLOTS:
     }
 
     void embeddedSession() { wholeSession(); }
+
+    void importAndExport()
+    {
+        signUp();
+        moveInAndOut();
+    }
 
     void setLength_data()
     {
@@ -557,7 +628,8 @@ private Q_SLOTS:
                     + u"/emulator/v1/projects/demo-quillbox/accounts"_qs});
         QVERIFY(wipe.waitForFinished());
         wholeSession();
-        QCOMPARE(cli({u"logout"_qs}).code, 0);
+        wholeSession();
+        moveInAndOut();
 
         // A vault whose query answer is several megabytes arrives whole. Its entries are copies
         // of one the tool wrote (so that they decrypt), written as another client would.

@@ -96,7 +96,8 @@ class TestVaultTransfer : public QObject
     QList<PasswordModel> awkwardEntries() const
     {
         return {
-            {u"1"_qs, m_uid, u"github.com"_qs, u"ada"_qs, u"p,\"1\"<&>"_qs, std::nullopt, u"GitHub (work)"_qs},
+            {u"1"_qs, m_uid, u"github.com"_qs, u"ada"_qs, u"p,\"1\"<&>"_qs, std::nullopt,
+                u"GitHub (work)"_qs},
             {u"2"_qs, m_uid, u"zürich-bank.example"_qs, u"пользователь"_qs, u"  spaced  "_qs, std::nullopt,
                 u"line one\r\nline two, \"quoted\""_qs},
             {u"3"_qs, m_uid, u"My bank"_qs, u"ada@example.com"_qs, u"=1+2"_qs, std::nullopt, QString()},
@@ -110,7 +111,8 @@ private Q_SLOTS:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         auto created = syncWait(DefaultApp::create(DeploymentSettings {}, m_dir->path()));
-        m_uid = syncWait(created->auth().createUserWithEmailAndPassword(u"ada@example.com"_qs, u"long enough"_qs))
+        m_uid = syncWait(
+            created->auth().createUserWithEmailAndPassword(u"ada@example.com"_qs, u"long enough"_qs))
                     .uid;
         DefaultApp::install(std::move(created));
     }
@@ -137,12 +139,13 @@ private Q_SLOTS:
 
         QStringList got;
         for (const ImportFormats::Record &record : parsed.records)
-            got << QStringList {record.title, record.url, record.username, record.password, record.notes}.join(u'|');
+            got << QStringList {record.title, record.url, record.username, record.password, record.notes}
+                       .join(u'|');
         QStringList wanted;
         for (const QJsonValue &entry : want.value(u"entries"_qs).toArray()) {
             const QJsonObject e = entry.toObject();
-            wanted << QStringList {e[u"title"_qs].toString(), e[u"url"_qs].toString(), e[u"username"_qs].toString(),
-                e[u"password"_qs].toString(), e[u"notes"_qs].toString()}
+            wanted << QStringList {e[u"title"_qs].toString(), e[u"url"_qs].toString(),
+                e[u"username"_qs].toString(), e[u"password"_qs].toString(), e[u"notes"_qs].toString()}
                           .join(u'|');
         }
         QCOMPARE(got, wanted);
@@ -182,7 +185,8 @@ private Q_SLOTS:
     void csvReadsAndWritesRfc4180()
     {
         const QList<Csv::Record> rows
-            = Csv::parse("\xEF\xBB\xBF" "a,\"b,c\",\"d\"\"e\"\r\n\r\n\"multi\nline\",,\"\"\nlast,x,y");
+            = Csv::parse("\xEF\xBB\xBF"
+                         "a,\"b,c\",\"d\"\"e\"\r\n\r\n\"multi\nline\",,\"\"\nlast,x,y");
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[0].fields, (QStringList {u"a"_qs, u"b,c"_qs, u"d\"e"_qs}));
         QCOMPARE(rows[1].fields, (QStringList {u"multi\nline"_qs, QString(), QString()}));
@@ -206,13 +210,15 @@ private Q_SLOTS:
     {
         const ImportFormats::Parsed parsed {Format::ChromeCsv,
             {
-                {u"line 2"_qs, u"GitHub"_qs, u"https://www.github.com/login"_qs, u"ada"_qs, u"pw1"_qs, QString(), {}},
+                {u"line 2"_qs, u"GitHub"_qs, u"https://www.github.com/login"_qs, u"ada"_qs, u"pw1"_qs,
+                    QString(), {}},
                 {u"line 3"_qs, u"GitHub (work)"_qs, u"https://github.com"_qs, u"ada-work"_qs, u"pw2"_qs,
                     u"the note"_qs, {}},
                 {u"line 4"_qs, u"Router"_qs, QString(), u"admin"_qs, u"pw3"_qs, QString(), {}},
                 {u"line 5"_qs, u"Bank"_qs, u"https://bank.example"_qs, u"ada"_qs, u"old"_qs, QString(), {}},
                 {u"line 6"_qs, u"Bank"_qs, u"https://bank.example"_qs, u"ada"_qs, u"same"_qs, QString(), {}},
-                {u"line 7"_qs, u"Bank again"_qs, u"https://bank.example"_qs, u"ada"_qs, u"old"_qs, QString(), {}},
+                {u"line 7"_qs, u"Bank again"_qs, u"https://bank.example"_qs, u"ada"_qs, u"old"_qs, QString(),
+                    {}},
                 {u"line 8"_qs, QString(), QString(), u"nobody"_qs, u"pw"_qs, QString(), {}},
             },
             {{u"line 9"_qs, u"Card"_qs, u"not a login"_qs}}};
@@ -220,8 +226,8 @@ private Q_SLOTS:
             {u"v1"_qs, m_uid, u"bank.example"_qs, u"ada"_qs, u"same"_qs, std::nullopt, QString()}};
         const VaultImport::Plan plan = VaultImport::plan(parsed, vault);
         QCOMPARE(contentOf(plan.entries),
-            (QStringList {u"Router|admin|pw3|"_qs, u"bank.example|ada|old|"_qs, u"github.com|ada-work|pw2|GitHub (work)\nthe note"_qs,
-                u"www.github.com|ada|pw1|"_qs}));
+            (QStringList {u"Router|admin|pw3|"_qs, u"bank.example|ada|old|"_qs,
+                u"github.com|ada-work|pw2|GitHub (work)\nthe note"_qs, u"www.github.com|ada|pw1|"_qs}));
         QCOMPARE(plan.duplicates, 2); // line 6 is in the vault, line 7 repeats line 5
         QCOMPARE(plan.possibleDuplicates, 1); // line 5: the vault's bank.example/ada has another password
         QCOMPARE(VaultImport::skippedByReason(plan.skipped),
@@ -234,14 +240,14 @@ private Q_SLOTS:
     {
         QList<ImportFormats::Record> records;
         for (int i = 0; i < 600; ++i)
-            records.append({u"line %1"_qs.arg(i + 2), QString(), u"https://site%1.example"_qs.arg(i), u"user"_qs,
-                u"pw-%1"_qs.arg(i), QString(), {}});
+            records.append({u"line %1"_qs.arg(i + 2), QString(), u"https://site%1.example"_qs.arg(i),
+                u"user"_qs, u"pw-%1"_qs.arg(i), QString(), {}});
         const ImportFormats::Parsed parsed {Format::FirefoxCsv, records, {}};
         auto vault = loaded(app().db());
         QList<qsizetype> progress;
-        const PasswordProvider::ImportOutcome outcome = syncWait(vault->importEntries(
-            VaultImport::plan(parsed, vault->passwords()).entries,
-            [&](qsizetype done, qsizetype) { progress.append(done); }));
+        const PasswordProvider::ImportOutcome outcome
+            = syncWait(vault->importEntries(VaultImport::plan(parsed, vault->passwords()).entries,
+                [&](qsizetype done, qsizetype) { progress.append(done); }));
         QVERIFY(!outcome.error);
         QCOMPARE(outcome.added.size(), 600);
         QCOMPARE(progress, (QList<qsizetype> {250, 500, 600}));
@@ -267,8 +273,8 @@ private Q_SLOTS:
         DBService db(&failing, app().auth());
         QList<ImportFormats::Record> records;
         for (int i = 0; i < 400; ++i)
-            records.append({u"line %1"_qs.arg(i + 2), u"t"_qs, u"https://s%1.example"_qs.arg(i), u"u"_qs, u"pw"_qs,
-                QString(), {}});
+            records.append({u"line %1"_qs.arg(i + 2), u"t"_qs, u"https://s%1.example"_qs.arg(i), u"u"_qs,
+                u"pw"_qs, QString(), {}});
         const ImportFormats::Parsed parsed {Format::ChromeCsv, records, {}};
         auto vault = loaded(db);
         const PasswordProvider::ImportOutcome cut
@@ -303,7 +309,8 @@ private Q_SLOTS:
         } else if (format == u"keepass-xml"_qs) {
             file = VaultExport::keepassXml(entries);
         } else {
-            file = syncWait(VaultBackup::seal(VaultExport::backupJson(entries), u"backup passphrase"_qs, kFast));
+            file = syncWait(
+                VaultBackup::seal(VaultExport::backupJson(entries), u"backup passphrase"_qs, kFast));
             QVERIFY(!file.contains("github"));
             QCOMPARE(ImportFormats::detect(file), Format::QuillboxBackup);
             QVERIFY(!syncWait(VaultBackup::open(file, u"wrong passphrase"_qs)));
@@ -312,9 +319,8 @@ private Q_SLOTS:
             QVERIFY(!syncWait(VaultBackup::open(changed, u"backup passphrase"_qs)));
             file = *syncWait(VaultBackup::open(file, u"backup passphrase"_qs));
         }
-        const ImportFormats::Parsed parsed = format == u"backup"_qs
-            ? ImportFormats::parse(file, Format::QuillboxBackup)
-            : parseFile(file);
+        const ImportFormats::Parsed parsed
+            = format == u"backup"_qs ? ImportFormats::parse(file, Format::QuillboxBackup) : parseFile(file);
         const VaultImport::Plan plan = VaultImport::plan(parsed, {});
         QCOMPARE(contentOf(plan.entries), contentOf(entries));
         if (format == u"backup"_qs)
@@ -341,9 +347,11 @@ private Q_SLOTS:
                 qWarning().noquote() << "keepassxc-cli" << arguments << process.readAllStandardError();
             return process.readAllStandardOutput();
         };
-        run({u"import"_qs, u"-q"_qs, u"--set-password"_qs, xml, kdbx}, "database password\ndatabase password\n");
+        run({u"import"_qs, u"-q"_qs, u"--set-password"_qs, xml, kdbx},
+            "database password\ndatabase password\n");
         QVERIFY(QFile::exists(kdbx));
-        const QByteArray back = run({u"export"_qs, u"-q"_qs, u"--format"_qs, u"xml"_qs, kdbx}, "database password\n");
+        const QByteArray back
+            = run({u"export"_qs, u"-q"_qs, u"--format"_qs, u"xml"_qs, kdbx}, "database password\n");
         const VaultImport::Plan plan = VaultImport::plan(parseFile(back), {});
         // KeePassXC keeps its line breaks as line feeds.
         QCOMPARE(contentOf(plan.entries), contentOf(entries).replaceInStrings(u"\r\n"_qs, u"\n"_qs));

@@ -58,4 +58,3 @@ private:
     }
     DocumentStore &m_store;
 };
-

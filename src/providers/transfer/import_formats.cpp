@@ -134,7 +134,13 @@ Parsed parseCsv(QByteArrayView bytes, Format format)
         const auto field = [&row](qsizetype at) { return at < 0 ? QString() : row.fields[at]; };
         Record record {
             lineOf(row.line), field(title), field(url), field(username), field(password), field(notes), {}};
-        if (record.password.isEmpty())
+        // KeePassXC exports its recycle bin as a group like any other.
+        if (format == Format::KeePassCsv
+            && field(header.indexOf(QStringLiteral("group")))
+                   .split(u'/')
+                   .contains(QStringLiteral("Recycle Bin")))
+            parsed.skipped.append({record.where, record.title, QStringLiteral("in the recycle bin")});
+        else if (record.password.isEmpty())
             parsed.skipped.append(
                 {record.where, record.title.isEmpty() ? record.url : record.title, kNoPassword});
         else
@@ -187,8 +193,10 @@ private:
         return !m_xml.atEnd();
     }
 
-    [[noreturn]] void fail(const QString &message) const
+    [[noreturn]] void fail(QString message) const
     {
+        if (message.endsWith(u'.'))
+            message.chop(1);
         throw ImportError(QStringLiteral("line %1: %2").arg(m_xml.lineNumber()).arg(message));
     }
 

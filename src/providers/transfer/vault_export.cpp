@@ -80,7 +80,7 @@ QByteArray keepassXml(const QList<PasswordModel> &entries)
             xml.writeTextElement(QStringLiteral("Key"), QLatin1StringView(key));
             xml.writeStartElement(QStringLiteral("Value"));
             if (qstrcmp(key, "Password") == 0)
-                xml.writeAttribute(QStringLiteral("ProtectedInMemory"), QStringLiteral("True"));
+                xml.writeAttribute(QStringLiteral("ProtectInMemory"), QStringLiteral("True"));
             // A carriage return as a character reference: a reader turns a literal one (of a
             // CRLF) into a line feed.
             const QStringList pieces = value.split(u'\r');

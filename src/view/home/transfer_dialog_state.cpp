@@ -162,8 +162,9 @@ void TransferDialogState::showPlan(const ImportFormats::Parsed &parsed)
     m_needsPassphrase = false;
     QString summary = QStringLiteral("%1 to import").arg(entries(m_plan->entries.size()));
     if (m_plan->possibleDuplicates > 0)
-        summary += QStringLiteral(", %1 of them possible duplicates (same site and username, another password)")
-                       .arg(m_plan->possibleDuplicates);
+        summary
+            += QStringLiteral(", %1 of them possible duplicates (same site and username, another password)")
+                   .arg(m_plan->possibleDuplicates);
     if (!m_plan->skipped.isEmpty())
         summary += QStringLiteral(". Skipped: %1").arg(VaultImport::skippedByReason(m_plan->skipped));
     m_summary = summary + u'.';
@@ -184,7 +185,8 @@ void TransferDialogState::openBackup()
 {
     if (isBusy() || !m_needsPassphrase)
         return;
-    m_passphraseError = m_passphrase.isEmpty() ? QStringLiteral("Please enter the backup's passphrase") : QString();
+    m_passphraseError
+        = m_passphrase.isEmpty() ? QStringLiteral("Please enter the backup's passphrase") : QString();
     m_message.clear();
     Q_EMIT stateChanged();
     if (!m_passphraseError.isEmpty())
@@ -217,7 +219,8 @@ QCoro::Task<> TransferDialogState::openSealed()
         co_return;
     }
     try {
-        const ImportFormats::Parsed parsed = ImportFormats::parse(*plain, ImportFormats::Format::QuillboxBackup);
+        const ImportFormats::Parsed parsed
+            = ImportFormats::parse(*plain, ImportFormats::Format::QuillboxBackup);
         Crypto::wipe(*plain);
         wipeFields();
         m_sealed.clear();
@@ -324,12 +327,12 @@ QCoro::Task<> TransferDialogState::write(QString path)
         bytes = co_await VaultBackup::seal(plain, passphrase);
         Crypto::wipe(plain);
     } else {
-        bytes = m_exportFormat == ExportFormat::Csv ? VaultExport::chromeCsv(all) : VaultExport::keepassXml(all);
+        bytes = m_exportFormat == ExportFormat::Csv ? VaultExport::chromeCsv(all)
+                                                    : VaultExport::keepassXml(all);
     }
     // The file dialog has asked before replacing a file.
-    QFuture<std::optional<QString>> work = QtConcurrent::run([path, bytes] {
-        return PrivateFile::write(path, bytes, PrivateFile::Existing::Replace);
-    });
+    QFuture<std::optional<QString>> work = QtConcurrent::run(
+        [path, bytes] { return PrivateFile::write(path, bytes, PrivateFile::Existing::Replace); });
     const std::optional<QString> failure = co_await work;
     Crypto::wipe(bytes);
     if (!self)
