@@ -23,8 +23,10 @@
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
@@ -77,6 +79,11 @@ const Shot kShots[] = {
     {"protect-dialog", "replaceNamed('/home')", "click:drawerButton;click:protectButton"},
     {"protect-dialog-errors", "replaceNamed('/home')",
         "click:drawerButton;click:protectButton;click:vaultConfirmButton"},
+    {"import-preview", "replaceNamed('/home')", "import"},
+    {"export-dialog", "replaceNamed('/home')", "click:drawerButton;click:exportButton"},
+    {"export-backup-errors", "replaceNamed('/home')",
+        "click:drawerButton;click:exportButton;click:exportBackupOption;click:transferConfirmButton"},
+    {"wide-import-preview", "replaceNamed('/home')", "import", kWide},
     // The account with a protected vault.
     {"unlock", "replaceNamed('/home')", "pause"},
     {"unlock-wrong", "replaceNamed('/home')",
@@ -97,6 +104,33 @@ QString prepare(QObject *page, const char *steps)
             // A row tapped: in the wide window, its entry in the pane.
             QMetaObject::invokeMethod(page, "openEntry", Q_ARG(QVariant, step.section(u':', 1).toInt()));
             QTest::qWait(400);
+            continue;
+        }
+        if (action == QLatin1StringView("import")) {
+            // A file chosen in the import's file dialog: a browser's export of a few entries, one
+            // of which the vault has, and one without a password.
+            static QTemporaryDir folder;
+            const QString path = folder.filePath(QStringLiteral("Chrome Passwords.csv"));
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly))
+                return QStringLiteral("cannot write the import's file");
+            file.write("name,url,username,password,note\r\n"
+                       "bank.example,https://bank.example/,ada,another password,\r\n"
+                       "Work mail,https://mail.example.com/,ada.lovelace,mail password,\r\n"
+                       "github.com,https://github.com/login,ada,gh password,\r\n"
+                       "Old forum,https://forum.example/,ada,,closed\r\n"
+                       "Recipes,https://recipes.example/,ada,pie,\r\n"
+                       "Router,http://192.168.1.1/,admin,router password,\r\n"
+                       "Video,https://video.example/,ada,vid,\r\n"
+                       "Maps,https://maps.example/,ada,maps,\r\n");
+            file.close();
+            QObject *dialog = page->findChild<QObject *>(QStringLiteral("transferDialog"));
+            QObject *state = page->findChild<QObject *>(QStringLiteral("transferState"));
+            if (!dialog || !state)
+                return QStringLiteral("no import dialog");
+            QMetaObject::invokeMethod(state, "beginImport", Q_ARG(QUrl, QUrl::fromLocalFile(path)));
+            QMetaObject::invokeMethod(dialog, "open");
+            QTest::qWait(800);
             continue;
         }
         if (action == QLatin1StringView("entry")) {
@@ -238,10 +272,14 @@ int main(int argc, char *argv[])
     if (!navigator || !theme || !QTest::qWaitForWindowExposed(window))
         return fail(QStringLiteral("the shell has no navigator or theme"));
 
+    // QUILLBOX_SHOTS: a pattern of the shots' names to render, for a quick look at a few.
+    const QString only = qEnvironmentVariable("QUILLBOX_SHOTS");
     for (const bool dark : {false, true}) {
         const auto scheme = dark ? SystemColorScheme::Scheme::Dark : SystemColorScheme::Scheme::Light;
         theme->systemScheme().setReader([scheme] { return scheme; });
         for (const Shot &shot : kShots) {
+            if (!only.isEmpty() && !QString::fromLatin1(shot.name).contains(QRegularExpression(only)))
+                continue;
             // Nobody signed in: the vault never finishes loading. A new account: an empty vault.
             const QByteArray name(shot.name);
             if (name == "home-loading")

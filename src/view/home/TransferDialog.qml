@@ -109,7 +109,7 @@ Dialog {
                 delegate: Label {
                     required property string modelData
                     Layout.fillWidth: true
-                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
                     text: modelData
                     color: AppTheme.current.hintText
                 }
@@ -122,7 +122,7 @@ Dialog {
                 spacing: 0
                 RadioButton {
                     objectName: "exportCsvOption"
-                    text: "CSV (browsers and other password managers)"
+                    text: "CSV"
                     checked: transferState.exportFormat === TransferDialogState.Csv
                     onClicked: transferState.exportFormat = TransferDialogState.Csv
                 }
@@ -134,10 +134,21 @@ Dialog {
                 }
                 RadioButton {
                     objectName: "exportBackupOption"
-                    text: "Encrypted backup (Quillbox)"
+                    text: "Encrypted backup"
                     checked: transferState.exportFormat === TransferDialogState.Backup
                     onClicked: transferState.exportFormat = TransferDialogState.Backup
                 }
+            }
+            Label {
+                objectName: "exportFormatText"
+                Layout.fillWidth: true
+                visible: !dialog.importing && dialog.step === TransferDialogState.Choosing
+                wrapMode: Text.Wrap
+                text: transferState.exportFormat === TransferDialogState.Csv
+                      ? "Browsers and other password managers import this file."
+                      : transferState.exportFormat === TransferDialogState.KeePassXml
+                        ? "KeePass, KeePassXC and the managers that read their files import this file."
+                        : "Every entry, sealed with a passphrase. Import it into Quillbox to restore them; without the passphrase nobody can read it, not even you."
             }
             Label {
                 objectName: "clearTextWarning"
@@ -154,7 +165,7 @@ Dialog {
                 visible: !dialog.importing && dialog.step === TransferDialogState.Choosing
                          && transferState.exportFormat === TransferDialogState.Backup
                 label: "Passphrase for the backup"
-                hint: "At least 10 characters. Without it the backup cannot be restored."
+                hint: "At least 10 characters"
                 secret: true
                 error: transferState.passphraseError
                 text: transferState.passphrase

@@ -176,7 +176,7 @@ void TransferDialogState::showPlan(const ImportFormats::Parsed &parsed)
                 + (entry.possibleDuplicate ? QStringLiteral(" (possible duplicate)") : QString());
     }
     if (m_plan->entries.size() > kPreviewRows)
-        m_previewRows << QStringLiteral("and %1 more").arg(entries(m_plan->entries.size() - kPreviewRows));
+        m_previewRows << QStringLiteral("and %1 more").arg(m_plan->entries.size() - kPreviewRows);
     m_step = Step::Preview;
     Q_EMIT stateChanged();
 }
