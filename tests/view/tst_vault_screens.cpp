@@ -15,9 +15,11 @@
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QTemporaryDir>
+#include <QUrl>
 
 using namespace Scene;
 
@@ -95,6 +97,18 @@ class TestVaultScreens : public QObject
     }
 
     int rows() const { return item("passwordList")->property("count").toInt(); }
+
+    // Clicks a drawer item, and waits for the dialog it opens (if any).
+    void openDrawerItem(const char *name, const char *dialogName)
+    {
+        click(m_window, item("drawerButton"));
+        QTRY_VERIFY(item(name) && item(name)->isVisible());
+        QTest::qWait(400); // the drawer's opening
+        click(m_window, item(name));
+        if (dialogName)
+            QTRY_VERIFY(
+                m_window->findChild<QObject *>(QLatin1StringView(dialogName))->property("opened").toBool());
+    }
 
     void unlockWith(const QString &passphrase)
     {
@@ -227,14 +241,7 @@ private Q_SLOTS:
         startSignedIn(false);
         showing(u"homePage"_qs);
         QTRY_COMPARE(rows(), 2);
-        const auto openDrawerItem = [this](const char *name) {
-            click(m_window, item("drawerButton"));
-            QTRY_VERIFY(item(name) && item(name)->isVisible());
-            QTest::qWait(400); // the drawer's opening
-            click(m_window, item(name));
-            QTRY_VERIFY(dialog()->property("opened").toBool());
-        };
-        openDrawerItem("protectButton");
+        openDrawerItem("protectButton", "vaultDialog");
         typeInto("newPassphraseField", u"short"_qs);
         click(m_window, item("vaultConfirmButton"));
         QTRY_COMPARE(item("newPassphraseField")->property("error").toString(),
@@ -261,7 +268,7 @@ private Q_SLOTS:
         QVERIFY(
             syncWait(VaultProtection(DefaultApp::current()->store()).unlockWithRecoveryCode(m_uid, code)));
 
-        openDrawerItem("changePassphraseButton");
+        openDrawerItem("changePassphraseButton", "vaultDialog");
         typeInto("currentPassphraseField", u"not the passphrase"_qs);
         typeInto("newPassphraseField", u"the second passphrase"_qs);
         typeInto("repeatPassphraseField", u"the second passphrase"_qs);
@@ -273,7 +280,7 @@ private Q_SLOTS:
         QVERIFY(syncWait(
             VaultProtection(DefaultApp::current()->store()).unlock(m_uid, u"the second passphrase"_qs)));
 
-        openDrawerItem("unprotectButton");
+        openDrawerItem("unprotectButton", "vaultDialog");
         typeInto("currentPassphraseField", u"the second passphrase"_qs);
         click(m_window, item("vaultConfirmButton"));
         QTRY_VERIFY(!dialog()->property("visible").toBool());
@@ -283,6 +290,83 @@ private Q_SLOTS:
             syncWait(DefaultApp::current()->store().whereEqual(DBService::kPasswords, u"uid"_qs, m_uid)))
             QCOMPARE(std::get<QString>(*stored.fields.find(u"username"_qs)).left(4), u"user"_qs);
         QCOMPARE(rows(), 2);
+    }
+
+    // From the drawer: an import previewed, then made, with the list filling in; a malformed
+    // file that imports nothing; an encrypted backup written and opened again. (The system's file
+    // dialog is not driven: the file it would answer is handed to the dialog's state.)
+    void importAndExportFromTheDrawer()
+    {
+        startSignedIn(false);
+        showing(u"homePage"_qs);
+        QTRY_COMPARE(rows(), 2);
+        QObject *transfer = m_window->findChild<QObject *>(u"transferDialog"_qs);
+        QObject *state = m_window->findChild<QObject *>(u"transferState"_qs);
+        QVERIFY(transfer && state);
+        const auto choose = [&](const QString &path) {
+            QMetaObject::invokeMethod(state, "beginImport", Q_ARG(QUrl, QUrl::fromLocalFile(path)));
+            QMetaObject::invokeMethod(transfer, "open");
+            QTRY_VERIFY(transfer->property("opened").toBool());
+        };
+        const QString data = QStringLiteral(QUILLBOX_TEST_DATA "/import/");
+
+        openDrawerItem("importButton", nullptr);
+        QObject *fileDialog = transfer->findChild<QObject *>(u"importFileDialog"_qs);
+        QVERIFY(fileDialog);
+        QTRY_VERIFY(fileDialog->property("visible").toBool()); // the system's file dialog
+        QMetaObject::invokeMethod(fileDialog, "close");
+        choose(data + u"chrome.csv"_qs);
+        QTRY_COMPARE(item("transferSummary")->property("text").toString(),
+            u"6 entries to import. Skipped: 1 no password."_qs);
+        QCOMPARE(item("importFormatLabel")->property("text").toString(), u"chrome.csv · Chrome CSV"_qs);
+        QCOMPARE(rows(), 2); // nothing written before the user says so
+        click(m_window, item("transferConfirmButton"));
+        QTRY_COMPARE(item("transferSummary")->property("text").toString(),
+            u"Imported 6 entries. Skipped: 1 no password."_qs);
+        QTRY_COMPARE(rows(), 8);
+        click(m_window, item("transferConfirmButton"));
+        QTRY_VERIFY(!transfer->property("visible").toBool());
+
+        choose(data + u"malformed/wrong-columns.csv"_qs);
+        QTRY_COMPARE(item("transferMessage")->property("text").toString(),
+            u"line 3: 3 fields where the header has 5. Nothing was imported."_qs);
+        QVERIFY(!item("transferConfirmButton")->isVisible());
+        click(m_window, item("transferCancelButton"));
+        QTRY_VERIFY(!transfer->property("visible").toBool());
+        QCOMPARE(rows(), 8);
+
+        // A backup: a clear-text warning for the other formats; a passphrase that follows the rules.
+        openDrawerItem("exportButton", "transferDialog");
+        QVERIFY(item("clearTextWarning")->isVisible());
+        click(m_window, item("exportBackupOption"));
+        QTRY_VERIFY(!item("clearTextWarning")->isVisible());
+        typeInto("exportPassphraseField", u"short"_qs);
+        click(m_window, item("transferConfirmButton"));
+        QTRY_COMPARE(item("exportPassphraseField")->property("error").toString(),
+            u"The passphrase must be at least 10 characters long"_qs);
+        typeInto("exportPassphraseField", kPassphrase);
+        typeInto("exportRepeatField", kPassphrase);
+        const QString backup = m_dir->filePath(u"vault.json"_qs);
+        QMetaObject::invokeMethod(state, "exportTo", Q_ARG(QUrl, QUrl::fromLocalFile(backup)));
+        QTRY_COMPARE(
+            item("transferSummary")->property("text").toString(), u"Exported 8 entries to vault.json."_qs);
+        QFile sealed(backup);
+        QVERIFY(sealed.open(QIODevice::ReadOnly));
+        QVERIFY(!sealed.readAll().contains("jürgen"));
+        QCOMPARE(sealed.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        click(m_window, item("transferConfirmButton"));
+        QTRY_VERIFY(!transfer->property("visible").toBool());
+
+        choose(backup);
+        QTRY_VERIFY(item("backupPassphraseField")->isVisible());
+        typeInto("backupPassphraseField", u"not the passphrase"_qs);
+        click(m_window, item("transferConfirmButton"));
+        QTRY_COMPARE(item("backupPassphraseField")->property("error").toString(),
+            u"Wrong passphrase, or the file was changed"_qs);
+        typeInto("backupPassphraseField", kPassphrase);
+        click(m_window, item("transferConfirmButton"));
+        QTRY_COMPARE(item("transferSummary")->property("text").toString(),
+            u"0 entries to import. Skipped: 8 already in the vault."_qs);
     }
 };
 

@@ -79,6 +79,7 @@ const Shot kShots[] = {
     {"protect-dialog", "replaceNamed('/home')", "click:drawerButton;click:protectButton"},
     {"protect-dialog-errors", "replaceNamed('/home')",
         "click:drawerButton;click:protectButton;click:vaultConfirmButton"},
+    {"import-file-dialog", "replaceNamed('/home')", "click:drawerButton;click:importButton;pause"},
     {"import-preview", "replaceNamed('/home')", "import"},
     {"export-dialog", "replaceNamed('/home')", "click:drawerButton;click:exportButton"},
     {"export-backup-errors", "replaceNamed('/home')",

@@ -44,8 +44,11 @@ Dialog {
 
     FileDialog {
         id: importFile
+        objectName: "importFileDialog"
         title: "Import passwords from a file"
         fileMode: FileDialog.OpenFile
+        // Where browsers put what they export.
+        currentFolder: transferState.importFolder
         nameFilters: ["Exports (*.csv *.xml *.json)", "All files (*)"]
         onAccepted: {
             transferState.beginImport(selectedFile)
@@ -54,8 +57,10 @@ Dialog {
     }
     FileDialog {
         id: exportFile
+        objectName: "exportFileDialog"
         title: "Export passwords to a file"
         fileMode: FileDialog.SaveFile
+        currentFolder: transferState.exportFolder
         defaultSuffix: transferState.exportSuffix
         nameFilters: transferState.exportFormat === TransferDialogState.Backup ? ["Quillbox backup (*.json)"]
                      : transferState.exportFormat === TransferDialogState.KeePassXml ? ["KeePass XML (*.xml)"]

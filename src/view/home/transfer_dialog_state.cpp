@@ -11,6 +11,7 @@
 #include <QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <variant>
@@ -61,6 +62,16 @@ ReadFile readFile(const QString &path)
 QString TransferDialogState::fileName() const
 {
     return QFileInfo(m_path).fileName();
+}
+
+QUrl TransferDialogState::importFolder()
+{
+    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+}
+
+QUrl TransferDialogState::exportFolder()
+{
+    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
 
 QString TransferDialogState::exportSuffix() const

@@ -43,6 +43,9 @@ class TransferDialogState : public ScreenState
     Q_PROPERTY(QString repeat MEMBER m_repeat NOTIFY fieldsChanged)
     Q_PROPERTY(ExportFormat exportFormat MEMBER m_exportFormat NOTIFY stateChanged)
     Q_PROPERTY(QString exportSuffix READ exportSuffix NOTIFY stateChanged)
+    // Where the file dialogs open: the downloads (where browsers export to), the documents.
+    Q_PROPERTY(QUrl importFolder READ importFolder CONSTANT)
+    Q_PROPERTY(QUrl exportFolder READ exportFolder CONSTANT)
 public:
     enum class Mode { Import, Export };
     Q_ENUM(Mode)
@@ -69,6 +72,8 @@ public:
     QString passphraseError() const { return m_passphraseError; }
     QString repeatError() const { return m_repeatError; }
     QString exportSuffix() const;
+    static QUrl importFolder();
+    static QUrl exportFolder();
 
     // Reads and checks the file, then previews it (or asks for a backup's passphrase).
     Q_INVOKABLE void beginImport(const QUrl &file);
