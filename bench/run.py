@@ -154,6 +154,60 @@ def run_peer(build, data, kdbx, runs):
 
 
 # ---------------------------------------------------------------------------------------------
+# Importing
+
+
+def write_chrome_csv(path, entries):
+    """A browser's export of `entries` made-up logins (fixtures, never real secrets)."""
+    with open(path, "w", newline="") as f:
+        f.write("name,url,username,password,note\r\n")
+        for i in range(entries):
+            f.write(f"Site {i},https://site{i}.example/login,user{i}@example.com,import-pw-{i:06d},\"note, {i}\"\r\n")
+
+
+def signed_up_cli(cli, data, env=None, email="bench@example.com"):
+    subprocess.run([cli, "--data-dir", data, "signup", "--email", email, "--username", "bench"],
+                   input="bench account password\n", text=True, check=True, env=env,
+                   stdout=subprocess.DEVNULL)
+
+
+def run_import(build, work, runs, entries=1000):
+    """quillbox-cli import of a browser's CSV into a fresh embedded vault (icons skipped: no
+    network), beside keepassxc-cli importing the same entries as KeePass XML into a new database."""
+    cli = os.path.join(build, "src", "cli", "quillbox-cli")
+    csv = os.path.join(work, "import.csv")
+    write_chrome_csv(csv, entries)
+    log(f"importing {entries} entries, with both tools...")
+    times = []
+    xml = os.path.join(work, "import.xml")
+    for i in range(runs):
+        data = os.path.join(work, f"import-data-{i}")
+        signed_up_cli(cli, data)
+        start = time.perf_counter()
+        done = subprocess.run([cli, "--data-dir", data, "import", csv, "--no-icons"], text=True,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        times.append(time.perf_counter() - start)
+        if done.returncode != 0 or f"Imported {entries} entries" not in done.stdout:
+            raise RuntimeError(f"the import failed: {done.stdout} {done.stderr}")
+        if i == 0:
+            subprocess.run([cli, "--data-dir", data, "export", xml, "--format", "keepass-xml"], check=True,
+                           stderr=subprocess.DEVNULL)
+        shutil.rmtree(data)
+    peer = []
+    for i in range(runs):
+        kdbx = os.path.join(work, f"import-{i}.kdbx")
+        start = time.perf_counter()
+        subprocess.run(["keepassxc-cli", "import", "-q", "-p", "-t", "100", xml, kdbx],
+                       input=f"{KEEPASS_PASSWORD}\n{KEEPASS_PASSWORD}\n", text=True, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        peer.append(time.perf_counter() - start)
+        os.remove(kdbx)
+    os.remove(xml)
+    os.remove(csv)
+    return entries, statistics.median(times), statistics.median(peer)
+
+
+# ---------------------------------------------------------------------------------------------
 # The Firebase backend, on the emulators
 
 FIREBASE_DEPLOYMENT = {"apiKey": "fake-api-key", "appId": "1:1:web:1", "messagingSenderId": "1",
@@ -209,6 +263,19 @@ def run_firebase(build, work, embedded_data, runs, entries, large):
             subprocess.run([tool, embedded_data, os.path.join(work, "unused.xml"), str(entries)], check=True)
             os.remove(os.path.join(work, "unused.xml"))
         figures["embedded"] = median_time([cli, "--data-dir", embedded_data, "list"], runs)
+
+        # An import of 10,000 entries into a fresh account on the emulators, from start to end.
+        imported = os.path.join(work, "firebase-import")
+        signed_up_cli(cli, imported, env, email=f"import-{os.getpid()}@example.com")
+        csv = os.path.join(work, "firebase-import.csv")
+        write_chrome_csv(csv, entries)
+        log(f"importing {entries} entries into the emulators...")
+        start = time.perf_counter()
+        done = subprocess.run([cli, "--data-dir", imported, "import", csv, "--no-icons"], env=env, text=True,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        figures["import"] = (time.perf_counter() - start, done.returncode == 0
+                             and f"Imported {entries} entries" in done.stdout, done.stderr.strip())
+        os.remove(csv)
 
         log(f"writing a vault of {large} entries to the emulators, and loading it...")
         subprocess.run([tool, "--firebase", data, str(large)], env=env, check=True, stdout=subprocess.DEVNULL)
@@ -379,6 +446,7 @@ def main():
             data, kdbx = make_vaults(args.build, work, args.entries)
         if not args.skip_peer:
             peer = run_peer(args.build, data, kdbx, args.runs)
+            peer["import"] = run_import(args.build, work, max(3, args.runs // 2))
         if not args.skip_gui:
             gui = run_gui(args.build, work, data, kdbx, max(3, args.runs // 2))
         if not args.skip_firebase:
@@ -459,6 +527,9 @@ def main():
         row(f"vault protect, {args.entries:,}, embedded", fmt(peer["protect"]), "", "", "< 5 s", peer["protect"] < 5)
         row(f"unlock and list, {args.entries:,} protected", fmt(peer["unlock"]), f"keepassxc-cli {fmt(theirs_list)}",
             f"unprotected list {fmt(ours_list)}", "< 1.5 s", peer["unlock"] < 1.5)
+        count, ours, theirs = peer["import"]
+        row(f"import {count:,} entries (Chrome CSV), embedded", fmt(ours), f"keepassxc-cli import {fmt(theirs)}",
+            f"peer {theirs / ours:.1f}x slower", "< 5 s", ours < 5)
         if "BM_ListKeystroke/10000/8" in core:
             ours = core["BM_ListKeystroke/10000/8"] / 2
             row("search in an open session", fmt(ours), f"keepassxc-cli {fmt(peer['session'])}",
@@ -484,6 +555,11 @@ def main():
             f"{ours / floor:.2f}x floor", "<= 1.5x floor", ours <= 1.5 * floor)
         row(f"cli list, {args.entries:,}, embedded", fmt(embedded), f"Firebase {fmt(ours)}",
             f"Firebase {ours / embedded:.1f}x slower")
+        seconds, completed, why = firebase["import"]
+        row(f"import {args.entries:,} entries, Firebase emulators", fmt(seconds), "", "",
+            "completes", completed)
+        if not completed:
+            log(f"the import into the emulators failed: {why}")
         seconds, count, peak, before = firebase["large"]
         row(f"vault load, {count:,} entries, Firebase emulators", fmt(seconds),
             f"peak {peak:.0f} MB ({peak - before:+.0f} MB)")

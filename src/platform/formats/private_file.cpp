@@ -3,13 +3,34 @@
 #include <QDir>
 #include <QFileInfo>
 
+#if defined(Q_OS_WIN)
+#include <QSaveFile>
+#else
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace PrivateFile {
+
+#if defined(Q_OS_WIN)
+
+// The file takes the access rights of its folder (the user's own, for the folders the file
+// dialog offers); it appears whole when it is committed.
+std::optional<QString> write(const QString &path, QByteArrayView bytes, Existing existing)
+{
+    if (existing == Existing::Keep && QFileInfo::exists(path))
+        return QStringLiteral("%1 already exists").arg(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), bytes.size()) != bytes.size()
+        || !file.commit())
+        return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+    return std::nullopt;
+}
+
+#else
 
 namespace {
 
@@ -74,5 +95,7 @@ std::optional<QString> write(const QString &path, QByteArrayView bytes, Existing
     }
     return std::nullopt;
 }
+
+#endif
 
 } // namespace PrivateFile
