@@ -15,13 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fuzz::check(record.line >= 1, "a record starts on a line");
             // What the writer makes of a record reads back as that record.
             const QList<Csv::Record> back = Csv::parse(Csv::formatRecord(record.fields).toUtf8());
-            fuzz::check(back.size() == 1 && back.first().fields == record.fields, "a record survives writing");
+            fuzz::check(
+                back.size() == 1 && back.first().fields == record.fields, "a record survives writing");
         }
     } catch (const Csv::ParseError &error) {
         fuzz::check(error.line() >= 1, "an error names a line");
     }
-    for (const ImportFormats::Format format :
-        {ImportFormats::Format::KeePassCsv, ImportFormats::Format::ChromeCsv, ImportFormats::Format::FirefoxCsv}) {
+    for (const ImportFormats::Format format : {ImportFormats::Format::KeePassCsv,
+             ImportFormats::Format::ChromeCsv, ImportFormats::Format::FirefoxCsv}) {
         try {
             const ImportFormats::Parsed parsed = ImportFormats::parse(input, format);
             for (const ImportFormats::Record &record : parsed.records)

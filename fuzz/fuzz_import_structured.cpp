@@ -11,8 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray input = fuzz::bytes(data, size);
     try {
         ImportFormats::detect(input);
-    } catch (const ImportFormats::ImportError &) {
-    }
+    } catch (const ImportFormats::ImportError &) { }
     for (const ImportFormats::Format format : {ImportFormats::Format::KeePassXml,
              ImportFormats::Format::BitwardenJson, ImportFormats::Format::QuillboxBackup}) {
         try {
@@ -20,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             for (const ImportFormats::Record &record : parsed.records)
                 fuzz::check(!record.password.isEmpty(), "a record without a password is skipped");
             const VaultImport::Plan plan = VaultImport::plan(parsed, {});
-            fuzz::check(plan.entries.size() + plan.skipped.size() == parsed.records.size() + parsed.skipped.size(),
+            fuzz::check(
+                plan.entries.size() + plan.skipped.size() == parsed.records.size() + parsed.skipped.size(),
                 "every record is imported or skipped");
         } catch (const ImportFormats::ImportError &error) {
             fuzz::check(!error.message().isEmpty(), "an error says why");

@@ -22,6 +22,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <cmath>
 #include <functional>
@@ -488,6 +489,28 @@ private Q_SLOTS:
         click("vaultConfirmButton"); // nothing typed: the messages
         check(u"protect-dialog-errors"_qs);
         QMetaObject::invokeMethod(object("vaultDialog"), "close");
+        settle();
+
+        // The export's choices (with the backup's messages) and an import's preview.
+        click("drawerButton");
+        QTRY_VERIFY(object("drawer")->property("opened").toBool());
+        settle();
+        click("exportButton");
+        QTRY_VERIFY(object("transferDialog")->property("opened").toBool());
+        settle();
+        check(u"export-dialog"_qs);
+        click("exportBackupOption");
+        click("transferConfirmButton"); // nothing typed: the messages
+        check(u"export-backup-errors"_qs);
+        QMetaObject::invokeMethod(object("transferDialog"), "close");
+        settle();
+        QMetaObject::invokeMethod(object("transferState"), "beginImport",
+            Q_ARG(QUrl, QUrl::fromLocalFile(QStringLiteral(QUILLBOX_TEST_DATA "/import/keepass.xml"))));
+        QMetaObject::invokeMethod(object("transferDialog"), "open");
+        QTRY_VERIFY(!object("transferSummary")->property("text").toString().isEmpty());
+        settle();
+        check(u"import-preview"_qs);
+        QMetaObject::invokeMethod(object("transferDialog"), "close");
         settle();
         QCOMPARE(syncWait(DefaultApp::current()->authService().loginWithEmail(
                      u"locked@example.com"_qs, u"long enough"_qs)),
