@@ -202,7 +202,7 @@ private:
 
     QString text()
     {
-        const QString value = m_xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        QString value = m_xml.readElementText(QXmlStreamReader::IncludeChildElements);
         if (m_xml.hasError())
             fail(m_xml.errorString());
         return value;
@@ -372,7 +372,7 @@ Parsed parseBitwarden(QByteArrayView bytes)
         }
         const QJsonObject login = item.value(QLatin1StringView("login")).toObject();
         QString url;
-        for (const QJsonValue &uri : login.value(QLatin1StringView("uris")).toArray()) {
+        for (const auto &uri : login.value(QLatin1StringView("uris")).toArray()) {
             url = textOf(uri.toObject().value(QLatin1StringView("uri")));
             if (!url.isEmpty())
                 break;

@@ -61,7 +61,7 @@ struct Skipped {
 };
 
 struct Parsed {
-    Format format;
+    Format format = Format::ChromeCsv;
     QList<Record> records;
     QList<Skipped> skipped;
 };

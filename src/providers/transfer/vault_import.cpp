@@ -24,7 +24,7 @@ bool saysMoreThan(const QString &title, const QString &host)
     QString plain = title.trimmed().toLower();
     for (const char *prefix : {"https://", "http://", "www."})
         if (plain.startsWith(QLatin1StringView(prefix)))
-            plain = plain.mid(qstrlen(prefix));
+            plain = plain.mid(qsizetype(qstrlen(prefix)));
     if (plain.endsWith(u'/'))
         plain.chop(1);
     return !plain.isEmpty() && !host.contains(plain);
@@ -39,7 +39,7 @@ QString key(const QString &site, const QString &username)
 
 QString siteOf(const ImportFormats::Record &record)
 {
-    const QString host = hostOf(record.url);
+    QString host = hostOf(record.url);
     if (!host.isEmpty())
         return host;
     const QString title = record.title.trimmed();

@@ -26,7 +26,7 @@ struct NewEntry {
 };
 
 struct Plan {
-    ImportFormats::Format format;
+    ImportFormats::Format format = ImportFormats::Format::ChromeCsv;
     QList<NewEntry> entries;
     // What is not imported and why, duplicates included ("already in the vault").
     QList<ImportFormats::Skipped> skipped;
