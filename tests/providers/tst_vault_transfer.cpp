@@ -180,27 +180,62 @@ private Q_SLOTS:
         }
     }
 
-    // RFC 4180: quotes, doubled quotes, separators and line breaks inside fields, CRLF or LF,
-    // a byte order mark; and what our writer makes reads back the same.
-    void csvReadsAndWritesRfc4180()
+    void csvReadsRfc4180_data()
     {
-        const QList<Csv::Record> rows
-            = Csv::parse("\xEF\xBB\xBF"
-                         "a,\"b,c\",\"d\"\"e\"\r\n\r\n\"multi\nline\",,\"\"\nlast,x,y");
-        QCOMPARE(rows.size(), 3);
-        QCOMPARE(rows[0].fields, (QStringList {u"a"_qs, u"b,c"_qs, u"d\"e"_qs}));
-        QCOMPARE(rows[1].fields, (QStringList {u"multi\nline"_qs, QString(), QString()}));
-        QCOMPARE(rows[1].line, 3);
-        QCOMPARE(rows[2].line, 5);
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("records"); // each record's fields joined by "|", after "@line:"
+        QTest::newRow("quotes, separators, BOM, CRLF")
+            << QByteArray("\xEF\xBB\xBF" "a,\"b,c\",\"d\"\"e\"\r\nx,\"\",y")
+            << QStringList {u"1:a|b,c|d\"e"_qs, u"2:x||y"_qs};
+        QTest::newRow("line breaks inside quotes count as lines")
+            << QByteArray("\"multi\r\nline\",b\n\"lone\rcr\",c\nlast,d")
+            << QStringList {u"1:multi\r\nline|b"_qs, u"3:lone\rcr|c"_qs, u"5:last|d"_qs};
+        QTest::newRow("lone CRs end lines") << QByteArray("a,b\rc,d\r") << QStringList {u"1:a|b"_qs, u"2:c|d"_qs};
+        QTest::newRow("blank lines and lines of blanks are skipped")
+            << QByteArray("a,b\n\n   \n\t\nc,d\n") << QStringList {u"1:a|b"_qs, u"5:c|d"_qs};
+        QTest::newRow("a quote inside an unquoted field is kept") << QByteArray("a\"b,c") << QStringList {u"1:a\"b|c"_qs};
+    }
+    // RFC 4180 as exports write it, with each record's first line for messages.
+    void csvReadsRfc4180()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, records);
+        QStringList got;
+        for (const Csv::Record &record : Csv::parse(text))
+            got << QString::number(record.line) + u':' + record.fields.join(u'|');
+        QCOMPARE(got, records);
+    }
 
-        const QStringList awkward {u" lead"_qs, u"a\"b"_qs, u"x\r\ny"_qs, u"ü,ß"_qs, QString(), u"plain"_qs};
+    void csvRefusesMalformedText_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("line");
+        QTest::newRow("text after a closing quote") << QByteArray("h\na,\"b\"c\n") << 2;
+        QTest::newRow("a quote never closed") << QByteArray("h\n\"ok\nstill\",1\n\"open,b\nc,d\n") << 4;
+        QTest::newRow("not UTF-8") << QByteArray("h\nfine\n\xff\xfe\n") << 3;
+        QTest::newRow("too many fields") << QByteArray("h\n" + QByteArray(int(Csv::kMaxFields), ',')) << 2;
+    }
+    void csvRefusesMalformedText()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, line);
+        try {
+            Csv::parse(text);
+            QFAIL("parsed");
+        } catch (const Csv::ParseError &error) {
+            QCOMPARE(error.line(), line);
+            QVERIFY2(error.message().startsWith(u"line %1"_qs.arg(line)), qPrintable(error.message()));
+        }
+    }
+
+    // What the writer makes reads back as it was, whatever the field holds.
+    void csvWriterRoundTrips()
+    {
+        const QStringList awkward {u" lead"_qs, u"a\"b"_qs, u"x\r\ny"_qs, u"ü,ß"_qs, QString(), u"\uFEFFmark"_qs,
+            u"plain"_qs, u"cr\ronly"_qs};
         const QList<Csv::Record> back = Csv::parse(Csv::formatRecord(awkward).toUtf8());
         QCOMPARE(back.size(), 1);
         QCOMPARE(back[0].fields, awkward);
-
-        for (const char *bad : {"a,\"b\"c\n", "a\n\"open,b\nc,d\n", "a\n\xff\xfe\n"}) {
-            QVERIFY_THROWS_EXCEPTION(Csv::ParseError, Csv::parse(bad));
-        }
     }
 
     // The site is the address's host, else the title; a title that says more than the host is

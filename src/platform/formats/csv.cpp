@@ -10,12 +10,18 @@ bool needsQuotes(const QString &field)
 {
     if (field.isEmpty())
         return false;
-    if (field.front().isSpace() || field.back().isSpace())
+    // Blanks at either end, and a byte order mark a reader would drop at the start of a file.
+    if (field.front().isSpace() || field.back().isSpace() || field.front() == QChar::ByteOrderMark)
         return true;
     for (const QChar c : field)
         if (c == u',' || c == u'"' || c == u'\n' || c == u'\r')
             return true;
     return false;
+}
+
+bool isBlank(const Record &record)
+{
+    return record.fields.size() == 1 && record.fields.first().trimmed().isEmpty();
 }
 
 } // namespace
@@ -27,14 +33,18 @@ QList<Record> parse(QByteArrayView bytes)
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
-        // The line of the first bad byte, for the message.
+        // The line of the first bad byte, for the message: each line decoded alone.
         int line = 1;
-        for (const QByteArrayView piece : bytes.toByteArray().split('\n')) {
+        for (qsizetype from = 0; from <= bytes.size(); ++line) {
+            qsizetype end = bytes.indexOf('\n', from);
+            if (end < 0)
+                end = bytes.size();
             QStringDecoder check(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            (void)check.decode(piece);
+            const QString decoded = check.decode(bytes.sliced(from, end - from)); // (decodes when converted)
+            Q_UNUSED(decoded);
             if (check.hasError())
                 break;
-            ++line;
+            from = end + 1;
         }
         throw ParseError(line, QStringLiteral("line %1 is not UTF-8 text").arg(line));
     }
@@ -47,14 +57,15 @@ QList<Record> parse(QByteArrayView bytes)
     bool wasQuoted = false; // the field was quoted and its closing quote has passed
     bool recordStarted = false;
     const auto endField = [&] {
+        if (record.fields.size() >= kMaxFields)
+            throw ParseError(record.line, QStringLiteral("line %1 has more than %2 fields").arg(record.line).arg(kMaxFields));
         record.fields.append(field);
         field.clear();
         wasQuoted = false;
     };
     const auto endRecord = [&] {
         endField();
-        // A blank line is no record.
-        if (!(record.fields.size() == 1 && record.fields.first().isEmpty()))
+        if (!isBlank(record))
             records.append(std::move(record));
         record = Record();
         recordStarted = false;
@@ -66,6 +77,8 @@ QList<Record> parse(QByteArrayView bytes)
             record.line = line;
             recordStarted = true;
         }
+        // A line ends at LF, at CRLF, and at a CR alone, inside quotes as outside.
+        const bool lineBreak = c == u'\n' || (c == u'\r' && (i + 1 >= size || text[i + 1] != u'\n'));
         if (quoted) {
             if (c == u'"') {
                 if (i + 1 < size && text[i + 1] == u'"') {
@@ -76,17 +89,16 @@ QList<Record> parse(QByteArrayView bytes)
                     wasQuoted = true;
                 }
             } else {
-                if (c == u'\n')
-                    ++line;
                 field += c;
+                line += lineBreak ? 1 : 0;
             }
             continue;
         }
         if (c == u',') {
             endField();
-        } else if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n') {
-            // CRLF: the LF ends the record.
-        } else if (c == u'\n' || c == u'\r') {
+        } else if (c == u'\r' && !lineBreak) {
+            // the CR of a CRLF: the LF ends the record
+        } else if (lineBreak) {
             endRecord();
             ++line;
         } else if (wasQuoted) {
@@ -94,12 +106,12 @@ QList<Record> parse(QByteArrayView bytes)
         } else if (c == u'"' && field.isEmpty()) {
             quoted = true;
         } else {
-            field += c;
+            field += c; // (a quote inside an unquoted field is kept as it is)
         }
     }
     if (quoted)
-        throw ParseError(
-            record.line, QStringLiteral("a quote opened on line %1 is never closed").arg(record.line));
+        throw ParseError(record.line,
+            QStringLiteral("line %1: a quote opened in this record is never closed").arg(record.line));
     if (recordStarted)
         endRecord();
     return records;
