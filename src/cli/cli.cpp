@@ -604,18 +604,6 @@ QCoro::Task<int> vault(Invocation call)
     co_return Success;
 }
 
-// The whole file, read before anything is decided; a file too large to be an export is refused.
-QByteArray readImportFile(const QString &path)
-{
-    constexpr qint64 kMaxBytes = qint64 {256} * 1024 * 1024;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Stop {Failure, QStringLiteral("cannot read %1: %2").arg(path, file.errorString())};
-    if (file.size() > kMaxBytes)
-        throw Stop {Failure, QStringLiteral("%1 is larger than 256 MiB, too large for an export").arg(path)};
-    return file.readAll();
-}
-
 QString plural(qsizetype count, const char *one, const char *many)
 {
     return QStringLiteral("%1 %2").arg(count).arg(QLatin1StringView(count == 1 ? one : many));
@@ -624,7 +612,12 @@ QString plural(qsizetype count, const char *one, const char *many)
 QCoro::Task<int> importFile(Invocation call)
 {
     const QString path = call.positional.first();
-    const QByteArray bytes = readImportFile(path);
+    QByteArray bytes;
+    try {
+        bytes = ImportFormats::readFile(path);
+    } catch (const ImportFormats::ImportError &error) {
+        throw Stop {Failure, error.message()};
+    }
     ImportFormats::Format format {};
     if (const std::optional<QString> forced = call.value("format");
         forced && *forced != QLatin1StringView("auto")) {

@@ -308,11 +308,17 @@ QCoro::Task<PasswordProvider::ImportOutcome> PasswordProvider::importEntries(
             batch.append(PasswordModel {m_idGenerator(), uid, entry.site, entry.username, entry.password,
                 entry.faviconUrl, entry.note});
         }
-        const bool saved = co_await db.savePasswords(batch);
+        bool saved = false;
+        std::optional<QString> failure;
+        try {
+            saved = co_await db.savePasswords(batch);
+        } catch (const std::exception &error) { // nobody signed in any more, say
+            failure = QString::fromStdString(error.what());
+        }
         if (!self) // the screen is gone: what was stored stays stored
             co_return outcome;
         if (!saved) {
-            outcome.error = db.lastError();
+            outcome.error = failure ? failure : db.lastError();
             break;
         }
         for (const PasswordModel &record : std::as_const(batch))
@@ -360,7 +366,9 @@ QCoro::Task<> PasswordProvider::fetchMissingIcons(QStringList ids, int concurren
             PasswordModel updated = before;
             updated.faviconUrl = icon;
             DBService &db = self->m_db;
-            const bool saved = co_await db.savePassword(updated);
+            // Only the icon is written, and only into a document that is still there: an edit
+            // or a delete that reaches the store meanwhile stands.
+            const bool saved = co_await db.setFavicon(updated.uid, updated.id, *icon);
             if (!self || !saved)
                 continue;
             for (qsizetype i = 0; i < self->m_passwords.size(); ++i) {

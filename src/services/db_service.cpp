@@ -182,26 +182,52 @@ QCoro::Task<bool> DBService::savePasswords(QList<PasswordModel> models)
     if (!entriesOpen())
         co_return false;
     const QString uid = models.first().uid;
-    const QString vaultKeyField = QStringLiteral("vault_key");
-    const bool sealing = m_vaultKey != nullptr;
     try {
-        // The vault's protection may have changed since it was opened here (by the command-line
-        // tool, or on another device): an entry is never written in a format the profile no
-        // longer stands for, neither in the clear into a protected vault nor under a key that
-        // was dropped.
-        const DocumentSnapshot profile = co_await store().get(kUsers, uid);
-        const bool isProtected = profile.fields.text(vaultKeyField) != nullptr;
-        if (isProtected != sealing) {
-            m_lastError = isProtected
-                ? QStringLiteral("the vault was protected meanwhile; unlock it again")
-                : QStringLiteral("the vault's protection was turned off meanwhile; open it again");
-            qCWarning(lcDev).noquote() << m_lastError;
+        const bool holds = co_await protectionUnchanged(uid);
+        if (!holds)
             co_return false;
-        }
         if (documents.size() == 1)
             co_await store().set(kPasswords, documents.front().first, std::move(documents.front().second));
         else
             co_await store().setMany(kPasswords, std::move(documents));
+        co_return true;
+    } catch (const std::exception &error) {
+        m_lastError = textOf(error); // (not in the log statement, which may not run)
+        qCWarning(lcDev).noquote() << textOf(error);
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> DBService::protectionUnchanged(QString uid)
+{
+    // The vault's protection may have changed since it was opened here (by the command-line
+    // tool, or on another device): an entry is never written in a format the profile no longer
+    // stands for, neither in the clear into a protected vault nor under a key that was dropped.
+    const QString vaultKeyField = QStringLiteral("vault_key");
+    const bool sealing = m_vaultKey != nullptr;
+    const DocumentSnapshot profile = co_await store().get(kUsers, uid);
+    const bool isProtected = profile.fields.text(vaultKeyField) != nullptr;
+    if (isProtected == sealing)
+        co_return true;
+    m_lastError = isProtected
+        ? QStringLiteral("the vault was protected meanwhile; unlock it again")
+        : QStringLiteral("the vault's protection was turned off meanwhile; open it again");
+    qCWarning(lcDev).noquote() << m_lastError;
+    co_return false;
+}
+
+QCoro::Task<bool> DBService::setFavicon(QString uid, QString id, QString faviconUrl)
+{
+    if (!entriesOpen())
+        co_return false;
+    ValueMap change {{QStringLiteral("faviconUrl"), faviconUrl}};
+    if (m_vaultKey)
+        change = EntrySealing::seal(change, m_vaultKey->view(), uid, id);
+    try {
+        const bool holds = co_await protectionUnchanged(uid);
+        if (!holds)
+            co_return false;
+        co_await store().update(kPasswords, id, change); // fails when the entry is gone
         co_return true;
     } catch (const std::exception &error) {
         m_lastError = textOf(error); // (not in the log statement, which may not run)

@@ -54,6 +54,10 @@ public:
     // is signed in; nothing is written then.
     QCoro::Task<bool> savePassword(PasswordModel model);
     QCoro::Task<bool> deletePassword(QString id);
+    // Sets the icon address of an entry that is stored (sealed in a protected vault), leaving
+    // its other fields as they are; false when the entry is gone or the vault's protection
+    // changed meanwhile.
+    QCoro::Task<bool> setFavicon(QString uid, QString id, QString faviconUrl);
     // Writes several entries as savePassword writes one, with one check of the profile and, where
     // the store can, in one transaction of at most DocumentStore::kMaxBatch: all or none. Throws
     // EncryptionError as savePassword does, before anything is written.
@@ -79,6 +83,9 @@ private:
     DocumentStore &store() const;
     // False (with lastError) while the vault is locked.
     bool entriesOpen();
+    // Whether the profile still stands for the format this vault writes in (false, with
+    // lastError, when protection was turned on or off elsewhere). Throws StoreError.
+    QCoro::Task<bool> protectionUnchanged(QString uid);
 
     DocumentStore *m_store;
     const AuthClient &m_auth;

@@ -184,16 +184,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QStringList>("records"); // each record's fields joined by "|", after "@line:"
-        QTest::newRow("quotes, separators, BOM, CRLF")
-            << QByteArray("\xEF\xBB\xBF" "a,\"b,c\",\"d\"\"e\"\r\nx,\"\",y")
-            << QStringList {u"1:a|b,c|d\"e"_qs, u"2:x||y"_qs};
+        QTest::newRow("quotes, separators, BOM, CRLF") << QByteArray("\xEF\xBB\xBF"
+                                                                     "a,\"b,c\",\"d\"\"e\"\r\nx,\"\",y")
+                                                       << QStringList {u"1:a|b,c|d\"e"_qs, u"2:x||y"_qs};
         QTest::newRow("line breaks inside quotes count as lines")
             << QByteArray("\"multi\r\nline\",b\n\"lone\rcr\",c\nlast,d")
             << QStringList {u"1:multi\r\nline|b"_qs, u"3:lone\rcr|c"_qs, u"5:last|d"_qs};
-        QTest::newRow("lone CRs end lines") << QByteArray("a,b\rc,d\r") << QStringList {u"1:a|b"_qs, u"2:c|d"_qs};
+        QTest::newRow("lone CRs end lines")
+            << QByteArray("a,b\rc,d\r") << QStringList {u"1:a|b"_qs, u"2:c|d"_qs};
         QTest::newRow("blank lines and lines of blanks are skipped")
             << QByteArray("a,b\n\n   \n\t\nc,d\n") << QStringList {u"1:a|b"_qs, u"5:c|d"_qs};
-        QTest::newRow("a quote inside an unquoted field is kept") << QByteArray("a\"b,c") << QStringList {u"1:a\"b|c"_qs};
+        QTest::newRow("a quote inside an unquoted field is kept")
+            << QByteArray("a\"b,c") << QStringList {u"1:a\"b|c"_qs};
     }
     // RFC 4180 as exports write it, with each record's first line for messages.
     void csvReadsRfc4180()
@@ -231,8 +233,8 @@ private Q_SLOTS:
     // What the writer makes reads back as it was, whatever the field holds.
     void csvWriterRoundTrips()
     {
-        const QStringList awkward {u" lead"_qs, u"a\"b"_qs, u"x\r\ny"_qs, u"ü,ß"_qs, QString(), u"\uFEFFmark"_qs,
-            u"plain"_qs, u"cr\ronly"_qs};
+        const QStringList awkward {u" lead"_qs, u"a\"b"_qs, u"x\r\ny"_qs, u"ü,ß"_qs, QString(),
+            u"\uFEFFmark"_qs, u"plain"_qs, u"cr\ronly"_qs};
         const QList<Csv::Record> back = Csv::parse(Csv::formatRecord(awkward).toUtf8());
         QCOMPARE(back.size(), 1);
         QCOMPARE(back[0].fields, awkward);
@@ -323,6 +325,34 @@ private Q_SLOTS:
         QCOMPARE(rest.entries.size(), 150);
         QVERIFY(!syncWait(again->importEntries(rest.entries)).error);
         QCOMPARE(loaded(app().db())->passwords().size(), 400);
+    }
+
+    // The icons looked up after an import are written alone, into entries still stored: an
+    // edit or a delete that reaches the store while a lookup runs stands (the icon brings back
+    // neither the old password nor the deleted entry).
+    void iconsAfterTheImportLeaveEditsAlone()
+    {
+        auto vault = loaded(app().db());
+        QList<VaultImport::NewEntry> entries;
+        for (const QString &user : {u"kept"_qs, u"edited"_qs, u"deleted"_qs})
+            entries.append({u"line"_qs, u"site.example"_qs, user, u"old"_qs, QString(), std::nullopt, false});
+        const PasswordProvider::ImportOutcome outcome = syncWait(vault->importEntries(entries));
+        QCOMPARE(outcome.added.size(), 3);
+        // Elsewhere (the form, the command line), while the lookups run.
+        PasswordModel edited = vault->passwords()[1];
+        edited.password = u"new"_qs;
+        QVERIFY(syncWait(app().db().savePassword(edited)));
+        QVERIFY(syncWait(app().db().deletePassword(outcome.added[2])));
+
+        const QString icon = u"https://site.example/icon.png"_qs;
+        for (const QString &id : outcome.added)
+            QCOMPARE(syncWait(app().db().setFavicon(m_uid, id, icon)), id != outcome.added[2]);
+        auto stored = loaded(app().db());
+        QCOMPARE(stored->passwords().size(), 2);
+        for (const PasswordModel &entry : stored->passwords()) {
+            QCOMPARE(entry.faviconUrl, std::optional<QString>(icon));
+            QCOMPARE(entry.password, entry.username == u"edited"_qs ? u"new"_qs : u"old"_qs);
+        }
     }
 
     void exportsReadBack_data()

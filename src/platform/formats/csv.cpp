@@ -58,7 +58,8 @@ QList<Record> parse(QByteArrayView bytes)
     bool recordStarted = false;
     const auto endField = [&] {
         if (record.fields.size() >= kMaxFields)
-            throw ParseError(record.line, QStringLiteral("line %1 has more than %2 fields").arg(record.line).arg(kMaxFields));
+            throw ParseError(record.line,
+                QStringLiteral("line %1 has more than %2 fields").arg(record.line).arg(kMaxFields));
         record.fields.append(field);
         field.clear();
         wasQuoted = false;

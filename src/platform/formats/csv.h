@@ -38,8 +38,9 @@ struct Record {
 // The most fields a record may have: no export has more than a few dozen columns.
 constexpr qsizetype kMaxFields = 1000;
 
-// Every record of the text; blank lines (or lines of blanks alone) are skipped. Throws ParseError for an unclosed quote or
-// text after a closing quote, a record of more than kMaxFields fields, and bytes that are not UTF-8.
+// Every record of the text; blank lines (or lines of blanks alone) are skipped. Throws ParseError for an
+// unclosed quote or text after a closing quote, a record of more than kMaxFields fields, and bytes that are
+// not UTF-8.
 QList<Record> parse(QByteArrayView bytes);
 
 // One record: each field quoted when it holds a comma, a quote, a line break or leading or

@@ -2,6 +2,7 @@
 
 #include "platform/formats/csv.h"
 
+#include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -174,7 +175,7 @@ public:
             } else if (m_xml.name() == QLatin1StringView("Meta")) {
                 readMeta();
             } else if (m_xml.name() == QLatin1StringView("Root")) {
-                readGroups(parsed, 0);
+                readGroup(parsed, 0);
             }
         }
         if (!sawFile)
@@ -230,27 +231,16 @@ private:
     }
 
     // The children of the element just started (Root or a Group), down the tree. `inBin`
-    // counts the recycle bins the current group lies in.
-    void readGroups(Parsed &parsed, int inBin)
-    {
-        const QString element = m_xml.name().toString();
-        while (next() && !(m_xml.isEndElement() && m_xml.name() == element)) {
-            if (!m_xml.isStartElement())
-                continue;
-            if (m_xml.name() == QLatin1StringView("Group")) {
-                readGroup(parsed, inBin);
-            } else if (m_xml.name() == QLatin1StringView("Entry")) {
-                readEntry(parsed, inBin > 0);
-            } else {
-                skip(); // DeletedObjects, Times, an icon...
-            }
-        }
-    }
-
+    // counts the recycle bins the current group lies in; a group's UUID comes before its
+    // entries and subgroups.
     void readGroup(Parsed &parsed, int inBin)
     {
-        // A group's UUID comes before its entries and subgroups.
-        while (next() && !(m_xml.isEndElement() && m_xml.name() == QLatin1StringView("Group"))) {
+        // Groups nest in groups: a bound keeps a hostile file from exhausting the stack.
+        constexpr int kMaxDepth = 100;
+        if (++m_depth > kMaxDepth)
+            fail(QStringLiteral("groups nest more than %1 deep").arg(kMaxDepth));
+        const QString element = m_xml.name().toString();
+        while (next() && !(m_xml.isEndElement() && m_xml.name() == element)) {
             if (!m_xml.isStartElement())
                 continue;
             if (m_xml.name() == QLatin1StringView("UUID")) {
@@ -262,9 +252,10 @@ private:
             } else if (m_xml.name() == QLatin1StringView("Entry")) {
                 readEntry(parsed, inBin > 0);
             } else {
-                skip();
+                skip(); // DeletedObjects, Times, an icon...
             }
         }
+        --m_depth;
     }
 
     void readEntry(Parsed &parsed, bool inBin)
@@ -326,6 +317,7 @@ private:
     QXmlStreamReader m_xml;
     QString m_recycleBin;
     bool m_recycleBinEnabled = true;
+    int m_depth = 0;
 };
 
 // ---- JSON ---------------------------------------------------------------------------------
@@ -437,6 +429,21 @@ QString description(Format format)
         if (known.format == format)
             return QLatin1StringView(known.description);
     return {};
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ImportError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    QByteArray bytes = file.read(kMaxFileBytes + 1);
+    if (bytes.size() > kMaxFileBytes)
+        throw ImportError(QStringLiteral("%1 is larger than %2 MiB, too large for an export")
+                              .arg(path)
+                              .arg(kMaxFileBytes / (1024 * 1024)));
+    if (file.error() != QFileDevice::NoError)
+        throw ImportError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    return bytes;
 }
 
 Format detect(QByteArrayView bytes)

@@ -66,6 +66,12 @@ struct Parsed {
     QList<Skipped> skipped;
 };
 
+// The most a file to import may hold: exports of ten thousand entries take a few megabytes.
+constexpr qint64 kMaxFileBytes = qint64 {64} * 1024 * 1024;
+// The whole file, read before anything is decided (a pipe or a device no further than the
+// limit). Throws ImportError when it cannot be read or is larger than kMaxFileBytes.
+QByteArray readFile(const QString &path);
+
 // The format of a file, from its content. Throws ImportError when it is none of those read here.
 Format detect(QByteArrayView bytes);
 

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr qint64 kMaxImportBytes = qint64 {256} * 1024 * 1024;
 constexpr qsizetype kPreviewRows = 5;
 
 QString entries(qsizetype count)
@@ -37,17 +36,8 @@ struct ReadFile {
 ReadFile readFile(const QString &path)
 {
     ReadFile read;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        read.error = QStringLiteral("The file cannot be read: %1").arg(file.errorString());
-        return read;
-    }
-    if (file.size() > kMaxImportBytes) {
-        read.error = QStringLiteral("The file is larger than 256 MiB, too large for an export.");
-        return read;
-    }
-    read.bytes = file.readAll();
     try {
+        read.bytes = ImportFormats::readFile(path);
         read.format = ImportFormats::detect(read.bytes);
         if (read.format != ImportFormats::Format::QuillboxBackup)
             read.parsed = ImportFormats::parse(read.bytes, read.format);
