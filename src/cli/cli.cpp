@@ -22,6 +22,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <cstdio>
@@ -658,8 +659,8 @@ QCoro::Task<int> importFile(Invocation call)
         }
         if (!plain)
             throw Stop {Failure, QStringLiteral("the backup's passphrase is wrong, or the file was changed")};
+        const auto wipePlain = qScopeGuard([&plain] { Crypto::wipe(*plain); });
         parse(*plain);
-        Crypto::wipe(*plain);
     }
     const VaultImport::Plan plan = VaultImport::plan(parsed, vault->passwords());
     const QString summary
@@ -749,9 +750,18 @@ QCoro::Task<int> exportFile(Invocation call)
         Crypto::wipe(plain);
     } else {
         print(stderr, QStringLiteral("Warning: %1 will hold your passwords in the clear.\n").arg(path));
-        bytes = format == formats[0] ? VaultExport::chromeCsv(vault->passwords())
-                                     : VaultExport::keepassXml(vault->passwords());
+        try {
+            bytes = format == formats[0] ? VaultExport::chromeCsv(vault->passwords())
+                                         : VaultExport::keepassXml(vault->passwords());
+        } catch (const VaultExport::ExportError &error) {
+            throw Stop {Failure, error.message() + QStringLiteral("; nothing was written")};
+        }
     }
+    if (vault->unreadableEntries() > 0)
+        print(stderr,
+            unreadableCount(vault->unreadableEntries())
+                + (vault->unreadableEntries() == 1 ? QStringLiteral(" and is not in the export\n")
+                                                   : QStringLiteral(" and are not in the export\n")));
     const std::optional<QString> failure = PrivateFile::write(path, bytes, existing);
     Crypto::wipe(bytes);
     if (failure)

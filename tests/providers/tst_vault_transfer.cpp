@@ -17,12 +17,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using ImportFormats::Format;
 
@@ -268,7 +272,7 @@ private Q_SLOTS:
         QCOMPARE(plan.duplicates, 2); // line 6 is in the vault, line 7 repeats line 5
         QCOMPARE(plan.possibleDuplicates, 1); // line 5: the vault's bank.example/ada has another password
         QCOMPARE(VaultImport::skippedByReason(plan.skipped),
-            u"1 not a login, 2 already in the vault, 1 no address or title"_qs);
+            u"1 not a login, 1 already in the vault, 1 repeated in the file, 1 no address or title"_qs);
     }
 
     // An import goes through the add path in whole batches: every entry comes back from the
@@ -390,6 +394,58 @@ private Q_SLOTS:
         QCOMPARE(contentOf(plan.entries), contentOf(entries));
         if (format == u"backup"_qs)
             QCOMPARE(plan.entries[3].faviconUrl, entries[3].faviconUrl);
+    }
+
+    // An export is its owner's alone whatever the umask, appears whole, and replaces nothing
+    // unasked: neither a file nor a link (whose target a replacement leaves alone).
+    void privateFilesAreTheOwnersAlone()
+    {
+        const mode_t before = ::umask(0);
+        const auto restore = qScopeGuard([before] { ::umask(before); });
+        const QString path = m_dir->filePath(u"export.csv"_qs);
+        QVERIFY(!PrivateFile::write(path, "one", PrivateFile::Existing::Keep));
+        struct stat info { };
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+        QVERIFY(PrivateFile::write(path, "two", PrivateFile::Existing::Keep)->endsWith(u"already exists"_qs));
+        QVERIFY(!PrivateFile::write(path, "three", PrivateFile::Existing::Replace));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("three"));
+
+        const QString target = m_dir->filePath(u"target"_qs);
+        const QString link = m_dir->filePath(u"link.csv"_qs);
+        QVERIFY(QFile::link(target, link)); // dangling
+        QVERIFY(PrivateFile::write(link, "x", PrivateFile::Existing::Keep));
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(!PrivateFile::write(link, "x", PrivateFile::Existing::Replace));
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(!QFileInfo(link).isSymLink());
+        QCOMPARE(
+            QDir(m_dir->path()).entryList(QDir::Hidden | QDir::Files).filter(u".export"_qs), QStringList());
+    }
+
+    void hostileBackupsAreRefused_data()
+    {
+        QTest::addColumn<QString>("kdf");
+        const QString salt = u"\"salt\": \"AAAAAAAAAAAAAAAAAAAAAA==\""_qs;
+        QTest::newRow("passes beyond any number") << u"\"opsLimit\": 1e30, \"memLimit\": 8192, "_qs + salt;
+        QTest::newRow("a fraction of a pass") << u"\"opsLimit\": 2.5, \"memLimit\": 8192, "_qs + salt;
+        QTest::newRow("no pass") << u"\"opsLimit\": 0, \"memLimit\": 8192, "_qs + salt;
+        QTest::newRow("a terabyte") << u"\"opsLimit\": 3, \"memLimit\": 1099511627776, "_qs + salt;
+        QTest::newRow("a short salt") << u"\"opsLimit\": 3, \"memLimit\": 8192, \"salt\": \"AAAA\""_qs;
+    }
+    // A backup's work limits come from the file: what no backup of ours asks for is refused
+    // before any key is derived.
+    void hostileBackupsAreRefused()
+    {
+        QFETCH(QString, kdf);
+        const QByteArray file
+            = (u"{\"format\": \"quillbox-backup\", \"version\": 1, \"kdf\": {\"name\": \"argon2id13\", "_qs
+                + kdf + u"}, \"cipher\": \"xchacha20poly1305-ietf\", \"data\": \"AAAA\"}"_qs)
+                  .toUtf8();
+        QVERIFY_THROWS_EXCEPTION(
+            ImportFormats::ImportError, syncWait(VaultBackup::open(file, u"passphrase"_qs)));
     }
 
     // KeePass XML out of here goes into a KeePass database with keepassxc-cli, and that

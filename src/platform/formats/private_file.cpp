@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #else
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -80,18 +81,33 @@ std::optional<QString> write(const QString &path, QByteArrayView bytes, Existing
         return QStringLiteral("cannot write %1: %2").arg(path, systemError(error));
     }
     const QByteArray name = QFile::encodeName(target.absoluteFilePath());
+    int published = 0;
     if (existing == Existing::Keep) {
-        // link() fails when the name is taken, so a file that appeared meanwhile is kept too.
-        const int linked = ::link(temporary.constData(), name.constData());
+        // Never over a file that appeared meanwhile: renamed only while the name is free, or,
+        // where the file system cannot (some network mounts), linked, which fails likewise.
+        published
+            = ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, name.constData(), RENAME_NOREPLACE);
+        if (published != 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+            published = ::link(temporary.constData(), name.constData());
+            const int error = errno;
+            ::unlink(temporary.constData());
+            errno = error;
+        }
+    } else {
+        published = ::rename(temporary.constData(), name.constData());
+    }
+    if (published != 0) {
         const int error = errno;
         ::unlink(temporary.constData());
-        if (linked != 0)
-            return error == EEXIST ? QStringLiteral("%1 already exists").arg(path)
-                                   : QStringLiteral("cannot write %1: %2").arg(path, systemError(error));
-    } else if (::rename(temporary.constData(), name.constData()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        return QStringLiteral("cannot write %1: %2").arg(path, systemError(error));
+        return error == EEXIST ? QStringLiteral("%1 already exists").arg(path)
+                               : QStringLiteral("cannot write %1: %2").arg(path, systemError(error));
+    }
+    // The new name on the disk too.
+    const int folder
+        = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
     }
     return std::nullopt;
 }

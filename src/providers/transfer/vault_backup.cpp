@@ -9,11 +9,15 @@
 #include <QJsonObject>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cmath>
+
 namespace VaultBackup {
 
 namespace {
 
 const QByteArray kAdditionalData = QByteArrayLiteral("quillbox backup v1");
+constexpr quint64 kMaxBackupOps = 10;
+constexpr quint64 kMaxBackupMem = quint64 {1} << 30; // 1 GiB
 
 // The key of the passphrase, derived on a worker thread; null when the limits are refused.
 QCoro::Task<std::shared_ptr<Crypto::GuardedBytes>> derive(
@@ -74,15 +78,23 @@ QCoro::Task<std::optional<QByteArray>> open(QByteArray file, QString passphrase)
     const QJsonObject kdf = envelope.value(QLatin1StringView("kdf")).toObject();
     const std::optional<QByteArray> salt
         = Crypto::decodeBase64Strict(kdf.value(QLatin1StringView("salt")).toString());
-    const double ops = kdf.value(QLatin1StringView("opsLimit")).toDouble(-1);
-    const double mem = kdf.value(QLatin1StringView("memLimit")).toDouble(-1);
-    const VaultCrypto::KdfLimits limits {quint64(std::max(ops, 0.0)), quint64(std::max(mem, 0.0))};
+    // A backup may come from anywhere: its work limits are whole numbers no larger than a
+    // backup needs (this version writes 3 passes over 64 MiB), never what a profile may ask.
+    const auto whole = [&kdf](const char *name, double most) -> std::optional<quint64> {
+        const double value = kdf.value(QLatin1StringView(name)).toDouble(-1);
+        if (!(value >= 1 && value <= most) || value != std::floor(value))
+            return std::nullopt;
+        return quint64(value);
+    };
+    const std::optional<quint64> ops = whole("opsLimit", double(kMaxBackupOps));
+    const std::optional<quint64> mem = whole("memLimit", double(kMaxBackupMem));
     if (kdf.value(QLatin1StringView("name")).toString() != QLatin1StringView("argon2id13")
         || envelope.value(QLatin1StringView("cipher")).toString()
             != QLatin1StringView("xchacha20poly1305-ietf")
-        || !salt || salt->size() != VaultCrypto::kSaltBytes || ops < 1 || mem < 1
-        || !VaultCrypto::limitsAccepted(limits))
+        || !salt || salt->size() != VaultCrypto::kSaltBytes || !ops || !mem
+        || !VaultCrypto::limitsAccepted({*ops, *mem}))
         notABackup(QStringLiteral("its key derivation or cipher is not one this version reads"));
+    const VaultCrypto::KdfLimits limits {*ops, *mem};
     const std::shared_ptr<Crypto::GuardedBytes> key = co_await derive(passphrase, *salt, limits);
     if (!key)
         notABackup(QStringLiteral("its key could not be derived"));

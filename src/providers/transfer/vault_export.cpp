@@ -27,6 +27,27 @@ QString keepassUuid(const QString &id)
     return QString::fromLatin1(uuid.toRfc4122().toBase64());
 }
 
+// Whether XML 1.0 can carry the text: no control characters but tab and line breaks, no
+// U+FFFE or U+FFFF, no half of a surrogate pair.
+bool xmlCanCarry(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
+            return false;
+        if (c == 0xFFFE || c == 0xFFFF)
+            return false;
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= text.size() || !QChar::isLowSurrogate(text[i + 1].unicode()))
+                return false;
+            ++i;
+        } else if (QChar::isLowSurrogate(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 QString addressOf(const QString &site)
@@ -76,6 +97,11 @@ QByteArray keepassXml(const QList<PasswordModel> &entries)
             {"Notes", textOf(entry.note)},
         };
         for (const auto &[key, value] : strings) {
+            if (!xmlCanCarry(value))
+                throw ExportError(
+                    QStringLiteral("the %1 of the entry for %2 holds a character that XML cannot carry; "
+                                   "export as CSV or as a backup instead")
+                        .arg(QString::fromLatin1(key).toLower(), site));
             xml.writeStartElement(QStringLiteral("String"));
             xml.writeTextElement(QStringLiteral("Key"), QLatin1StringView(key));
             xml.writeStartElement(QStringLiteral("Value"));
@@ -98,6 +124,8 @@ QByteArray keepassXml(const QList<PasswordModel> &entries)
     xml.writeEndElement(); // Root
     xml.writeEndElement(); // KeePassFile
     xml.writeEndDocument();
+    if (xml.hasError())
+        throw ExportError(QStringLiteral("the XML could not be written"));
     return out;
 }
 

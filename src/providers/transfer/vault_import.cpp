@@ -49,13 +49,14 @@ QString siteOf(const ImportFormats::Record &record)
 Plan plan(const ImportFormats::Parsed &parsed, const QList<PasswordModel> &vault)
 {
     Plan plan {parsed.format, {}, parsed.skipped, 0, 0};
-    QSet<QString> same; // site, username and password
+    QSet<QString> inVault; // site, username and password
     QSet<QString> sameLogin; // site and username
     for (const PasswordModel &entry : vault) {
         const QString login = key(entry.site.value_or(QString()), entry.username.value_or(QString()));
         sameLogin.insert(login);
-        same.insert(key(login, entry.password.value_or(QString())));
+        inVault.insert(key(login, entry.password.value_or(QString())));
     }
+    QSet<QString> same = inVault; // and what the file adds
     const bool backup = parsed.format == ImportFormats::Format::QuillboxBackup;
     for (const ImportFormats::Record &record : parsed.records) {
         NewEntry entry {record.where, {}, record.username, record.password, record.notes, {}, false};
@@ -78,7 +79,7 @@ Plan plan(const ImportFormats::Parsed &parsed, const QList<PasswordModel> &vault
         const QString login = key(entry.site, entry.username);
         const QString whole = key(login, entry.password);
         if (same.contains(whole)) {
-            plan.skipped.append({record.where, entry.site, kDuplicate});
+            plan.skipped.append({record.where, entry.site, inVault.contains(whole) ? kDuplicate : kRepeated});
             ++plan.duplicates;
             continue;
         }

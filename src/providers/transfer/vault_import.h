@@ -30,11 +30,12 @@ struct Plan {
     QList<NewEntry> entries;
     // What is not imported and why, duplicates included ("already in the vault").
     QList<ImportFormats::Skipped> skipped;
-    int duplicates = 0; // of those skipped
+    int duplicates = 0; // of those skipped: in the vault, or earlier in the file
     int possibleDuplicates = 0; // of those imported
 };
 
 inline const QString kDuplicate = QStringLiteral("already in the vault");
+inline const QString kRepeated = QStringLiteral("repeated in the file");
 
 // The site of an entry: the host of its address, else its title.
 QString siteOf(const ImportFormats::Record &record);
