@@ -16,6 +16,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QTemporaryDir>
@@ -367,6 +368,23 @@ private Q_SLOTS:
         click(m_window, item("transferConfirmButton"));
         QTRY_COMPARE(item("transferSummary")->property("text").toString(),
             u"0 entries to import. Skipped: 8 already in the vault."_qs);
+        click(m_window, item("transferConfirmButton")); // Close
+        QTRY_VERIFY(!transfer->property("visible").toBool());
+
+        // A file that exists is replaced only when the user says so.
+        openDrawerItem("exportButton", "transferDialog");
+        click(m_window, item("exportCsvOption")); // (the dialog keeps the format chosen last)
+        QMetaObject::invokeMethod(state, "exportTo", Q_ARG(QUrl, QUrl::fromLocalFile(backup)));
+        QTRY_VERIFY(item("replaceQuestion")->isVisible());
+        QCOMPARE(item("replaceQuestion")->property("text").toString(),
+            u"vault.json already exists. Replace it?"_qs);
+        QVERIFY(QFile(backup).open(QIODevice::ReadOnly) && QFileInfo(backup).size() > 0);
+        click(m_window, item("transferConfirmButton")); // Replace
+        QTRY_COMPARE(
+            item("transferSummary")->property("text").toString(), u"Exported 8 entries to vault.json."_qs);
+        QFile replaced(backup);
+        QVERIFY(replaced.open(QIODevice::ReadOnly));
+        QVERIFY(replaced.readAll().startsWith("name,url,username,password,note\r\n"));
     }
 };
 

@@ -50,6 +50,7 @@ ItemDelegate {
             Label {
                 Layout.fillWidth: true
                 text: row.username
+                textFormat: Text.PlainText // a stored text, never markup
                 font.pixelSize: 21
                 elide: Label.ElideRight
                 maximumLineCount: 1
@@ -57,6 +58,7 @@ ItemDelegate {
             Label {
                 Layout.fillWidth: true
                 text: row.site
+                textFormat: Text.PlainText
                 opacity: 0.7
                 elide: Label.ElideRight
                 maximumLineCount: 1

@@ -34,6 +34,7 @@ Dialog {
     Overlay.modal: Scrim {}
     closePolicy: transferState.isBusy ? Popup.NoAutoClose : Popup.CloseOnEscape
     title: importing ? "Import passwords" : "Export passwords"
+    onClosed: transferState.forget()
 
     TransferDialogState {
         id: transferState
@@ -60,6 +61,11 @@ Dialog {
         objectName: "exportFileDialog"
         title: "Export passwords to a file"
         fileMode: FileDialog.SaveFile
+        // This dialog asks before replacing a file, whichever file dialog answers (the flag is
+        // missing from the module's type information).
+        // qmllint disable
+        options: FileDialog.DontConfirmOverwrite
+        // qmllint enable
         currentFolder: transferState.exportFolder
         defaultSuffix: transferState.exportSuffix
         nameFilters: transferState.exportFormat === TransferDialogState.Backup ? ["Quillbox backup (*.json)"]
@@ -79,6 +85,7 @@ Dialog {
             // ---- import ----
             Label {
                 objectName: "importFormatLabel"
+                textFormat: Text.PlainText // texts of the file, never markup
                 Layout.fillWidth: true
                 visible: dialog.importing && transferState.formatName.length > 0
                 wrapMode: Text.Wrap
@@ -102,6 +109,7 @@ Dialog {
             }
             Label {
                 objectName: "transferSummary"
+                textFormat: Text.PlainText // texts of the file, never markup
                 Layout.fillWidth: true
                 visible: text.length > 0 && !transferState.needsPassphrase
                 wrapMode: Text.Wrap
@@ -114,6 +122,7 @@ Dialog {
                 delegate: Label {
                     required property string modelData
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     text: modelData
                     color: AppTheme.current.hintText
@@ -188,6 +197,15 @@ Dialog {
                 onEdited: text => transferState.repeat = text
             }
 
+            Label {
+                objectName: "replaceQuestion"
+                Layout.fillWidth: true
+                visible: transferState.replacing
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: transferState.fileName + " already exists. Replace it?"
+            }
+
             // ---- both ----
             ProgressBar {
                 objectName: "transferProgress"
@@ -199,6 +217,7 @@ Dialog {
             }
             Label {
                 objectName: "transferMessage"
+                textFormat: Text.PlainText // texts of the file, never markup
                 Layout.fillWidth: true
                 visible: text.length > 0
                 text: transferState.message
@@ -226,6 +245,7 @@ Dialog {
             visible: !(dialog.importing && dialog.step === TransferDialogState.Choosing)
             idleText: dialog.step === TransferDialogState.Done
                       || (dialog.importing && !transferState.needsPassphrase && transferState.importCount === 0) ? "Close"
+                      : transferState.replacing ? "Replace"
                       : dialog.importing ? (transferState.needsPassphrase ? "Open" : "Import")
                       : "Export…"
             busyText: "Working..."
@@ -240,6 +260,8 @@ Dialog {
                         transferState.startImport()
                     else
                         dialog.close()
+                } else if (transferState.replacing) {
+                    transferState.confirmReplace()
                 } else if (transferState.checkExport()) {
                     exportFile.open()
                 }

@@ -11,6 +11,7 @@
 #include <QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -99,6 +100,7 @@ void TransferDialogState::reset(Mode mode)
     m_message.clear();
     m_passphraseError.clear();
     m_repeatError.clear();
+    m_replacing = false;
     wipeFields();
 }
 
@@ -120,12 +122,30 @@ void TransferDialogState::finish(const QString &summary)
     Q_EMIT stateChanged();
 }
 
+QString TransferDialogState::vaultNotReady() const
+{
+    if (!m_home)
+        return QStringLiteral("The vault is not open.");
+    if (m_home->vault().isLoading())
+        return QStringLiteral("Your vault is still loading. Try again in a moment.");
+    if (m_home->vault().loadFailed())
+        return QStringLiteral(
+            "Your vault could not be loaded, so it cannot take part in an import or an export. "
+            "Try again later.");
+    return {};
+}
+
 void TransferDialogState::beginImport(const QUrl &file)
 {
     if (isBusy())
         return;
     reset(Mode::Import);
     m_path = file.toLocalFile();
+    // Checked against a vault that is not whole, an import would add its duplicates.
+    if (const QString why = vaultNotReady(); !why.isEmpty()) {
+        fail(why);
+        return;
+    }
     m_step = Step::Reading;
     Q_EMIT stateChanged();
     read(m_path);
@@ -291,7 +311,19 @@ void TransferDialogState::beginExport()
     if (isBusy())
         return;
     reset(Mode::Export);
+    // A vault that is not whole would be written as if it were.
+    if (const QString why = vaultNotReady(); !why.isEmpty()) {
+        m_step = Step::Done;
+        fail(why);
+        return;
+    }
     Q_EMIT stateChanged();
+}
+
+void TransferDialogState::forget()
+{
+    if (!isBusy())
+        reset(m_mode);
 }
 
 bool TransferDialogState::checkExport()
@@ -309,9 +341,28 @@ void TransferDialogState::exportTo(const QUrl &file)
     if (isBusy() || !m_home || !checkExport())
         return;
     m_path = file.toLocalFile();
+    m_message.clear();
+    // The file dialog is told not to ask (not every one does): this dialog asks instead.
+    m_replacing = QFileInfo(m_path).exists() || QFileInfo(m_path).isSymLink();
+    if (m_replacing) {
+        Q_EMIT stateChanged();
+        return;
+    }
+    startWriting();
+}
+
+void TransferDialogState::confirmReplace()
+{
+    if (!m_replacing || isBusy())
+        return;
+    m_replacing = false;
+    startWriting();
+}
+
+void TransferDialogState::startWriting()
+{
     m_step = Step::Working;
     m_progress = -1;
-    m_message.clear();
     Q_EMIT stateChanged();
     write(m_path);
 }
@@ -320,27 +371,47 @@ QCoro::Task<> TransferDialogState::write(QString path)
 {
     QPointer self(this);
     const QList<PasswordModel> all = m_home->vault().passwords();
+    const int unreadable = m_home->vault().unreadableEntries();
     QByteArray bytes;
-    if (m_exportFormat == ExportFormat::Backup) {
-        QByteArray plain = VaultExport::backupJson(all);
-        const QString passphrase = m_passphrase;
-        wipeFields();
-        bytes = co_await VaultBackup::seal(plain, passphrase);
-        Crypto::wipe(plain);
-    } else {
-        bytes = m_exportFormat == ExportFormat::Csv ? VaultExport::chromeCsv(all)
-                                                    : VaultExport::keepassXml(all);
+    try {
+        if (m_exportFormat == ExportFormat::Backup) {
+            QByteArray plain = VaultExport::backupJson(all);
+            const QString passphrase = m_passphrase;
+            wipeFields();
+            const auto wipePlain = qScopeGuard([&plain] { Crypto::wipe(plain); });
+            bytes = co_await VaultBackup::seal(plain, passphrase);
+        } else {
+            bytes = m_exportFormat == ExportFormat::Csv ? VaultExport::chromeCsv(all)
+                                                        : VaultExport::keepassXml(all);
+        }
+    } catch (const VaultExport::ExportError &error) {
+        if (self)
+            fail(QStringLiteral("Nothing was exported: %1.").arg(error.message()));
+        co_return;
+    } catch (const std::exception &error) {
+        qCWarning(lcDev).noquote() << QString::fromStdString(error.what());
+        if (self)
+            fail(QStringLiteral("Nothing was exported: the backup could not be sealed."));
+        co_return;
     }
-    // The file dialog has asked before replacing a file.
-    QFuture<std::optional<QString>> work = QtConcurrent::run(
-        [path, bytes] { return PrivateFile::write(path, bytes, PrivateFile::Existing::Replace); });
+    // Written and wiped on a worker thread: the only copy of the clear bytes goes there.
+    QFuture<std::optional<QString>> work = QtConcurrent::run([path, bytes = std::move(bytes)]() mutable {
+        std::optional<QString> failure = PrivateFile::write(path, bytes, PrivateFile::Existing::Replace);
+        Crypto::wipe(bytes);
+        return failure;
+    });
     const std::optional<QString> failure = co_await work;
-    Crypto::wipe(bytes);
     if (!self)
         co_return;
     if (failure) {
         fail(QStringLiteral("Nothing was exported: %1.").arg(*failure));
         co_return;
     }
-    finish(QStringLiteral("Exported %1 to %2.").arg(entries(all.size()), QFileInfo(path).fileName()));
+    QString summary
+        = QStringLiteral("Exported %1 to %2.").arg(entries(all.size()), QFileInfo(path).fileName());
+    if (unreadable > 0)
+        summary
+            += QStringLiteral(" %1 could not be read and %2 not in the file.")
+                   .arg(entries(unreadable), unreadable == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+    finish(summary);
 }

@@ -42,6 +42,8 @@ class TransferDialogState : public ScreenState
     Q_PROPERTY(QString passphrase MEMBER m_passphrase NOTIFY fieldsChanged)
     Q_PROPERTY(QString repeat MEMBER m_repeat NOTIFY fieldsChanged)
     Q_PROPERTY(ExportFormat exportFormat MEMBER m_exportFormat NOTIFY stateChanged)
+    // The chosen file exists: the dialog asks before replacing it.
+    Q_PROPERTY(bool replacing READ replacing NOTIFY stateChanged)
     Q_PROPERTY(QString exportSuffix READ exportSuffix NOTIFY stateChanged)
     // Where the file dialogs open: the downloads (where browsers export to), the documents.
     Q_PROPERTY(QUrl importFolder READ importFolder CONSTANT)
@@ -72,6 +74,7 @@ public:
     QString passphraseError() const { return m_passphraseError; }
     QString repeatError() const { return m_repeatError; }
     QString exportSuffix() const;
+    bool replacing() const { return m_replacing; }
     static QUrl importFolder();
     static QUrl exportFolder();
 
@@ -85,6 +88,10 @@ public:
     Q_INVOKABLE void beginExport();
     Q_INVOKABLE bool checkExport();
     Q_INVOKABLE void exportTo(const QUrl &file);
+    // The file chosen exists, and the user says to replace it.
+    Q_INVOKABLE void confirmReplace();
+    // The dialog closed: what it held of the vault (the import's entries, a passphrase) goes.
+    Q_INVOKABLE void forget();
 
 Q_SIGNALS:
     void stateChanged();
@@ -95,6 +102,9 @@ private:
     QCoro::Task<> openSealed();
     QCoro::Task<> import();
     QCoro::Task<> write(QString path);
+    void startWriting();
+    // Why the vault cannot take part now (loading, a failed load), or nothing.
+    QString vaultNotReady() const;
     void reset(Mode mode);
     void showPlan(const ImportFormats::Parsed &parsed);
     void fail(const QString &message);
@@ -118,4 +128,5 @@ private:
     QString m_passphrase;
     QString m_repeat;
     ExportFormat m_exportFormat = ExportFormat::Csv;
+    bool m_replacing = false;
 };
