@@ -355,6 +355,43 @@ private Q_SLOTS:
 
     void embeddedSession() { wholeSession(); }
 
+    void importEachFormat_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("imported");
+        QTest::addColumn<QVariantMap>("skipped");
+        QFile expected(QStringLiteral(QUILLBOX_TEST_DATA "/import/expected.json"));
+        QVERIFY(expected.open(QIODevice::ReadOnly));
+        const QJsonObject all = QJsonDocument::fromJson(expected.readAll()).object();
+        for (auto it = all.begin(); it != all.end(); ++it) {
+            const QJsonObject want = it.value().toObject();
+            if (want.contains(u"format"_qs))
+                QTest::newRow(qPrintable(it.key())) << it.key() << int(want[u"entries"_qs].toArray().size())
+                                                    << want[u"skipped"_qs].toObject().toVariantMap();
+        }
+    }
+    // Every format's fixture, detected and imported with the counts right.
+    void importEachFormat()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, imported);
+        QFETCH(QVariantMap, skipped);
+        signUp();
+        const Result r
+            = cli({u"import"_qs, QStringLiteral(QUILLBOX_TEST_DATA "/import/") + file, u"--no-icons"_qs});
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.code, 0);
+        const QRegularExpressionMatch summary
+            = QRegularExpression(u"^Imported (\\d+) entries(?:; skipped (.*))?\n$"_qs).match(r.out);
+        QVERIFY2(summary.hasMatch(), qPrintable(r.out));
+        QCOMPARE(summary.captured(1).toInt(), imported);
+        QVariantMap reasons;
+        for (const QString &part : summary.captured(2).split(u", "_qs, Qt::SkipEmptyParts))
+            reasons.insert(part.section(u' ', 1), part.section(u' ', 0, 0).toInt());
+        QCOMPARE(reasons, skipped);
+        QCOMPARE(json({u"list"_qs, u"--json"_qs}).toArray().size(), imported);
+    }
+
     void importAndExport()
     {
         signUp();
