@@ -6,9 +6,6 @@
 #include "services/entry_sealing.h"
 #include "services/password_encryptor.h"
 
-#include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
-
 #include <algorithm>
 #include <sodium.h>
 #include <stdexcept>
@@ -45,25 +42,6 @@ QByteArray randomBytes(qsizetype size)
     QByteArray bytes(size, Qt::Uninitialized);
     randombytes_buf(bytes.data(), static_cast<size_t>(size));
     return bytes;
-}
-
-// Argon2id on a worker thread, into guarded memory; null when the profile's limits or the
-// memory are refused.
-QCoro::Task<std::shared_ptr<Crypto::GuardedBytes>> derive(
-    QString passphrase, QByteArray salt, VaultCrypto::KdfLimits limits)
-{
-    auto key = std::make_shared<Crypto::GuardedBytes>(VaultCrypto::kKeyBytes);
-    // (The work is made outside the co_await: GCC 12 mishandles temporaries inside one.)
-    QFuture<bool> work = QtConcurrent::run([key, passphrase, salt, limits] {
-        QByteArray bytes = passphrase.toUtf8();
-        const bool ok = VaultCrypto::deriveKey(bytes, salt, limits, *key);
-        Crypto::wipe(bytes);
-        return ok;
-    });
-    const bool derived = co_await work;
-    if (!derived)
-        key.reset();
-    co_return key;
 }
 
 VaultProtection::Key keyOf(const std::optional<QByteArray> &opened)
@@ -115,7 +93,8 @@ QCoro::Task<VaultProtection::Protection> VaultProtection::protect(QString uid, Q
     const Key vaultKey = randomKey(VaultCrypto::kKeyBytes);
     QByteArray code = randomBytes(VaultCrypto::kRecoveryCodeBytes);
     const QByteArray salt = randomBytes(VaultCrypto::kSaltBytes);
-    const std::shared_ptr<Crypto::GuardedBytes> passphraseKey = co_await derive(passphrase, salt, m_limits);
+    const std::shared_ptr<Crypto::GuardedBytes> passphraseKey
+        = co_await VaultCrypto::deriveKeyInBackground(passphrase, salt, m_limits);
     if (!passphraseKey)
         throw std::runtime_error("the passphrase's key could not be derived");
     const ValueMap keys {{kVersion, qint64(2)}, {kSalt, QString::fromLatin1(salt.toBase64())},
@@ -145,7 +124,7 @@ QCoro::Task<VaultProtection::Key> VaultProtection::deriveAndOpen(
     const QString sealedKey = *sealed;
     const VaultCrypto::KdfLimits limits {*ops, *mem};
     const std::shared_ptr<Crypto::GuardedBytes> passphraseKey
-        = co_await derive(passphrase, *saltBytes, limits);
+        = co_await VaultCrypto::deriveKeyInBackground(passphrase, *saltBytes, limits);
     if (!passphraseKey)
         co_return Key();
     std::optional<QByteArray> opened
@@ -280,7 +259,7 @@ QCoro::Task<> VaultProtection::changePassphrase(QString uid, Key key, QString ne
         throw std::invalid_argument("the vault is locked");
     const QByteArray salt = randomBytes(VaultCrypto::kSaltBytes);
     const std::shared_ptr<Crypto::GuardedBytes> passphraseKey
-        = co_await derive(newPassphrase, salt, m_limits);
+        = co_await VaultCrypto::deriveKeyInBackground(newPassphrase, salt, m_limits);
     if (!passphraseKey)
         throw std::runtime_error("the passphrase's key could not be derived");
     // One write: the salt, the limits and the key they open change together.

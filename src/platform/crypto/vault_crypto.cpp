@@ -1,6 +1,8 @@
 #include "platform/crypto/vault_crypto.h"
 
+#include <QCoroFuture>
 #include <QVarLengthArray>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cstring>
 #include <sodium.h>
@@ -51,6 +53,23 @@ bool deriveKey(QByteArrayView passphrase, QByteArrayView salt, KdfLimits limits,
                reinterpret_cast<const unsigned char *>(salt.data()), limits.ops,
                static_cast<size_t>(limits.mem), crypto_pwhash_ALG_ARGON2ID13)
         == 0;
+}
+
+QCoro::Task<std::shared_ptr<Crypto::GuardedBytes>> deriveKeyInBackground(
+    QString passphrase, QByteArray salt, KdfLimits limits)
+{
+    auto key = std::make_shared<Crypto::GuardedBytes>(kKeyBytes);
+    // (The work is made outside the co_await: GCC 12 mishandles temporaries inside one.)
+    QFuture<bool> work = QtConcurrent::run([key, passphrase, salt, limits] {
+        QByteArray bytes = passphrase.toUtf8();
+        const bool ok = deriveKey(bytes, salt, limits, *key);
+        Crypto::wipe(bytes);
+        return ok;
+    });
+    const bool derived = co_await work;
+    if (!derived)
+        key.reset();
+    co_return key;
 }
 
 QString seal(QByteArrayView key, QByteArrayView plain, QByteArrayView additionalData)

@@ -10,9 +10,11 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QCoroTask>
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <optional>
 
 namespace VaultCrypto {
@@ -44,6 +46,11 @@ bool limitsAccepted(KdfLimits limits);
 // False when the salt or limits are not acceptable or the memory could not be had.
 Q_REQUIRED_RESULT bool deriveKey(
     QByteArrayView passphrase, QByteArrayView salt, KdfLimits limits, Crypto::GuardedBytes &key);
+
+// deriveKey on a worker thread, into new guarded memory; null when the salt, the limits or the
+// memory are refused.
+QCoro::Task<std::shared_ptr<Crypto::GuardedBytes>> deriveKeyInBackground(
+    QString passphrase, QByteArray salt, KdfLimits limits);
 
 // `plain` sealed under a 32-byte key with its additional data. Throws std::invalid_argument for
 // a key of another size.

@@ -4,10 +4,8 @@
 #include "platform/crypto/secure_random.h"
 #include "providers/transfer/import_formats.h"
 
-#include <QCoroFuture>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -19,23 +17,6 @@ const QByteArray kAdditionalData = QByteArrayLiteral("quillbox backup v1");
 constexpr quint64 kMaxBackupOps = 10;
 constexpr quint64 kMaxBackupMem = quint64 {1} << 30; // 1 GiB
 
-// The key of the passphrase, derived on a worker thread; null when the limits are refused.
-QCoro::Task<std::shared_ptr<Crypto::GuardedBytes>> derive(
-    QString passphrase, QByteArray salt, VaultCrypto::KdfLimits limits)
-{
-    auto key = std::make_shared<Crypto::GuardedBytes>(VaultCrypto::kKeyBytes);
-    QFuture<bool> work = QtConcurrent::run([key, passphrase, salt, limits] {
-        QByteArray bytes = passphrase.toUtf8();
-        const bool ok = VaultCrypto::deriveKey(bytes, salt, limits, *key);
-        Crypto::wipe(bytes);
-        return ok;
-    });
-    const bool derived = co_await work;
-    if (!derived)
-        key.reset();
-    co_return key;
-}
-
 [[noreturn]] void notABackup(const QString &why)
 {
     throw ImportFormats::ImportError(QStringLiteral("the backup cannot be read: ") + why);
@@ -46,7 +27,8 @@ QCoro::Task<std::shared_ptr<Crypto::GuardedBytes>> derive(
 QCoro::Task<QByteArray> seal(QByteArray plain, QString passphrase, VaultCrypto::KdfLimits limits)
 {
     const QByteArray salt = SecureRandom::bytes(VaultCrypto::kSaltBytes);
-    const std::shared_ptr<Crypto::GuardedBytes> key = co_await derive(passphrase, salt, limits);
+    const std::shared_ptr<Crypto::GuardedBytes> key
+        = co_await VaultCrypto::deriveKeyInBackground(passphrase, salt, limits);
     if (!key)
         throw std::runtime_error("the backup key could not be derived");
     const QString sealed = VaultCrypto::seal(key->view(), plain, kAdditionalData);
@@ -95,7 +77,8 @@ QCoro::Task<std::optional<QByteArray>> open(QByteArray file, QString passphrase)
         || !VaultCrypto::limitsAccepted({*ops, *mem}))
         notABackup(QStringLiteral("its key derivation or cipher is not one this version reads"));
     const VaultCrypto::KdfLimits limits {*ops, *mem};
-    const std::shared_ptr<Crypto::GuardedBytes> key = co_await derive(passphrase, *salt, limits);
+    const std::shared_ptr<Crypto::GuardedBytes> key
+        = co_await VaultCrypto::deriveKeyInBackground(passphrase, *salt, limits);
     if (!key)
         notABackup(QStringLiteral("its key could not be derived"));
     co_return VaultCrypto::open(
