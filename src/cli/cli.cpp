@@ -722,8 +722,9 @@ QCoro::Task<int> importFile(Invocation call)
         if (!plan.entries[i].faviconUrl)
             needIcons << outcome.added[i];
     if (!call.has("no-icons") && !needIcons.isEmpty()) {
-        Progress looking(QStringLiteral("Looking up the icons of %1...")
-                             .arg(plural(needIcons.size(), "entry", "entries")));
+        Progress looking(
+            QStringLiteral("Looking up the icons of %1 (the entries are in: Ctrl+C stops only this)...")
+                .arg(plural(needIcons.size(), "entry", "entries")));
         co_await vault->fetchMissingIcons(needIcons);
     }
     co_return Success;

@@ -665,7 +665,6 @@ private Q_SLOTS:
                     + u"/emulator/v1/projects/demo-quillbox/accounts"_qs});
         QVERIFY(wipe.waitForFinished());
         wholeSession();
-        wholeSession();
         moveInAndOut();
 
         // A vault whose query answer is several megabytes arrives whole. Its entries are copies

@@ -440,7 +440,7 @@ QByteArray readFile(const QString &path)
     if (bytes.size() > kMaxFileBytes)
         throw ImportError(QStringLiteral("%1 is larger than %2 MiB, too large for an export")
                               .arg(path)
-                              .arg(kMaxFileBytes / (1024 * 1024)));
+                              .arg(kMaxFileBytes / (qint64 {1024} * 1024)));
     if (file.error() != QFileDevice::NoError)
         throw ImportError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
     return bytes;
