@@ -309,17 +309,28 @@ private Q_SLOTS:
             QMetaObject::invokeMethod(transfer, "open");
             QTRY_VERIFY(transfer->property("opened").toBool());
         };
-        const QString data = QStringLiteral(QUILLBOX_TEST_DATA "/import/");
+        const QString malformed = QStringLiteral(QUILLBOX_TEST_DATA "/import/malformed/wrong-columns.csv");
 
         openDrawerItem("importButton", nullptr);
         QObject *fileDialog = transfer->findChild<QObject *>(u"importFileDialog"_qs);
         QVERIFY(fileDialog);
         QTRY_VERIFY(fileDialog->property("visible").toBool()); // the system's file dialog
         QMetaObject::invokeMethod(fileDialog, "close");
-        choose(data + u"chrome.csv"_qs);
+        // A browser's export, of sites that resolve nowhere (the icons are looked up afterwards,
+        // and this test reaches nothing past this machine).
+        const QString browser = m_dir->filePath(u"Chrome Passwords.csv"_qs);
+        QFile csv(browser);
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write("\xEF\xBB\xBFname,url,username,password,note\r\n");
+        for (int i = 1; i <= 6; ++i)
+            csv.write(u"Site %1,https://s%1.example/login,ada,\"pw,%1\",\r\n"_qs.arg(i).toUtf8());
+        csv.write("Old,https://old.example/,ada,,\r\n");
+        csv.close();
+        choose(browser);
         QTRY_COMPARE(item("transferSummary")->property("text").toString(),
             u"6 entries to import. Skipped: 1 no password."_qs);
-        QCOMPARE(item("importFormatLabel")->property("text").toString(), u"chrome.csv · Chrome CSV"_qs);
+        QCOMPARE(
+            item("importFormatLabel")->property("text").toString(), u"Chrome Passwords.csv · Chrome CSV"_qs);
         QCOMPARE(rows(), 2); // nothing written before the user says so
         click(m_window, item("transferConfirmButton"));
         QTRY_COMPARE(item("transferSummary")->property("text").toString(),
@@ -328,7 +339,7 @@ private Q_SLOTS:
         click(m_window, item("transferConfirmButton"));
         QTRY_VERIFY(!transfer->property("visible").toBool());
 
-        choose(data + u"malformed/wrong-columns.csv"_qs);
+        choose(malformed);
         QTRY_COMPARE(item("transferMessage")->property("text").toString(),
             u"line 3: 3 fields where the header has 5. Nothing was imported."_qs);
         QVERIFY(!item("transferConfirmButton")->isVisible());
@@ -353,7 +364,7 @@ private Q_SLOTS:
             item("transferSummary")->property("text").toString(), u"Exported 8 entries to vault.json."_qs);
         QFile sealed(backup);
         QVERIFY(sealed.open(QIODevice::ReadOnly));
-        QVERIFY(!sealed.readAll().contains("jürgen"));
+        QVERIFY(!sealed.readAll().contains("s3.example"));
         QCOMPARE(sealed.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
         click(m_window, item("transferConfirmButton"));
         QTRY_VERIFY(!transfer->property("visible").toBool());
