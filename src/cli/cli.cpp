@@ -26,6 +26,7 @@
 #include <QSet>
 
 #include <cstdio>
+#include <functional>
 
 namespace Cli {
 
@@ -246,13 +247,14 @@ QString unreadableCount(int count)
                       : QStringLiteral("%1 entries could not be read").arg(count);
 }
 
-// Shows how far a change of protection has come, on standard error when it is a terminal.
-VaultProtection::Progress rewriteProgress()
+// Shows how far long work has come ("Importing: 250 of 600"), on standard error when it is a
+// terminal; endProgress() clears the line.
+std::function<void(qsizetype, qsizetype)> progressLine(const QString &what)
 {
     if (!Terminal::isInteractive(stderr))
         return {};
-    return [](qsizetype done, qsizetype total) {
-        print(stderr, QStringLiteral("\r\033[KRewriting the entries: %1 of %2").arg(done).arg(total));
+    return [what](qsizetype done, qsizetype total) {
+        print(stderr, QStringLiteral("\r\033[K%1: %2 of %3").arg(what).arg(done).arg(total));
     };
 }
 
@@ -271,7 +273,7 @@ QCoro::Task<bool> finishChange(
 {
     if (!status.migration)
         co_return status.isProtected;
-    const VaultProtection::Progress progress = rewriteProgress();
+    const VaultProtection::Progress progress = progressLine(QStringLiteral("Rewriting the entries"));
     const VaultProtection::Finished finished = co_await protection.finish(uid, key, progress);
     endProgress();
     if (finished.failure)
@@ -564,7 +566,7 @@ QCoro::Task<int> vault(Invocation call)
             QStringLiteral("Your recovery code (shown once; keep it where you keep important papers;\n"
                            "without it and the passphrase the vault cannot be opened):\n"));
         print(stdout, on.recoveryCode + u'\n');
-        const VaultProtection::Progress progress = rewriteProgress();
+        const VaultProtection::Progress progress = progressLine(QStringLiteral("Rewriting the entries"));
         co_await protection.resume(uid, on.key, progress);
         endProgress();
         print(stderr, QStringLiteral("The vault is protected.\n"));
@@ -574,7 +576,7 @@ QCoro::Task<int> vault(Invocation call)
         throw Stop {Failure, QStringLiteral("the vault is not protected")};
     if (action == actions[2]) {
         const VaultProtection::Key key = co_await unlockWithPassphrase(protection, uid);
-        const VaultProtection::Progress progress = rewriteProgress();
+        const VaultProtection::Progress progress = progressLine(QStringLiteral("Rewriting the entries"));
         co_await protection.unprotect(uid, key, progress);
         endProgress();
         print(stderr, QStringLiteral("The vault is no longer protected.\n"));
@@ -693,11 +695,7 @@ QCoro::Task<int> importFile(Invocation call)
                     + u'\n');
         co_return Success;
     }
-    PasswordProvider::ImportProgress progress;
-    if (Terminal::isInteractive(stderr))
-        progress = [](qsizetype done, qsizetype total) {
-            print(stderr, QStringLiteral("\r\033[KImporting: %1 of %2").arg(done).arg(total));
-        };
+    const PasswordProvider::ImportProgress progress = progressLine(QStringLiteral("Importing"));
     const PasswordProvider::ImportOutcome outcome = co_await vault->importEntries(plan.entries, progress);
     endProgress();
     if (outcome.error)
@@ -717,10 +715,7 @@ QCoro::Task<int> importFile(Invocation call)
                     : QStringLiteral("; skipped %1").arg(VaultImport::skippedByReason(plan.skipped)))
             + u'\n');
     // The entries are in; their icons follow, and an interrupted lookup loses nothing.
-    QStringList needIcons;
-    for (qsizetype i = 0; i < outcome.added.size(); ++i)
-        if (!plan.entries[i].faviconUrl)
-            needIcons << outcome.added[i];
+    const QStringList &needIcons = outcome.withoutIcon;
     if (!call.has("no-icons") && !needIcons.isEmpty()) {
         Progress looking(
             QStringLiteral("Looking up the icons of %1 (the entries are in: Ctrl+C stops only this)...")

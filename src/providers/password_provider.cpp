@@ -321,10 +321,12 @@ QCoro::Task<PasswordProvider::ImportOutcome> PasswordProvider::importEntries(
             outcome.error = failure ? failure : db.lastError();
             break;
         }
-        for (const PasswordModel &record : std::as_const(batch))
+        for (const PasswordModel &record : std::as_const(batch)) {
             outcome.added.append(record.id);
-        m_passwords.append(batch);
-        m_searchIndex.reset();
+            if (!record.faviconUrl)
+                outcome.withoutIcon.append(record.id);
+            appendPassword(record);
+        }
         m_lastWriteSucceeded = true;
         Q_EMIT changed();
         if (progress)

@@ -82,14 +82,15 @@ public:
     static constexpr qsizetype kImportBatch = 250;
     struct ImportOutcome {
         QStringList added; // the ids of the entries stored, in order
+        QStringList withoutIcon; // those of them whose icon is still to be looked up
         std::optional<QString> error; // why the import stopped short
     };
     using ImportProgress = std::function<void(qsizetype done, qsizetype total)>;
     QCoro::Task<ImportOutcome> importEntries(
         QList<VaultImport::NewEntry> entries, ImportProgress progress = {});
-    // Looks up the icons of these entries, at most `concurrent` at a time, and stores each found
-    // with its entry (unless the entry changed or went meanwhile). Completes when all are done
-    // or this state is gone.
+    // Looks up the icons of these entries (those that have none), at most `concurrent` at a
+    // time, and stores each found with its entry (unless the entry changed or went meanwhile). Completes when
+    // all are done or this state is gone.
     QCoro::Task<> fetchMissingIcons(QStringList ids, int concurrent = 4);
     QString generateSecurePassword() const;
 

@@ -35,6 +35,18 @@ QByteArrayView withoutBom(QByteArrayView bytes)
     return bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
 }
 
+// A record read: kept, or set aside when it lies in a recycle bin or has no password.
+void take(Parsed &parsed, Record record, bool inRecycleBin = false)
+{
+    const QString name = record.title.isEmpty() ? record.url : record.title;
+    if (inRecycleBin)
+        parsed.skipped.append({record.where, name, QStringLiteral("in the recycle bin")});
+    else if (record.password.isEmpty())
+        parsed.skipped.append({record.where, name, kNoPassword});
+    else
+        parsed.records.append(std::move(record));
+}
+
 QString lineOf(int line)
 {
     return QStringLiteral("line %1").arg(line);
@@ -98,9 +110,7 @@ QList<Csv::Record> readCsv(QByteArrayView bytes)
     try {
         return Csv::parse(bytes);
     } catch (const Csv::ParseError &error) {
-        throw ImportError(error.message().startsWith(QLatin1StringView("line"))
-                ? error.message()
-                : QStringLiteral("line %1: %2").arg(error.line()).arg(error.message()));
+        throw ImportError(error.message()); // which names the line
     }
 }
 
@@ -136,16 +146,11 @@ Parsed parseCsv(QByteArrayView bytes, Format format)
         Record record {
             lineOf(row.line), field(title), field(url), field(username), field(password), field(notes), {}};
         // KeePassXC exports its recycle bin as a group like any other.
-        if (format == Format::KeePassCsv
+        const bool inBin = format == Format::KeePassCsv
             && field(header.indexOf(QStringLiteral("group")))
                    .split(u'/')
-                   .contains(QStringLiteral("Recycle Bin")))
-            parsed.skipped.append({record.where, record.title, QStringLiteral("in the recycle bin")});
-        else if (record.password.isEmpty())
-            parsed.skipped.append(
-                {record.where, record.title.isEmpty() ? record.url : record.title, kNoPassword});
-        else
-            parsed.records.append(std::move(record));
+                   .contains(QStringLiteral("Recycle Bin"));
+        take(parsed, std::move(record), inBin);
     }
     return parsed;
 }
@@ -270,13 +275,7 @@ private:
             else
                 skip(); // History (earlier versions), Times, binaries...
         }
-        const QString name = record.title.isEmpty() ? record.url : record.title;
-        if (inBin)
-            parsed.skipped.append({record.where, name, QStringLiteral("in the recycle bin")});
-        else if (record.password.isEmpty())
-            parsed.skipped.append({record.where, name, kNoPassword});
-        else
-            parsed.records.append(std::move(record));
+        take(parsed, std::move(record), inBin);
     }
 
     void readString(Record &record)
@@ -372,10 +371,7 @@ Parsed parseBitwarden(QByteArrayView bytes)
         Record record {where, name, url, textOf(login.value(QLatin1StringView("username"))),
             textOf(login.value(QLatin1StringView("password"))),
             textOf(item.value(QLatin1StringView("notes"))), {}};
-        if (record.password.isEmpty())
-            parsed.skipped.append({where, name, kNoPassword});
-        else
-            parsed.records.append(std::move(record));
+        take(parsed, std::move(record));
     }
     return parsed;
 }
@@ -397,10 +393,7 @@ Parsed parseBackupEntries(QByteArrayView bytes)
             textOf(entry.value(QLatin1StringView("password"))),
             textOf(entry.value(QLatin1StringView("note"))),
             textOf(entry.value(QLatin1StringView("faviconUrl")))};
-        if (record.password.isEmpty())
-            parsed.skipped.append({where, record.title, kNoPassword});
-        else
-            parsed.records.append(std::move(record));
+        take(parsed, std::move(record));
     }
     return parsed;
 }

@@ -283,12 +283,8 @@ QCoro::Task<> TransferDialogState::import()
         outcome.error = QStringLiteral("the entries could not be encrypted");
     }
     // The icons are looked up afterwards, by the vault, whether or not this dialog stays.
-    QStringList needIcons;
-    for (qsizetype i = 0; i < outcome.added.size(); ++i)
-        if (!plan.entries[i].faviconUrl)
-            needIcons << outcome.added[i];
-    if (vaultAlive && !needIcons.isEmpty())
-        vault.fetchMissingIcons(needIcons);
+    if (vaultAlive && !outcome.withoutIcon.isEmpty())
+        vault.fetchMissingIcons(outcome.withoutIcon);
     if (!self)
         co_return;
     if (outcome.error) {
