@@ -1,6 +1,7 @@
 #include "providers/password_generator.h"
 
 #include "platform/crypto/secure_random.h"
+#include "providers/health/password_strength.h"
 
 #include <algorithm>
 #include <string_view>
@@ -19,12 +20,11 @@ char pick(std::string_view set, const Draw &draw)
 {
     return set[draw(static_cast<std::uint32_t>(set.size()))];
 }
-} // namespace
 
-QString generateSecurePassword(qint64 length, const Draw &given)
+constexpr int kMaxRedraws = 16;
+
+QString drawOnce(qsizetype target, const Draw &draw)
 {
-    const Draw draw = given ? given : Draw(&SecureRandom::uniform);
-    const qsizetype target = static_cast<qsizetype>(std::max<qint64>(length, kMinimumLength));
     std::string text;
     text.reserve(static_cast<size_t>(target));
     text += pick(kLower, draw);
@@ -37,6 +37,22 @@ QString generateSecurePassword(qint64 length, const Draw &given)
     for (size_t m = text.size(); m >= 2; --m)
         std::swap(text[m - 1], text[draw(static_cast<std::uint32_t>(m))]);
     return QString::fromLatin1(text);
+}
+} // namespace
+
+QString generateSecurePassword(qint64 length, const Draw &given)
+{
+    const Draw draw = given ? given : Draw(&SecureRandom::uniform);
+    const qsizetype target = static_cast<qsizetype>(std::max<qint64>(length, kMinimumLength));
+    QString password = drawOnce(target, draw);
+    // About one draw of 12 characters in 4,000 happens to spell words or patterns that the
+    // strength estimate marks down; such a draw is put back, so that a generated password of
+    // that length or more always reads "Strong". Discarding so few costs no measurable entropy.
+    for (int redraw = 0; target >= kAlwaysStrongFrom && redraw < kMaxRedraws
+         && PasswordStrength::estimate(password).level != PasswordStrength::Level::Strong;
+         ++redraw)
+        password = drawOnce(target, draw);
+    return password;
 }
 
 } // namespace PasswordGenerator

@@ -49,8 +49,11 @@ public:
         m_routes.clear();
         m_handlers.clear();
         m_requests.clear();
+        m_heads.clear();
     }
+    // The targets asked for, in order, and each request's whole head (request line and headers).
     const QStringList &requests() const { return m_requests; }
+    const QList<QByteArray> &heads() const { return m_heads; }
 
 private:
     void serve(QTcpSocket *socket)
@@ -60,6 +63,7 @@ private:
         if (!buffer.contains("\r\n\r\n"))
             return;
         const QList<QByteArray> requestLine = buffer.left(buffer.indexOf("\r\n")).split(' ');
+        m_heads << buffer.left(buffer.indexOf("\r\n\r\n"));
         m_buffers.remove(socket);
         const QString path = requestLine.size() > 1 ? QString::fromLatin1(requestLine[1]) : QString();
         m_requests << path;
@@ -86,4 +90,5 @@ private:
     QList<std::pair<QString, std::function<Response(const QString &)>>> m_handlers;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QStringList m_requests;
+    QList<QByteArray> m_heads;
 };

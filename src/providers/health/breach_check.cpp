@@ -1,0 +1,151 @@
+#include "providers/health/breach_check.h"
+
+#include "platform/net/http.h"
+#include "platform/net/public_address.h"
+
+#include <QCryptographicHash>
+#include <QNetworkRequest>
+
+#include <memory>
+#include <vector>
+
+namespace BreachCheck {
+
+namespace {
+
+bool isHex(QByteArrayView text)
+{
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+struct Answer {
+    QHash<QByteArray, qint64> counts; // upper-case suffix -> times seen (padding left out)
+    std::optional<QString> error;
+};
+
+// The lines of an answer: "SUFFIX:COUNT", CRLF or LF, a suffix of 35 hex digits.
+Answer parseAnswer(const QByteArray &body)
+{
+    Answer answer;
+    for (QByteArray line : body.split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty())
+            continue;
+        const qsizetype colon = line.indexOf(':');
+        bool isNumber = false;
+        const qint64 count = colon < 0 ? 0 : line.mid(colon + 1).toLongLong(&isNumber);
+        if (colon != 35 || !isHex(line.left(35)) || !isNumber || count < 0) {
+            answer.error = QStringLiteral("the breach service gave an answer that is not a list of suffixes");
+            answer.counts.clear();
+            return answer;
+        }
+        if (count > 0) // a count of 0 is padding
+            answer.counts.insert(line.left(35).toUpper(), count);
+    }
+    return answer;
+}
+
+struct Shared {
+    QNetworkAccessManager *network;
+    QString base;
+    Limits limits;
+    Progress progress;
+    QList<QByteArray> queue; // prefixes still to ask
+    QHash<QByteArray, QList<std::pair<QString, QByteArray>>> byPrefix; // prefix -> (id, suffix)
+    qsizetype done = 0;
+    qsizetype total = 0;
+    Outcome outcome;
+};
+
+QCoro::Task<> worker(std::shared_ptr<Shared> shared)
+{
+    while (!shared->queue.isEmpty()) {
+        const QByteArray prefix = shared->queue.takeFirst();
+        QNetworkRequest request(QUrl(shared->base + QString::fromLatin1(prefix)));
+        // Asks the service to pad its answer with decoys, so that its size gives nothing away.
+        request.setRawHeader("Add-Padding", "true");
+        request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Quillbox"));
+        const HttpReply reply = co_await Http::send(shared->network, request, QByteArrayLiteral("GET"), {},
+            HttpLimits {shared->limits.timeout, shared->limits.maxAnswerBytes, 0});
+        const QList<std::pair<QString, QByteArray>> &entries = shared->byPrefix[prefix];
+        std::optional<QString> error;
+        Answer answer;
+        if (reply.failed())
+            error = QStringLiteral("the breach service could not be reached (%1)").arg(reply.errorString);
+        else if (reply.status != 200)
+            error = QStringLiteral("the breach service answered HTTP %1").arg(reply.status);
+        else {
+            answer = parseAnswer(reply.body);
+            error = answer.error;
+        }
+        if (error) {
+            shared->outcome.unchecked += entries.size();
+            if (!shared->outcome.error)
+                shared->outcome.error = error;
+        } else {
+            for (const auto &[id, suffix] : entries)
+                shared->outcome.counts.insert(id, answer.counts.value(suffix, 0));
+        }
+        ++shared->done;
+        if (shared->progress)
+            shared->progress(shared->done, shared->total);
+    }
+}
+
+} // namespace
+
+std::optional<QString> checkAddress(const QUrl &rangeUrl)
+{
+    if (!rangeUrl.isValid() || rangeUrl.host().isEmpty())
+        return QStringLiteral("the breach service's address is not a valid address");
+    if (rangeUrl.scheme() != QLatin1StringView("https") && !PublicAddress::isLoopbackHttp(rangeUrl))
+        return QStringLiteral("the breach service's address must start with https://");
+    if (rangeUrl.hasQuery() || rangeUrl.hasFragment())
+        return QStringLiteral("the breach service's address cannot have a query or a fragment");
+    return std::nullopt;
+}
+
+std::pair<QByteArray, QByteArray> prefixAndSuffix(const QString &password)
+{
+    const QByteArray digest
+        = QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha1).toHex().toUpper();
+    return {digest.left(5), digest.mid(5)};
+}
+
+QCoro::Task<Outcome> check(QNetworkAccessManager *network, QUrl rangeUrl,
+    QList<std::pair<QString, QString>> idsAndPasswords, Limits limits, Progress progress)
+{
+    if (const std::optional<QString> problem = checkAddress(rangeUrl)) {
+        Outcome refused;
+        refused.unchecked = idsAndPasswords.size();
+        refused.error = problem;
+        co_return refused;
+    }
+    auto shared = std::make_shared<Shared>();
+    shared->network = network;
+    shared->base = rangeUrl.toString(QUrl::FullyEncoded);
+    shared->limits = limits;
+    shared->progress = std::move(progress);
+    for (const auto &[id, password] : std::as_const(idsAndPasswords)) {
+        if (password.isEmpty())
+            continue;
+        auto [prefix, suffix] = prefixAndSuffix(password);
+        auto &group = shared->byPrefix[prefix];
+        if (group.isEmpty())
+            shared->queue << prefix;
+        group.append({id, suffix});
+    }
+    idsAndPasswords.clear();
+    shared->total = shared->queue.size();
+    std::vector<QCoro::Task<>> workers;
+    for (int i = 0; i < std::max(1, limits.concurrent); ++i)
+        workers.push_back(worker(shared));
+    for (QCoro::Task<> &task : workers)
+        co_await std::move(task);
+    co_return std::move(shared->outcome);
+}
+
+} // namespace BreachCheck

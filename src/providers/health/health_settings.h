@@ -1,0 +1,20 @@
+#pragma once
+
+// The [health] section of settings.ini: where the breach check asks, and whether the person
+// agreed to it (asked once; nothing is sent before they say yes).
+
+#include <QString>
+#include <QUrl>
+
+struct HealthSettings {
+    enum class BreachConsent { NotAsked, Allowed, Declined };
+
+    static inline const QString kDefaultBreachRangeUrl
+        = QStringLiteral("https://api.pwnedpasswords.com/range/");
+
+    QUrl breachRangeUrl {kDefaultBreachRangeUrl}; // `breachRangeUrl`
+    BreachConsent consent = BreachConsent::NotAsked; // `breachCheck`: "allowed" or "declined"
+
+    static HealthSettings load();
+    static void saveConsent(BreachConsent consent);
+};

@@ -1,0 +1,74 @@
+#include "providers/health/password_health.h"
+
+#include "platform/crypto/secure_random.h"
+
+#include <QCoroFuture>
+#include <QMessageAuthenticationCode>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace PasswordHealth {
+
+void Report::mergeBreaches(const QHash<QString, qint64> &counts)
+{
+    for (EntryHealth &entry : entries) {
+        const auto it = counts.find(entry.id);
+        if (it != counts.end())
+            entry.breachCount = *it;
+    }
+    recount();
+}
+
+void Report::recount()
+{
+    weak = reused = breached = withFindings = 0;
+    for (const EntryHealth &entry : std::as_const(entries)) {
+        weak += entry.weak() ? 1 : 0;
+        reused += entry.reused() ? 1 : 0;
+        breached += entry.breached() ? 1 : 0;
+        withFindings += entry.hasFinding() ? 1 : 0;
+    }
+}
+
+Report assess(const QList<PasswordModel> &entries, const QStringList &accountWords)
+{
+    QList<const PasswordModel *> withPassword;
+    withPassword.reserve(entries.size());
+    for (const PasswordModel &entry : entries)
+        if (entry.password && !entry.password->isEmpty())
+            withPassword << &entry;
+
+    const std::function<EntryHealth(const PasswordModel *)> judge = [&accountWords](
+                                                                        const PasswordModel *entry) {
+        QStringList words = accountWords;
+        words << PasswordStrength::userWords(entry->username, std::nullopt, entry->site);
+        return EntryHealth {entry->id, entry->site.value_or(QString()), entry->username.value_or(QString()),
+            PasswordStrength::estimate(*entry->password, words).level, 0, std::nullopt};
+    };
+    Report report;
+    report.entries = QtConcurrent::blockingMapped<QList<EntryHealth>>(withPassword, judge);
+
+    // Equal passwords give equal digests under one key; the key lives only in this call.
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, SecureRandom::bytes(32));
+    QHash<QByteArray, QList<qsizetype>> byDigest;
+    byDigest.reserve(withPassword.size());
+    for (qsizetype i = 0; i < withPassword.size(); ++i) {
+        mac.reset();
+        mac.addData(withPassword[i]->password->toUtf8());
+        byDigest[mac.result()] << i;
+    }
+    for (const QList<qsizetype> &group : std::as_const(byDigest))
+        if (group.size() > 1)
+            for (const qsizetype i : group)
+                report.entries[i].sharedWith = static_cast<int>(group.size() - 1);
+    report.recount();
+    return report;
+}
+
+QCoro::Task<Report> assessInBackground(QList<PasswordModel> entries, QStringList accountWords)
+{
+    co_return co_await QtConcurrent::run(
+        [entries = std::move(entries), words = std::move(accountWords)] { return assess(entries, words); });
+}
+
+} // namespace PasswordHealth
