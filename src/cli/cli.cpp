@@ -1,56 +1,20 @@
 #include "cli/cli.h"
 
-#include "app/default_app.h"
+#include "cli/cli_support.h"
 #include "cli/entry_output.h"
 #include "platform/app_paths.h"
-#include "platform/crypto/cipher.h"
-#include "platform/formats/private_file.h"
 #include "platform/terminal.h"
 #include "providers/field_rules.h"
-#include "providers/password_provider.h"
-#include "providers/transfer/import_formats.h"
-#include "providers/transfer/vault_backup.h"
-#include "providers/transfer/vault_export.h"
-#include "providers/transfer/vault_import.h"
 #include "services/auth_service.h"
 #include "services/db_service.h"
-#include "services/vault_protection.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QHash>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QScopeGuard>
-#include <QSet>
-
-#include <cstdio>
-#include <functional>
+#include <QJsonObject>
 
 namespace Cli {
 
 namespace {
-
-// A failure of the command: one line for standard error, and the exit status.
-struct Stop {
-    int code;
-    QString message;
-};
-
-void print(std::FILE *stream, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
-    std::fflush(stream);
-}
-
-void printJson(const QJsonValue &value)
-{
-    const QJsonDocument doc
-        = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
-    print(stdout, Terminal::printableJson(QString::fromUtf8(doc.toJson(QJsonDocument::Indented))));
-}
 
 struct CommandSpec {
     QStringList valueOptions = {};
@@ -86,25 +50,10 @@ const QHash<QString, CommandSpec> &commands()
             {{QStringLiteral("format")}, {QStringLiteral("dry-run"), QStringLiteral("no-icons")}, 1}},
         {QStringLiteral("export"),
             {{QStringLiteral("format")}, {QStringLiteral("force")}, 1, {QStringLiteral("format")}}},
+        {QStringLiteral("health"), {{}, {QStringLiteral("json"), QStringLiteral("breaches")}}},
     };
     return table;
 }
-
-struct Invocation {
-    DefaultApp *app = nullptr; // put together by run() for the command
-    QString dataDir;
-    QString command;
-    QHash<QString, QString> values;
-    QSet<QString> flags;
-    QStringList positional;
-
-    bool has(const char *name) const { return flags.contains(QLatin1StringView(name)); }
-    std::optional<QString> value(const char *name) const
-    {
-        const auto it = values.find(QLatin1StringView(name));
-        return it == values.end() ? std::nullopt : std::optional<QString>(*it);
-    }
-};
 
 const QString kCodeNotAnArgument
     = QStringLiteral("the code is never given as an argument: it is read from standard input");
@@ -179,173 +128,6 @@ Invocation parse(const QStringList &arguments)
         if (!call.values.contains(name))
             throw Stop {Usage, QStringLiteral("%1 needs --%2").arg(call.command, name)};
     return call;
-}
-
-// A failed write, with the store's reason when it gave one (a full disk, say).
-QString notSaved(DefaultApp &app)
-{
-    const QString why = app.db().lastError();
-    return QStringLiteral("the entry could not be saved")
-        + (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
-}
-
-// A secret from standard input: prompted for without echo on a terminal (twice when it is to
-// be confirmed), else one line. `what` names it in errors.
-QString readSecret(
-    const QString &prompt, bool confirm = false, const QString &what = QStringLiteral("password"))
-{
-    if (!Terminal::isInteractive(stdin)) {
-        const std::optional<QString> line = Terminal::readLine();
-        if (!line)
-            throw Stop {Failure, QStringLiteral("no %1 on standard input").arg(what)};
-        return *line;
-    }
-    const std::optional<QString> secret = Terminal::readSecret(prompt);
-    if (!secret)
-        throw Stop {Failure, QStringLiteral("no %1 given").arg(what)};
-    if (confirm) {
-        const std::optional<QString> again = Terminal::readSecret(QStringLiteral("Repeat it: "));
-        if (!again || *again != *secret)
-            throw Stop {Failure, QStringLiteral("the two %1s differ").arg(what)};
-    }
-    return *secret;
-}
-
-const QString kPassphrase = QStringLiteral("passphrase");
-
-void requireUser(const DefaultApp &app)
-{
-    if (!app.auth().currentUser())
-        throw Stop {Failure, QStringLiteral("not signed in; run quillbox-cli login")};
-}
-
-// Shows a line on standard error while it exists, when that is a terminal.
-class Progress
-{
-public:
-    explicit Progress(const QString &text)
-        : m_shown(Terminal::isInteractive(stderr))
-    {
-        if (m_shown)
-            print(stderr, text);
-    }
-    ~Progress()
-    {
-        if (m_shown)
-            print(stderr, QStringLiteral("\r\033[K"));
-    }
-    Progress(const Progress &) = delete;
-    Progress &operator=(const Progress &) = delete;
-
-private:
-    bool m_shown;
-};
-
-QString unreadableCount(int count)
-{
-    return count == 1 ? QStringLiteral("1 entry could not be read")
-                      : QStringLiteral("%1 entries could not be read").arg(count);
-}
-
-// Shows how far long work has come ("Importing: 250 of 600"), on standard error when it is a
-// terminal; endProgress() clears the line.
-std::function<void(qsizetype, qsizetype)> progressLine(const QString &what)
-{
-    if (!Terminal::isInteractive(stderr))
-        return {};
-    return [what](qsizetype done, qsizetype total) {
-        print(stderr, QStringLiteral("\r\033[K%1: %2 of %3").arg(what).arg(done).arg(total));
-    };
-}
-
-void endProgress()
-{
-    if (Terminal::isInteractive(stderr))
-        print(stderr, QStringLiteral("\r\033[K"));
-}
-
-// Finishes a change of protection that was cut short (a crash, a kill, a lost connection).
-// Every entry reads in both formats, so a change that fails again does not stop the command:
-// it is tried again next time. Answers whether the vault is still protected afterwards
-// (finishing a change that turned protection off leaves it unprotected).
-QCoro::Task<bool> finishChange(
-    VaultProtection &protection, QString uid, VaultProtection::Key key, VaultProtection::Status status)
-{
-    if (!status.migration)
-        co_return status.isProtected;
-    const VaultProtection::Progress progress = progressLine(QStringLiteral("Rewriting the entries"));
-    const VaultProtection::Finished finished = co_await protection.finish(uid, key, progress);
-    endProgress();
-    if (finished.failure)
-        print(stderr,
-            QStringLiteral("A change of protection that was cut short could not be finished (%1); it is "
-                           "tried again next time.\n")
-                .arg(Terminal::printable(*finished.failure)));
-    co_return finished.isProtected;
-}
-
-// The vault key of a protected vault, by the passphrase read first; a wrong one stops the
-// command.
-QCoro::Task<VaultProtection::Key> unlockWithPassphrase(VaultProtection &protection, QString uid)
-{
-    const QString passphrase = readSecret(QStringLiteral("Passphrase: "), false, kPassphrase);
-    VaultProtection::Key key = co_await protection.unlock(uid, passphrase);
-    if (!key)
-        throw Stop {Failure, QStringLiteral("the passphrase is wrong")};
-    co_return key;
-}
-
-// A protected vault is opened with the passphrase before its entries are read or written.
-QCoro::Task<> unlockIfProtected(DefaultApp *app)
-{
-    const QString uid = app->auth().currentUser()->uid;
-    VaultProtection protection(app->store());
-    const VaultProtection::Status status = co_await protection.status(uid);
-    if (!status.isProtected)
-        co_return;
-    const VaultProtection::Key key = co_await unlockWithPassphrase(protection, uid);
-    const bool stillProtected = co_await finishChange(protection, uid, key, status);
-    if (stillProtected)
-        app->db().setVaultKey(key);
-}
-
-enum class Entries { NotNeeded, Needed };
-
-// The loaded vault of the signed-in user. A command that works on the entries opens a
-// protected vault first, and stops when they could not be loaded, rather than take a failed
-// load for an empty vault.
-QCoro::Task<std::unique_ptr<PasswordProvider>> openVault(DefaultApp *app, Entries entries = Entries::Needed)
-{
-    requireUser(*app);
-    if (entries == Entries::Needed)
-        co_await unlockIfProtected(app);
-    auto vault = std::make_unique<PasswordProvider>(app->db(), app->auth());
-    co_await vault->waitUntilLoaded();
-    if (entries == Entries::Needed && vault->loadError())
-        throw Stop {Failure, QStringLiteral("the vault could not be loaded: ") + *vault->loadError()};
-    co_return vault;
-}
-
-// The entry with this id, or the one entry whose id starts with it.
-const PasswordModel &findEntry(const PasswordProvider &vault, const QString &id)
-{
-    const PasswordModel *found = nullptr;
-    for (const PasswordModel &entry : vault.passwords()) {
-        if (entry.id == id)
-            return entry;
-        if (!id.isEmpty() && entry.id.startsWith(id)) {
-            if (found)
-                throw Stop {Failure, QStringLiteral("several entries have ids starting with %1").arg(id)};
-            found = &entry;
-        }
-    }
-    if (!found)
-        throw Stop {Failure,
-            QStringLiteral("no entry with id %1").arg(id)
-                + (vault.unreadableEntries() > 0
-                        ? QStringLiteral(" (%1)").arg(unreadableCount(vault.unreadableEntries()))
-                        : QString())};
-    return *found;
 }
 
 // Prints the outcome's status text; the exit status follows it.
@@ -525,253 +307,6 @@ QCoro::Task<int> setLength(Invocation call)
     co_return Success;
 }
 
-// A new passphrase: long enough, and on a terminal typed twice and told how strong it is.
-QString readNewPassphrase(const QString &prompt)
-{
-    QString passphrase = readSecret(prompt, true, kPassphrase);
-    if (const std::optional<QString> problem = FieldRules::newPassphrase(passphrase))
-        throw Stop {Failure, *problem};
-    if (Terminal::isInteractive(stdin))
-        print(stderr, QStringLiteral("Strength: %1\n").arg(FieldRules::passphraseStrength(passphrase)));
-    return passphrase;
-}
-
-QCoro::Task<int> vault(Invocation call)
-{
-    requireUser(*call.app);
-    const QString uid = call.app->auth().currentUser()->uid;
-    VaultProtection protection(call.app->store());
-    const QString &action = call.positional.first();
-    const QStringList actions {QStringLiteral("status"), QStringLiteral("protect"),
-        QStringLiteral("unprotect"), QStringLiteral("change-passphrase"), QStringLiteral("recover")};
-    if (!actions.contains(action))
-        throw Stop {Usage, QStringLiteral("vault takes one of: %1").arg(actions.join(QStringLiteral(", ")))};
-    const VaultProtection::Status status = co_await protection.status(uid);
-
-    if (action == actions[0]) {
-        print(stdout, status.isProtected ? QStringLiteral("protected\n") : QStringLiteral("not protected\n"));
-        if (status.migration)
-            print(stdout,
-                QStringLiteral("turning protection %1 was cut short; it finishes at the next unlock\n")
-                    .arg(*status.migration == QLatin1StringView("protect") ? QStringLiteral("on")
-                                                                           : QStringLiteral("off")));
-        co_return Success;
-    }
-    if (action == actions[1]) {
-        if (status.isProtected)
-            throw Stop {Failure, QStringLiteral("the vault is already protected")};
-        const QString passphrase = readNewPassphrase(QStringLiteral("New passphrase: "));
-        const VaultProtection::Protection on = co_await protection.protect(uid, passphrase);
-        print(stderr,
-            QStringLiteral("Your recovery code (shown once; keep it where you keep important papers;\n"
-                           "without it and the passphrase the vault cannot be opened):\n"));
-        print(stdout, on.recoveryCode + u'\n');
-        const VaultProtection::Progress progress = progressLine(QStringLiteral("Rewriting the entries"));
-        co_await protection.resume(uid, on.key, progress);
-        endProgress();
-        print(stderr, QStringLiteral("The vault is protected.\n"));
-        co_return Success;
-    }
-    if (!status.isProtected)
-        throw Stop {Failure, QStringLiteral("the vault is not protected")};
-    if (action == actions[2]) {
-        const VaultProtection::Key key = co_await unlockWithPassphrase(protection, uid);
-        const VaultProtection::Progress progress = progressLine(QStringLiteral("Rewriting the entries"));
-        co_await protection.unprotect(uid, key, progress);
-        endProgress();
-        print(stderr, QStringLiteral("The vault is no longer protected.\n"));
-        co_return Success;
-    }
-    VaultProtection::Key key;
-    if (action == actions[3]) {
-        key = co_await unlockWithPassphrase(protection, uid);
-    } else {
-        const QString code
-            = readSecret(QStringLiteral("Recovery code: "), false, QStringLiteral("recovery code"));
-        key = co_await protection.unlockWithRecoveryCode(uid, code);
-        if (!key)
-            throw Stop {Failure, QStringLiteral("the recovery code is wrong")};
-    }
-    const QString passphrase = readNewPassphrase(QStringLiteral("New passphrase: "));
-    // A change cut short is finished first: one that was turning protection off leaves no
-    // passphrase to change.
-    const bool stillProtected = co_await finishChange(protection, uid, key, status);
-    if (!stillProtected) {
-        print(stderr,
-            QStringLiteral("Turning protection off had been cut short and is now finished: the vault is no "
-                           "longer protected.\n"));
-        co_return Success;
-    }
-    co_await protection.changePassphrase(uid, key, passphrase);
-    print(stderr, QStringLiteral("The passphrase is changed.\n"));
-    co_return Success;
-}
-
-QString plural(qsizetype count, const char *one, const char *many)
-{
-    return QStringLiteral("%1 %2").arg(count).arg(QLatin1StringView(count == 1 ? one : many));
-}
-
-QCoro::Task<int> importFile(Invocation call)
-{
-    const QString path = call.positional.first();
-    QByteArray bytes;
-    try {
-        bytes = ImportFormats::readFile(path);
-    } catch (const ImportFormats::ImportError &error) {
-        throw Stop {Failure, error.message()};
-    }
-    ImportFormats::Format format {};
-    if (const std::optional<QString> forced = call.value("format");
-        forced && *forced != QLatin1StringView("auto")) {
-        const std::optional<ImportFormats::Format> named = ImportFormats::fromName(*forced);
-        if (!named)
-            throw Stop {Usage,
-                QStringLiteral("--format takes auto, keepass-csv, keepass-xml, bitwarden-json, chrome-csv, "
-                               "firefox-csv or quillbox-backup")};
-        format = *named;
-    } else {
-        try {
-            format = ImportFormats::detect(bytes);
-        } catch (const ImportFormats::ImportError &error) {
-            throw Stop {Failure, QStringLiteral("%1: %2; nothing was imported").arg(path, error.message())};
-        }
-    }
-    const bool backup = format == ImportFormats::Format::QuillboxBackup;
-    // Everything but a backup is checked whole before the vault is opened.
-    ImportFormats::Parsed parsed;
-    const auto parse = [&](QByteArrayView content) {
-        try {
-            parsed = ImportFormats::parse(content, format);
-        } catch (const ImportFormats::ImportError &error) {
-            throw Stop {Failure, QStringLiteral("%1: %2; nothing was imported").arg(path, error.message())};
-        }
-    };
-    if (!backup)
-        parse(bytes);
-    auto vault = co_await openVault(call.app);
-    if (backup) {
-        const QString passphrase = readSecret(
-            QStringLiteral("Passphrase of the backup: "), false, QStringLiteral("backup passphrase"));
-        std::optional<QByteArray> plain;
-        try {
-            plain = co_await VaultBackup::open(bytes, passphrase);
-        } catch (const ImportFormats::ImportError &error) {
-            throw Stop {Failure, QStringLiteral("%1: %2").arg(path, error.message())};
-        }
-        if (!plain)
-            throw Stop {Failure, QStringLiteral("the backup's passphrase is wrong, or the file was changed")};
-        const auto wipePlain = qScopeGuard([&plain] { Crypto::wipe(*plain); });
-        parse(*plain);
-    }
-    const VaultImport::Plan plan = VaultImport::plan(parsed, vault->passwords());
-    const QString summary
-        = QStringLiteral("%1 (%2): %3 to import")
-              .arg(path, ImportFormats::description(format), plural(plan.entries.size(), "entry", "entries"))
-        + (plan.possibleDuplicates > 0 ? QStringLiteral(
-               ", %1 of them possible duplicates (same site and username, another password)")
-                                             .arg(plan.possibleDuplicates)
-                                       : QString())
-        + (plan.skipped.isEmpty() ? QString()
-                                  : QStringLiteral("; %1 skipped: %2")
-                                        .arg(plan.skipped.size())
-                                        .arg(VaultImport::skippedByReason(plan.skipped)))
-        + u'\n';
-    if (call.has("dry-run")) {
-        print(stdout, summary);
-        for (const VaultImport::NewEntry &entry : plan.entries)
-            print(stdout,
-                Terminal::printable(
-                    QStringLiteral("  import  %1: %2, %3%4")
-                        .arg(entry.where, entry.site, entry.username,
-                            entry.possibleDuplicate ? QStringLiteral(" (possible duplicate)") : QString()))
-                    + u'\n');
-        for (const ImportFormats::Skipped &skipped : plan.skipped)
-            print(stdout,
-                Terminal::printable(
-                    QStringLiteral("  skip    %1: %2%3")
-                        .arg(skipped.where, skipped.reason,
-                            skipped.title.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(skipped.title)))
-                    + u'\n');
-        co_return Success;
-    }
-    const PasswordProvider::ImportProgress progress = progressLine(QStringLiteral("Importing"));
-    const PasswordProvider::ImportOutcome outcome = co_await vault->importEntries(plan.entries, progress);
-    endProgress();
-    if (outcome.error)
-        throw Stop {Failure,
-            QStringLiteral(
-                "the import stopped after %1 of %2 entries (%3); running it again imports the rest")
-                .arg(outcome.added.size())
-                .arg(plan.entries.size())
-                .arg(*outcome.error)};
-    print(stdout,
-        QStringLiteral("Imported %1").arg(plural(outcome.added.size(), "entry", "entries"))
-            + (plan.possibleDuplicates > 0
-                    ? QStringLiteral(" (%1 possible duplicates)").arg(plan.possibleDuplicates)
-                    : QString())
-            + (plan.skipped.isEmpty()
-                    ? QString()
-                    : QStringLiteral("; skipped %1").arg(VaultImport::skippedByReason(plan.skipped)))
-            + u'\n');
-    // The entries are in; their icons follow, and an interrupted lookup loses nothing.
-    const QStringList &needIcons = outcome.withoutIcon;
-    if (!call.has("no-icons") && !needIcons.isEmpty()) {
-        Progress looking(
-            QStringLiteral("Looking up the icons of %1 (the entries are in: Ctrl+C stops only this)...")
-                .arg(plural(needIcons.size(), "entry", "entries")));
-        co_await vault->fetchMissingIcons(needIcons);
-    }
-    co_return Success;
-}
-
-QCoro::Task<int> exportFile(Invocation call)
-{
-    const QString path = call.positional.first();
-    const QString format = *call.value("format");
-    const QStringList formats {
-        QStringLiteral("csv"), QStringLiteral("keepass-xml"), QStringLiteral("backup")};
-    if (!formats.contains(format))
-        throw Stop {Usage, QStringLiteral("--format takes csv, keepass-xml or backup")};
-    const PrivateFile::Existing existing
-        = call.has("force") ? PrivateFile::Existing::Replace : PrivateFile::Existing::Keep;
-    if (existing == PrivateFile::Existing::Keep && QFileInfo::exists(path))
-        throw Stop {Failure, QStringLiteral("%1 already exists; --force replaces it").arg(path)};
-    auto vault = co_await openVault(call.app);
-    QByteArray bytes;
-    if (format == formats[2]) {
-        const QString passphrase = readNewPassphrase(QStringLiteral("Passphrase for the backup: "));
-        QByteArray plain = VaultExport::backupJson(vault->passwords());
-        bytes = co_await VaultBackup::seal(plain, passphrase);
-        Crypto::wipe(plain);
-    } else {
-        print(stderr, QStringLiteral("Warning: %1 will hold your passwords in the clear.\n").arg(path));
-        try {
-            bytes = format == formats[0] ? VaultExport::chromeCsv(vault->passwords())
-                                         : VaultExport::keepassXml(vault->passwords());
-        } catch (const VaultExport::ExportError &error) {
-            throw Stop {Failure, error.message() + QStringLiteral("; nothing was written")};
-        }
-    }
-    if (vault->unreadableEntries() > 0)
-        print(stderr,
-            unreadableCount(vault->unreadableEntries())
-                + (vault->unreadableEntries() == 1 ? QStringLiteral(" and is not in the export\n")
-                                                   : QStringLiteral(" and are not in the export\n")));
-    const std::optional<QString> failure = PrivateFile::write(path, bytes, existing);
-    Crypto::wipe(bytes);
-    if (failure)
-        throw Stop {Failure,
-            *failure
-                + (failure->endsWith(QLatin1StringView("already exists"))
-                        ? QStringLiteral("; --force replaces it")
-                        : QString())};
-    print(stderr,
-        QStringLiteral("Exported %1 to %2\n")
-            .arg(plural(vault->passwords().size(), "entry", "entries"), path));
-    co_return Success;
-}
-
 QCoro::Task<int> dispatch(Invocation call)
 {
     const QString &c = call.command;
@@ -809,6 +344,8 @@ QCoro::Task<int> dispatch(Invocation call)
         co_return co_await importFile(call);
     if (c == QLatin1StringView("export"))
         co_return co_await exportFile(call);
+    if (c == QLatin1StringView("health"))
+        co_return co_await health(call);
     if (c == QLatin1StringView("generate")) {
         const auto vault = co_await openVault(call.app, Entries::NotNeeded);
         print(stdout, vault->generateSecurePassword() + u'\n');
@@ -865,6 +402,11 @@ QString usage()
         "                                  keepass-xml in the clear, backup sealed with a\n"
         "                                  passphrase read like other secrets; --force\n"
         "                                  replaces an existing FILE\n"
+        "Password health:\n"
+        "  health [--json] [--breaches]    the entries whose passwords are weak or reused;\n"
+        "                                  --breaches also asks the breach service, sending\n"
+        "                                  only the first 5 hex digits of each password's\n"
+        "                                  SHA-1 (exit 1 when it cannot be asked)\n"
         "\n"
         "While the vault is protected, the commands that read or write entries read the\n"
         "passphrase first (a password they need comes on the next line of standard input).\n"

@@ -42,19 +42,30 @@ QString table(const QList<PasswordModel> &entries)
         {QStringLiteral("ID"), QStringLiteral("SITE"), QStringLiteral("USERNAME"), QStringLiteral("NOTE")}};
     for (const PasswordModel &entry : entries)
         rows.append({oneLine(entry.id), oneLine(entry.site), oneLine(entry.username), oneLine(entry.note)});
-    qsizetype widths[3] = {0, 0, 0};
-    for (const QStringList &row : std::as_const(rows))
-        for (int c = 0; c < 3; ++c)
+    return columns(rows);
+}
+
+QString columns(const QList<QStringList> &rows)
+{
+    const qsizetype count = rows.isEmpty() ? 0 : rows.first().size();
+    QList<qsizetype> widths(std::max<qsizetype>(count - 1, 0), 0);
+    for (const QStringList &row : rows)
+        for (qsizetype c = 0; c + 1 < count; ++c)
             widths[c] = std::max(widths[c], row[c].size());
     QString out;
-    for (const QStringList &row : std::as_const(rows)) {
+    for (const QStringList &row : rows) {
         QString line;
-        for (int c = 0; c < 3; ++c)
+        for (qsizetype c = 0; c + 1 < count; ++c)
             line += row[c].leftJustified(widths[c]) + QStringLiteral("  ");
-        line += row[3];
+        line += row.value(count - 1);
         out += line.trimmed() + u'\n';
     }
     return out;
+}
+
+QString cell(const std::optional<QString> &field)
+{
+    return oneLine(field);
 }
 
 QString details(const PasswordModel &entry, bool reveal)

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace EntryOutput {
 
@@ -15,6 +16,10 @@ namespace EntryOutput {
 QJsonObject toJson(const PasswordModel &entry, bool reveal);
 // One row per entry under a header: ID, SITE, USERNAME, NOTE.
 QString table(const QList<PasswordModel> &entries);
+// Rows of cells in aligned columns, the last one unpadded; the first row is the header.
+QString columns(const QList<QStringList> &rows);
+// A field as a table cell: on one line, control characters escaped.
+QString cell(const std::optional<QString> &field);
 // One "name: value" line per field; the password masked unless revealed.
 QString details(const PasswordModel &entry, bool reveal);
 

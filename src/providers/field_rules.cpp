@@ -60,33 +60,6 @@ std::optional<QString> repeatedPassphrase(const QString &text, const QString &fi
     return std::nullopt;
 }
 
-QString passphraseStrength(const QString &text)
-{
-    bool lower = false, upper = false, digit = false, symbol = false, other = false;
-    double characters = 0; // a character that repeats or continues a run counts a quarter
-    QChar previous;
-    for (const QChar c : text) {
-        lower |= c >= u'a' && c <= u'z';
-        upper |= c >= u'A' && c <= u'Z';
-        digit |= c.isDigit() && c.unicode() < 128;
-        symbol |= c.unicode() < 128 && !c.isLetterOrNumber();
-        other |= c.unicode() >= 128;
-        const int step = c.unicode() - previous.unicode();
-        characters += !previous.isNull() && std::abs(step) <= 1 ? 0.25 : 1.0;
-        previous = c;
-    }
-    const int pool
-        = (lower ? 26 : 0) + (upper ? 26 : 0) + (digit ? 10 : 0) + (symbol ? 33 : 0) + (other ? 100 : 0);
-    const double bits = pool > 1 ? characters * std::log2(pool) : 0;
-    if (bits < 45)
-        return QStringLiteral("Weak");
-    if (bits < 60)
-        return QStringLiteral("Fair");
-    if (bits < 80)
-        return QStringLiteral("Good");
-    return QStringLiteral("Strong");
-}
-
 std::optional<QString> loginEmail(const QString &text)
 {
     return required(text, "Please enter an email");

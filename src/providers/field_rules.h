@@ -29,10 +29,6 @@ std::optional<QString> entryPassword(const QString &text);
 // A new passphrase for the vault's protection: at least 10 characters; and typed again.
 std::optional<QString> newPassphrase(const QString &text);
 std::optional<QString> repeatedPassphrase(const QString &text, const QString &first);
-// How hard a passphrase is to guess, in one word: "Weak", "Fair", "Good" or "Strong". A rough
-// estimate from its length and the kinds of characters in it, where runs and repeats count
-// little.
-QString passphraseStrength(const QString &text);
 
 // The length of generated passwords, as the side drawer and `quillbox-cli set-length` take it:
 // decimal digits only (no sign, no blanks), from 8 to 99. The length, or nothing.

@@ -2,9 +2,12 @@
 // standard input, answers on standard output, one line on standard error for a failure.
 
 #include "platform/crypto/vault_crypto.h"
+#include "support/fixture_http_server.h"
 #include "support/test_main.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QEventLoop>
@@ -16,6 +19,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -81,8 +85,13 @@ class TestCli : public QObject
         process.start(QStringLiteral(QUILLBOX_CLI), arguments);
         process.write(input);
         process.closeWriteChannel();
-        if (!process.waitForFinished(60000))
-            return {};
+        // The event loop keeps running meanwhile, for the servers this test runs itself.
+        QDeadlineTimer deadline(60000);
+        while (!process.waitForFinished(20)) {
+            if (deadline.hasExpired() || process.state() == QProcess::NotRunning)
+                return {};
+            QCoreApplication::processEvents();
+        }
         const Result result {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
         // Standard output of --reveal is the one place a password is meant to appear, and that
@@ -354,6 +363,97 @@ private Q_SLOTS:
     }
 
     void embeddedSession() { wholeSession(); }
+
+    // The weak, reused and breached passwords of a vault whose findings are known, listed by
+    // entry and never with a password; the breach service asked only for prefixes.
+    void healthOfTheVault()
+    {
+        signUp();
+        const auto add = [&](const QString &site, const QByteArray &password) {
+            const Result r
+                = cli({u"add"_qs, u"--site"_qs, site, u"--username"_qs, u"ada"_qs}, password + '\n');
+            return r.out.trimmed();
+        };
+        const QString mail = add(u"mail.example"_qs, "password");
+        const QString news = add(u"news.example"_qs, "password");
+        const QString bank = add(u"bank.example"_qs, "v9#Lq2!mZx7&Kd");
+        const QString shop = add(u"shop.example"_qs, "ada@example.com1"); // the account's own e-mail
+        QCOMPARE(
+            cli({u"add"_qs, u"--site"_qs, u"tv.example"_qs, u"--username"_qs, u"ada"_qs, u"--generate"_qs})
+                .code,
+            0);
+
+        Result r = cli({u"health"_qs});
+        QCOMPARE(r.code, 0);
+        QStringList lines = r.out.split(u'\n');
+        QCOMPARE(lines.size(), 7);
+        QVERIFY(lines[0].startsWith(u"ID"_qs));
+        QVERIFY(lines[1].startsWith(mail) && lines[1].endsWith(u"weak (Weak), reused (1 other entry)"_qs));
+        QVERIFY(lines[2].startsWith(news) && lines[2].contains(u"news.example"_qs));
+        QVERIFY2(lines[3].startsWith(shop) && lines[3].endsWith(u"  weak (Weak)"_qs), qPrintable(lines[3]));
+        QCOMPARE(lines[5],
+            u"5 entries with a password: 3 weak, 2 reused; breaches not checked (--breaches asks the breach service)"_qs);
+
+        // The breach service: a range server here, which knows "password" and lists the bank's
+        // password as one of its decoys (count 0: not breached).
+        FixtureHttpServer server;
+        QHash<QString, QByteArray> answers;
+        answers.insert(u"5BAA6"_qs,
+            "1E4C9B93F3F0682250B6CF8331B7EE68FD8:9659365\r\n0000000000000000000000000000000000A:0\r\n");
+        const QByteArray bankHash
+            = QCryptographicHash::hash("v9#Lq2!mZx7&Kd", QCryptographicHash::Sha1).toHex().toUpper();
+        answers.insert(QString::fromLatin1(bankHash.left(5)), bankHash.mid(5) + ":0\r\n");
+        server.handle(u"/range/"_qs, [&](const QString &target) {
+            return FixtureHttpServer::Response {200, "text/plain",
+                answers.value(target.mid(7), "00000000000000000000000000000000001:0\r\n"), {}};
+        });
+        QDir().mkpath(m_home->filePath(u"config/Quillbox"_qs));
+        const auto pointAt = [&](const QString &url) {
+            QFile settings(m_home->filePath(u"config/Quillbox/settings.ini"_qs));
+            QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            settings.write("[health]\nbreachRangeUrl=" + url.toUtf8() + "\n");
+        };
+        pointAt(server.base() + u"/range/"_qs);
+        const QJsonObject report = json({u"health"_qs, u"--json"_qs, u"--breaches"_qs}).toObject();
+        QCOMPARE(report[u"entries"_qs].toInt(), 5);
+        QCOMPARE(report[u"weak"_qs].toInt(), 3);
+        QCOMPARE(report[u"reused"_qs].toInt(), 2);
+        QCOMPARE(report[u"breached"_qs].toInt(), 2);
+        QCOMPARE(report[u"breachCheck"_qs].toString(), u"checked"_qs);
+        QHash<QString, QJsonObject> findings;
+        for (const QJsonValue &finding : report[u"findings"_qs].toArray())
+            findings.insert(finding[u"id"_qs].toString(), finding.toObject());
+        QCOMPARE(QSet<QString>(findings.keyBegin(), findings.keyEnd()), (QSet<QString> {mail, news, shop}));
+        QCOMPARE(findings[mail][u"breachCount"_qs].toInteger(), 9659365);
+        QCOMPARE(findings[mail][u"reusedWith"_qs].toInt(), 1);
+        QCOMPARE(findings[shop][u"breachCount"_qs].toInteger(), 0);
+        QCOMPARE(findings[shop][u"strength"_qs].toString(), u"Weak"_qs);
+        QVERIFY(!findings.contains(bank));
+        // Four distinct passwords, four requests, each with five hex digits and no more.
+        QCOMPARE(server.requests().size(), 4);
+        for (const QString &target : server.requests())
+            QVERIFY2(
+                QRegularExpression(u"^/range/[0-9A-F]{5}$"_qs).match(target).hasMatch(), qPrintable(target));
+
+        // A service that cannot be reached is a failed check, not a clean bill; what is known
+        // is still listed.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        pointAt(u"http://127.0.0.1:%1/range/"_qs.arg(port));
+        r = cli({u"health"_qs, u"--breaches"_qs});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(u"the breach service could not be reached"_qs), qPrintable(r.err));
+        QVERIFY(r.out.contains(u"3 weak, 2 reused\n"_qs));
+        // An address that would send the prefixes in the clear to another machine is refused.
+        pointAt(u"http://range.example/range/"_qs);
+        r = cli({u"health"_qs, u"--breaches"_qs});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(u"must start with https://"_qs), qPrintable(r.err));
+        for (const QString &password : {u"v9#Lq2!mZx7&Kd"_qs, u"ada@example.com1"_qs})
+            QVERIFY(!m_transcript.contains(password));
+    }
 
     void importEachFormat_data()
     {
@@ -666,6 +766,10 @@ private Q_SLOTS:
         QVERIFY(wipe.waitForFinished());
         wholeSession();
         moveInAndOut();
+        const Result health = cli({u"health"_qs, u"--json"_qs});
+        QCOMPARE(health.code, 0);
+        QCOMPARE(QJsonDocument::fromJson(health.out.toUtf8())[u"entries"_qs].toInt(),
+            json({u"list"_qs, u"--json"_qs}).toArray().size());
 
         // A vault whose query answer is several megabytes arrives whole. Its entries are copies
         // of one the tool wrote (so that they decrypt), written as another client would.

@@ -248,7 +248,7 @@ private Q_SLOTS:
         QTRY_COMPARE(item("newPassphraseField")->property("error").toString(),
             u"The passphrase must be at least 10 characters long"_qs);
         typeInto("newPassphraseField", kPassphrase);
-        QCOMPARE(item("strengthLabel")->property("text").toString(), u"Strength: Strong"_qs);
+        QCOMPARE(item("passphraseStrength")->property("levelName").toString(), u"Strong"_qs);
         typeInto("repeatPassphraseField", kPassphrase);
         click(m_window, item("vaultConfirmButton"));
         QTRY_VERIFY(item("recoveryCodeText")->isVisible());

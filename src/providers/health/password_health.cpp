@@ -67,8 +67,11 @@ Report assess(const QList<PasswordModel> &entries, const QStringList &accountWor
 
 QCoro::Task<Report> assessInBackground(QList<PasswordModel> entries, QStringList accountWords)
 {
-    co_return co_await QtConcurrent::run(
-        [entries = std::move(entries), words = std::move(accountWords)] { return assess(entries, words); });
+    // The future is held in a variable: GCC destroys a temporary lambda of a co_await expression
+    // twice, and its captures with it.
+    QFuture<Report> work
+        = QtConcurrent::run([entries, accountWords] { return assess(entries, accountWords); });
+    co_return co_await work;
 }
 
 } // namespace PasswordHealth

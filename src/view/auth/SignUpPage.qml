@@ -86,6 +86,12 @@ ScreenPage {
                 onEdited: text => form.password = text
                 onTrailingClicked: form.toggleObscurePassword()
             }
+            StrengthMeter {
+                objectName: "passwordStrength"
+                Layout.fillWidth: true
+                password: form.password
+                userWords: [form.username, form.email]
+            }
 
             BusyButton {
                 objectName: "signUpButton"

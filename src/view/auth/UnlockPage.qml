@@ -110,12 +110,12 @@ ScreenPage {
                 onEdited: text => unlock.newPassphrase = text
             }
 
-            Label {
-                objectName: "strengthLabel"
+            StrengthMeter {
+                objectName: "passphraseStrength"
                 Layout.fillWidth: true
-                visible: unlock.isRecovering && unlock.strength.length > 0
-                text: "Strength: " + unlock.strength
-                color: AppTheme.current.hintText
+                visible: unlock.isRecovering && level >= 0
+                password: unlock.newPassphrase
+                userWords: unlock.accountWords
             }
 
             FormField {

@@ -24,9 +24,10 @@ VaultProtection::Progress progressInto(const QPointer<UnlockPageState> &state, d
 
 } // namespace
 
-QString UnlockPageState::strength() const
+QStringList UnlockPageState::accountWords() const
 {
-    return m_newPassphrase.isEmpty() ? QString() : FieldRules::passphraseStrength(m_newPassphrase);
+    const std::optional<AuthUser> user = services() ? app().auth().currentUser() : std::nullopt;
+    return user ? QStringList {user->email} : QStringList {};
 }
 
 void UnlockPageState::start()

@@ -10,6 +10,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 class UnlockPageState : public ScreenState
@@ -23,7 +24,8 @@ class UnlockPageState : public ScreenState
     Q_PROPERTY(QString message READ message NOTIFY stateChanged)
     Q_PROPERTY(QString newPassphraseError READ newPassphraseError NOTIFY stateChanged)
     Q_PROPERTY(QString repeatError READ repeatError NOTIFY stateChanged)
-    Q_PROPERTY(QString strength READ strength NOTIFY fieldsChanged)
+    // The signed-in user's e-mail, which a passphrase should not be made of.
+    Q_PROPERTY(QStringList accountWords READ accountWords NOTIFY servicesChanged)
     Q_PROPERTY(bool isChecking READ isChecking NOTIFY stateChanged)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY stateChanged)
     Q_PROPERTY(bool isRecovering READ isRecovering NOTIFY stateChanged)
@@ -36,7 +38,7 @@ public:
     QString message() const { return m_message; }
     QString newPassphraseError() const { return m_newPassphraseError; }
     QString repeatError() const { return m_repeatError; }
-    QString strength() const;
+    QStringList accountWords() const;
     bool isChecking() const { return m_isChecking; }
     bool isBusy() const { return m_isBusy; }
     bool isRecovering() const { return m_isRecovering; }

@@ -68,6 +68,12 @@ ColumnLayout {
         text: fields.form.password
         onEdited: text => fields.form.password = text
     }
+    StrengthMeter {
+        objectName: "passwordStrength"
+        Layout.fillWidth: true
+        password: fields.form.password
+        userWords: [fields.form.username, fields.form.site, fields.home.profileName, fields.home.profileEmail]
+    }
     Label {
         // A copied password leaves the clipboard on its own; this says when.
         objectName: "clipboardNote"

@@ -82,12 +82,12 @@ Dialog {
                 text: vaultState.passphrase
                 onEdited: text => vaultState.passphrase = text
             }
-            Label {
-                objectName: "strengthLabel"
+            StrengthMeter {
+                objectName: "passphraseStrength"
                 Layout.fillWidth: true
-                visible: dialog.entering && vaultState.strength.length > 0
-                text: "Strength: " + vaultState.strength
-                color: AppTheme.current.hintText
+                visible: dialog.entering && vaultState.mode !== VaultDialogState.Unprotect && level >= 0
+                password: vaultState.passphrase
+                userWords: vaultState.accountWords
             }
             FormField {
                 objectName: "repeatPassphraseField"

@@ -1,5 +1,6 @@
 #include "view/home/vault_dialog_state.h"
 
+#include "platform/auth/auth_client.h"
 #include "platform/devlog.h"
 #include "platform/store/document_store.h"
 #include "providers/field_rules.h"
@@ -13,9 +14,10 @@ const QString kWrongPassphrase = QStringLiteral("Wrong passphrase");
 
 } // namespace
 
-QString VaultDialogState::strength() const
+QStringList VaultDialogState::accountWords() const
 {
-    return m_passphrase.isEmpty() ? QString() : FieldRules::passphraseStrength(m_passphrase);
+    const std::optional<AuthUser> user = services() ? app().auth().currentUser() : std::nullopt;
+    return user ? QStringList {user->email} : QStringList {};
 }
 
 void VaultDialogState::wipeFields()

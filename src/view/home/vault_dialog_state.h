@@ -10,6 +10,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 class VaultDialogState : public ScreenState
@@ -21,7 +22,8 @@ class VaultDialogState : public ScreenState
     Q_PROPERTY(QString current MEMBER m_current NOTIFY fieldsChanged)
     Q_PROPERTY(QString passphrase MEMBER m_passphrase NOTIFY fieldsChanged)
     Q_PROPERTY(QString repeat MEMBER m_repeat NOTIFY fieldsChanged)
-    Q_PROPERTY(QString strength READ strength NOTIFY fieldsChanged)
+    // The signed-in user's e-mail, which a passphrase should not be made of.
+    Q_PROPERTY(QStringList accountWords READ accountWords NOTIFY servicesChanged)
     Q_PROPERTY(QString currentError READ currentError NOTIFY stateChanged)
     Q_PROPERTY(QString passphraseError READ passphraseError NOTIFY stateChanged)
     Q_PROPERTY(QString repeatError READ repeatError NOTIFY stateChanged)
@@ -39,7 +41,7 @@ public:
 
     Mode mode() const { return m_mode; }
     Step step() const { return m_step; }
-    QString strength() const;
+    QStringList accountWords() const;
     QString currentError() const { return m_currentError; }
     QString passphraseError() const { return m_passphraseError; }
     QString repeatError() const { return m_repeatError; }

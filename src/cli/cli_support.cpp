@@ -1,0 +1,173 @@
+#include "cli/cli_support.h"
+
+#include "cli/cli.h"
+#include "platform/terminal.h"
+#include "providers/field_rules.h"
+#include "providers/health/password_strength.h"
+#include "services/auth_service.h"
+#include "services/db_service.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace Cli {
+
+void print(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+void printJson(const QJsonValue &value)
+{
+    const QJsonDocument doc
+        = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+    print(stdout, Terminal::printableJson(QString::fromUtf8(doc.toJson(QJsonDocument::Indented))));
+}
+
+QString notSaved(DefaultApp &app)
+{
+    const QString why = app.db().lastError();
+    return QStringLiteral("the entry could not be saved")
+        + (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+}
+
+QString readSecret(const QString &prompt, bool confirm, const QString &what)
+{
+    if (!Terminal::isInteractive(stdin)) {
+        const std::optional<QString> line = Terminal::readLine();
+        if (!line)
+            throw Stop {Failure, QStringLiteral("no %1 on standard input").arg(what)};
+        return *line;
+    }
+    const std::optional<QString> secret = Terminal::readSecret(prompt);
+    if (!secret)
+        throw Stop {Failure, QStringLiteral("no %1 given").arg(what)};
+    if (confirm) {
+        const std::optional<QString> again = Terminal::readSecret(QStringLiteral("Repeat it: "));
+        if (!again || *again != *secret)
+            throw Stop {Failure, QStringLiteral("the two %1s differ").arg(what)};
+    }
+    return *secret;
+}
+
+void requireUser(const DefaultApp &app)
+{
+    if (!app.auth().currentUser())
+        throw Stop {Failure, QStringLiteral("not signed in; run quillbox-cli login")};
+}
+
+QString unreadableCount(int count)
+{
+    return count == 1 ? QStringLiteral("1 entry could not be read")
+                      : QStringLiteral("%1 entries could not be read").arg(count);
+}
+
+std::function<void(qsizetype, qsizetype)> progressLine(const QString &what)
+{
+    if (!Terminal::isInteractive(stderr))
+        return {};
+    return [what](qsizetype done, qsizetype total) {
+        print(stderr, QStringLiteral("\r\033[K%1: %2 of %3").arg(what).arg(done).arg(total));
+    };
+}
+
+void endProgress()
+{
+    if (Terminal::isInteractive(stderr))
+        print(stderr, QStringLiteral("\r\033[K"));
+}
+
+QCoro::Task<bool> finishChange(
+    VaultProtection &protection, QString uid, VaultProtection::Key key, VaultProtection::Status status)
+{
+    if (!status.migration)
+        co_return status.isProtected;
+    const VaultProtection::Progress progress = progressLine(QStringLiteral("Rewriting the entries"));
+    const VaultProtection::Finished finished = co_await protection.finish(uid, key, progress);
+    endProgress();
+    if (finished.failure)
+        print(stderr,
+            QStringLiteral("A change of protection that was cut short could not be finished (%1); it is "
+                           "tried again next time.\n")
+                .arg(Terminal::printable(*finished.failure)));
+    co_return finished.isProtected;
+}
+
+QCoro::Task<VaultProtection::Key> unlockWithPassphrase(VaultProtection &protection, QString uid)
+{
+    const QString passphrase = readSecret(QStringLiteral("Passphrase: "), false, kPassphrase);
+    VaultProtection::Key key = co_await protection.unlock(uid, passphrase);
+    if (!key)
+        throw Stop {Failure, QStringLiteral("the passphrase is wrong")};
+    co_return key;
+}
+
+QCoro::Task<> unlockIfProtected(DefaultApp *app)
+{
+    const QString uid = app->auth().currentUser()->uid;
+    VaultProtection protection(app->store());
+    const VaultProtection::Status status = co_await protection.status(uid);
+    if (!status.isProtected)
+        co_return;
+    const VaultProtection::Key key = co_await unlockWithPassphrase(protection, uid);
+    const bool stillProtected = co_await finishChange(protection, uid, key, status);
+    if (stillProtected)
+        app->db().setVaultKey(key);
+}
+
+QCoro::Task<std::unique_ptr<PasswordProvider>> openVault(DefaultApp *app, Entries entries)
+{
+    requireUser(*app);
+    if (entries == Entries::Needed)
+        co_await unlockIfProtected(app);
+    auto vault = std::make_unique<PasswordProvider>(app->db(), app->auth());
+    co_await vault->waitUntilLoaded();
+    if (entries == Entries::Needed && vault->loadError())
+        throw Stop {Failure, QStringLiteral("the vault could not be loaded: ") + *vault->loadError()};
+    co_return vault;
+}
+
+const PasswordModel &findEntry(const PasswordProvider &vault, const QString &id)
+{
+    const PasswordModel *found = nullptr;
+    for (const PasswordModel &entry : vault.passwords()) {
+        if (entry.id == id)
+            return entry;
+        if (!id.isEmpty() && entry.id.startsWith(id)) {
+            if (found)
+                throw Stop {Failure, QStringLiteral("several entries have ids starting with %1").arg(id)};
+            found = &entry;
+        }
+    }
+    if (!found)
+        throw Stop {Failure,
+            QStringLiteral("no entry with id %1").arg(id)
+                + (vault.unreadableEntries() > 0
+                        ? QStringLiteral(" (%1)").arg(unreadableCount(vault.unreadableEntries()))
+                        : QString())};
+    return *found;
+}
+
+QString readNewPassphrase(const QString &prompt, const QString &email)
+{
+    QString passphrase = readSecret(prompt, true, kPassphrase);
+    if (const std::optional<QString> problem = FieldRules::newPassphrase(passphrase))
+        throw Stop {Failure, *problem};
+    if (Terminal::isInteractive(stdin))
+        print(stderr,
+            QStringLiteral("Strength: %1\n")
+                .arg(PasswordStrength::name(
+                    PasswordStrength::estimate(passphrase, PasswordStrength::userWords(std::nullopt, email))
+                        .level)));
+    return passphrase;
+}
+
+QString plural(qsizetype count, const char *one, const char *many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1StringView(count == 1 ? one : many));
+}
+
+} // namespace Cli

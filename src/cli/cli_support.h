@@ -1,0 +1,117 @@
+#pragma once
+
+// What the command groups of quillbox-cli share: the parsed command line, output, secrets read
+// from standard input, progress on a terminal, and opening the signed-in user's vault.
+
+#include "app/default_app.h"
+#include "platform/terminal.h"
+#include "providers/password_provider.h"
+#include "services/vault_protection.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QJsonValue>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Cli {
+
+// A failure of the command: one line for standard error, and the exit status.
+struct Stop {
+    int code;
+    QString message;
+};
+
+struct Invocation {
+    DefaultApp *app = nullptr; // put together by run() for the command
+    QString dataDir;
+    QString command;
+    QHash<QString, QString> values;
+    QSet<QString> flags;
+    QStringList positional;
+
+    bool has(const char *name) const { return flags.contains(QLatin1StringView(name)); }
+    std::optional<QString> value(const char *name) const
+    {
+        const auto it = values.find(QLatin1StringView(name));
+        return it == values.end() ? std::nullopt : std::optional<QString>(*it);
+    }
+};
+
+void print(std::FILE *stream, const QString &text);
+void printJson(const QJsonValue &value);
+
+inline const QString kPassphrase = QStringLiteral("passphrase");
+
+// A failed write, with the store's reason when it gave one (a full disk, say).
+QString notSaved(DefaultApp &app);
+// A secret from standard input: prompted for without echo on a terminal (twice when it is to
+// be confirmed), else one line. `what` names it in errors.
+QString readSecret(
+    const QString &prompt, bool confirm = false, const QString &what = QStringLiteral("password"));
+// A new passphrase: long enough, and on a terminal typed twice and told how strong it is (the
+// account's e-mail counting against it).
+QString readNewPassphrase(const QString &prompt, const QString &email);
+void requireUser(const DefaultApp &app);
+
+// Shows a line on standard error while it exists, when that is a terminal.
+class Progress
+{
+public:
+    explicit Progress(const QString &text)
+        : m_shown(Terminal::isInteractive(stderr))
+    {
+        if (m_shown)
+            print(stderr, text);
+    }
+    ~Progress()
+    {
+        if (m_shown)
+            print(stderr, QStringLiteral("\r\033[K"));
+    }
+    Progress(const Progress &) = delete;
+    Progress &operator=(const Progress &) = delete;
+
+private:
+    bool m_shown;
+};
+
+QString unreadableCount(int count);
+QString plural(qsizetype count, const char *one, const char *many);
+// Shows how far long work has come ("Importing: 250 of 600"), on standard error when it is a
+// terminal; endProgress() clears the line.
+std::function<void(qsizetype, qsizetype)> progressLine(const QString &what);
+void endProgress();
+
+// Finishes a change of protection that was cut short (a crash, a kill, a lost connection).
+// Every entry reads in both formats, so a change that fails again does not stop the command:
+// it is tried again next time. Answers whether the vault is still protected afterwards
+// (finishing a change that turned protection off leaves it unprotected).
+QCoro::Task<bool> finishChange(
+    VaultProtection &protection, QString uid, VaultProtection::Key key, VaultProtection::Status status);
+// The vault key of a protected vault, by the passphrase read first; a wrong one stops the
+// command.
+QCoro::Task<VaultProtection::Key> unlockWithPassphrase(VaultProtection &protection, QString uid);
+
+enum class Entries { NotNeeded, Needed };
+
+// The loaded vault of the signed-in user. A command that works on the entries opens a
+// protected vault first, and stops when they could not be loaded, rather than take a failed
+// load for an empty vault.
+QCoro::Task<std::unique_ptr<PasswordProvider>> openVault(DefaultApp *app, Entries entries = Entries::Needed);
+// The entry with this id, or the one entry whose id starts with it.
+const PasswordModel &findEntry(const PasswordProvider &vault, const QString &id);
+
+// The command groups, each in its own file.
+QCoro::Task<int> vault(Invocation call); // protection
+QCoro::Task<int> importFile(Invocation call);
+QCoro::Task<int> exportFile(Invocation call);
+QCoro::Task<int> health(Invocation call);
+
+} // namespace Cli

@@ -1,0 +1,116 @@
+// quillbox-cli health: the weak, reused and (when asked) breached passwords of the vault, by
+// entry, never showing a password.
+
+#include "cli/cli.h"
+#include "cli/cli_support.h"
+#include "cli/entry_output.h"
+#include "platform/terminal.h"
+#include "providers/health/breach_check.h"
+#include "providers/health/health_settings.h"
+#include "providers/health/password_health.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLocale>
+#include <QNetworkAccessManager>
+
+namespace Cli {
+
+namespace {
+
+QString findings(const PasswordHealth::EntryHealth &entry)
+{
+    QStringList said;
+    if (entry.weak())
+        said << QStringLiteral("weak (%1)").arg(PasswordStrength::name(entry.level));
+    if (entry.reused())
+        said << QStringLiteral("reused (%1)")
+                    .arg(entry.sharedWith == 1 ? QStringLiteral("1 other entry")
+                                               : QStringLiteral("%1 other entries").arg(entry.sharedWith));
+    if (entry.breached())
+        said << QStringLiteral("breached (seen %1 %2)")
+                    .arg(QLocale::c().toString(*entry.breachCount),
+                        *entry.breachCount == 1 ? QStringLiteral("time") : QStringLiteral("times"));
+    return said.join(QStringLiteral(", "));
+}
+
+QJsonObject toJson(const PasswordHealth::EntryHealth &entry)
+{
+    return {{QStringLiteral("id"), entry.id}, {QStringLiteral("site"), entry.site},
+        {QStringLiteral("username"), entry.username},
+        {QStringLiteral("strength"), PasswordStrength::name(entry.level)},
+        {QStringLiteral("weak"), entry.weak()}, {QStringLiteral("reusedWith"), entry.sharedWith},
+        {QStringLiteral("breachCount"),
+            entry.breachCount ? QJsonValue(*entry.breachCount) : QJsonValue(QJsonValue::Null)}};
+}
+
+} // namespace
+
+QCoro::Task<int> health(Invocation call)
+{
+    const auto vault = co_await openVault(call.app);
+    const QString email = call.app->auth().currentUser()->email;
+    PasswordHealth::Report report = co_await PasswordHealth::assessInBackground(
+        vault->passwords(), PasswordStrength::userWords(vault->profileName(), email));
+
+    std::optional<QString> breachFailure;
+    if (call.has("breaches")) {
+        const HealthSettings settings = HealthSettings::load();
+        QList<std::pair<QString, QString>> passwords;
+        for (const PasswordModel &entry : vault->passwords())
+            if (entry.password && !entry.password->isEmpty())
+                passwords.append({entry.id, *entry.password});
+        QNetworkAccessManager network;
+        const BreachCheck::Outcome outcome = co_await BreachCheck::check(&network, settings.breachRangeUrl,
+            std::move(passwords), {}, progressLine(QStringLiteral("Asking the breach service")));
+        endProgress();
+        report.mergeBreaches(outcome.counts);
+        if (!outcome.complete())
+            breachFailure
+                = QStringLiteral("%1; %2 not checked")
+                      .arg(*outcome.error, plural(outcome.unchecked, "password was", "passwords were"));
+    }
+    if (vault->unreadableEntries() > 0)
+        print(stderr, unreadableCount(vault->unreadableEntries()) + u'\n');
+
+    const QString breachState = !call.has("breaches") ? QStringLiteral("not checked")
+        : breachFailure                               ? QStringLiteral("failed")
+                                                      : QStringLiteral("checked");
+    if (call.has("json")) {
+        QJsonArray listed;
+        for (const PasswordHealth::EntryHealth &entry : std::as_const(report.entries))
+            if (entry.hasFinding())
+                listed.append(toJson(entry));
+        QJsonObject out {{QStringLiteral("entries"), report.entries.size()},
+            {QStringLiteral("weak"), report.weak}, {QStringLiteral("reused"), report.reused},
+            {QStringLiteral("breached"),
+                call.has("breaches") ? QJsonValue(report.breached) : QJsonValue(QJsonValue::Null)},
+            {QStringLiteral("breachCheck"), breachState}, {QStringLiteral("findings"), listed}};
+        if (breachFailure)
+            out.insert(QStringLiteral("breachError"), *breachFailure);
+        printJson(out);
+    } else {
+        QList<QStringList> rows {{QStringLiteral("ID"), QStringLiteral("SITE"), QStringLiteral("USERNAME"),
+            QStringLiteral("FINDINGS")}};
+        for (const PasswordHealth::EntryHealth &entry : std::as_const(report.entries))
+            if (entry.hasFinding())
+                rows.append({entry.id, EntryOutput::cell(entry.site), EntryOutput::cell(entry.username),
+                    findings(entry)});
+        if (rows.size() > 1)
+            print(stdout, EntryOutput::columns(rows) + u'\n');
+        QString summary = QStringLiteral("%1 with a password: %2 weak, %3 reused")
+                              .arg(plural(report.entries.size(), "entry", "entries"))
+                              .arg(report.weak)
+                              .arg(report.reused);
+        if (call.has("breaches") && !breachFailure)
+            summary += QStringLiteral(", %1 breached").arg(report.breached);
+        else if (!call.has("breaches"))
+            summary += QStringLiteral("; breaches not checked (--breaches asks the breach service)");
+        print(stdout, summary + u'\n');
+    }
+    if (breachFailure)
+        throw Stop {Failure, QStringLiteral("the breach check did not finish: ") + *breachFailure};
+    co_return Success;
+}
+
+} // namespace Cli

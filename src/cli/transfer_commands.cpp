@@ -1,0 +1,178 @@
+// quillbox-cli import / export: moving in from other managers and browsers, and out.
+
+#include "cli/cli.h"
+#include "cli/cli_support.h"
+#include "platform/formats/private_file.h"
+#include "platform/terminal.h"
+#include "providers/transfer/import_formats.h"
+#include "providers/transfer/vault_backup.h"
+#include "providers/transfer/vault_export.h"
+#include "providers/transfer/vault_import.h"
+
+#include <QFileInfo>
+#include <QScopeGuard>
+
+namespace Cli {
+
+QCoro::Task<int> importFile(Invocation call)
+{
+    const QString path = call.positional.first();
+    QByteArray bytes;
+    try {
+        bytes = ImportFormats::readFile(path);
+    } catch (const ImportFormats::ImportError &error) {
+        throw Stop {Failure, error.message()};
+    }
+    ImportFormats::Format format {};
+    if (const std::optional<QString> forced = call.value("format");
+        forced && *forced != QLatin1StringView("auto")) {
+        const std::optional<ImportFormats::Format> named = ImportFormats::fromName(*forced);
+        if (!named)
+            throw Stop {Usage,
+                QStringLiteral("--format takes auto, keepass-csv, keepass-xml, bitwarden-json, chrome-csv, "
+                               "firefox-csv or quillbox-backup")};
+        format = *named;
+    } else {
+        try {
+            format = ImportFormats::detect(bytes);
+        } catch (const ImportFormats::ImportError &error) {
+            throw Stop {Failure, QStringLiteral("%1: %2; nothing was imported").arg(path, error.message())};
+        }
+    }
+    const bool backup = format == ImportFormats::Format::QuillboxBackup;
+    // Everything but a backup is checked whole before the vault is opened.
+    ImportFormats::Parsed parsed;
+    const auto parse = [&](QByteArrayView content) {
+        try {
+            parsed = ImportFormats::parse(content, format);
+        } catch (const ImportFormats::ImportError &error) {
+            throw Stop {Failure, QStringLiteral("%1: %2; nothing was imported").arg(path, error.message())};
+        }
+    };
+    if (!backup)
+        parse(bytes);
+    auto vault = co_await openVault(call.app);
+    if (backup) {
+        const QString passphrase = readSecret(
+            QStringLiteral("Passphrase of the backup: "), false, QStringLiteral("backup passphrase"));
+        std::optional<QByteArray> plain;
+        try {
+            plain = co_await VaultBackup::open(bytes, passphrase);
+        } catch (const ImportFormats::ImportError &error) {
+            throw Stop {Failure, QStringLiteral("%1: %2").arg(path, error.message())};
+        }
+        if (!plain)
+            throw Stop {Failure, QStringLiteral("the backup's passphrase is wrong, or the file was changed")};
+        const auto wipePlain = qScopeGuard([&plain] { Crypto::wipe(*plain); });
+        parse(*plain);
+    }
+    const VaultImport::Plan plan = VaultImport::plan(parsed, vault->passwords());
+    const QString summary
+        = QStringLiteral("%1 (%2): %3 to import")
+              .arg(path, ImportFormats::description(format), plural(plan.entries.size(), "entry", "entries"))
+        + (plan.possibleDuplicates > 0 ? QStringLiteral(
+               ", %1 of them possible duplicates (same site and username, another password)")
+                                             .arg(plan.possibleDuplicates)
+                                       : QString())
+        + (plan.skipped.isEmpty() ? QString()
+                                  : QStringLiteral("; %1 skipped: %2")
+                                        .arg(plan.skipped.size())
+                                        .arg(VaultImport::skippedByReason(plan.skipped)))
+        + u'\n';
+    if (call.has("dry-run")) {
+        print(stdout, summary);
+        for (const VaultImport::NewEntry &entry : plan.entries)
+            print(stdout,
+                Terminal::printable(
+                    QStringLiteral("  import  %1: %2, %3%4")
+                        .arg(entry.where, entry.site, entry.username,
+                            entry.possibleDuplicate ? QStringLiteral(" (possible duplicate)") : QString()))
+                    + u'\n');
+        for (const ImportFormats::Skipped &skipped : plan.skipped)
+            print(stdout,
+                Terminal::printable(
+                    QStringLiteral("  skip    %1: %2%3")
+                        .arg(skipped.where, skipped.reason,
+                            skipped.title.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(skipped.title)))
+                    + u'\n');
+        co_return Success;
+    }
+    const PasswordProvider::ImportProgress progress = progressLine(QStringLiteral("Importing"));
+    const PasswordProvider::ImportOutcome outcome = co_await vault->importEntries(plan.entries, progress);
+    endProgress();
+    if (outcome.error)
+        throw Stop {Failure,
+            QStringLiteral(
+                "the import stopped after %1 of %2 entries (%3); running it again imports the rest")
+                .arg(outcome.added.size())
+                .arg(plan.entries.size())
+                .arg(*outcome.error)};
+    print(stdout,
+        QStringLiteral("Imported %1").arg(plural(outcome.added.size(), "entry", "entries"))
+            + (plan.possibleDuplicates > 0
+                    ? QStringLiteral(" (%1 possible duplicates)").arg(plan.possibleDuplicates)
+                    : QString())
+            + (plan.skipped.isEmpty()
+                    ? QString()
+                    : QStringLiteral("; skipped %1").arg(VaultImport::skippedByReason(plan.skipped)))
+            + u'\n');
+    // The entries are in; their icons follow, and an interrupted lookup loses nothing.
+    const QStringList &needIcons = outcome.withoutIcon;
+    if (!call.has("no-icons") && !needIcons.isEmpty()) {
+        Progress looking(
+            QStringLiteral("Looking up the icons of %1 (the entries are in: Ctrl+C stops only this)...")
+                .arg(plural(needIcons.size(), "entry", "entries")));
+        co_await vault->fetchMissingIcons(needIcons);
+    }
+    co_return Success;
+}
+
+QCoro::Task<int> exportFile(Invocation call)
+{
+    const QString path = call.positional.first();
+    const QString format = *call.value("format");
+    const QStringList formats {
+        QStringLiteral("csv"), QStringLiteral("keepass-xml"), QStringLiteral("backup")};
+    if (!formats.contains(format))
+        throw Stop {Usage, QStringLiteral("--format takes csv, keepass-xml or backup")};
+    const PrivateFile::Existing existing
+        = call.has("force") ? PrivateFile::Existing::Replace : PrivateFile::Existing::Keep;
+    if (existing == PrivateFile::Existing::Keep && QFileInfo::exists(path))
+        throw Stop {Failure, QStringLiteral("%1 already exists; --force replaces it").arg(path)};
+    auto vault = co_await openVault(call.app);
+    QByteArray bytes;
+    if (format == formats[2]) {
+        const QString passphrase = readNewPassphrase(
+            QStringLiteral("Passphrase for the backup: "), call.app->auth().currentUser()->email);
+        QByteArray plain = VaultExport::backupJson(vault->passwords());
+        bytes = co_await VaultBackup::seal(plain, passphrase);
+        Crypto::wipe(plain);
+    } else {
+        print(stderr, QStringLiteral("Warning: %1 will hold your passwords in the clear.\n").arg(path));
+        try {
+            bytes = format == formats[0] ? VaultExport::chromeCsv(vault->passwords())
+                                         : VaultExport::keepassXml(vault->passwords());
+        } catch (const VaultExport::ExportError &error) {
+            throw Stop {Failure, error.message() + QStringLiteral("; nothing was written")};
+        }
+    }
+    if (vault->unreadableEntries() > 0)
+        print(stderr,
+            unreadableCount(vault->unreadableEntries())
+                + (vault->unreadableEntries() == 1 ? QStringLiteral(" and is not in the export\n")
+                                                   : QStringLiteral(" and are not in the export\n")));
+    const std::optional<QString> failure = PrivateFile::write(path, bytes, existing);
+    Crypto::wipe(bytes);
+    if (failure)
+        throw Stop {Failure,
+            *failure
+                + (failure->endsWith(QLatin1StringView("already exists"))
+                        ? QStringLiteral("; --force replaces it")
+                        : QString())};
+    print(stderr,
+        QStringLiteral("Exported %1 to %2\n")
+            .arg(plural(vault->passwords().size(), "entry", "entries"), path));
+    co_return Success;
+}
+
+} // namespace Cli

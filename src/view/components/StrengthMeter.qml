@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quillbox
+import Quillbox.Theme
+
+// How strong a password is, under its field: four bars and the level in words, so that it
+// never relies on colour alone. Hidden while the field is empty. It advises; it never blocks.
+ColumnLayout {
+    id: meter
+
+    property alias password: estimate.password
+    // The person's own texts (username, e-mail, site), which make a password easy to guess.
+    property alias userWords: estimate.userWords
+    readonly property int level: estimate.level
+    readonly property string levelName: estimate.levelName
+
+    visible: estimate.level >= 0
+    spacing: 2
+
+    StrengthEstimate { id: estimate }
+
+    // Graphics against the page need 3:1; the word itself is in the text colour.
+    readonly property var levelColors: AppTheme.current.dark
+        ? [meter.Material.color(Material.Red, Material.Shade300), meter.Material.color(Material.Orange, Material.Shade300),
+           meter.Material.color(Material.LightGreen, Material.Shade400), meter.Material.color(Material.Green, Material.Shade300)]
+        : [meter.Material.color(Material.Red, Material.Shade700), meter.Material.color(Material.Orange, Material.Shade900),
+           meter.Material.color(Material.LightGreen, Material.Shade900), meter.Material.color(Material.Green, Material.Shade800)]
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 4
+        Accessible.ignored: true
+        Repeater {
+            model: 4
+            Rectangle {
+                required property int index
+                Layout.fillWidth: true
+                implicitHeight: 4
+                radius: 2
+                color: index <= estimate.level ? meter.levelColors[Math.max(estimate.level, 0)]
+                                              : meter.Material.dividerColor
+            }
+        }
+    }
+    Label {
+        objectName: "strengthLabel"
+        Layout.fillWidth: true
+        text: "Strength: " + estimate.levelName
+        font.pixelSize: 12
+        color: AppTheme.current.hintText
+        Accessible.role: Accessible.StaticText
+        Accessible.name: "Password strength: " + estimate.levelName
+    }
+}
