@@ -50,8 +50,9 @@ QCoro::Task<int> health(Invocation call)
 {
     const auto vault = co_await openVault(call.app);
     const QString email = call.app->auth().currentUser()->email;
-    PasswordHealth::Report report = co_await PasswordHealth::assessInBackground(
+    QCoro::Task<PasswordHealth::Report> assessing = PasswordHealth::assessInBackground(
         vault->passwords(), PasswordStrength::userWords(vault->profileName(), email));
+    PasswordHealth::Report report = co_await std::move(assessing);
 
     std::optional<QString> breachFailure;
     if (call.has("breaches")) {
@@ -61,8 +62,11 @@ QCoro::Task<int> health(Invocation call)
             if (entry.password && !entry.password->isEmpty())
                 passwords.append({entry.id, *entry.password});
         QNetworkAccessManager network;
-        const BreachCheck::Outcome outcome = co_await BreachCheck::check(&network, settings.breachRangeUrl,
-            std::move(passwords), {}, progressLine(QStringLiteral("Asking the breach service")));
+        // Named, not temporaries of the co_await: GCC destroys some of those twice.
+        const BreachCheck::Progress progress = progressLine(QStringLiteral("Asking the breach service"));
+        QCoro::Task<BreachCheck::Outcome> checking
+            = BreachCheck::check(&network, settings.breachRangeUrl, std::move(passwords), {}, progress);
+        const BreachCheck::Outcome outcome = co_await std::move(checking);
         endProgress();
         report.mergeBreaches(outcome.counts);
         if (!outcome.complete())

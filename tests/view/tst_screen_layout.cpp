@@ -227,9 +227,11 @@ class TestScreenLayout : public QObject
     {
         for (QQuickItem *at = item->parentItem(); at; at = at->parentItem()) {
             if (isFlickableContent(at)) {
+                // The content starts at the view's origin: a list's header lies above 0.
                 QQuickItem *view = at->parentItem();
                 return {at,
-                    QRectF(0, 0, std::max(view->property("contentWidth").toReal(), view->width()),
+                    QRectF(view->property("originX").toReal(), view->property("originY").toReal(),
+                        std::max(view->property("contentWidth").toReal(), view->width()),
                         std::max(view->property("contentHeight").toReal(), view->height()))};
             }
             if (isPopupItem(at))
@@ -364,6 +366,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         AppShell::prepareToolkit();
+        // The settings of this run alone: the health view asks its breach question.
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(u"config"_qs).toUtf8());
         DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, m_dir.path())));
         DefaultApp &app = *DefaultApp::current();
         m_uid
@@ -434,6 +438,9 @@ private Q_SLOTS:
         go("/signup");
         click("signUpButton");
         check(u"signup-errors"_qs);
+        QMetaObject::invokeMethod(object("passwordField"), "edited", Q_ARG(QString, u"Ada1815!"_qs));
+        QTRY_VERIFY(qobject_cast<QQuickItem *>(object("passwordStrength"))->isVisible());
+        check(u"signup-strength"_qs);
 
         QCOMPARE(syncWait(DefaultApp::current()->authService().loginWithEmail(
                      u"ada.augusta.king.lovelace@analytical-engine.example.org"_qs, u"long enough"_qs)),
@@ -511,6 +518,18 @@ private Q_SLOTS:
         settle();
         check(u"import-preview"_qs);
         QMetaObject::invokeMethod(object("transferDialog"), "close");
+        settle();
+
+        // Password health: the breach question and the list.
+        click("drawerButton");
+        QTRY_VERIFY(object("drawer")->property("opened").toBool());
+        settle();
+        click("healthButton");
+        QTRY_VERIFY(object("healthDialog")->property("opened").toBool());
+        QTRY_VERIFY(object("healthState")->property("hasReport").toBool());
+        settle();
+        check(u"health"_qs);
+        QMetaObject::invokeMethod(object("healthDialog"), "close");
         settle();
         QCOMPARE(syncWait(DefaultApp::current()->authService().loginWithEmail(
                      u"locked@example.com"_qs, u"long enough"_qs)),

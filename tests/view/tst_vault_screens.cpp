@@ -7,6 +7,7 @@
 #include "app/sync_wait.h"
 #include "platform/clipboard.h"
 #include "services/vault_protection.h"
+#include "support/fixture_http_server.h"
 #include "support/scene.h"
 #include "support/test_main.h"
 #include "view/shell/app_services.h"
@@ -15,10 +16,12 @@
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -55,8 +58,9 @@ class TestVaultScreens : public QObject
     QObject *dialog() const { return m_window->findChild<QObject *>(u"vaultDialog"_qs); }
     DBService &db() const { return DefaultApp::current()->db(); }
 
-    // A signed-in user with two entries; protected (with quick key derivation) when asked.
-    void startSignedIn(bool isProtected)
+    // A signed-in user with two entries and any more given; protected (with quick key
+    // derivation) when asked.
+    void startSignedIn(bool isProtected, const QList<PasswordModel> &more = {})
     {
         DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, m_dir->path())));
         m_uid = syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(
@@ -66,6 +70,10 @@ class TestVaultScreens : public QObject
         for (int i = 1; i <= 2; ++i)
             QVERIFY(syncWait(db().savePassword({u"entry-%1"_qs.arg(i), m_uid, u"site%1.example"_qs.arg(i),
                 u"user%1"_qs.arg(i), u"Secret-%1"_qs.arg(i), std::nullopt, QString()})));
+        for (PasswordModel entry : more) {
+            entry.uid = m_uid;
+            QVERIFY(syncWait(db().savePassword(entry)));
+        }
         if (isProtected) {
             VaultProtection protection(DefaultApp::current()->store(), {1, 8192});
             const VaultProtection::Protection on = syncWait(protection.protect(m_uid, kPassphrase));
@@ -291,6 +299,130 @@ private Q_SLOTS:
             syncWait(DefaultApp::current()->store().whereEqual(DBService::kPasswords, u"uid"_qs, m_uid)))
             QCOMPARE(std::get<QString>(*stored.fields.find(u"username"_qs)).left(4), u"user"_qs);
         QCOMPARE(rows(), 2);
+    }
+
+    // The health view from the drawer: the weak, reused and breached entries exactly, the badge's
+    // count, the breach check only once agreed to (and then only prefixes sent), an unreachable
+    // service said as such, and an entry opened from the list, changed, and gone from it. The
+    // meter under the form's password moves as one types.
+    void passwordHealthFromTheDrawer()
+    {
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        auto server = std::make_unique<FixtureHttpServer>();
+        server->handle(u"/range/"_qs, [](const QString &target) {
+            // "password" is known; the bank's password is one of the decoys of its answer.
+            QByteArray body = "0000000000000000000000000000000000A:0\r\n";
+            if (target.endsWith(u"5BAA6"_qs))
+                body += "1E4C9B93F3F0682250B6CF8331B7EE68FD8:9659365\r\n";
+            return FixtureHttpServer::Response {200, "text/plain", body, {}};
+        });
+        QDir().mkpath(config.filePath(u"Quillbox"_qs));
+        QFile settings(config.filePath(u"Quillbox/settings.ini"_qs));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[health]\nbreachRangeUrl=" + server->base().toUtf8() + "/range/\n");
+        settings.close();
+        const auto entry = [](const char *id, const char *site, const char *password) {
+            return PasswordModel {QString::fromLatin1(id), {}, QString::fromLatin1(site), u"ada"_qs,
+                QString::fromLatin1(password), std::nullopt, std::nullopt};
+        };
+        // entry-1 and entry-2 ("Secret-1", "Secret-2") are weak too.
+        startSignedIn(false,
+            {entry("entry-3", "mail.example", "password"), entry("entry-4", "news.example", "v9#Lq2!mZx7&Kd"),
+                entry("entry-5", "shop.example", "v9#Lq2!mZx7&Kd"),
+                entry("entry-6", "bank.example", "Hq8%tN3@wB6*pR")});
+        showing(u"homePage"_qs);
+        QTRY_COMPARE(rows(), 6);
+        QObject *health = m_window->findChild<QObject *>(u"healthState"_qs);
+        QTRY_VERIFY(health->property("hasReport").toBool());
+        QCOMPARE(health->property("issueCount").toInt(), 5);
+
+        click(m_window, item("drawerButton"));
+        QTRY_VERIFY(item("healthBadge")->isVisible());
+        QCOMPARE(item("healthBadge")->childItems().first()->property("text").toString(), u"5"_qs);
+        QTest::qWait(400); // the drawer's opening
+        click(m_window, item("healthButton"));
+        QTRY_VERIFY(m_window->findChild<QObject *>(u"healthDialog"_qs)->property("opened").toBool());
+        const auto shownSites = [&] {
+            QStringList sites;
+            for (const QVariant &row : health->property("rows").toList())
+                sites << row.toMap()[u"site"_qs].toString() + u": "_qs
+                        + row.toMap()[u"findings"_qs].toString();
+            return sites;
+        };
+        QCOMPARE(shownSites(),
+            (QStringList {u"mail.example: Weak"_qs, u"site1.example: Weak"_qs, u"site2.example: Fair"_qs,
+                u"news.example: Same password as shop.example"_qs,
+                u"shop.example: Same password as news.example"_qs}));
+        QCOMPARE(health->property("weakCount").toInt(), 3);
+        QCOMPARE(health->property("reusedCount").toInt(), 2);
+        // Nothing is sent before the question is answered.
+        QVERIFY(item("breachQuestion")->isVisible());
+        QTest::qWait(200);
+        QVERIFY(server->requests().isEmpty());
+        click(m_window, item("allowBreachCheck"));
+        QTRY_COMPARE(
+            item("breachStatus")->property("text").toString(), u"Checked against known breaches."_qs);
+        QCOMPARE(health->property("breachedCount").toInt(), 1);
+        QCOMPARE(shownSites().first(), u"mail.example: Found 9,659,365 times in known breaches · Weak"_qs);
+        QCOMPARE(server->requests().size(), 5); // five distinct passwords
+        for (const QString &target : server->requests())
+            QVERIFY2(
+                QRegularExpression(u"^/range/[0-9A-F]{5}$"_qs).match(target).hasMatch(), qPrintable(target));
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(settings.readAll().contains("breachCheck=allowed"));
+        settings.close();
+
+        // The service gone: the check says so, and what it knew is not taken for "no breaches".
+        server.reset();
+        click(m_window, item("checkBreachesButton"));
+        QTRY_VERIFY(
+            item("breachStatus")
+                ->property("text")
+                .toString()
+                .startsWith(u"The breach check did not finish: the breach service could not be reached"_qs));
+        QCOMPARE(health->property("breachedCount").toInt(), 0);
+
+        // A row opens its entry to be changed; a strong new password takes it off the list.
+        QQuickItem *list = item("healthList");
+        QQuickItem *shop = nullptr;
+        for (QQuickItem *row : list->property("contentItem").value<QQuickItem *>()->childItems())
+            if (row->property("modelData").toMap()[u"site"_qs] == u"shop.example"_qs)
+                shop = row;
+        QVERIFY(shop);
+        click(m_window, shop);
+        QObject *dialog = m_window->findChild<QObject *>(u"passwordForm"_qs);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QObject *form = dialog->property("form").value<QObject *>();
+        QCOMPARE(form->property("site").toString(), u"shop.example"_qs);
+        QVERIFY(form->property("isEditing").toBool());
+        auto *meter = dialog->findChild<QQuickItem *>(u"passwordStrength"_qs);
+        QQuickItem *password = input(dialog->findChild<QQuickItem *>(u"passwordField"_qs));
+        QCOMPARE(meter->property("levelName").toString(), u"Strong"_qs);
+        // The meter follows the typing, and the person's own words count against it.
+        const auto retype = [&](const QString &text) {
+            password->forceActiveFocus();
+            QTest::keySequence(m_window, QKeySequence::SelectAll);
+            QTest::keyClick(m_window, Qt::Key_Backspace);
+            type(m_window, password, text);
+        };
+        retype(QString());
+        QTRY_VERIFY(!meter->isVisible());
+        retype(u"ada"_qs);
+        QCOMPARE(meter->property("levelName").toString(), u"Weak"_qs);
+        QVERIFY(meter->isVisible());
+        retype(u"shop.example!ada"_qs);
+        QCOMPARE(meter->property("levelName").toString(), u"Weak"_qs);
+        retype(u"Lq2!mZx7&Kdw9#Pz"_qs);
+        QCOMPARE(meter->property("levelName").toString(), u"Strong"_qs);
+        QCOMPARE(findIn(meter, "strengthLabel")->property("text").toString(), u"Strength: Strong"_qs);
+        click(m_window, dialog->findChild<QQuickItem *>(u"formEndButton"_qs)); // Save
+        QTRY_VERIFY(!form->property("isEditing").toBool());
+        QMetaObject::invokeMethod(dialog, "close");
+        QTRY_COMPARE(health->property("issueCount").toInt(), 3);
+        QVERIFY(!shownSites().join(u'|').contains(u"shop.example"_qs));
+        QVERIFY(!shownSites().join(u'|').contains(u"news.example"_qs)); // no longer shares it
+        qunsetenv("XDG_CONFIG_HOME");
     }
 
     // From the drawer: an import previewed, then made, with the list filling in; a malformed

@@ -70,6 +70,10 @@ const Shot kShots[] = {
     {"form-view", "replaceNamed('/home')", "entry:0"},
     {"form-edit", "replaceNamed('/home')", "entry:0;click:formEndButton"},
     {"drawer", "replaceNamed('/home')", "click:drawerButton"},
+    {"health", "replaceNamed('/home')", "click:drawerButton;click:healthButton;pause"},
+    {"wide-health", "replaceNamed('/home')", "click:drawerButton;click:healthButton;pause", kWide},
+    {"signup-strength", "replaceNamed('/signup')",
+        "text:usernameField=ada;text:emailField=ada@example.com;text:passwordField=Ada1815!"},
     {"drawer-editing", "replaceNamed('/home')", "click:drawerButton;click:lengthButton"},
     {"wide-home", "replaceNamed('/home')", "", kWide},
     {"wide-entry", "replaceNamed('/home')", "select:1", kWide},
@@ -224,6 +228,10 @@ int main(int argc, char *argv[])
         {"lovelace", "code.example"}, {"ada@example.com", "travel.example"}, {"countess", "news.example"},
         {"ada.l", "photos.example"}, {"ada", "music.example.net"}, {"babbage.fan", "forum.example"},
         {"ada", "cloud.example.io"}, {"a.lovelace", "library.example.org"}};
+    // Some strong and unique, some weak, some shared: the health view has something to say.
+    const char *const passwords[]
+        = {"Summer2024!", "x7#Kq9!vLm2&Rt", "Summer2024!", "hunter2", "Gq4@zW8!pN3%vB", "Tz9&mR2#kL7@wQ",
+            "Summer2024!", "Pw5%nB8@xV2!cJ", "password1", "Hr6!tY3#uI9&oP", "Jk2@lM5#nB8*vC", "lovelace1815"};
     int n = 0;
     for (const auto &[user, site] : entries) {
         std::optional<QString> icon;
@@ -234,8 +242,9 @@ int main(int argc, char *argv[])
                     false});
             icon = icons.base() + path;
         }
-        syncWait(DefaultApp::current()->db().savePassword({SecureRandom::uuidV4(), uid,
-            QString::fromLatin1(site), QString::fromLatin1(user), QStringLiteral("pw"), icon, QString()}));
+        syncWait(
+            DefaultApp::current()->db().savePassword({SecureRandom::uuidV4(), uid, QString::fromLatin1(site),
+                QString::fromLatin1(user), QString::fromLatin1(passwords[n]), icon, QString()}));
         ++n;
     }
 

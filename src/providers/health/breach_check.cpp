@@ -68,8 +68,10 @@ QCoro::Task<> worker(std::shared_ptr<Shared> shared)
         // Asks the service to pad its answer with decoys, so that its size gives nothing away.
         request.setRawHeader("Add-Padding", "true");
         request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Quillbox"));
-        const HttpReply reply = co_await Http::send(shared->network, request, QByteArrayLiteral("GET"), {},
-            HttpLimits {shared->limits.timeout, shared->limits.maxAnswerBytes, 0});
+        const HttpLimits limits {shared->limits.timeout, shared->limits.maxAnswerBytes, 0};
+        QCoro::Task<HttpReply> sending
+            = Http::send(shared->network, request, QByteArrayLiteral("GET"), {}, limits);
+        const HttpReply reply = co_await std::move(sending);
         const QList<std::pair<QString, QByteArray>> &entries = shared->byPrefix[prefix];
         std::optional<QString> error;
         Answer answer;

@@ -43,7 +43,7 @@ Report assess(const QList<PasswordModel> &entries, const QStringList &accountWor
         QStringList words = accountWords;
         words << PasswordStrength::userWords(entry->username, std::nullopt, entry->site);
         return EntryHealth {entry->id, entry->site.value_or(QString()), entry->username.value_or(QString()),
-            PasswordStrength::estimate(*entry->password, words).level, 0, std::nullopt};
+            PasswordStrength::estimate(*entry->password, words).level, 0, -1, std::nullopt};
     };
     Report report;
     report.entries = QtConcurrent::blockingMapped<QList<EntryHealth>>(withPassword, judge);
@@ -57,10 +57,16 @@ Report assess(const QList<PasswordModel> &entries, const QStringList &accountWor
         mac.addData(withPassword[i]->password->toUtf8());
         byDigest[mac.result()] << i;
     }
-    for (const QList<qsizetype> &group : std::as_const(byDigest))
-        if (group.size() > 1)
-            for (const qsizetype i : group)
-                report.entries[i].sharedWith = static_cast<int>(group.size() - 1);
+    int groups = 0;
+    for (const QList<qsizetype> &group : std::as_const(byDigest)) {
+        if (group.size() < 2)
+            continue;
+        for (const qsizetype i : group) {
+            report.entries[i].sharedWith = static_cast<int>(group.size() - 1);
+            report.entries[i].reuseGroup = groups;
+        }
+        ++groups;
+    }
     report.recount();
     return report;
 }

@@ -22,6 +22,7 @@ struct EntryHealth {
     QString username;
     PasswordStrength::Level level = PasswordStrength::Level::Weak;
     int sharedWith = 0; // how many other entries have the same password
+    int reuseGroup = -1; // entries with the same password share this number; -1 when alone
     std::optional<qint64> breachCount; // times seen in breaches; absent while not checked
 
     bool weak() const { return level < PasswordStrength::Level::Good; }

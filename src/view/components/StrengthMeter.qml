@@ -28,19 +28,24 @@ ColumnLayout {
         : [meter.Material.color(Material.Red, Material.Shade700), meter.Material.color(Material.Orange, Material.Shade900),
            meter.Material.color(Material.LightGreen, Material.Shade900), meter.Material.color(Material.Green, Material.Shade800)]
 
+    // As many bars lit as the level is high, in its colour.
+    function barColor(bar: int): color {
+        return bar <= meter.level ? meter.levelColors[Math.max(meter.level, 0)] : meter.Material.dividerColor
+    }
+    readonly property var barColors: [barColor(0), barColor(1), barColor(2), barColor(3)]
+
     RowLayout {
         Layout.fillWidth: true
         spacing: 4
         Accessible.ignored: true
         Repeater {
-            model: 4
+            model: meter.barColors
             Rectangle {
-                required property int index
+                required property color modelData
                 Layout.fillWidth: true
                 implicitHeight: 4
                 radius: 2
-                color: index <= estimate.level ? meter.levelColors[Math.max(estimate.level, 0)]
-                                              : meter.Material.dividerColor
+                color: modelData
             }
         }
     }

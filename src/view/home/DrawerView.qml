@@ -13,10 +13,12 @@ Drawer {
     objectName: "drawer"
 
     required property HomeState home
+    required property HealthState health
     required property Item navigator
     // The protection dialog, in this mode (VaultDialogState.Mode).
     signal protectionRequested(int mode)
     signal importRequested()
+    signal healthRequested()
     signal exportRequested()
 
     width: Math.min(parent.width * 0.8, 340)
@@ -132,6 +134,42 @@ Drawer {
 
         MenuSeparator { Layout.fillWidth: true }
 
+        ItemDelegate {
+            id: healthButton
+            objectName: "healthButton"
+            Layout.fillWidth: true
+            text: "Password health"
+            // The count of entries that need attention, quietly beside the words.
+            Accessible.name: drawer.health.issueCount > 0 ? "Password health, " + drawer.health.issueCount
+                                                          + (drawer.health.issueCount === 1 ? " issue" : " issues")
+                                                          : "Password health"
+            onClicked: drawer.healthRequested()
+            contentItem: RowLayout { // qmllint disable deferred-property-id
+                spacing: 8
+                Label {
+                    Layout.fillWidth: true
+                    text: healthButton.text
+                    elide: Text.ElideRight
+                }
+                Rectangle {
+                    objectName: "healthBadge"
+                    visible: drawer.health.issueCount > 0
+                    Layout.preferredHeight: 22
+                    Layout.preferredWidth: Math.max(22, badgeText.implicitWidth + 12)
+                    radius: 11
+                    color: "transparent"
+                    border.width: 1
+                    border.color: drawer.Material.hintTextColor
+                    Label {
+                        id: badgeText
+                        anchors.centerIn: parent
+                        text: drawer.health.issueCount
+                        font.pixelSize: 12
+                        color: AppTheme.current.hintText
+                    }
+                }
+            }
+        }
         ItemDelegate {
             objectName: "importButton"
             Layout.fillWidth: true

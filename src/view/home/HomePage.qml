@@ -15,6 +15,12 @@ ScreenPage {
         id: home
         services: AppServices
     }
+    HealthState {
+        id: health
+        objectName: "healthState"
+        services: AppServices
+        home: home
+    }
 
     header: ToolBar {
         TapHandler {
@@ -263,7 +269,7 @@ ScreenPage {
         list: list
         hasSelection: list.hasSelection
         dialogOpen: entryForm.visible || deleteDialog.visible || entryMenu.visible || drawer.visible
-                    || vaultDialog.visible || transferDialog.visible
+                    || vaultDialog.visible || transferDialog.visible || healthDialog.visible
         editing: entryForm.visible || deleteDialog.visible || (page.wide && entryPane.showing && entryState.isEditing)
         onNewEntryRequested: page.openNew()
         onLogoutRequested: drawer.logout()
@@ -366,6 +372,7 @@ ScreenPage {
     DrawerView {
         id: drawer
         home: home
+        health: health
         navigator: page.StackView.view
         onProtectionRequested: mode => {
             drawer.close()
@@ -378,6 +385,22 @@ ScreenPage {
         onExportRequested: {
             drawer.close()
             transferDialog.beginExport()
+        }
+        onHealthRequested: {
+            drawer.close()
+            healthDialog.open()
+        }
+    }
+
+    HealthDialog {
+        id: healthDialog
+        health: health
+        // The entry opens over the list, ready to be changed; closing it comes back here.
+        onEntryRequested: id => {
+            if (home.openEntryById(id, entryState)) {
+                entryState.endButton() // "Edit"
+                entryForm.open()
+            }
         }
     }
 

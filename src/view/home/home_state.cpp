@@ -79,6 +79,20 @@ bool HomeState::openEntry(int row, PasswordFormState *state)
     return true;
 }
 
+bool HomeState::openEntryById(const QString &id, PasswordFormState *state)
+{
+    if (!state || !m_vault)
+        return false;
+    for (const PasswordModel &entry : m_vault->passwords()) {
+        if (entry.id == id) {
+            state->openExisting(entry.id, entry.site.value_or(QString()), entry.username.value_or(QString()),
+                entry.password.value_or(QString()), entry.note.value_or(QString()));
+            return true;
+        }
+    }
+    return false;
+}
+
 QString HomeState::generatePassword() const
 {
     qCInfo(lcDev) << "Generate Password";

@@ -52,6 +52,8 @@ public:
     // Fills the form with the entry shown at `row` (view mode); false, touching nothing, when
     // there is none.
     Q_INVOKABLE bool openEntry(int row, PasswordFormState *form);
+    // The same for the entry with this id, wherever it is in the list (or not shown in it).
+    Q_INVOKABLE bool openEntryById(const QString &id, PasswordFormState *form);
     // Saves what the form holds (adds or updates), then tells the form how it went.
     Q_INVOKABLE void save(PasswordFormState *form);
     Q_INVOKABLE QString generatePassword() const;

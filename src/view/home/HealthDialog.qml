@@ -1,0 +1,234 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quillbox
+import Quillbox.Theme
+
+// Password health, from the drawer: the entries whose passwords are weak, used for several
+// entries or found in known breaches, worst first. Choosing one opens it to be changed. It shows
+// at once what is known and fills in; the breach check is asked for once, with what it sends.
+Dialog {
+    id: dialog
+    objectName: "healthDialog"
+
+    required property HealthState health
+    signal entryRequested(string id)
+
+    // The entries under each filter: all with a finding, weak, reused, breached.
+    function countOf(filter: int): int {
+        return [dialog.health.issueCount, dialog.health.weakCount, dialog.health.reusedCount,
+                dialog.health.breachedCount][filter]
+    }
+
+    anchors.centerIn: parent
+    width: Math.min(parent.width - 32, 560)
+    height: parent.height - 32
+    modal: true
+    Overlay.modal: Scrim {}
+    closePolicy: Popup.CloseOnEscape
+    title: "Password health"
+    onOpened: {
+        list.contentY = list.originY // the head first
+        dialog.health.viewOpened()
+    }
+
+    // One list, its head (the summary, the breach question, the filters) scrolling with it, so
+    // that the smallest window still shows the entries.
+    ListView {
+        id: list
+        objectName: "healthList"
+        anchors.fill: parent
+        clip: true
+        model: dialog.health.rows
+        // No row is current: a current row would scroll the head out of view.
+        currentIndex: -1
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        // qmllint disable unqualified
+        header: ColumnLayout {
+            width: ListView.view.width
+            spacing: 10
+            Label {
+                objectName: "healthSummary"
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                text: !dialog.health.hasReport ? "Looking at your passwords…"
+                    : dialog.health.entryCount === 0 ? "No passwords yet!"
+                    : dialog.health.issueCount === 0 ? "None of your " + dialog.health.entryCount + " passwords is weak, reused or known from a breach."
+                    : dialog.health.issueCount + " of " + dialog.health.entryCount + " passwords need attention."
+            }
+
+            // Asked once: nothing leaves the device before the answer is yes.
+            Frame {
+                objectName: "breachQuestion"
+                Layout.fillWidth: true
+                visible: dialog.health.breachConsent === HealthState.NotAsked
+                ColumnLayout {
+                    anchors.fill: parent
+                    spacing: 6
+                    Label {
+                        Layout.fillWidth: true
+                        text: "Check for passwords found in known breaches?"
+                        font.weight: 600
+                        wrapMode: Text.Wrap
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 13
+                        color: AppTheme.current.hintText
+                        text: "For each password, Quillbox sends only the first 5 characters of its SHA-1 hash to "
+                              + dialog.health.breachHost + ". The service answers with every breached hash that "
+                              + "starts with them, and the match is made on this device: your passwords and their "
+                              + "whole hashes never leave it."
+                    }
+                    RowLayout {
+                        Layout.alignment: Qt.AlignRight
+                        TextButton {
+                            objectName: "declineBreachCheck"
+                            text: "Not now"
+                            onClicked: dialog.health.declineBreachCheck()
+                        }
+                        TextButton {
+                            objectName: "allowBreachCheck"
+                            text: "Check"
+                            outlined: true
+                            onClicked: dialog.health.allowBreachCheck()
+                        }
+                    }
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                visible: dialog.health.breachConsent !== HealthState.NotAsked
+                Label {
+                    objectName: "breachStatus"
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 13
+                    color: AppTheme.current.hintText
+                    text: dialog.health.breachConsent === HealthState.Declined ? "Breaches are not checked."
+                                                                                : dialog.health.breachStatus
+                }
+                TextButton {
+                    objectName: "checkBreachesButton"
+                    visible: !dialog.health.isCheckingBreaches
+                    text: dialog.health.breachConsent === HealthState.Declined ? "Check for breaches" : "Check again"
+                    onClicked: {
+                        if (dialog.health.breachConsent === HealthState.Declined)
+                            dialog.health.allowBreachCheck()
+                        else
+                            dialog.health.checkBreachesAgain()
+                    }
+                }
+            }
+            ProgressBar {
+                objectName: "breachProgress"
+                Layout.fillWidth: true
+                visible: dialog.health.isCheckingBreaches
+                value: dialog.health.breachProgress
+                Accessible.name: "Checking against known breaches"
+            }
+
+            // The filters, each with its count; the count goes under the word so that four fit the
+            // narrowest window.
+            TabBar {
+                id: filters
+                objectName: "healthFilters"
+                Layout.fillWidth: true
+                currentIndex: dialog.health.filter
+                onCurrentIndexChanged: dialog.health.filter = currentIndex
+                Repeater {
+                    model: ["All", "Weak", "Reused", "Breached"]
+                    TabButton {
+                        id: tab
+                        required property string modelData
+                        required property int index
+                        readonly property int count: dialog.countOf(tab.index) // qmllint disable unqualified
+                        leftPadding: 2
+                        rightPadding: 2
+                        text: tab.modelData + " (" + tab.count + ")"
+                        Accessible.name: tab.modelData + ", " + tab.count
+                        contentItem: Column {
+                            spacing: 0
+                            Label {
+                                width: parent.width
+                                horizontalAlignment: Text.AlignHCenter
+                                text: tab.modelData
+                                elide: Text.ElideRight
+                                color: tab.checked ? AppTheme.current.accentText : tab.Material.foreground
+                            }
+                            Label {
+                                width: parent.width
+                                horizontalAlignment: Text.AlignHCenter
+                                text: tab.count
+                                font.pixelSize: 12
+                                color: AppTheme.current.hintText
+                            }
+                        }
+                    }
+                }
+            }
+            Item { implicitHeight: 2 }
+        }
+
+        footer: Item {
+            width: ListView.view.width
+            implicitHeight: 64
+            Spinner {
+                anchors.centerIn: parent
+                visible: !dialog.health.hasReport // qmllint disable unqualified
+            }
+            Label {
+                objectName: "healthEmpty"
+                anchors.centerIn: parent
+                width: parent.width - 32
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                visible: dialog.health.hasReport && list.count === 0 && dialog.health.entryCount > 0 // qmllint disable unqualified
+                text: "Nothing here."
+                color: AppTheme.current.hintText
+            }
+        }
+        // qmllint enable unqualified
+
+        delegate: ItemDelegate {
+            id: row
+            required property var modelData
+            width: ListView.view.width
+            Accessible.name: row.modelData.site + ", " + row.modelData.username + ": " + row.modelData.findings
+            onClicked: dialog.entryRequested(row.modelData.id) // qmllint disable unqualified
+            contentItem: ColumnLayout {
+                spacing: 2
+                Label {
+                    Layout.fillWidth: true
+                    text: row.modelData.site + " — " + row.modelData.username
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.weight: 500
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: row.modelData.findings
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 13
+                    color: AppTheme.current.hintText
+                }
+            }
+        }
+    }
+
+    footer: RowLayout {
+        Item { Layout.fillWidth: true }
+        TextButton {
+            objectName: "healthCloseButton"
+            Layout.margins: 8
+            text: "Close"
+            onClicked: dialog.close()
+        }
+    }
+}

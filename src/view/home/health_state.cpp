@@ -1,0 +1,267 @@
+#include "view/home/health_state.h"
+
+#include "platform/auth/auth_client.h"
+#include "platform/crypto/secure_random.h"
+#include "platform/devlog.h"
+#include "providers/password_provider.h"
+
+#include <QLocale>
+#include <QMessageAuthenticationCode>
+
+#include <algorithm>
+
+HealthState::HealthState(QObject *parent)
+    : ScreenState(parent)
+    , m_settings(HealthSettings::load())
+    , m_digestKey(SecureRandom::bytes(32))
+{
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(kSettleMs);
+    connect(&m_settle, &QTimer::timeout, this, [this] { assess(); });
+}
+
+void HealthState::setHome(HomeState *home)
+{
+    if (home == m_home)
+        return;
+    if (m_home)
+        disconnect(m_home, nullptr, this, nullptr);
+    m_home = home;
+    if (m_home)
+        connect(m_home, &HomeState::vaultChanged, this, &HealthState::scheduleAssessment);
+    Q_EMIT homeChanged();
+    scheduleAssessment();
+}
+
+void HealthState::scheduleAssessment()
+{
+    if (m_home && !m_home->isLoading() && !m_home->loadFailed())
+        m_settle.start();
+}
+
+QByteArray HealthState::digest(const QString &password) const
+{
+    return QMessageAuthenticationCode::hash(password.toUtf8(), m_digestKey, QCryptographicHash::Sha256);
+}
+
+QCoro::Task<> HealthState::assess()
+{
+    if (m_assessing) {
+        m_assessAgain = true;
+        co_return;
+    }
+    QPointer self(this);
+    do {
+        m_assessAgain = false;
+        m_assessing = true;
+        Q_EMIT changed();
+        PasswordProvider &vault = m_home->vault();
+        QStringList accountWords = PasswordStrength::userWords(vault.profileName(), vault.profileEmail());
+        QCoro::Task<PasswordHealth::Report> assessing
+            = PasswordHealth::assessInBackground(vault.passwords(), std::move(accountWords));
+        PasswordHealth::Report report = co_await std::move(assessing);
+        if (!self || !m_home)
+            co_return;
+        m_report = std::move(report);
+        m_assessing = false;
+        applyKnownBreaches();
+        Q_EMIT changed();
+    } while (m_assessAgain);
+    if (m_viewOpened && breachConsent() == Consent::Allowed)
+        checkBreaches();
+}
+
+void HealthState::applyKnownBreaches()
+{
+    if (!m_report || !m_home)
+        return;
+    QHash<QString, qint64> known;
+    for (const PasswordModel &entry : m_home->vault().passwords()) {
+        const auto it = m_breaches.constFind(entry.id);
+        if (it != m_breaches.cend() && entry.password && it->first == digest(*entry.password))
+            known.insert(entry.id, it->second);
+    }
+    for (PasswordHealth::EntryHealth &entry : m_report->entries)
+        entry.breachCount.reset();
+    m_report->mergeBreaches(known);
+}
+
+QCoro::Task<> HealthState::checkBreaches()
+{
+    if (!m_home || breachConsent() != Consent::Allowed)
+        co_return;
+    if (m_checkingBreaches) {
+        m_checkAgain = true;
+        co_return;
+    }
+    QPointer self(this);
+    do {
+        m_checkAgain = false;
+        // Only passwords not checked yet (a new entry, a changed password).
+        QList<std::pair<QString, QString>> unchecked;
+        QHash<QString, QByteArray> digests;
+        for (const PasswordModel &entry : m_home->vault().passwords()) {
+            if (!entry.password || entry.password->isEmpty())
+                continue;
+            const QByteArray current = digest(*entry.password);
+            const auto it = m_breaches.constFind(entry.id);
+            if (it != m_breaches.cend() && it->first == current)
+                continue;
+            unchecked.append({entry.id, *entry.password});
+            digests.insert(entry.id, current);
+        }
+        if (unchecked.isEmpty())
+            break;
+        m_checkingBreaches = true;
+        m_breachProgress = 0;
+        m_breachStatus = QStringLiteral("Checking against known breaches…");
+        Q_EMIT changed();
+        // Named, not temporaries of the co_await: GCC destroys a temporary lambda there twice.
+        const BreachCheck::Progress progress = [self](qsizetype done, qsizetype total) {
+            if (!self)
+                return;
+            self->m_breachProgress = total > 0 ? double(done) / double(total) : 1.0;
+            Q_EMIT self->changed();
+        };
+        QCoro::Task<BreachCheck::Outcome> checking
+            = BreachCheck::check(&m_network, m_settings.breachRangeUrl, std::move(unchecked), {}, progress);
+        const BreachCheck::Outcome outcome = co_await std::move(checking);
+        if (!self)
+            co_return;
+        m_checkingBreaches = false;
+        for (auto it = outcome.counts.cbegin(); it != outcome.counts.cend(); ++it)
+            m_breaches.insert(it.key(), {digests.value(it.key()), it.value()});
+        if (outcome.error) {
+            qCWarning(lcDev) << "Breach check:" << *outcome.error;
+            m_breachStatus = QStringLiteral("The breach check did not finish: %1. %2 not checked.")
+                                 .arg(*outcome.error,
+                                     outcome.unchecked == 1
+                                         ? QStringLiteral("1 password was")
+                                         : QStringLiteral("%1 passwords were").arg(outcome.unchecked));
+            m_checkAgain = false;
+        }
+        applyKnownBreaches();
+        Q_EMIT changed();
+        if (outcome.error)
+            co_return;
+    } while (m_checkAgain);
+    if (!self)
+        co_return;
+    m_breachStatus = QStringLiteral("Checked against known breaches.");
+    Q_EMIT changed();
+}
+
+void HealthState::viewOpened()
+{
+    m_viewOpened = true;
+    if (breachConsent() == Consent::Allowed && m_report && !m_assessing)
+        checkBreaches();
+}
+
+void HealthState::allowBreachCheck()
+{
+    m_settings.consent = HealthSettings::BreachConsent::Allowed;
+    HealthSettings::saveConsent(m_settings.consent);
+    Q_EMIT changed();
+    if (m_report && !m_assessing)
+        checkBreaches();
+}
+
+void HealthState::declineBreachCheck()
+{
+    m_settings.consent = HealthSettings::BreachConsent::Declined;
+    HealthSettings::saveConsent(m_settings.consent);
+    Q_EMIT changed();
+}
+
+void HealthState::checkBreachesAgain()
+{
+    m_breaches.clear();
+    applyKnownBreaches();
+    Q_EMIT changed();
+    checkBreaches();
+}
+
+int HealthState::issueCount() const
+{
+    return m_report ? static_cast<int>(m_report->withFindings) : 0;
+}
+
+int HealthState::weakCount() const
+{
+    return m_report ? static_cast<int>(m_report->weak) : 0;
+}
+
+int HealthState::reusedCount() const
+{
+    return m_report ? static_cast<int>(m_report->reused) : 0;
+}
+
+int HealthState::breachedCount() const
+{
+    return m_report ? static_cast<int>(m_report->breached) : 0;
+}
+
+int HealthState::entryCount() const
+{
+    return m_report ? static_cast<int>(m_report->entries.size()) : 0;
+}
+
+void HealthState::setFilter(Filter filter)
+{
+    if (filter == m_filter)
+        return;
+    m_filter = filter;
+    Q_EMIT changed();
+}
+
+QVariantList HealthState::rows() const
+{
+    if (!m_report)
+        return {};
+    QList<const PasswordHealth::EntryHealth *> shown;
+    QHash<int, QStringList> sitesByGroup;
+    for (const PasswordHealth::EntryHealth &entry : m_report->entries) {
+        if (entry.reused())
+            sitesByGroup[entry.reuseGroup] << (entry.site.isEmpty() ? entry.username : entry.site);
+        const bool listed = m_filter == Filter::All ? entry.hasFinding()
+            : m_filter == Filter::Weak              ? entry.weak()
+            : m_filter == Filter::Reused            ? entry.reused()
+                                                    : entry.breached();
+        if (listed)
+            shown << &entry;
+    }
+    // Worst first: breached, then weak, then reused only; by site within each.
+    const auto rank = [](const PasswordHealth::EntryHealth *entry) {
+        return entry->breached() ? 0 : entry->weak() ? 1 : 2;
+    };
+    std::stable_sort(shown.begin(), shown.end(), [&](const auto *a, const auto *b) {
+        if (rank(a) != rank(b))
+            return rank(a) < rank(b);
+        return a->site.compare(b->site, Qt::CaseInsensitive) < 0;
+    });
+    const QLocale locale;
+    QVariantList rows;
+    rows.reserve(shown.size());
+    for (const PasswordHealth::EntryHealth *entry : std::as_const(shown)) {
+        QStringList findings;
+        if (entry->breached())
+            findings << (*entry->breachCount == 1 ? QStringLiteral("Found once in known breaches")
+                                                  : QStringLiteral("Found %1 times in known breaches")
+                                                        .arg(locale.toString(*entry->breachCount)));
+        if (entry->weak())
+            findings << PasswordStrength::name(entry->level);
+        if (entry->reused()) {
+            QStringList others = sitesByGroup.value(entry->reuseGroup);
+            others.removeOne(entry->site.isEmpty() ? entry->username : entry->site);
+            const QString named = others.mid(0, 2).join(QStringLiteral(", "));
+            findings << (others.size() > 2
+                    ? QStringLiteral("Same password as %1 and %2 more").arg(named).arg(others.size() - 2)
+                    : QStringLiteral("Same password as %1").arg(named));
+        }
+        rows.append(QVariantMap {{QStringLiteral("id"), entry->id}, {QStringLiteral("site"), entry->site},
+            {QStringLiteral("username"), entry->username},
+            {QStringLiteral("findings"), findings.join(QStringLiteral(" · "))}});
+    }
+    return rows;
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+// The vault's password health for the drawer's badge and the health view. Strength and reuse
+// are worked out on a worker thread whenever the entries change (the view shows what is known
+// meanwhile); the breach check runs only once the person has agreed to it, asked once, and
+// then only for passwords it has not checked yet.
+
+#include "providers/health/breach_check.h"
+#include "providers/health/health_settings.h"
+#include "providers/health/password_health.h"
+#include "view/home/home_state.h"
+#include "view/shell/screen_state.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+class HealthState : public ScreenState
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(HomeState *home READ home WRITE setHome NOTIFY homeChanged)
+    // No report yet, or one being worked out again.
+    Q_PROPERTY(bool isAssessing READ isAssessing NOTIFY changed)
+    Q_PROPERTY(bool hasReport READ hasReport NOTIFY changed)
+    Q_PROPERTY(int issueCount READ issueCount NOTIFY changed) // entries with any finding
+    Q_PROPERTY(int weakCount READ weakCount NOTIFY changed)
+    Q_PROPERTY(int reusedCount READ reusedCount NOTIFY changed)
+    Q_PROPERTY(int breachedCount READ breachedCount NOTIFY changed)
+    Q_PROPERTY(int entryCount READ entryCount NOTIFY changed) // entries with a password
+    Q_PROPERTY(Filter filter READ filter WRITE setFilter NOTIFY changed)
+    // The entries of the filter, worst first: id, site, username, findings (a line of text).
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(Consent breachConsent READ breachConsent NOTIFY changed)
+    Q_PROPERTY(bool isCheckingBreaches READ isCheckingBreaches NOTIFY changed)
+    Q_PROPERTY(double breachProgress READ breachProgress NOTIFY changed)
+    // Where the breach check stands, in a sentence; empty before it was ever asked.
+    Q_PROPERTY(QString breachStatus READ breachStatus NOTIFY changed)
+    // The service's host, for the question that asks to use it.
+    Q_PROPERTY(QString breachHost READ breachHost CONSTANT)
+public:
+    enum class Filter { All, Weak, Reused, Breached };
+    Q_ENUM(Filter)
+    enum class Consent { NotAsked, Allowed, Declined };
+    Q_ENUM(Consent)
+
+    explicit HealthState(QObject *parent = nullptr);
+
+    HomeState *home() const { return m_home; }
+    void setHome(HomeState *home);
+    bool isAssessing() const { return m_assessing || !m_report; }
+    bool hasReport() const { return m_report.has_value(); }
+    int issueCount() const;
+    int weakCount() const;
+    int reusedCount() const;
+    int breachedCount() const;
+    int entryCount() const;
+    Filter filter() const { return m_filter; }
+    void setFilter(Filter filter);
+    QVariantList rows() const;
+    Consent breachConsent() const { return static_cast<Consent>(m_settings.consent); }
+    bool isCheckingBreaches() const { return m_checkingBreaches; }
+    double breachProgress() const { return m_breachProgress; }
+    QString breachStatus() const { return m_breachStatus; }
+    QString breachHost() const { return m_settings.breachRangeUrl.host(); }
+
+    // The view is showing: a breach check already agreed to runs for what is unchecked.
+    Q_INVOKABLE void viewOpened();
+    // The answer to the question, remembered in settings.ini; allowing runs the check.
+    Q_INVOKABLE void allowBreachCheck();
+    Q_INVOKABLE void declineBreachCheck();
+    // Asks the service again for every password.
+    Q_INVOKABLE void checkBreachesAgain();
+
+    // The idle time after a change of the entries before they are assessed again.
+    static constexpr int kSettleMs = 400;
+
+Q_SIGNALS:
+    void homeChanged();
+    void changed();
+
+private:
+    void scheduleAssessment();
+    QCoro::Task<> assess();
+    QCoro::Task<> checkBreaches();
+    // A digest of a password under a key of this state alone, to tell whether an entry's
+    // password is still the one whose breach count is known.
+    QByteArray digest(const QString &password) const;
+    void applyKnownBreaches();
+
+    QPointer<HomeState> m_home;
+    QTimer m_settle;
+    HealthSettings m_settings;
+    QByteArray m_digestKey;
+    std::optional<PasswordHealth::Report> m_report;
+    bool m_assessing = false;
+    bool m_assessAgain = false;
+    bool m_viewOpened = false;
+    Filter m_filter = Filter::All;
+    // Per entry id: the digest of the password checked and how often it was seen in breaches.
+    QHash<QString, std::pair<QByteArray, qint64>> m_breaches;
+    bool m_checkingBreaches = false;
+    bool m_checkAgain = false;
+    double m_breachProgress = 0;
+    QString m_breachStatus;
+    QNetworkAccessManager m_network;
+};
