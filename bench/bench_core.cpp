@@ -6,6 +6,7 @@
 #include "app/sync_wait.h"
 #include "platform/crypto/vault_crypto.h"
 #include "platform/store/json_document.h"
+#include "providers/health/password_health.h"
 #include "providers/password_generator.h"
 #include "providers/password_provider.h"
 #include "services/password_encryptor.h"
@@ -316,6 +317,17 @@ void BM_GeneratePassword(benchmark::State &state)
         benchmark::DoNotOptimize(PasswordGenerator::generateSecurePassword(state.range(0)));
 }
 BENCHMARK(BM_GeneratePassword)->Arg(16)->Arg(99)->Unit(benchmark::kMicrosecond);
+
+// The health view's work on its worker thread: every password's strength (with the account's
+// and the entry's own words) and the reuse among them.
+void BM_PasswordHealth(benchmark::State &state)
+{
+    const PasswordProvider &provider = loadedProvider(static_cast<int>(state.range(0)));
+    const QStringList words = PasswordStrength::userWords(provider.profileName(), BenchVault::kEmail);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(syncWait(PasswordHealth::assessInBackground(provider.passwords(), words)));
+}
+BENCHMARK(BM_PasswordHealth)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -511,7 +511,11 @@ def main():
         row("generate a password of 16", fmt(core["BM_GeneratePassword/16"]))
         row("generate a password of 99", fmt(core["BM_GeneratePassword/99"]))
 
-    for group in (loads, keystrokes, crypto, protection, generator):
+    def health():
+        took = core["BM_PasswordHealth/10000/iterations:3"]
+        row("password health (strength + reuse), 10,000, worker thread", fmt(took), "", "", "< 2 s", took < 2)
+
+    for group in (loads, keystrokes, crypto, protection, generator, health):
         try:
             group()
         except Missing:

@@ -54,7 +54,7 @@ QCoro::Task<> HealthState::assess()
     do {
         m_assessAgain = false;
         m_assessing = true;
-        Q_EMIT changed();
+        Q_EMIT reportChanged();
         PasswordProvider &vault = m_home->vault();
         QStringList accountWords = PasswordStrength::userWords(vault.profileName(), vault.profileEmail());
         QCoro::Task<PasswordHealth::Report> assessing
@@ -65,7 +65,7 @@ QCoro::Task<> HealthState::assess()
         m_report = std::move(report);
         m_assessing = false;
         applyKnownBreaches();
-        Q_EMIT changed();
+        Q_EMIT reportChanged();
     } while (m_assessAgain);
     if (m_viewOpened && breachConsent() == Consent::Allowed)
         checkBreaches();
@@ -84,6 +84,7 @@ void HealthState::applyKnownBreaches()
     for (PasswordHealth::EntryHealth &entry : m_report->entries)
         entry.breachCount.reset();
     m_report->mergeBreaches(known);
+    buildRows();
 }
 
 QCoro::Task<> HealthState::checkBreaches()
@@ -115,13 +116,13 @@ QCoro::Task<> HealthState::checkBreaches()
         m_checkingBreaches = true;
         m_breachProgress = 0;
         m_breachStatus = QStringLiteral("Checking against known breaches…");
-        Q_EMIT changed();
+        Q_EMIT breachChanged();
         // Named, not temporaries of the co_await: GCC destroys a temporary lambda there twice.
         const BreachCheck::Progress progress = [self](qsizetype done, qsizetype total) {
             if (!self)
                 return;
             self->m_breachProgress = total > 0 ? double(done) / double(total) : 1.0;
-            Q_EMIT self->changed();
+            Q_EMIT self->breachChanged();
         };
         QCoro::Task<BreachCheck::Outcome> checking
             = BreachCheck::check(&m_network, m_settings.breachRangeUrl, std::move(unchecked), {}, progress);
@@ -141,14 +142,15 @@ QCoro::Task<> HealthState::checkBreaches()
             m_checkAgain = false;
         }
         applyKnownBreaches();
-        Q_EMIT changed();
+        Q_EMIT reportChanged();
+        Q_EMIT breachChanged();
         if (outcome.error)
             co_return;
     } while (m_checkAgain);
     if (!self)
         co_return;
     m_breachStatus = QStringLiteral("Checked against known breaches.");
-    Q_EMIT changed();
+    Q_EMIT breachChanged();
 }
 
 void HealthState::viewOpened()
@@ -162,7 +164,7 @@ void HealthState::allowBreachCheck()
 {
     m_settings.consent = HealthSettings::BreachConsent::Allowed;
     HealthSettings::saveConsent(m_settings.consent);
-    Q_EMIT changed();
+    Q_EMIT breachChanged();
     if (m_report && !m_assessing)
         checkBreaches();
 }
@@ -171,14 +173,15 @@ void HealthState::declineBreachCheck()
 {
     m_settings.consent = HealthSettings::BreachConsent::Declined;
     HealthSettings::saveConsent(m_settings.consent);
-    Q_EMIT changed();
+    Q_EMIT breachChanged();
 }
 
 void HealthState::checkBreachesAgain()
 {
     m_breaches.clear();
     applyKnownBreaches();
-    Q_EMIT changed();
+    Q_EMIT reportChanged();
+    Q_EMIT breachChanged();
     checkBreaches();
 }
 
@@ -212,13 +215,15 @@ void HealthState::setFilter(Filter filter)
     if (filter == m_filter)
         return;
     m_filter = filter;
-    Q_EMIT changed();
+    buildRows();
+    Q_EMIT reportChanged();
 }
 
-QVariantList HealthState::rows() const
+void HealthState::buildRows()
 {
+    m_rows.clear();
     if (!m_report)
-        return {};
+        return;
     QList<const PasswordHealth::EntryHealth *> shown;
     QHash<int, QStringList> sitesByGroup;
     for (const PasswordHealth::EntryHealth &entry : m_report->entries) {
@@ -241,8 +246,7 @@ QVariantList HealthState::rows() const
         return a->site.compare(b->site, Qt::CaseInsensitive) < 0;
     });
     const QLocale locale;
-    QVariantList rows;
-    rows.reserve(shown.size());
+    m_rows.reserve(shown.size());
     for (const PasswordHealth::EntryHealth *entry : std::as_const(shown)) {
         QStringList findings;
         if (entry->breached())
@@ -259,9 +263,8 @@ QVariantList HealthState::rows() const
                     ? QStringLiteral("Same password as %1 and %2 more").arg(named).arg(others.size() - 2)
                     : QStringLiteral("Same password as %1").arg(named));
         }
-        rows.append(QVariantMap {{QStringLiteral("id"), entry->id}, {QStringLiteral("site"), entry->site},
+        m_rows.append(QVariantMap {{QStringLiteral("id"), entry->id}, {QStringLiteral("site"), entry->site},
             {QStringLiteral("username"), entry->username},
             {QStringLiteral("findings"), findings.join(QStringLiteral(" · "))}});
     }
-    return rows;
 }

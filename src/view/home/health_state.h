@@ -26,21 +26,21 @@ class HealthState : public ScreenState
     QML_ELEMENT
     Q_PROPERTY(HomeState *home READ home WRITE setHome NOTIFY homeChanged)
     // No report yet, or one being worked out again.
-    Q_PROPERTY(bool isAssessing READ isAssessing NOTIFY changed)
-    Q_PROPERTY(bool hasReport READ hasReport NOTIFY changed)
-    Q_PROPERTY(int issueCount READ issueCount NOTIFY changed) // entries with any finding
-    Q_PROPERTY(int weakCount READ weakCount NOTIFY changed)
-    Q_PROPERTY(int reusedCount READ reusedCount NOTIFY changed)
-    Q_PROPERTY(int breachedCount READ breachedCount NOTIFY changed)
-    Q_PROPERTY(int entryCount READ entryCount NOTIFY changed) // entries with a password
-    Q_PROPERTY(Filter filter READ filter WRITE setFilter NOTIFY changed)
+    Q_PROPERTY(bool isAssessing READ isAssessing NOTIFY reportChanged)
+    Q_PROPERTY(bool hasReport READ hasReport NOTIFY reportChanged)
+    Q_PROPERTY(int issueCount READ issueCount NOTIFY reportChanged) // entries with any finding
+    Q_PROPERTY(int weakCount READ weakCount NOTIFY reportChanged)
+    Q_PROPERTY(int reusedCount READ reusedCount NOTIFY reportChanged)
+    Q_PROPERTY(int breachedCount READ breachedCount NOTIFY reportChanged)
+    Q_PROPERTY(int entryCount READ entryCount NOTIFY reportChanged) // entries with a password
+    Q_PROPERTY(Filter filter READ filter WRITE setFilter NOTIFY reportChanged)
     // The entries of the filter, worst first: id, site, username, findings (a line of text).
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
-    Q_PROPERTY(Consent breachConsent READ breachConsent NOTIFY changed)
-    Q_PROPERTY(bool isCheckingBreaches READ isCheckingBreaches NOTIFY changed)
-    Q_PROPERTY(double breachProgress READ breachProgress NOTIFY changed)
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY reportChanged)
+    Q_PROPERTY(Consent breachConsent READ breachConsent NOTIFY breachChanged)
+    Q_PROPERTY(bool isCheckingBreaches READ isCheckingBreaches NOTIFY breachChanged)
+    Q_PROPERTY(double breachProgress READ breachProgress NOTIFY breachChanged)
     // Where the breach check stands, in a sentence; empty before it was ever asked.
-    Q_PROPERTY(QString breachStatus READ breachStatus NOTIFY changed)
+    Q_PROPERTY(QString breachStatus READ breachStatus NOTIFY breachChanged)
     // The service's host, for the question that asks to use it.
     Q_PROPERTY(QString breachHost READ breachHost CONSTANT)
 public:
@@ -62,7 +62,7 @@ public:
     int entryCount() const;
     Filter filter() const { return m_filter; }
     void setFilter(Filter filter);
-    QVariantList rows() const;
+    QVariantList rows() const { return m_rows; }
     Consent breachConsent() const { return static_cast<Consent>(m_settings.consent); }
     bool isCheckingBreaches() const { return m_checkingBreaches; }
     double breachProgress() const { return m_breachProgress; }
@@ -82,7 +82,10 @@ public:
 
 Q_SIGNALS:
     void homeChanged();
-    void changed();
+    // The report, its counts or the rows shown (a new assessment, new breach counts, a filter).
+    void reportChanged();
+    // The breach check's consent, progress or status.
+    void breachChanged();
 
 private:
     void scheduleAssessment();
@@ -92,6 +95,8 @@ private:
     // password is still the one whose breach count is known.
     QByteArray digest(const QString &password) const;
     void applyKnownBreaches();
+    // The rows of the filter, built again after every change of the report or the filter.
+    void buildRows();
 
     QPointer<HomeState> m_home;
     QTimer m_settle;
@@ -102,6 +107,7 @@ private:
     bool m_assessAgain = false;
     bool m_viewOpened = false;
     Filter m_filter = Filter::All;
+    QVariantList m_rows;
     // Per entry id: the digest of the password checked and how often it was seen in breaches.
     QHash<QString, std::pair<QByteArray, qint64>> m_breaches;
     bool m_checkingBreaches = false;
