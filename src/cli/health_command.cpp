@@ -12,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocale>
-#include <QNetworkAccessManager>
 
 namespace Cli {
 
@@ -49,7 +48,8 @@ QJsonObject toJson(const PasswordHealth::EntryHealth &entry)
 QCoro::Task<int> health(Invocation call)
 {
     const auto vault = co_await openVault(call.app);
-    const QString email = call.app->auth().currentUser()->email;
+    // The profile's name and e-mail, as the app takes them (the account's e-mail without one).
+    const QString email = vault->profileEmail().value_or(call.app->auth().currentUser()->email);
     QCoro::Task<PasswordHealth::Report> assessing = PasswordHealth::assessInBackground(
         vault->passwords(), PasswordStrength::userWords(vault->profileName(), email));
     PasswordHealth::Report report = co_await std::move(assessing);
@@ -61,11 +61,10 @@ QCoro::Task<int> health(Invocation call)
         for (const PasswordModel &entry : vault->passwords())
             if (entry.password && !entry.password->isEmpty())
                 passwords.append({entry.id, *entry.password});
-        QNetworkAccessManager network;
         // Named, not temporaries of the co_await: GCC destroys some of those twice.
         const BreachCheck::Progress progress = progressLine(QStringLiteral("Asking the breach service"));
         QCoro::Task<BreachCheck::Outcome> checking
-            = BreachCheck::check(&network, settings.breachRangeUrl, std::move(passwords), {}, progress);
+            = BreachCheck::check(settings.breachRangeUrl, std::move(passwords), {}, progress);
         const BreachCheck::Outcome outcome = co_await std::move(checking);
         endProgress();
         report.mergeBreaches(outcome.counts);

@@ -9,7 +9,6 @@
 #include "support/fixture_http_server.h"
 #include "support/test_main.h"
 
-#include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTest>
 
@@ -148,10 +147,10 @@ private Q_SLOTS:
             });
         const QList<std::pair<QString, QString>> passwords {{u"e"_qs, u"password"_qs},
             {u"f"_qs, u"password"_qs}, {u"g"_qs, u"Hq8%tN3@wB6*pR"_qs}, {u"b"_qs, u"v9#Lq2!mZx7&Kd"_qs}};
-        QNetworkAccessManager network;
         qsizetype lastDone = 0;
-        const BreachCheck::Outcome outcome = syncWait(BreachCheck::check(&network,
-            QUrl(server.base() + u"/range/"_qs), passwords, {}, [&](qsizetype done, qsizetype total) {
+        // The address without its last slash: it is added.
+        const BreachCheck::Outcome outcome = syncWait(BreachCheck::check(
+            QUrl(server.base() + u"/range"_qs), passwords, {}, [&](qsizetype done, qsizetype total) {
                 QCOMPARE(total, 3);
                 lastDone = done;
             }));
@@ -188,6 +187,7 @@ private Q_SLOTS:
         QTest::newRow("never answers") << u"hang"_qs << u"could not be reached"_qs;
         QTest::newRow("server error") << u"503"_qs << u"answered HTTP 503"_qs;
         QTest::newRow("not a range answer") << u"html"_qs << u"not a list of suffixes"_qs;
+        QTest::newRow("an empty answer") << u"empty"_qs << u"empty answer"_qs;
     }
     void breachCheckFailuresAreReported()
     {
@@ -205,12 +205,13 @@ private Q_SLOTS:
                 return FixtureHttpServer::Response {200, {}, {}, {}, true};
             if (kind == u"503"_qs)
                 return FixtureHttpServer::Response {503, "text/plain", "busy", {}};
+            if (kind == u"empty"_qs)
+                return FixtureHttpServer::Response {200, "text/plain", "\r\n", {}};
             return FixtureHttpServer::Response {200, "text/html", "<html>maintenance</html>", {}};
         });
-        QNetworkAccessManager network;
         BreachCheck::Limits limits;
         limits.timeout = 300ms;
-        const BreachCheck::Outcome outcome = syncWait(BreachCheck::check(&network, QUrl(base + u"/range/"_qs),
+        const BreachCheck::Outcome outcome = syncWait(BreachCheck::check(QUrl(base + u"/range/"_qs),
             {{u"a"_qs, u"one"_qs}, {u"b"_qs, u"two"_qs}, {u"c"_qs, u"one"_qs}}, limits));
         QVERIFY(!outcome.complete());
         QVERIFY2(outcome.error->contains(message), qPrintable(*outcome.error));
@@ -218,26 +219,42 @@ private Q_SLOTS:
         QVERIFY(outcome.counts.isEmpty());
     }
 
-    // No more requests are out at once than the limit allows.
+    // No more requests are out at once than the limit allows; once answers stop coming, no
+    // more are sent (each would only wait out its time limit); a caller that stops wanting the
+    // check stops it before its next request.
     void breachCheckBoundsItsRequests()
     {
         FixtureHttpServer server;
         server.handle(u"/range/"_qs, [](const QString &) {
             return FixtureHttpServer::Response {200, {}, {}, {}, true};
         });
-        QNetworkAccessManager network;
         BreachCheck::Limits limits;
         limits.concurrent = 3;
         limits.timeout = 1500ms;
         QList<std::pair<QString, QString>> passwords;
         for (int i = 0; i < 12; ++i)
             passwords.append({QString::number(i), u"password %1"_qs.arg(i)});
-        auto task = BreachCheck::check(&network, QUrl(server.base() + u"/range/"_qs), passwords, limits);
+        auto task = BreachCheck::check(QUrl(server.base() + u"/range/"_qs), passwords, limits);
         QTest::qWait(700); // well within the first requests' time limit
         QCOMPARE(server.requests().size(), 3);
         const BreachCheck::Outcome outcome = syncWait(std::move(task));
         QCOMPARE(outcome.unchecked, 12);
-        QCOMPARE(server.requests().size(), 12);
+        QVERIFY(outcome.error->contains(u"could not be reached"_qs));
+        QCOMPARE(server.requests().size(), 3);
+
+        server.clear();
+        server.handle(u"/range/"_qs, [](const QString &) {
+            return FixtureHttpServer::Response {
+                200, "text/plain", "0000000000000000000000000000000000A:0\r\n", {}};
+        });
+        int asked = 0;
+        limits.concurrent = 1;
+        const BreachCheck::Outcome stopped = syncWait(BreachCheck::check(
+            QUrl(server.base() + u"/range/"_qs), passwords, limits, {}, [&] { return ++asked <= 4; }));
+        QCOMPARE(stopped.counts.size(), 4);
+        QCOMPARE(stopped.unchecked, 8);
+        QCOMPARE(*stopped.error, u"the breach check was stopped"_qs);
+        QCOMPARE(server.requests().size(), 4);
     }
 
     void breachServiceAddresses_data()

@@ -373,7 +373,7 @@ private Q_SLOTS:
         QVERIFY(settings.readAll().contains("breachCheck=allowed"));
         settings.close();
 
-        // The service gone: the check says so, and what it knew is not taken for "no breaches".
+        // The service gone: the check says so, and what was known stands.
         server.reset();
         click(m_window, item("checkBreachesButton"));
         QTRY_VERIFY(
@@ -381,7 +381,7 @@ private Q_SLOTS:
                 ->property("text")
                 .toString()
                 .startsWith(u"The breach check did not finish: the breach service could not be reached"_qs));
-        QCOMPARE(health->property("breachedCount").toInt(), 0);
+        QCOMPARE(health->property("breachedCount").toInt(), 1);
 
         // A row opens its entry to be changed; a strong new password takes it off the list.
         QQuickItem *list = item("healthList");
@@ -422,6 +422,13 @@ private Q_SLOTS:
         QTRY_COMPARE(health->property("issueCount").toInt(), 3);
         QVERIFY(!shownSites().join(u'|').contains(u"shop.example"_qs));
         QVERIFY(!shownSites().join(u'|').contains(u"news.example"_qs)); // no longer shares it
+
+        // Turned off: nothing more is asked, and what was learnt is forgotten.
+        click(m_window, item("stopBreachChecks"));
+        QTRY_COMPARE(health->property("breachedCount").toInt(), 0);
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(settings.readAll().contains("breachCheck=declined"));
+        settings.close();
         qunsetenv("XDG_CONFIG_HOME");
     }
 

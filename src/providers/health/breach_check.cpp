@@ -4,6 +4,7 @@
 #include "platform/net/public_address.h"
 
 #include <QCryptographicHash>
+#include <QNetworkAccessManager>
 #include <QNetworkRequest>
 
 #include <memory>
@@ -26,10 +27,15 @@ struct Answer {
     std::optional<QString> error;
 };
 
-// The lines of an answer: "SUFFIX:COUNT", CRLF or LF, a suffix of 35 hex digits.
+// The lines of an answer: "SUFFIX:COUNT", CRLF or LF, a suffix of 35 hex digits. An answer
+// without a line is no answer: a padded one always has some.
 Answer parseAnswer(const QByteArray &body)
 {
     Answer answer;
+    if (body.trimmed().isEmpty()) {
+        answer.error = QStringLiteral("the breach service gave an empty answer");
+        return answer;
+    }
     for (QByteArray line : body.split('\n')) {
         line = line.trimmed();
         if (line.isEmpty())
@@ -49,10 +55,11 @@ Answer parseAnswer(const QByteArray &body)
 }
 
 struct Shared {
-    QNetworkAccessManager *network;
+    QNetworkAccessManager network;
     QString base;
     Limits limits;
     Progress progress;
+    StillWanted stillWanted;
     QList<QByteArray> queue; // prefixes still to ask
     QHash<QByteArray, QList<std::pair<QString, QByteArray>>> byPrefix; // prefix -> (id, suffix)
     qsizetype done = 0;
@@ -60,9 +67,23 @@ struct Shared {
     Outcome outcome;
 };
 
+// Everything still queued, counted unchecked, with why (unless a reason is already known).
+void giveUp(Shared &shared, const QString &why)
+{
+    for (const QByteArray &prefix : std::as_const(shared.queue))
+        shared.outcome.unchecked += shared.byPrefix.take(prefix).size();
+    shared.queue.clear();
+    if (!shared.outcome.error)
+        shared.outcome.error = why;
+}
+
 QCoro::Task<> worker(std::shared_ptr<Shared> shared)
 {
     while (!shared->queue.isEmpty()) {
+        if (shared->stillWanted && !shared->stillWanted()) {
+            giveUp(*shared, QStringLiteral("the breach check was stopped"));
+            break;
+        }
         const QByteArray prefix = shared->queue.takeFirst();
         QNetworkRequest request(QUrl(shared->base + QString::fromLatin1(prefix)));
         // Asks the service to pad its answer with decoys, so that its size gives nothing away.
@@ -70,9 +91,10 @@ QCoro::Task<> worker(std::shared_ptr<Shared> shared)
         request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Quillbox"));
         const HttpLimits limits {shared->limits.timeout, shared->limits.maxAnswerBytes, 0};
         QCoro::Task<HttpReply> sending
-            = Http::send(shared->network, request, QByteArrayLiteral("GET"), {}, limits);
+            = Http::send(&shared->network, request, QByteArrayLiteral("GET"), {}, limits);
         const HttpReply reply = co_await std::move(sending);
-        const QList<std::pair<QString, QByteArray>> &entries = shared->byPrefix[prefix];
+        // The digests of this prefix are dropped as soon as it is answered.
+        const QList<std::pair<QString, QByteArray>> entries = shared->byPrefix.take(prefix);
         std::optional<QString> error;
         Answer answer;
         if (reply.failed())
@@ -87,6 +109,9 @@ QCoro::Task<> worker(std::shared_ptr<Shared> shared)
             shared->outcome.unchecked += entries.size();
             if (!shared->outcome.error)
                 shared->outcome.error = error;
+            // No answer at all: the others would wait out their time limits the same way.
+            if (reply.failed())
+                giveUp(*shared, *error);
         } else {
             for (const auto &[id, suffix] : entries)
                 shared->outcome.counts.insert(id, answer.counts.value(suffix, 0));
@@ -117,8 +142,8 @@ std::pair<QByteArray, QByteArray> prefixAndSuffix(const QString &password)
     return {digest.left(5), digest.mid(5)};
 }
 
-QCoro::Task<Outcome> check(QNetworkAccessManager *network, QUrl rangeUrl,
-    QList<std::pair<QString, QString>> idsAndPasswords, Limits limits, Progress progress)
+QCoro::Task<Outcome> check(QUrl rangeUrl, QList<std::pair<QString, QString>> idsAndPasswords, Limits limits,
+    Progress progress, StillWanted stillWanted)
 {
     if (const std::optional<QString> problem = checkAddress(rangeUrl)) {
         Outcome refused;
@@ -127,10 +152,12 @@ QCoro::Task<Outcome> check(QNetworkAccessManager *network, QUrl rangeUrl,
         co_return refused;
     }
     auto shared = std::make_shared<Shared>();
-    shared->network = network;
     shared->base = rangeUrl.toString(QUrl::FullyEncoded);
+    if (!shared->base.endsWith(u'/'))
+        shared->base += u'/';
     shared->limits = limits;
     shared->progress = std::move(progress);
+    shared->stillWanted = std::move(stillWanted);
     for (const auto &[id, password] : std::as_const(idsAndPasswords)) {
         if (password.isEmpty())
             continue;

@@ -16,8 +16,6 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
-
 namespace BreachCheck {
 
 struct Limits {
@@ -44,11 +42,16 @@ std::optional<QString> checkAddress(const QUrl &rangeUrl);
 std::pair<QByteArray, QByteArray> prefixAndSuffix(const QString &password);
 
 using Progress = std::function<void(qsizetype done, qsizetype total)>;
+// Asked before each request: false stops the check (its caller is gone, or no longer wants it).
+using StillWanted = std::function<bool()>;
 
 // Checks the passwords (by entry id). Duplicates share one request; at most
-// `limits.concurrent` requests are outstanding at a time. The requests go to rangeUrl with the
-// prefix appended. Progress counts prefixes.
-QCoro::Task<Outcome> check(QNetworkAccessManager *network, QUrl rangeUrl,
-    QList<std::pair<QString, QString>> idsAndPasswords, Limits limits = {}, Progress progress = {});
+// `limits.concurrent` requests are outstanding at a time. The requests go to rangeUrl (a slash
+// added when it has none) with the prefix appended. The first answer that does not arrive ends
+// the check: the rest are counted unchecked rather than each waiting out its time limit. The
+// check owns its network access and keeps a password's digest only until its prefix is
+// answered. Progress counts prefixes.
+QCoro::Task<Outcome> check(QUrl rangeUrl, QList<std::pair<QString, QString>> idsAndPasswords,
+    Limits limits = {}, Progress progress = {}, StillWanted stillWanted = {});
 
 } // namespace BreachCheck

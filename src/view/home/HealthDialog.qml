@@ -32,6 +32,7 @@ Dialog {
         list.contentY = list.originY // the head first
         dialog.health.viewOpened()
     }
+    onClosed: dialog.health.viewClosed()
 
     // One list, its head (the summary, the breach question, the filters) scrolling with it, so
     // that the smallest window still shows the entries.
@@ -54,7 +55,8 @@ Dialog {
                 objectName: "healthSummary"
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
-                text: !dialog.health.hasReport ? "Looking at your passwords…"
+                text: dialog.health.loadFailed ? "Your passwords could not be loaded, so their health is not known."
+                    : !dialog.health.hasReport ? "Looking at your passwords…"
                     : dialog.health.entryCount === 0 ? "No passwords yet!"
                     : dialog.health.issueCount === 0 ? "None of your " + dialog.health.entryCount + " passwords is weak, reused or known from a breach."
                     : dialog.health.issueCount + " of " + dialog.health.entryCount + " passwords need attention."
@@ -124,11 +126,17 @@ Dialog {
                             dialog.health.checkBreachesAgain()
                     }
                 }
+                TextButton {
+                    objectName: "stopBreachChecks"
+                    visible: dialog.health.breachConsent === HealthState.Allowed
+                    text: "Turn off"
+                    onClicked: dialog.health.declineBreachCheck()
+                }
             }
             ProgressBar {
                 objectName: "breachProgress"
                 Layout.fillWidth: true
-                visible: dialog.health.isCheckingBreaches
+                visible: dialog.health.isCheckingBreaches && dialog.health.breachConsent === HealthState.Allowed
                 value: dialog.health.breachProgress
                 Accessible.name: "Checking against known breaches"
             }
@@ -180,7 +188,7 @@ Dialog {
             implicitHeight: 64
             Spinner {
                 anchors.centerIn: parent
-                visible: !dialog.health.hasReport // qmllint disable unqualified
+                visible: !dialog.health.hasReport && !dialog.health.loadFailed // qmllint disable unqualified
             }
             Label {
                 objectName: "healthEmpty"

@@ -395,12 +395,15 @@ ScreenPage {
     HealthDialog {
         id: healthDialog
         health: health
-        // The entry opens over the list, ready to be changed; closing it comes back here.
+        // The entry opens ready to be changed: in the narrow window's dialog over this view
+        // (closing it comes back here), in the wide window's pane once this view has closed.
         onEntryRequested: id => {
-            if (home.openEntryById(id, entryState)) {
-                entryState.endButton() // "Edit"
-                entryForm.open()
-            }
+            if (!home.openEntryById(id, entryState))
+                return
+            entryState.endButton() // "Edit"
+            if (page.wide)
+                healthDialog.close()
+            page.showEntry()
         }
     }
 

@@ -185,6 +185,14 @@ Dialog {
                 text: transferState.passphrase
                 onEdited: text => transferState.passphrase = text
             }
+            StrengthMeter {
+                objectName: "exportPassphraseStrength"
+                Layout.fillWidth: true
+                visible: !dialog.importing && dialog.step === TransferDialogState.Choosing
+                         && transferState.exportFormat === TransferDialogState.Backup && level >= 0
+                password: transferState.passphrase
+                userWords: [dialog.home.profileName, dialog.home.profileEmail]
+            }
             FormField {
                 objectName: "exportRepeatField"
                 Layout.fillWidth: true

@@ -35,6 +35,7 @@ void HealthState::setHome(HomeState *home)
 
 void HealthState::scheduleAssessment()
 {
+    Q_EMIT reportChanged(); // loadFailed may have changed
     if (m_home && !m_home->isLoading() && !m_home->loadFailed())
         m_settle.start();
 }
@@ -53,6 +54,8 @@ QCoro::Task<> HealthState::assess()
     QPointer self(this);
     do {
         m_assessAgain = false;
+        if (!m_home)
+            break;
         m_assessing = true;
         Q_EMIT reportChanged();
         PasswordProvider &vault = m_home->vault();
@@ -60,14 +63,19 @@ QCoro::Task<> HealthState::assess()
         QCoro::Task<PasswordHealth::Report> assessing
             = PasswordHealth::assessInBackground(vault.passwords(), std::move(accountWords));
         PasswordHealth::Report report = co_await std::move(assessing);
-        if (!self || !m_home)
+        if (!self)
             co_return;
-        m_report = std::move(report);
         m_assessing = false;
+        if (!m_home)
+            break;
+        m_report = std::move(report);
         applyKnownBreaches();
         Q_EMIT reportChanged();
     } while (m_assessAgain);
-    if (m_viewOpened && breachConsent() == Consent::Allowed)
+    Q_EMIT reportChanged();
+    // While the view shows, new and changed passwords are checked too; not after a failure,
+    // which waits for the person to open the view again or ask.
+    if (m_viewOpened && !m_breachFailed && breachConsent() == Consent::Allowed)
         checkBreaches();
 }
 
@@ -98,7 +106,11 @@ QCoro::Task<> HealthState::checkBreaches()
     QPointer self(this);
     do {
         m_checkAgain = false;
-        // Only passwords not checked yet (a new entry, a changed password).
+        if (!m_home || breachConsent() != Consent::Allowed)
+            break;
+        // Only passwords not checked yet (a new entry, a changed password), unless all were
+        // asked for again; what is known stays until a new answer replaces it.
+        const bool all = std::exchange(m_recheckAll, false);
         QList<std::pair<QString, QString>> unchecked;
         QHash<QString, QByteArray> digests;
         for (const PasswordModel &entry : m_home->vault().passwords()) {
@@ -106,7 +118,7 @@ QCoro::Task<> HealthState::checkBreaches()
                 continue;
             const QByteArray current = digest(*entry.password);
             const auto it = m_breaches.constFind(entry.id);
-            if (it != m_breaches.cend() && it->first == current)
+            if (!all && it != m_breaches.cend() && it->first == current)
                 continue;
             unchecked.append({entry.id, *entry.password});
             digests.insert(entry.id, current);
@@ -114,6 +126,7 @@ QCoro::Task<> HealthState::checkBreaches()
         if (unchecked.isEmpty())
             break;
         m_checkingBreaches = true;
+        m_breachFailed = false;
         m_breachProgress = 0;
         m_breachStatus = QStringLiteral("Checking against known breaches…");
         Q_EMIT breachChanged();
@@ -124,15 +137,22 @@ QCoro::Task<> HealthState::checkBreaches()
             self->m_breachProgress = total > 0 ? double(done) / double(total) : 1.0;
             Q_EMIT self->breachChanged();
         };
+        // Stops when this view's state goes (a lock, a sign-out) or the check is turned off.
+        const BreachCheck::StillWanted stillWanted
+            = [self] { return self && self->breachConsent() == Consent::Allowed; };
         QCoro::Task<BreachCheck::Outcome> checking
-            = BreachCheck::check(&m_network, m_settings.breachRangeUrl, std::move(unchecked), {}, progress);
+            = BreachCheck::check(m_settings.breachRangeUrl, std::move(unchecked), {}, progress, stillWanted);
         const BreachCheck::Outcome outcome = co_await std::move(checking);
         if (!self)
             co_return;
         m_checkingBreaches = false;
         for (auto it = outcome.counts.cbegin(); it != outcome.counts.cend(); ++it)
             m_breaches.insert(it.key(), {digests.value(it.key()), it.value()});
-        if (outcome.error) {
+        if (outcome.error && breachConsent() != Consent::Allowed) {
+            m_breachStatus.clear(); // turned off meanwhile
+            m_checkAgain = false;
+        } else if (outcome.error) {
+            m_breachFailed = true;
             qCWarning(lcDev) << "Breach check:" << *outcome.error;
             m_breachStatus = QStringLiteral("The breach check did not finish: %1. %2 not checked.")
                                  .arg(*outcome.error,
@@ -147,8 +167,9 @@ QCoro::Task<> HealthState::checkBreaches()
         if (outcome.error)
             co_return;
     } while (m_checkAgain);
-    if (!self)
+    if (!self || breachConsent() != Consent::Allowed)
         co_return;
+    m_checkingBreaches = false;
     m_breachStatus = QStringLiteral("Checked against known breaches.");
     Q_EMIT breachChanged();
 }
@@ -156,8 +177,14 @@ QCoro::Task<> HealthState::checkBreaches()
 void HealthState::viewOpened()
 {
     m_viewOpened = true;
+    m_breachFailed = false;
     if (breachConsent() == Consent::Allowed && m_report && !m_assessing)
         checkBreaches();
+}
+
+void HealthState::viewClosed()
+{
+    m_viewOpened = false;
 }
 
 void HealthState::allowBreachCheck()
@@ -171,18 +198,26 @@ void HealthState::allowBreachCheck()
 
 void HealthState::declineBreachCheck()
 {
+    // A check under way stops before its next request; what it learnt is forgotten.
     m_settings.consent = HealthSettings::BreachConsent::Declined;
     HealthSettings::saveConsent(m_settings.consent);
+    m_breaches.clear();
+    m_breachStatus.clear();
+    applyKnownBreaches();
+    Q_EMIT reportChanged();
     Q_EMIT breachChanged();
 }
 
 void HealthState::checkBreachesAgain()
 {
-    m_breaches.clear();
-    applyKnownBreaches();
-    Q_EMIT reportChanged();
-    Q_EMIT breachChanged();
+    m_recheckAll = true;
+    m_breachFailed = false;
     checkBreaches();
+}
+
+bool HealthState::loadFailed() const
+{
+    return m_home && m_home->loadFailed();
 }
 
 int HealthState::issueCount() const

@@ -13,7 +13,6 @@
 
 #include <QCoroTask>
 #include <QHash>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -28,6 +27,8 @@ class HealthState : public ScreenState
     // No report yet, or one being worked out again.
     Q_PROPERTY(bool isAssessing READ isAssessing NOTIFY reportChanged)
     Q_PROPERTY(bool hasReport READ hasReport NOTIFY reportChanged)
+    // The vault could not be loaded: there is nothing to judge, and no report will come.
+    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY reportChanged)
     Q_PROPERTY(int issueCount READ issueCount NOTIFY reportChanged) // entries with any finding
     Q_PROPERTY(int weakCount READ weakCount NOTIFY reportChanged)
     Q_PROPERTY(int reusedCount READ reusedCount NOTIFY reportChanged)
@@ -55,6 +56,7 @@ public:
     void setHome(HomeState *home);
     bool isAssessing() const { return m_assessing || !m_report; }
     bool hasReport() const { return m_report.has_value(); }
+    bool loadFailed() const;
     int issueCount() const;
     int weakCount() const;
     int reusedCount() const;
@@ -69,12 +71,15 @@ public:
     QString breachStatus() const { return m_breachStatus; }
     QString breachHost() const { return m_settings.breachRangeUrl.host(); }
 
-    // The view is showing: a breach check already agreed to runs for what is unchecked.
+    // The view is showing: a breach check already agreed to runs for what is unchecked, and
+    // keeps up with changed passwords until the view closes.
     Q_INVOKABLE void viewOpened();
-    // The answer to the question, remembered in settings.ini; allowing runs the check.
+    Q_INVOKABLE void viewClosed();
+    // The answer to the question, remembered in settings.ini; allowing runs the check,
+    // declining stops one under way.
     Q_INVOKABLE void allowBreachCheck();
     Q_INVOKABLE void declineBreachCheck();
-    // Asks the service again for every password.
+    // Asks the service again for every password; what is known stays until answered anew.
     Q_INVOKABLE void checkBreachesAgain();
 
     // The idle time after a change of the entries before they are assessed again.
@@ -112,7 +117,8 @@ private:
     QHash<QString, std::pair<QByteArray, qint64>> m_breaches;
     bool m_checkingBreaches = false;
     bool m_checkAgain = false;
+    bool m_recheckAll = false;
+    bool m_breachFailed = false; // the last check did not finish: no new one on its own
     double m_breachProgress = 0;
     QString m_breachStatus;
-    QNetworkAccessManager m_network;
 };
