@@ -86,9 +86,12 @@ class TestCli : public QObject
         process.write(input);
         process.closeWriteChannel();
         // The event loop keeps running meanwhile, for the servers this test runs itself.
+        // (The events may reap the process: then it has finished, and its output is all there.)
         QDeadlineTimer deadline(60000);
-        while (!process.waitForFinished(20)) {
-            if (deadline.hasExpired() || process.state() == QProcess::NotRunning)
+        while (process.state() != QProcess::NotRunning && !process.waitForFinished(20)) {
+            if (process.state() == QProcess::NotRunning)
+                break;
+            if (deadline.hasExpired())
                 return {};
             QCoreApplication::processEvents();
         }

@@ -35,7 +35,7 @@ void HealthState::setHome(HomeState *home)
 
 void HealthState::scheduleAssessment()
 {
-    Q_EMIT reportChanged(); // loadFailed may have changed
+    Q_EMIT stateChanged(); // loadFailed may have changed
     if (m_home && !m_home->isLoading() && !m_home->loadFailed())
         m_settle.start();
 }
@@ -57,7 +57,7 @@ QCoro::Task<> HealthState::assess()
         if (!m_home)
             break;
         m_assessing = true;
-        Q_EMIT reportChanged();
+        Q_EMIT stateChanged();
         PasswordProvider &vault = m_home->vault();
         QStringList accountWords = PasswordStrength::userWords(vault.profileName(), vault.profileEmail());
         QCoro::Task<PasswordHealth::Report> assessing
@@ -72,7 +72,7 @@ QCoro::Task<> HealthState::assess()
         applyKnownBreaches();
         Q_EMIT reportChanged();
     } while (m_assessAgain);
-    Q_EMIT reportChanged();
+    Q_EMIT stateChanged();
     // While the view shows, new and changed passwords are checked too; not after a failure,
     // which waits for the person to open the view again or ask.
     if (m_viewOpened && !m_breachFailed && breachConsent() == Consent::Allowed)

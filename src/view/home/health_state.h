@@ -25,10 +25,10 @@ class HealthState : public ScreenState
     QML_ELEMENT
     Q_PROPERTY(HomeState *home READ home WRITE setHome NOTIFY homeChanged)
     // No report yet, or one being worked out again.
-    Q_PROPERTY(bool isAssessing READ isAssessing NOTIFY reportChanged)
+    Q_PROPERTY(bool isAssessing READ isAssessing NOTIFY stateChanged)
     Q_PROPERTY(bool hasReport READ hasReport NOTIFY reportChanged)
     // The vault could not be loaded: there is nothing to judge, and no report will come.
-    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY reportChanged)
+    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY stateChanged)
     Q_PROPERTY(int issueCount READ issueCount NOTIFY reportChanged) // entries with any finding
     Q_PROPERTY(int weakCount READ weakCount NOTIFY reportChanged)
     Q_PROPERTY(int reusedCount READ reusedCount NOTIFY reportChanged)
@@ -88,7 +88,10 @@ public:
 Q_SIGNALS:
     void homeChanged();
     // The report, its counts or the rows shown (a new assessment, new breach counts, a filter).
+    // Only then: the list is built again from the rows.
     void reportChanged();
+    // Whether an assessment is under way, whether the vault could be loaded.
+    void stateChanged();
     // The breach check's consent, progress or status.
     void breachChanged();
 
