@@ -67,7 +67,7 @@ QCoro::Task<int> health(Invocation call)
             = BreachCheck::check(settings.breachRangeUrl, std::move(passwords), {}, progress);
         const BreachCheck::Outcome outcome = co_await std::move(checking);
         endProgress();
-        report.mergeBreaches(outcome.counts);
+        report.setBreaches(outcome.counts);
         if (!outcome.complete())
             breachFailure
                 = QStringLiteral("%1; %2 not checked")

@@ -33,6 +33,11 @@ QString configDir()
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
 }
 
+QString settingsFile()
+{
+    return QDir(configDir()).filePath(QStringLiteral("settings.ini"));
+}
+
 QString windowStateFile()
 {
     const bool dataDirGiven = !qEnvironmentVariable("QUILLBOX_DATA_DIR").isEmpty();

@@ -20,6 +20,9 @@ QString cacheDir();
 // The per-user configuration folder (~/.config/Quillbox, %LOCALAPPDATA%/Quillbox on Windows),
 // where deployment.json is looked for.
 QString configDir();
+// The person's own settings: "settings.ini" in the configuration folder ([clipboard], [vault],
+// [health]).
+QString settingsFile();
 
 // Where the window's size, position and maximised state are kept between runs: "window.ini" in
 // the configuration folder, or in the data folder when $QUILLBOX_DATA_DIR is set.

@@ -5,7 +5,6 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QDir>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
@@ -36,8 +35,7 @@ bool setText(const QString &text, bool secret)
 SecretClipboard::SecretClipboard(QObject *parent)
     : QObject(parent)
 {
-    const QSettings settings(
-        QDir(AppPaths::configDir()).filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    const QSettings settings(AppPaths::settingsFile(), QSettings::IniFormat);
     bool valid = false;
     const int configured = settings.value(QStringLiteral("clipboard/clearAfterSeconds")).toInt(&valid);
     if (valid && configured >= 0)

@@ -2,21 +2,11 @@
 
 #include "platform/app_paths.h"
 
-#include <QDir>
 #include <QSettings>
-
-namespace {
-
-QString settingsFile()
-{
-    return QDir(AppPaths::configDir()).filePath(QStringLiteral("settings.ini"));
-}
-
-} // namespace
 
 HealthSettings HealthSettings::load()
 {
-    const QSettings settings(settingsFile(), QSettings::IniFormat);
+    const QSettings settings(AppPaths::settingsFile(), QSettings::IniFormat);
     HealthSettings loaded;
     const QString url = settings.value(QStringLiteral("health/breachRangeUrl")).toString().trimmed();
     if (!url.isEmpty())
@@ -31,7 +21,7 @@ HealthSettings HealthSettings::load()
 
 void HealthSettings::saveConsent(BreachConsent consent)
 {
-    QSettings settings(settingsFile(), QSettings::IniFormat);
+    QSettings settings(AppPaths::settingsFile(), QSettings::IniFormat);
     if (consent == BreachConsent::NotAsked)
         settings.remove(QStringLiteral("health/breachCheck"));
     else

@@ -9,12 +9,11 @@
 
 namespace PasswordHealth {
 
-void Report::mergeBreaches(const QHash<QString, qint64> &counts)
+void Report::setBreaches(const QHash<QString, qint64> &counts)
 {
     for (EntryHealth &entry : entries) {
         const auto it = counts.find(entry.id);
-        if (it != counts.end())
-            entry.breachCount = *it;
+        entry.breachCount = it == counts.end() ? std::nullopt : std::optional<qint64>(*it);
     }
     recount();
 }

@@ -38,8 +38,9 @@ struct Report {
     qsizetype breached = 0;
     qsizetype withFindings = 0;
 
-    // Takes the breach counts (by entry id) of a check and counts again.
-    void mergeBreaches(const QHash<QString, qint64> &counts);
+    // Takes the breach counts (by entry id) of a check, an entry without one as not checked,
+    // and counts again.
+    void setBreaches(const QHash<QString, qint64> &counts);
     void recount();
 };
 

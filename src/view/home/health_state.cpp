@@ -89,9 +89,7 @@ void HealthState::applyKnownBreaches()
         if (it != m_breaches.cend() && entry.password && it->first == digest(*entry.password))
             known.insert(entry.id, it->second);
     }
-    for (PasswordHealth::EntryHealth &entry : m_report->entries)
-        entry.breachCount.reset();
-    m_report->mergeBreaches(known);
+    m_report->setBreaches(known);
     buildRows();
 }
 

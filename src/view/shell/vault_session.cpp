@@ -11,7 +11,6 @@
 #ifdef QUILLBOX_HAVE_DBUS
 #include <QDBusConnection>
 #endif
-#include <QDir>
 #include <QEvent>
 #include <QPointer>
 #include <QSettings>
@@ -28,8 +27,7 @@ VaultSession::VaultSession(DBService &db, AuthClient &auth, SecretClipboard &cli
         m_protection.emplace(*store);
     m_idle.setSingleShot(true);
     connect(&m_idle, &QTimer::timeout, this, &VaultSession::lock);
-    const QSettings settings(
-        QDir(AppPaths::configDir()).filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    const QSettings settings(AppPaths::settingsFile(), QSettings::IniFormat);
     bool valid = false;
     const int minutes = settings.value(QStringLiteral("vault/lockAfterMinutes")).toInt(&valid);
     setIdleLimit(std::chrono::minutes(valid && minutes >= 0 ? minutes : kDefaultLockAfterMinutes));
