@@ -1,6 +1,6 @@
-// In-process figures over the real libraries, on embedded vaults of 1,000, 10,000 and 50,000
-// generated entries, next to the floors this machine sets: the OpenSSL primitives the stored
-// format needs per entry, and a plain memory scan of the searchable text.
+// In-process figures over the real libraries, on embedded vaults of 1,000, 10,000 and 100,000
+// ($QUILLBOX_BENCH_LARGE) generated entries, next to the floors this machine sets: the OpenSSL primitives the
+// stored format needs per entry, and a plain memory scan of the searchable text.
 
 #include "app/default_app.h"
 #include "app/sync_wait.h"
@@ -84,15 +84,23 @@ QString query(int length)
     }
 }
 
+// The large vault's size: $QUILLBOX_BENCH_LARGE, else 100,000.
+int largeVault()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("QUILLBOX_BENCH_LARGE", &ok);
+    return ok && n > 0 ? n : 100000;
+}
+
 void vaultSizes(benchmark::internal::Benchmark *b)
 {
-    for (const int n : {1000, 10000, 50000})
+    for (const int n : {1000, 10000, largeVault()})
         b->Arg(n);
 }
 
 void vaultSizesAndQueries(benchmark::internal::Benchmark *b)
 {
-    for (const int n : {1000, 10000, 50000})
+    for (const int n : {1000, 10000, largeVault()})
         for (const int q : {1, 3, 8})
             b->Args({n, q});
 }

@@ -29,6 +29,7 @@ import urllib.request
 
 KEEPASS_PASSWORD = "bench database password"  # a fixture's, never a real secret
 SEARCH_QUERY = "initech1"
+STANDARD = 10000  # entries of the vault the command-line, start-up and Firebase figures use
 BENCH_PASSPHRASE = "bench vault passphrase"  # a fixture's, never a real secret
 
 
@@ -55,13 +56,13 @@ def median_time(command, runs, stdin_text=None, env=None):
 # In-process
 
 
-def run_core(build, out_dir, only):
+def run_core(build, out_dir, only, large):
     out = os.path.join(out_dir, "core.json")
-    log("in-process benchmarks (about two minutes)...")
+    log("in-process benchmarks (a few minutes)...")
     subprocess.run([os.path.join(build, "bench", "quillbox-bench-core"),
                     f"--benchmark_out={out}", "--benchmark_out_format=json",
                     "--benchmark_format=console"] + ([f"--benchmark_filter={only}"] if only else []),
-                   check=True, stdout=sys.stderr)
+                   check=True, stdout=sys.stderr, env=dict(os.environ, QUILLBOX_BENCH_LARGE=str(large)))
     with open(out) as f:
         data = json.load(f)
     results = {}
@@ -140,6 +141,9 @@ def run_peer(build, data, kdbx, runs):
                    median_time(["keepassxc-cli", "search", "-q", kdbx, SEARCH_QUERY], runs, pw)),
     }
     figures["session"] = session_search_time(kdbx, SEARCH_QUERY)
+    # A command that prints the profile alone, beside the tool doing nothing but start.
+    figures["whoami"] = (median_time([cli, "--data-dir", data, "whoami"], runs),
+                         median_time([cli, "--version"], runs))
     # The same vault protected with a passphrase (default Argon2id): turning it on, then every
     # list a full unlock (the passphrase's key derived) and load.
     protected = data + "-protected"
@@ -301,6 +305,45 @@ def run_icons(build, entries=200):
     return entries, float(values["peak_before_mb"]), float(values["peak_mb"])
 
 
+def make_vault(build, work, name, entries):
+    data = os.path.join(work, name)
+    xml = os.path.join(work, name + ".xml")
+    subprocess.run([os.path.join(build, "bench", "quillbox-bench-vault"), data, xml, str(entries)],
+                   check=True, stdout=subprocess.DEVNULL)
+    os.remove(xml)
+    return data
+
+
+def scene_run(build, data):
+    """The vault screen in the real window (quillbox-bench-scene): its figures as a dict."""
+    copy = data + "-scene"
+    shutil.copytree(data, copy)  # the run adds and edits entries
+    try:
+        out = subprocess.run([os.path.join(build, "bench", "quillbox-bench-scene"), copy], check=True,
+                             text=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.split()
+    finally:
+        shutil.rmtree(copy, ignore_errors=True)
+    return {key: float(value) for key, value in zip(out[::2], out[1::2])}
+
+
+def run_scene(build, work, entries, runs):
+    """The vault screen of `entries` entries and of an empty vault (the memory's start), `runs`
+    times each; per figure the median of the runs, and the worst of the worst-case figures."""
+    log(f"the vault screen with {entries:,} entries: loads, saves, scrolling, memory...")
+    empty = make_vault(build, work, "scene-empty", 0)
+    full = make_vault(build, work, "scene-large", entries)
+    empties = [scene_run(build, empty) for _ in range(runs)]
+    fulls = [scene_run(build, full) for _ in range(runs)]
+    figures = {key: statistics.median(r[key] for r in fulls) for key in fulls[0]}
+    for key in fulls[0]:
+        if key.endswith("_max_ms") or key.endswith("_over"):
+            figures[key] = max(r[key] for r in fulls)
+    figures["empty_rss_mb"] = statistics.median(r["rss_mb"] for r in empties)
+    shutil.rmtree(empty, ignore_errors=True)
+    shutil.rmtree(full, ignore_errors=True)
+    return figures
+
+
 def visible_window(name):
     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -426,7 +469,8 @@ def fmt(seconds):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
-    parser.add_argument("--entries", type=int, default=10000)
+    parser.add_argument("--entries", type=int, default=100000,
+                        help="entries of the large vault (the command-line and start-up figures use 10,000)")
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--skip-gui", action="store_true")
     parser.add_argument("--skip-peer", action="store_true")
@@ -438,19 +482,20 @@ def main():
     work = tempfile.mkdtemp(prefix="quillbox-bench-")
     os.chmod(work, 0o700)
     try:
-        core = run_core(args.build, work, args.only)
+        core = run_core(args.build, work, args.only, args.entries)
         icons = run_icons(args.build)
-        peer = gui = firebase = None
+        peer = gui = firebase = scene = None
         data = None
         if not args.skip_peer or not args.skip_gui:
-            data, kdbx = make_vaults(args.build, work, args.entries)
+            data, kdbx = make_vaults(args.build, work, STANDARD)
         if not args.skip_peer:
             peer = run_peer(args.build, data, kdbx, args.runs)
             peer["import"] = run_import(args.build, work, max(3, args.runs // 2))
         if not args.skip_gui:
             gui = run_gui(args.build, work, data, kdbx, max(3, args.runs // 2))
+            scene = run_scene(args.build, work, args.entries, 3)
         if not args.skip_firebase:
-            firebase = run_firebase(args.build, work, data, max(3, args.runs // 2), args.entries, args.large)
+            firebase = run_firebase(args.build, work, data, max(3, args.runs // 2), STANDARD, args.large)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -471,25 +516,30 @@ def main():
         if met is not None:
             goals.append(met)
 
+    large = args.entries
+
     def loads():
-        for n in (1000, 10000, 50000):
+        for n in (1000, 10000, large):
             load = core[f"BM_VaultLoad/{n}"]
             floor = n * core["BM_FloorCrypto"]  # the OpenSSL work the stored format needs
+            goal, met = ("< 30 ms", load < 0.030) if n == 10000 else ("<= 2x floor", load <= 2 * floor) \
+                if n == large else ("", None)
             row(f"vault load, {n:,} entries", fmt(load), f"{n:,} x OpenSSL {fmt(floor)}",
-                f"{load / floor:.1f}x floor", "< 30 ms" if n == 10000 else "", load < 0.030 if n == 10000 else None)
+                f"{load / floor:.1f}x floor", goal, met)
         if "BM_VaultLoadQtParser/10000" in core:
             qt, fast = core["BM_VaultLoadQtParser/10000"], core["BM_VaultLoad/10000"]
             row("vault load, 10,000, Qt's JSON parser only", fmt(qt), f"flat-object reader {fmt(fast)}",
                 f"reader saves {(1 - fast / qt) * 100:.0f}%")
 
     def keystrokes():
-        for n in (1000, 10000, 50000):
+        for n in (1000, 10000, large):
             for q in (1, 3, 8):
                 keystroke = core[f"BM_ListKeystroke/{n}/{q}"] / 2
                 floor = core[f"BM_FloorScan/{n}/{q}"]
+                goal, met = ("< 1 ms", keystroke < 0.001) if n == 10000 else ("< 3 ms", keystroke < 0.003) \
+                    if n == large else ("", None)
                 row(f"search keystroke, {n:,}, {q}-char query", fmt(keystroke), f"scan {fmt(floor)}",
-                    f"{keystroke / floor:.1f}x floor", "< 1 ms" if n == 10000 else "",
-                    keystroke < 0.001 if n == 10000 else None)
+                    f"{keystroke / floor:.1f}x floor", goal, met)
         for q in (1, 3, 8):
             row(f"filterPasswords, 10,000, {q}-char", fmt(core[f"BM_Filter/10000/{q}"]))
 
@@ -524,12 +574,15 @@ def main():
     if peer:
         ours, theirs = peer["list"]
         ours_list, theirs_list = ours, theirs
-        row(f"cli list, {args.entries:,}", fmt(ours), f"keepassxc-cli {fmt(theirs)}", f"peer {theirs / ours:.1f}x slower")
+        row(f"cli list, {STANDARD:,}", fmt(ours), f"keepassxc-cli {fmt(theirs)}", f"peer {theirs / ours:.1f}x slower")
         ours, theirs = peer["search"]
-        row(f"cli search, {args.entries:,}", fmt(ours), f"keepassxc-cli {fmt(theirs)}",
-            f"peer {theirs / ours:.1f}x slower", ">= 5x", theirs / ours >= 5)
-        row(f"vault protect, {args.entries:,}, embedded", fmt(peer["protect"]), "", "", "< 5 s", peer["protect"] < 5)
-        row(f"unlock and list, {args.entries:,} protected", fmt(peer["unlock"]), f"keepassxc-cli {fmt(theirs_list)}",
+        row(f"cli search, {STANDARD:,}", fmt(ours), f"keepassxc-cli {fmt(theirs)}",
+            f"peer {theirs / ours:.1f}x slower", ">= 10x", theirs / ours >= 10)
+        ours, start = peer["whoami"]
+        row(f"cli whoami, {STANDARD:,}", fmt(ours), f"cli --version {fmt(start)}", f"{ours / start:.2f}x --version",
+            "<= 1.5x", ours <= 1.5 * start)
+        row(f"vault protect, {STANDARD:,}, embedded", fmt(peer["protect"]), "", "", "< 5 s", peer["protect"] < 5)
+        row(f"unlock and list, {STANDARD:,} protected", fmt(peer["unlock"]), f"keepassxc-cli {fmt(theirs_list)}",
             f"unprotected list {fmt(ours_list)}", "< 1.5 s", peer["unlock"] < 1.5)
         count, ours, theirs = peer["import"]
         row(f"import {count:,} entries (Chrome CSV), embedded", fmt(ours), f"keepassxc-cli import {fmt(theirs)}",
@@ -539,15 +592,34 @@ def main():
             row("search in an open session", fmt(ours), f"keepassxc-cli {fmt(peer['session'])}",
                 f"peer {peer['session'] / ours:.0f}x slower")
     if gui:
-        row("first frame, login screen", fmt(gui["login"]), "", "", "< 400 ms", gui["login"] < 0.4)
+        row("first frame, login screen", fmt(gui["login"]), "", "", "< 300 ms", gui["login"] < 0.3)
         row("window shown, empty start", fmt(gui["login_window"]), f"KeePassXC {fmt(gui['peer_start'])}",
             f"peer {gui['peer_start'] / gui['login_window']:.1f}x slower")
-        row(f"first frame, home list of {args.entries:,}", fmt(gui["home"]),
-            f"KeePassXC open {fmt(gui['peer_open'])}", f"peer {gui['peer_open'] / gui['home']:.1f}x slower")
-        row(f"peak memory, {args.entries:,} shown", f"{gui['app_mb']:.0f} MB", f"KeePassXC {gui['peer_mb']:.0f} MB",
+        row(f"first frame, home list of {STANDARD:,}", fmt(gui["home"]),
+            f"KeePassXC open {fmt(gui['peer_open'])}", f"peer {gui['peer_open'] / gui['home']:.1f}x slower",
+            "< 400 ms", gui["home"] < 0.4)
+        row(f"peak memory, {STANDARD:,} shown", f"{gui['app_mb']:.0f} MB", f"KeePassXC {gui['peer_mb']:.0f} MB",
             f"peer {gui['peer_mb'] / gui['app_mb']:.1f}x more", "< 100 MB", gui["app_mb"] < 100)
-        row(f"peak memory, {args.entries:,}, software renderer", f"{gui['software_mb']:.0f} MB",
+        row(f"peak memory, {STANDARD:,}, software renderer", f"{gui['software_mb']:.0f} MB",
             f"KeePassXC {gui['peer_mb']:.0f} MB", f"peer {gui['peer_mb'] / gui['software_mb']:.1f}x more")
+    if scene:
+        n = int(scene["entries"])
+        frame = 1000 / 60
+        per_entry = (scene["rss_mb"] - scene["empty_rss_mb"]) * 1024 / n
+        row(f"memory, {n:,} shown, per entry", f"{per_entry:.2f} KB",
+            f"empty vault {scene['empty_rss_mb']:.0f} MB", f"{scene['rss_mb']:.0f} MB resident", "< 5 KB",
+            per_entry < 5)
+        for what, key in (("fling (170 px a frame)", "fling"), ("end to end in 600 jumps", "jump")):
+            over = int(scene[f"{key}_over"])
+            row(f"scroll {n:,}, {what}, frame p50/p99", f"{scene[f'{key}_p50_ms']:.1f}/{scene[f'{key}_p99_ms']:.1f} ms",
+                f"worst {scene[f'{key}_max_ms']:.1f} ms", f"{over} of {int(scene[f'{key}_frames'])} over 16.7 ms",
+                "none over", over == 0)
+        row(f"event loop stall, first load of {n:,}", f"{scene['load_stall_ms']:.1f} ms", "", "with the screen's first frame")
+        for what, key in (("vault screen opened again", "reload"), ("save of a new entry", "add"),
+                          ("save of an edit", "edit")):
+            worst = scene[f"{key}_stall_max_ms"]
+            row(f"event loop stall, {n:,}, {what}", f"{scene[f'{key}_stall_ms']:.1f} ms", f"worst {worst:.1f} ms", "",
+                "< 16.7 ms", worst < frame)
 
     count, before, peak = icons
     row(f"list icons, {count} answering 1 GiB each", f"peak {peak:.0f} MB", f"before {before:.0f} MB",
@@ -555,12 +627,12 @@ def main():
 
     if firebase:
         ours, floor, embedded = firebase["list"], firebase["floor"], firebase["embedded"]
-        row(f"cli list, {args.entries:,}, Firebase emulators", fmt(ours), f"emulator's answer {fmt(floor)}",
+        row(f"cli list, {STANDARD:,}, Firebase emulators", fmt(ours), f"emulator's answer {fmt(floor)}",
             f"{ours / floor:.2f}x floor", "<= 1.5x floor", ours <= 1.5 * floor)
-        row(f"cli list, {args.entries:,}, embedded", fmt(embedded), f"Firebase {fmt(ours)}",
+        row(f"cli list, {STANDARD:,}, embedded", fmt(embedded), f"Firebase {fmt(ours)}",
             f"Firebase {ours / embedded:.1f}x slower")
         seconds, completed, why = firebase["import"]
-        row(f"import {args.entries:,} entries, Firebase emulators", fmt(seconds), "", "",
+        row(f"import {STANDARD:,} entries, Firebase emulators", fmt(seconds), "", "",
             "completes", completed)
         if not completed:
             log(f"the import into the emulators failed: {why}")

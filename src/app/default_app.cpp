@@ -53,7 +53,9 @@ QCoro::Task<std::unique_ptr<DefaultApp>> DefaultApp::create(DeploymentSettings s
             backends.database = std::make_shared<SqliteDatabase>(embeddedDatabasePath(dataDir));
             EmbeddedSchema::migrate(*backends.database);
             backends.auth = std::make_unique<LocalAuthClient>(backends.database, dataDir, settings.google);
-            backends.store = std::make_unique<SqliteDocumentStore>(backends.database);
+            // The store works on a thread of its own, through a connection of its own.
+            backends.store = std::make_unique<SqliteDocumentStore>(
+                std::make_unique<SqliteDatabase>(embeddedDatabasePath(dataDir)));
         } catch (const std::exception &error) {
             throw InitializationError(
                 "data file " + embeddedDatabasePath(dataDir).toStdString() + ": " + error.what());

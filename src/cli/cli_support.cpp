@@ -123,7 +123,10 @@ QCoro::Task<std::unique_ptr<PasswordProvider>> openVault(DefaultApp *app, Entrie
     requireUser(*app);
     if (entries == Entries::Needed)
         co_await unlockIfProtected(app);
-    auto vault = std::make_unique<PasswordProvider>(app->db(), app->auth());
+    // A command that does not work on the entries reads the profile alone.
+    auto vault = entries == Entries::Needed
+        ? std::make_unique<PasswordProvider>(app->db(), app->auth())
+        : std::make_unique<PasswordProvider>(app->db(), app->auth(), PasswordProvider::ProfileOnly {});
     co_await vault->waitUntilLoaded();
     if (entries == Entries::Needed && vault->loadError())
         throw Stop {Failure, QStringLiteral("the vault could not be loaded: ") + *vault->loadError()};

@@ -103,7 +103,8 @@ enum class Entries { NotNeeded, Needed };
 
 // The loaded vault of the signed-in user. A command that works on the entries opens a
 // protected vault first, and stops when they could not be loaded, rather than take a failed
-// load for an empty vault.
+// load for an empty vault. One that does not work on them gets the profile alone (its entry
+// list empty).
 QCoro::Task<std::unique_ptr<PasswordProvider>> openVault(DefaultApp *app, Entries entries = Entries::Needed);
 // The entry with this id, or the one entry whose id starts with it.
 const PasswordModel &findEntry(const PasswordProvider &vault, const QString &id);

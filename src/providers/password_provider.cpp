@@ -1,6 +1,7 @@
 #include "providers/password_provider.h"
 
 #include "platform/auth/auth_client.h"
+#include "platform/background.h"
 #include "platform/crypto/secure_random.h"
 #include "platform/devlog.h"
 #include "providers/password_generator.h"
@@ -12,6 +13,13 @@
 namespace {
 
 constexpr qsizetype kSearchedFields = 3; // site, username, note
+
+// The room a loaded vault's lists keep for the entries added after it: a save then never copies
+// a whole large vault into new memory (which the system must first hand over, page by page).
+qsizetype withRoomToGrow(qsizetype size)
+{
+    return size + size / 8 + 16;
+}
 
 // Where the needle next occurs in the text from `from`, or -1. Short needles go by their first
 // character, which QStringView finds with vector instructions; Qt's own search of a short needle
@@ -42,7 +50,15 @@ PasswordProvider::PasswordProvider(DBService &db, const AuthClient &auth, QObjec
     , m_idGenerator(idGenerator ? std::move(idGenerator) : IdGenerator(&SecureRandom::uuidV4))
     , m_iconLimits(std::move(iconLimits))
 {
-    m_initialLoad = loadAll();
+    m_initialLoad = loadAll(true);
+}
+
+PasswordProvider::PasswordProvider(DBService &db, const AuthClient &auth, ProfileOnly)
+    : m_db(db)
+    , m_auth(auth)
+    , m_idGenerator(&SecureRandom::uuidV4)
+{
+    m_initialLoad = loadAll(false);
 }
 
 QString PasswordProvider::signedInUid(const AuthClient &auth)
@@ -53,10 +69,16 @@ QString PasswordProvider::signedInUid(const AuthClient &auth)
     return user->uid;
 }
 
-QCoro::Task<> PasswordProvider::loadAll()
+QCoro::Task<> PasswordProvider::loadAll(bool withEntries)
 {
     // Both start now, the profile first; each runs until its first wait for the database.
     QCoro::Task<> profile = fetchUserData();
+    if (!withEntries) {
+        try {
+            co_await std::move(profile);
+        } catch (const std::exception &) { }
+        co_return;
+    }
     QCoro::Task<> entries = fetchPassword();
     // Their errors end only themselves (a user without a profile keeps the defaults).
     try {
@@ -81,29 +103,43 @@ QCoro::Task<> PasswordProvider::fetchPassword()
     QPointer self(this);
     m_isLoading = true;
     Q_EMIT changed();
-    const DBService::PasswordsLoad load = co_await m_db.loadPasswords(signedInUid(m_auth));
+    DBService::PasswordsLoad load = co_await m_db.loadPasswords(signedInUid(m_auth));
     if (!self)
         co_return;
-    const QList<ValueMap> &maps = load.entries;
-    QList<PasswordModel> loaded;
-    loaded.reserve(maps.size());
-    int unreadable = 0;
-    for (const ValueMap &map : maps) {
-        try {
-            loaded.append(PasswordModel::fromMap(map));
-        } catch (const RecordTypeError &error) {
-            // Not an entry this app wrote: skipped, and left in the store as it is, rather than
-            // hiding every other entry behind it.
-            ++unreadable;
-            qCWarning(lcDev).noquote()
-                << QStringLiteral("skipped an unreadable entry: ") + QString::fromStdString(error.what());
-        }
-    }
-    setPasswords(std::move(loaded));
+    // The records and their search index are made off the event loop.
+    QCoro::Task<LoadedRecords> making = Background::run(
+        [maps = std::move(load.entries)]() mutable { return makeRecords(std::move(maps)); });
+    LoadedRecords made = co_await std::move(making);
+    if (!self)
+        co_return;
+    m_passwords = std::move(made.records);
+    ++m_positionsGeneration;
+    m_searchIndex = std::move(made.index);
+    const int unreadable = made.unreadable;
     m_unreadableEntries = unreadable + load.unreadable; // with those whose seal did not open
     m_loadError = load.error;
     m_isLoading = false;
     Q_EMIT changed();
+}
+
+PasswordProvider::LoadedRecords PasswordProvider::makeRecords(QList<ValueMap> maps)
+{
+    LoadedRecords made;
+    made.records.reserve(withRoomToGrow(maps.size()));
+    for (const ValueMap &map : std::as_const(maps)) {
+        try {
+            made.records.append(PasswordModel::fromMap(map));
+        } catch (const RecordTypeError &error) {
+            // Not an entry this app wrote: skipped, and left in the store as it is, rather than
+            // hiding every other entry behind it.
+            ++made.unreadable;
+            qCWarning(lcDev).noquote()
+                << QStringLiteral("skipped an unreadable entry: ") + QString::fromStdString(error.what());
+        }
+    }
+    maps = {}; // let go of the maps before the index takes its memory
+    made.index = SearchIndex::of(made.records);
+    return made;
 }
 
 QCoro::Task<> PasswordProvider::fetchUserData()
@@ -167,49 +203,97 @@ QList<qsizetype> PasswordProvider::matchingPositions(const QString &query) const
     return found;
 }
 
-const PasswordProvider::SearchIndex &PasswordProvider::searchIndex() const
+void PasswordProvider::SearchIndex::appendFields(const PasswordModel &record)
 {
-    if (m_searchIndex)
-        return *m_searchIndex;
-    SearchIndex &index = m_searchIndex.emplace();
-    const qsizetype fields = m_passwords.size() * kSearchedFields;
+    for (const std::optional<QString> *field : {&record.site, &record.username, &record.note}) {
+        fieldStarts.append(text.size());
+        present.append(field->has_value());
+        if (*field)
+            text += (*field)->toLower();
+        text += QChar(u'\0');
+    }
+}
+
+PasswordProvider::SearchIndex PasswordProvider::SearchIndex::of(const QList<PasswordModel> &records)
+{
+    SearchIndex index;
+    const qsizetype fields = withRoomToGrow(records.size()) * kSearchedFields;
     index.fieldStarts.reserve(fields + 1);
     index.present.reserve(fields);
-    for (const PasswordModel &record : m_passwords) {
-        for (const std::optional<QString> *field : {&record.site, &record.username, &record.note}) {
-            index.fieldStarts.append(index.text.size());
-            index.present.append(field->has_value());
-            if (*field)
-                index.text += (*field)->toLower();
-            index.text += QChar(u'\0');
-        }
-    }
+    for (const PasswordModel &record : records)
+        index.appendFields(record);
     index.fieldStarts.append(index.text.size());
+    index.text.reserve(withRoomToGrow(index.text.size()));
     return index;
 }
 
-void PasswordProvider::setPasswords(QList<PasswordModel> records)
+void PasswordProvider::SearchIndex::append(const PasswordModel &record)
 {
-    m_passwords = std::move(records);
-    m_searchIndex.reset();
+    fieldStarts.removeLast(); // the end of the text, which moves
+    appendFields(record);
+    fieldStarts.append(text.size());
+}
+
+void PasswordProvider::SearchIndex::replace(qsizetype position, const PasswordModel &record)
+{
+    SearchIndex one; // the record's new part, on its own
+    one.appendFields(record);
+    const qsizetype first = position * kSearchedFields;
+    const qsizetype begin = fieldStarts[first];
+    const qsizetype end = fieldStarts[first + kSearchedFields];
+    text.replace(begin, end - begin, one.text);
+    for (qsizetype field = 0; field < kSearchedFields; ++field) {
+        fieldStarts[first + field] = begin + one.fieldStarts[field];
+        present[first + field] = one.present[field];
+    }
+    const qsizetype moved = one.text.size() - (end - begin);
+    for (qsizetype later = first + kSearchedFields; later < fieldStarts.size(); ++later)
+        fieldStarts[later] += moved;
+}
+
+void PasswordProvider::SearchIndex::remove(qsizetype position)
+{
+    const qsizetype first = position * kSearchedFields;
+    const qsizetype begin = fieldStarts[first];
+    const qsizetype length = fieldStarts[first + kSearchedFields] - begin;
+    text.remove(begin, length);
+    fieldStarts.remove(first, kSearchedFields);
+    present.remove(first, kSearchedFields);
+    for (qsizetype later = first; later < fieldStarts.size(); ++later)
+        fieldStarts[later] -= length;
+}
+
+const PasswordProvider::SearchIndex &PasswordProvider::searchIndex() const
+{
+    if (!m_searchIndex)
+        m_searchIndex = SearchIndex::of(m_passwords);
+    return *m_searchIndex;
 }
 
 void PasswordProvider::appendPassword(const PasswordModel &record)
 {
     m_passwords.append(record);
-    m_searchIndex.reset();
+    if (m_searchIndex)
+        m_searchIndex->append(record);
 }
 
 void PasswordProvider::replacePassword(qsizetype position, const PasswordModel &record)
 {
     m_passwords[position] = record;
-    m_searchIndex.reset();
+    if (m_searchIndex)
+        m_searchIndex->replace(position, record);
 }
 
 void PasswordProvider::removePassword(const QString &id)
 {
-    m_passwords.removeIf([&id](const PasswordModel &entry) { return entry.id == id; });
-    m_searchIndex.reset();
+    for (qsizetype position = m_passwords.size() - 1; position >= 0; --position) {
+        if (m_passwords[position].id != id)
+            continue;
+        m_passwords.remove(position);
+        ++m_positionsGeneration;
+        if (m_searchIndex)
+            m_searchIndex->remove(position);
+    }
 }
 
 // Touches nothing of the vault state: the state may be gone when the icon lookup ends.

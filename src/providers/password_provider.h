@@ -45,11 +45,18 @@ public:
     // default).
     PasswordProvider(DBService &db, const AuthClient &auth, QObject *parent = nullptr,
         IconLookupLimits iconLimits = {}, IdGenerator idGenerator = {});
+    // A state that loads the profile alone, for callers that never read the entries (its
+    // entry list stays empty, which does not mean the vault is).
+    struct ProfileOnly { };
+    PasswordProvider(DBService &db, const AuthClient &auth, ProfileOnly);
 
     const std::optional<QString> &profileName() const { return m_profileName; }
     const std::optional<QString> &profileEmail() const { return m_profileEmail; }
     qint64 passwordLength() const { return m_passwordLength; }
     const QList<PasswordModel> &passwords() const { return m_passwords; }
+    // Changes whenever a position in passwords() may come to hold another entry (a load, a
+    // removal); adding an entry or changing one in place keeps every other entry's position.
+    quint64 positionsGeneration() const { return m_positionsGeneration; }
     bool isLoading() const { return m_isLoading; }
     // Stored entries the last load could not read as records (left untouched in the store).
     int unreadableEntries() const { return m_unreadableEntries; }
@@ -98,25 +105,42 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<> loadAll();
+    QCoro::Task<> loadAll(bool entries);
     static QCoro::Task<PasswordModel> buildRecord(const AuthClient &auth, IconLookupLimits limits, QString id,
         QString site, QString username, QString password, QString note);
 
-    // Every change of m_passwords goes through these, which mark the search index stale.
-    void setPasswords(QList<PasswordModel> records);
+    // Every change of m_passwords after a load goes through these, which keep the search index
+    // in step (a change of one record rewrites that record's part of it alone).
     void appendPassword(const PasswordModel &record);
     void replacePassword(qsizetype position, const PasswordModel &record);
     void removePassword(const QString &id);
 
-    // What a search scans, built once per change of the records (records never change, so each
-    // is lower-cased once): the lower-cased site, username and note of every record, each
-    // followed by a NUL, in one text, and where each of those fields starts.
+    // What a search scans (records never change, so each is lower-cased once): the lower-cased
+    // site, username and note of every record, each followed by a NUL, in one text, and where
+    // each of those fields starts. Built with the records of a load (off the event loop), then
+    // kept in step with every change.
     struct SearchIndex {
         QString text;
         QList<qsizetype> fieldStarts; // 3 per record, then the end of the text
         QList<bool> present; // per field: absent fields never match
+
+        static SearchIndex of(const QList<PasswordModel> &records);
+        void append(const PasswordModel &record);
+        void replace(qsizetype position, const PasswordModel &record);
+        void remove(qsizetype position);
+
+    private:
+        void appendFields(const PasswordModel &record); // without the end of the text
     };
     const SearchIndex &searchIndex() const;
+
+    // The records of a load and their index (on a worker thread).
+    struct LoadedRecords {
+        QList<PasswordModel> records;
+        SearchIndex index;
+        int unreadable = 0; // maps that are not records
+    };
+    static LoadedRecords makeRecords(QList<ValueMap> maps);
 
     static QString signedInUid(const AuthClient &auth);
 
@@ -128,6 +152,7 @@ private:
     std::optional<QString> m_profileEmail;
     qint64 m_passwordLength = UserProfile::kDefaultPasswordLength;
     QList<PasswordModel> m_passwords;
+    quint64 m_positionsGeneration = 0;
     mutable std::optional<SearchIndex> m_searchIndex; // built on the first search after a change
     bool m_isLoading = false;
     int m_unreadableEntries = 0;

@@ -34,3 +34,7 @@ struct PasswordModel {
 
     bool operator==(const PasswordModel &) const = default;
 };
+
+// Its fields (texts, maybe absent) move as bytes: a list of records grows by reallocating rather
+// than by moving each record, which matters when a save adds one to a vault of 100,000.
+Q_DECLARE_TYPEINFO(PasswordModel, Q_RELOCATABLE_TYPE);

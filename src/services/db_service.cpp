@@ -1,9 +1,15 @@
 #include "services/db_service.h"
 
+#include "platform/background.h"
 #include "platform/devlog.h"
 #include "platform/store/document_store.h"
 #include "services/entry_sealing.h"
 #include "services/password_encryptor.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -109,37 +115,84 @@ QCoro::Task<QList<ValueMap>> DBService::getPasswords(QString uid)
     co_return std::move(load.entries);
 }
 
+namespace {
+
+// One part of a load, opened on a worker thread.
+struct OpenedPart {
+    QList<ValueMap> entries;
+    int unreadable = 0;
+    std::exception_ptr failure; // the first entry that failed the whole load
+};
+
+// Opens the documents [from, to): the password decrypted (or the sealed fields opened with the
+// vault key), as each was stored. Runs on a worker thread.
+OpenedPart openPart(std::vector<DocumentSnapshot> &documents, qsizetype from, qsizetype to,
+    const Crypto::GuardedBytes *vaultKey, const QString &cipherUid, const QString &uid)
+{
+    OpenedPart part;
+    try {
+        part.entries.reserve(to - from);
+        UidCipher cipher(cipherUid); // derived once per part
+        const QByteArrayView key = vaultKey ? vaultKey->view() : QByteArrayView();
+        for (qsizetype i = from; i < to; ++i) {
+            DocumentSnapshot &document = documents[static_cast<std::size_t>(i)];
+            qCInfo(lcDev).noquote() << document.id;
+            const Value *stored = document.fields.find(kPasswordKey);
+            if (!stored || !std::holds_alternative<QString>(*stored))
+                throw EncryptionError("the entry " + document.id.toStdString() + " has no stored password");
+            std::optional<ValueMap> fields = EntrySealing::open(
+                std::move(document.fields), vaultKey ? &key : nullptr, cipher, uid, document.id);
+            if (!fields) {
+                ++part.unreadable;
+                qCWarning(lcDev).noquote()
+                    << QStringLiteral("The entry %1 could not be opened").arg(document.id);
+                continue;
+            }
+            part.entries.append(std::move(*fields));
+        }
+    } catch (const std::exception &) {
+        part.failure = std::current_exception();
+    }
+    return part;
+}
+
+// Below this many entries a load is opened in one part.
+constexpr qsizetype kEntriesPerPart = 2000;
+
+} // namespace
+
 QCoro::Task<DBService::PasswordsLoad> DBService::loadPasswords(QString uid)
 {
     if (!entriesOpen())
         co_return PasswordsLoad {{}, m_lastError};
     try {
         const QString byOwner = QStringLiteral("uid");
-        std::vector<DocumentSnapshot> documents = co_await store().whereEqual(kPasswords, byOwner, uid);
-        QList<ValueMap> entries;
-        entries.reserve(static_cast<qsizetype>(documents.size()));
-        std::optional<UidCipher> cipher; // derived once, at the first entry
-        const std::shared_ptr<const Crypto::GuardedBytes> vaultKey = m_vaultKey;
-        const QByteArrayView key = vaultKey ? vaultKey->view() : QByteArrayView();
-        int unreadable = 0;
-        for (DocumentSnapshot &document : documents) {
-            qCInfo(lcDev).noquote() << document.id;
-            const Value *stored = document.fields.find(kPasswordKey);
-            if (!stored || !std::holds_alternative<QString>(*stored))
-                throw EncryptionError("the entry " + document.id.toStdString() + " has no stored password");
-            if (!cipher)
-                cipher.emplace(PasswordEncryptor::signedInUid(m_auth));
-            std::optional<ValueMap> fields = EntrySealing::open(
-                std::move(document.fields), vaultKey ? &key : nullptr, *cipher, uid, document.id);
-            if (!fields) {
-                ++unreadable;
-                qCWarning(lcDev).noquote()
-                    << QStringLiteral("The entry %1 could not be opened").arg(document.id);
-                continue;
-            }
-            entries.append(std::move(*fields));
+        std::vector<DocumentSnapshot> found = co_await store().whereEqual(kPasswords, byOwner, uid);
+        auto documents = std::make_shared<std::vector<DocumentSnapshot>>(std::move(found));
+        const auto count = static_cast<qsizetype>(documents->size());
+        PasswordsLoad load;
+        if (count == 0)
+            co_return load;
+        // The decryption runs off the event loop, spread over the cores, in parts that keep the
+        // store's order.
+        const QString cipherUid = PasswordEncryptor::signedInUid(m_auth);
+        const qsizetype parts
+            = std::clamp<qsizetype>(count / kEntriesPerPart, 1, std::max(1, QThread::idealThreadCount()));
+        std::vector<QCoro::Task<OpenedPart>> opening;
+        for (qsizetype part = 0; part < parts; ++part)
+            opening.push_back(Background::run(
+                [documents, from = count * part / parts, to = count * (part + 1) / parts, key = m_vaultKey,
+                    cipherUid, uid] { return openPart(*documents, from, to, key.get(), cipherUid, uid); }));
+        documents.reset(); // the last part to end lets go of the documents, off the event loop
+        load.entries.reserve(count);
+        for (QCoro::Task<OpenedPart> &opened : opening) {
+            OpenedPart part = co_await std::move(opened);
+            if (part.failure)
+                std::rethrow_exception(part.failure);
+            load.entries.append(std::move(part.entries));
+            load.unreadable += part.unreadable;
         }
-        co_return PasswordsLoad {std::move(entries), std::nullopt, unreadable};
+        co_return load;
     } catch (const std::exception &error) {
         m_lastError = textOf(error); // (not in the log statement, which may not run)
         qCWarning(lcDev).noquote() << QStringLiteral("error: ") + textOf(error);

@@ -11,6 +11,7 @@
 #include "services/db_service.h"
 #include "services/password_encryptor.h"
 #include "support/log_capture.h"
+#include "support/refused_writes.h"
 #include "support/test_main.h"
 
 #include <QCoroNetworkReply>
@@ -69,7 +70,7 @@ class TestPasswordProvider : public QObject
         return provider;
     }
 
-    void breakWrites() { DefaultApp::current()->database()->exec("PRAGMA query_only = ON"); }
+    void breakWrites() { RefusedWrites::start(*DefaultApp::current()->database()); }
 
 private Q_SLOTS:
     void init()

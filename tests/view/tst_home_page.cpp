@@ -10,6 +10,7 @@
 #include "services/db_service.h"
 #include "support/fixture_http_server.h"
 #include "support/log_capture.h"
+#include "support/refused_writes.h"
 #include "support/scene.h"
 #include "support/sign_in_port.h"
 #include "support/test_main.h"
@@ -682,7 +683,7 @@ private Q_SLOTS:
     {
         openHome();
         QTRY_VERIFY(findIn(home(), "emptyLabel")->isVisible());
-        DefaultApp::current()->database()->exec("PRAGMA query_only = ON");
+        RefusedWrites::start(*DefaultApp::current()->database());
 
         QObject *dialog = openAddFormWith(u"localhost:1"_qs, u"ada"_qs, u"secret"_qs);
         QVERIFY(dialog->property("opened").toBool());
@@ -710,7 +711,7 @@ private Q_SLOTS:
         QTRY_VERIFY(log.contains(u"quillbox.dev: Failed to update password length"_qs));
         QVERIFY(!field->property("readOnly").toBool()); // the store refused: still editing
         QCOMPARE(field->property("text").toString(), u"99"_qs);
-        DefaultApp::current()->database()->exec("PRAGMA query_only = OFF");
+        RefusedWrites::stop(*DefaultApp::current()->database());
         click(m_window, drawer->findChild<QQuickItem *>(u"lengthButton"_qs));
         QTRY_VERIFY(field->property("readOnly").toBool()); // 99 is within the rule
     }

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 class TestPasswordListModel : public QObject
 {
     Q_OBJECT
@@ -116,6 +118,98 @@ private Q_SLOTS:
             QCOMPARE(inserted.size(), step.insertions);
             QCOMPARE(resets.size(), step.resets);
         }
+        model.setProvider(nullptr);
+        DefaultApp::install(nullptr);
+    }
+
+    // A save moves only its own row: the other rows keep their delegates and the list its place.
+    // A removal gives later positions new entries, so it resets. The search index kept in step
+    // with each change finds what one built afresh from the store finds.
+    void savesMoveOnlyTheirRow()
+    {
+        QTemporaryDir dir;
+        DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, dir.path())));
+        const QString uid = syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(
+                                         u"bo@example.com"_qs, u"long enough"_qs))
+                                .uid;
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(syncWait(DefaultApp::current()->db().savePassword({u"id-%1"_qs.arg(i), uid,
+                u"site%1.example"_qs.arg(i), u"user-%1"_qs.arg(i), u"pw"_qs, std::nullopt, QString()})));
+        PasswordProvider vault(DefaultApp::current()->db(), DefaultApp::current()->auth());
+        syncWait(vault.waitUntilLoaded());
+        PasswordListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setProvider(&vault);
+        model.setSearchText(u"user-1"_qs); // 1, 10-19
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy vaultChanges(&model, &PasswordListModel::vaultChanged);
+
+        const auto shown = [&model] {
+            QStringList ids;
+            for (int row = 0; row < model.rowCount(); ++row)
+                ids << model.data(model.index(row, 0), PasswordListModel::IdRole).toString();
+            return ids;
+        };
+        const auto ids = [](const QList<PasswordModel> &entries) {
+            QStringList out;
+            for (const PasswordModel &entry : entries)
+                out << entry.id;
+            return out;
+        };
+        const struct {
+            const char *what;
+            std::function<void()> change;
+            int removals, insertions, resets;
+        } steps[] = {
+            {"an entry added that matches",
+                [&] { syncWait(vault.add_password(u"localhost:1"_qs, u"user-1x"_qs, u"pw"_qs, QString())); },
+                0, 1, 0},
+            {"an entry added that does not",
+                [&] { syncWait(vault.add_password(u"localhost:1"_qs, u"other"_qs, u"pw"_qs, QString())); }, 0,
+                0, 0},
+            {"a shown entry changed, still matching",
+                [&] {
+                    syncWait(vault.update_password(
+                        u"id-12"_qs, u"localhost:1"_qs, u"user-12b"_qs, u"pw"_qs, u"n"_qs));
+                },
+                0, 0, 0},
+            {"a shown entry changed, no longer matching",
+                [&] {
+                    syncWait(vault.update_password(
+                        u"id-13"_qs, u"localhost:1"_qs, u"zed"_qs, u"pw"_qs, QString()));
+                },
+                1, 0, 0},
+            {"an entry changed to match",
+                [&] {
+                    syncWait(vault.update_password(
+                        u"id-5"_qs, u"localhost:1"_qs, u"user-15x"_qs, u"pw"_qs, QString()));
+                },
+                0, 1, 0},
+            {"an entry removed", [&] { syncWait(vault.delete_password(u"id-10"_qs)); }, 0, 0, 1},
+        };
+        for (const auto &step : steps) {
+            resets.clear();
+            removed.clear();
+            inserted.clear();
+            vaultChanges.clear();
+            step.change();
+            QVERIFY2(vaultChanges.size() >= 1, step.what);
+            QVERIFY2(shown() == ids(vault.filterPasswords(u"user-1"_qs)), step.what);
+            QVERIFY2(removed.size() == step.removals, step.what);
+            QVERIFY2(inserted.size() == step.insertions, step.what);
+            QVERIFY2(resets.size() == step.resets, step.what);
+        }
+        QCOMPARE(model.data(model.index(shown().indexOf(u"id-12"_qs), 0), PasswordListModel::UsernameRole)
+                     .toString(),
+            u"user-12b"_qs);
+
+        PasswordProvider fresh(DefaultApp::current()->db(), DefaultApp::current()->auth());
+        syncWait(fresh.waitUntilLoaded());
+        for (const QString &query :
+            {u"user-1"_qs, u"1"_qs, u"SITE"_qs, u"n"_qs, u"zed"_qs, u"15x"_qs, QString()})
+            QCOMPARE(ids(vault.filterPasswords(query)), ids(fresh.filterPasswords(query)));
         model.setProvider(nullptr);
         DefaultApp::install(nullptr);
     }

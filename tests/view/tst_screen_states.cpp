@@ -90,7 +90,9 @@ private Q_SLOTS:
         DefaultApp::Backends backends;
         backends.database = database;
         backends.auth = std::make_unique<SlowResetAuthClient>(database, m_mail.path());
-        backends.store = std::make_unique<SqliteDocumentStore>(database);
+        auto documents = std::make_unique<SqliteDatabase>(u":memory:"_qs); // the store's own
+        EmbeddedSchema::migrate(*documents);
+        backends.store = std::make_unique<SqliteDocumentStore>(std::move(documents));
         m_app = std::make_unique<DefaultApp>(DeploymentSettings {}, m_mail.path(), std::move(backends));
         QCOMPARE(syncWait(app().authService().createAccountWithEmail(kEmail, kPassword)),
             AuthOutcome::AccountCreated);

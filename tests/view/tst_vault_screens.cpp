@@ -10,6 +10,7 @@
 #include "support/fixture_http_server.h"
 #include "support/scene.h"
 #include "support/test_main.h"
+#include "view/home/health_state.h"
 #include "view/shell/app_services.h"
 #include "view/shell/vault_session.h"
 
@@ -333,11 +334,14 @@ private Q_SLOTS:
                 entry("entry-6", "bank.example", "Hq8%tN3@wB6*pR")});
         showing(u"homePage"_qs);
         QTRY_COMPARE(rows(), 6);
+        // Nothing is assessed until someone looks: the drawer (its badge) or the view.
         QObject *health = m_window->findChild<QObject *>(u"healthState"_qs);
-        QTRY_VERIFY(health->property("hasReport").toBool());
-        QCOMPARE(health->property("issueCount").toInt(), 5);
+        QTest::qWait(HealthState::kSettleMs * 2);
+        QVERIFY(!health->property("hasReport").toBool());
 
         click(m_window, item("drawerButton"));
+        QTRY_VERIFY(health->property("hasReport").toBool());
+        QCOMPARE(health->property("issueCount").toInt(), 5);
         QTRY_VERIFY(item("healthBadge")->isVisible());
         QCOMPARE(item("healthBadge")->childItems().first()->property("text").toString(), u"5"_qs);
         QTest::qWait(400); // the drawer's opening

@@ -1,10 +1,13 @@
 #include "platform/store/sqlite_document_store.h"
 
+#include "platform/background.h"
 #include "platform/store/json_document.h"
 #include "platform/store/sqlite_database.h"
 
 #include <QCoroTimer>
 #include <QVariant>
+
+#include <variant>
 
 namespace {
 
@@ -24,22 +27,18 @@ QString jsonPath(QString field)
     return QStringLiteral("$.\"%1\"").arg(field);
 }
 
-// Database failures become store errors, so callers see one kind of failure.
-template<typename Work> auto guarded(Work &&work)
-{
-    try {
-        return work();
-    } catch (const SqliteError &error) {
-        throw StoreError(QString::fromStdString(error.what()));
-    }
-}
-
-// Lets the event loop run before the work, so that the store answers later, as a database
-// does, and a caller's code after its call runs first.
+// Lets the event loop turn, so that the store answers later, as a database does, and a
+// caller's code after its call runs first, however fast the store's thread was.
 QCoro::Task<> laterOnTheLoop()
 {
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
 }
+
+struct Done { };
+// What the store's thread hands back: the result, or why it failed.
+struct Failed {
+    QString message;
+};
 
 } // namespace
 
@@ -51,16 +50,48 @@ QCoro::Task<> DocumentStore::setMany(QString collection, Documents documents)
         co_await set(collection, id, std::move(fields));
 }
 
-SqliteDocumentStore::SqliteDocumentStore(std::shared_ptr<SqliteDatabase> db)
+SqliteDocumentStore::SqliteDocumentStore(std::unique_ptr<SqliteDatabase> db)
     : m_db(std::move(db))
-{ }
+{
+    m_thread.setMaxThreadCount(1);
+    m_thread.setExpiryTimeout(-1); // the thread stays for the store's life
+    m_thread.setObjectName(QStringLiteral("quillbox-store"));
+}
+
+SqliteDocumentStore::~SqliteDocumentStore()
+{
+    m_thread.waitForDone(); // nothing may use the connection once it is gone
+}
+
+template<typename Result>
+QCoro::Task<Result> SqliteDocumentStore::onStoreThread(std::function<Result(SqliteDatabase &)> work)
+{
+    using Outcome = std::variant<Result, Failed>;
+    // Database failures become store errors, so callers see one kind of failure.
+    QCoro::Task<Outcome> running = Background::run(
+        [db = m_db, work = std::move(work)]() -> Outcome {
+            try {
+                return work(*db);
+            } catch (const SqliteError &error) {
+                return Failed {QString::fromStdString(error.what())};
+            } catch (const StoreError &error) {
+                return Failed {error.message()};
+            }
+        },
+        &m_thread);
+    co_await laterOnTheLoop();
+    Outcome outcome = co_await std::move(running);
+    if (auto *failed = std::get_if<Failed>(&outcome))
+        throw StoreError(failed->message);
+    co_return std::get<Result>(std::move(outcome));
+}
 
 QCoro::Task<> SqliteDocumentStore::set(QString collection, QString id, ValueMap fields)
 {
-    co_await laterOnTheLoop();
-    guarded([&] {
-        SqliteDatabase::Transaction transaction(*m_db);
-        SqliteDatabase::Statement(*m_db,
+    QCoro::Task<Done> writing = onStoreThread<Done>([collection = std::move(collection), id = std::move(id),
+                                                        fields = std::move(fields)](SqliteDatabase &db) {
+        SqliteDatabase::Transaction transaction(db);
+        SqliteDatabase::Statement(db,
             "INSERT INTO documents(collection, id, data) VALUES (?, ?, ?) "
             "ON CONFLICT(collection, id) DO UPDATE SET data = excluded.data")
             .bind(1, collection)
@@ -68,36 +99,39 @@ QCoro::Task<> SqliteDocumentStore::set(QString collection, QString id, ValueMap 
             .bind(3, QString::fromUtf8(JsonDocument::toJson(fields)))
             .run();
         transaction.commit();
+        return Done {};
     });
-    co_return;
+    co_await std::move(writing);
 }
 
 QCoro::Task<> SqliteDocumentStore::setMany(QString collection, Documents documents)
 {
-    co_await laterOnTheLoop();
-    guarded([&] {
-        SqliteDatabase::Transaction transaction(*m_db);
-        SqliteDatabase::Statement write(*m_db,
-            "INSERT INTO documents(collection, id, data) VALUES (?, ?, ?) "
-            "ON CONFLICT(collection, id) DO UPDATE SET data = excluded.data");
-        for (const auto &[id, fields] : documents) {
-            write.bind(1, collection)
-                .bind(2, id)
-                .bind(3, QString::fromUtf8(JsonDocument::toJson(fields)))
-                .run();
-            write.reset();
-        }
-        transaction.commit();
-    });
-    co_return;
+    auto shared = std::make_shared<const Documents>(std::move(documents));
+    QCoro::Task<Done> writing
+        = onStoreThread<Done>([collection = std::move(collection), shared](SqliteDatabase &db) {
+              SqliteDatabase::Transaction transaction(db);
+              SqliteDatabase::Statement write(db,
+                  "INSERT INTO documents(collection, id, data) VALUES (?, ?, ?) "
+                  "ON CONFLICT(collection, id) DO UPDATE SET data = excluded.data");
+              for (const auto &[id, fields] : *shared) {
+                  write.bind(1, collection)
+                      .bind(2, id)
+                      .bind(3, QString::fromUtf8(JsonDocument::toJson(fields)))
+                      .run();
+                  write.reset();
+              }
+              transaction.commit();
+              return Done {};
+          });
+    co_await std::move(writing);
 }
 
 QCoro::Task<> SqliteDocumentStore::update(QString collection, QString id, ValueMap fields)
 {
-    co_await laterOnTheLoop();
-    guarded([&] {
-        SqliteDatabase::Transaction transaction(*m_db);
-        SqliteDatabase::Statement read(*m_db, "SELECT 1 FROM documents WHERE collection = ? AND id = ?");
+    QCoro::Task<Done> writing = onStoreThread<Done>([collection = std::move(collection), id = std::move(id),
+                                                        fields = std::move(fields)](SqliteDatabase &db) {
+        SqliteDatabase::Transaction transaction(db);
+        SqliteDatabase::Statement read(db, "SELECT 1 FROM documents WHERE collection = ? AND id = ?");
         read.bind(1, collection).bind(2, id);
         if (!read.next())
             throw StoreError(QStringLiteral("NOT_FOUND: no document to update: %1/%2").arg(collection, id));
@@ -108,7 +142,7 @@ QCoro::Task<> SqliteDocumentStore::update(QString collection, QString id, ValueM
                 throw StoreError(
                     QStringLiteral("the field \"%1\" holds a value that is never written").arg(key));
             SqliteDatabase::Statement(
-                *m_db, "UPDATE documents SET data = json_set(data, ?, ?) WHERE collection = ? AND id = ?")
+                db, "UPDATE documents SET data = json_set(data, ?, ?) WHERE collection = ? AND id = ?")
                 .bind(1, jsonPath(key))
                 .bind(2, bindable(value))
                 .bind(3, collection)
@@ -116,44 +150,49 @@ QCoro::Task<> SqliteDocumentStore::update(QString collection, QString id, ValueM
                 .run();
         }
         transaction.commit();
+        return Done {};
     });
-    co_return;
+    co_await std::move(writing);
 }
 
 QCoro::Task<DocumentSnapshot> SqliteDocumentStore::get(QString collection, QString id)
 {
-    co_await laterOnTheLoop();
-    co_return guarded([&] {
-        SqliteDatabase::Statement read(*m_db, "SELECT data FROM documents WHERE collection = ? AND id = ?");
-        read.bind(1, collection).bind(2, id);
-        DocumentSnapshot snapshot {false, id, {}};
-        if (read.next()) {
-            snapshot.exists = true;
-            snapshot.fields = JsonDocument::fromJson(read.bytes(0));
-        }
-        return snapshot;
-    });
+    QCoro::Task<DocumentSnapshot> reading = onStoreThread<DocumentSnapshot>(
+        [collection = std::move(collection), id = std::move(id)](SqliteDatabase &db) {
+            SqliteDatabase::Statement read(db, "SELECT data FROM documents WHERE collection = ? AND id = ?");
+            read.bind(1, collection).bind(2, id);
+            DocumentSnapshot snapshot {false, id, {}};
+            if (read.next()) {
+                snapshot.exists = true;
+                snapshot.fields = JsonDocument::fromJson(read.bytes(0));
+            }
+            return snapshot;
+        });
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<> SqliteDocumentStore::remove(QString collection, QString id)
 {
-    co_await laterOnTheLoop();
-    guarded([&] {
-        SqliteDatabase::Statement(*m_db, "DELETE FROM documents WHERE collection = ? AND id = ?")
-            .bind(1, collection)
-            .bind(2, id)
-            .run();
-    });
-    co_return;
+    QCoro::Task<Done> writing
+        = onStoreThread<Done>([collection = std::move(collection), id = std::move(id)](SqliteDatabase &db) {
+              SqliteDatabase::Statement(db, "DELETE FROM documents WHERE collection = ? AND id = ?")
+                  .bind(1, collection)
+                  .bind(2, id)
+                  .run();
+              return Done {};
+          });
+    co_await std::move(writing);
 }
 
 QCoro::Task<> SqliteDocumentStore::discardHistory()
 {
-    co_await laterOnTheLoop();
     // The database's own pages are wiped as they are freed (secure_delete); the log keeps old
     // page images until it is checkpointed and cut.
-    guarded([&] { m_db->exec("PRAGMA wal_checkpoint(TRUNCATE)"); });
-    co_return;
+    QCoro::Task<Done> writing = onStoreThread<Done>([](SqliteDatabase &db) {
+        db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        return Done {};
+    });
+    co_await std::move(writing);
 }
 
 QCoro::Task<std::vector<DocumentSnapshot>> SqliteDocumentStore::whereEqual(
@@ -161,12 +200,13 @@ QCoro::Task<std::vector<DocumentSnapshot>> SqliteDocumentStore::whereEqual(
 {
     if (std::holds_alternative<std::nullptr_t>(value))
         throw StoreError(QStringLiteral("an equality query needs a text or an integer"));
-    co_await laterOnTheLoop();
-    co_return guarded([&] {
-        // The "uid" query is written out so that it matches the expression index; other fields
-        // name their JSON path as a bound value.
+    QCoro::Task<std::vector<DocumentSnapshot>> reading = onStoreThread<
+        std::vector<DocumentSnapshot>>([collection = std::move(collection), field = std::move(field),
+                                           value = std::move(value)](SqliteDatabase &db) {
+        // The "uid" query is written out so that it matches the expression index; other
+        // fields name their JSON path as a bound value.
         const bool byUid = field == QLatin1StringView("uid");
-        SqliteDatabase::Statement query(*m_db,
+        SqliteDatabase::Statement query(db,
             byUid ? "SELECT id, data FROM documents WHERE collection = ? AND json_extract(data, '$.uid') = ?"
                   : "SELECT id, data FROM documents WHERE collection = ? AND json_extract(data, ?) = ?");
         query.bind(1, collection);
@@ -180,4 +220,5 @@ QCoro::Task<std::vector<DocumentSnapshot>> SqliteDocumentStore::whereEqual(
             found.push_back({true, query.text(0), JsonDocument::fromJson(query.bytes(1))});
         return found;
     });
+    co_return co_await std::move(reading);
 }

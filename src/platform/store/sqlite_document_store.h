@@ -1,10 +1,16 @@
 #pragma once
 
 // The embedded document store: documents as JSON objects in the `documents` table of the data
-// folder's SQLite file. Each write is one transaction.
+// folder's SQLite file. Each write is one transaction. The SQLite work (and the reading of the
+// JSON) runs on a thread of the store's own, one operation after another in the order they
+// were asked for, so that a large vault never holds up the event loop; every answer comes on a
+// later turn of the loop of the thread that asked.
 
 #include "platform/store/document_store.h"
 
+#include <QThreadPool>
+
+#include <functional>
 #include <memory>
 
 class SqliteDatabase;
@@ -12,7 +18,10 @@ class SqliteDatabase;
 class SqliteDocumentStore : public DocumentStore
 {
 public:
-    explicit SqliteDocumentStore(std::shared_ptr<SqliteDatabase> db);
+    // `db` is the store's own connection (already of the current schema), used only from the
+    // store's thread from now on: the account client keeps another to the same file.
+    explicit SqliteDocumentStore(std::unique_ptr<SqliteDatabase> db);
+    ~SqliteDocumentStore() override;
 
     QCoro::Task<> set(QString collection, QString id, ValueMap fields) override;
     QCoro::Task<> setMany(QString collection, Documents documents) override;
@@ -25,5 +34,9 @@ public:
     QCoro::Task<> discardHistory() override;
 
 private:
+    // Runs the work on the store's thread; its SqliteError or StoreError is thrown here.
+    template<typename Result> QCoro::Task<Result> onStoreThread(std::function<Result(SqliteDatabase &)> work);
+
     std::shared_ptr<SqliteDatabase> m_db;
+    QThreadPool m_thread; // one thread: operations never overlap and keep their order
 };

@@ -30,7 +30,11 @@ Drawer {
         id: drawerState
         onRouteRequested: (route, mode) => drawer.navigator.go(route, mode)
     }
-    onAboutToShow: drawerState.open(drawer.home)
+    onAboutToShow: {
+        drawerState.open(drawer.home)
+        drawer.health.drawerOpened()
+    }
+    onClosed: drawer.health.drawerClosed()
 
     ColumnLayout {
         anchors.fill: parent

@@ -175,10 +175,10 @@ ScreenPage {
                 }
                 Keys.onReturnPressed: if (hasSelection) page.openEntry(currentIndex)
                 Keys.onEnterPressed: if (hasSelection) page.openEntry(currentIndex)
-                // A new set of rows (a change of the vault) drops the selection.
+                // A change of the vault drops the selection.
                 Connections {
                     target: home.entries
-                    function onModelReset() { list.currentIndex = -1 }
+                    function onVaultChanged() { list.currentIndex = -1 }
                 }
                 Keys.onUpPressed: event => {
                     if (currentIndex <= 0) {

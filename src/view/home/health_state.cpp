@@ -36,8 +36,17 @@ void HealthState::setHome(HomeState *home)
 void HealthState::scheduleAssessment()
 {
     Q_EMIT stateChanged(); // loadFailed may have changed
-    if (m_home && !m_home->isLoading() && !m_home->loadFailed())
+    m_stale = true;
+    if (watched() && m_home && !m_home->isLoading() && !m_home->loadFailed())
         m_settle.start();
+}
+
+void HealthState::assessIfStale()
+{
+    if (m_stale && m_home && !m_home->isLoading() && !m_home->loadFailed()) {
+        m_settle.stop();
+        assess();
+    }
 }
 
 QByteArray HealthState::digest(const QString &password) const
@@ -57,6 +66,7 @@ QCoro::Task<> HealthState::assess()
         if (!m_home)
             break;
         m_assessing = true;
+        m_stale = false;
         Q_EMIT stateChanged();
         PasswordProvider &vault = m_home->vault();
         QStringList accountWords = PasswordStrength::userWords(vault.profileName(), vault.profileEmail());
@@ -176,6 +186,7 @@ void HealthState::viewOpened()
 {
     m_viewOpened = true;
     m_breachFailed = false;
+    assessIfStale(); // which checks breaches when it ends
     if (breachConsent() == Consent::Allowed && m_report && !m_assessing)
         checkBreaches();
 }
@@ -183,6 +194,17 @@ void HealthState::viewOpened()
 void HealthState::viewClosed()
 {
     m_viewOpened = false;
+}
+
+void HealthState::drawerOpened()
+{
+    m_drawerOpened = true;
+    assessIfStale();
+}
+
+void HealthState::drawerClosed()
+{
+    m_drawerOpened = false;
 }
 
 void HealthState::allowBreachCheck()

@@ -75,6 +75,11 @@ public:
     // keeps up with changed passwords until the view closes.
     Q_INVOKABLE void viewOpened();
     Q_INVOKABLE void viewClosed();
+    // The drawer, whose badge counts the entries that need attention, is open. The entries are
+    // assessed only while someone looks (the drawer or the view): a large vault is not read
+    // through for nobody at every change.
+    Q_INVOKABLE void drawerOpened();
+    Q_INVOKABLE void drawerClosed();
     // The answer to the question, remembered in settings.ini; allowing runs the check,
     // declining stops one under way.
     Q_INVOKABLE void allowBreachCheck();
@@ -97,6 +102,9 @@ Q_SIGNALS:
 
 private:
     void scheduleAssessment();
+    bool watched() const { return m_viewOpened || m_drawerOpened; }
+    // Assesses now when the report is stale and the vault loaded.
+    void assessIfStale();
     QCoro::Task<> assess();
     QCoro::Task<> checkBreaches();
     // A digest of a password under a key of this state alone, to tell whether an entry's
@@ -114,6 +122,8 @@ private:
     bool m_assessing = false;
     bool m_assessAgain = false;
     bool m_viewOpened = false;
+    bool m_drawerOpened = false;
+    bool m_stale = true; // the entries changed since the last assessment (or there was none)
     Filter m_filter = Filter::All;
     QVariantList m_rows;
     // Per entry id: the digest of the password checked and how often it was seen in breaches.

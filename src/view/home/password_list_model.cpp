@@ -12,8 +12,8 @@ void PasswordListModel::setProvider(PasswordProvider *provider)
         disconnect(m_provider, nullptr, this, nullptr);
     m_provider = provider;
     if (m_provider)
-        connect(m_provider, &PasswordProvider::changed, this, &PasswordListModel::rebuild);
-    rebuild();
+        connect(m_provider, &PasswordProvider::changed, this, &PasswordListModel::followVault);
+    reset();
 }
 
 void PasswordListModel::setSearchText(const QString &text)
@@ -30,14 +30,27 @@ QList<qsizetype> PasswordListModel::matching() const
     return m_provider ? m_provider->matchingPositions(m_searchText) : QList<qsizetype> {};
 }
 
-void PasswordListModel::rebuild()
+void PasswordListModel::reset()
 {
     const int before = count();
     beginResetModel();
     m_rows = matching();
+    m_positionsGeneration = m_provider ? m_provider->positionsGeneration() : 0;
     endResetModel();
     if (count() != before)
         Q_EMIT countChanged();
+}
+
+void PasswordListModel::followVault()
+{
+    if (!m_provider || m_provider->positionsGeneration() != m_positionsGeneration
+        || !moveRowsTo(matching())) {
+        reset();
+    } else if (!m_rows.isEmpty()) {
+        // An entry changed in place keeps its row: the rows shown read their entries again.
+        Q_EMIT dataChanged(index(0), index(count() - 1));
+    }
+    Q_EMIT vaultChanged();
 }
 
 namespace {
@@ -78,12 +91,15 @@ int diffRuns(const QList<qsizetype> &from, const QList<qsizetype> &to, Removed r
 
 void PasswordListModel::refilter()
 {
-    const QList<qsizetype> wanted = matching();
+    if (!moveRowsTo(matching()))
+        reset();
+}
+
+bool PasswordListModel::moveRowsTo(const QList<qsizetype> &wanted)
+{
     const auto nothing = [](qsizetype, qsizetype, qsizetype) {};
-    if (diffRuns(m_rows, wanted, nothing, nothing) > kMaxRowMoves) {
-        rebuild();
-        return;
-    }
+    if (diffRuns(m_rows, wanted, nothing, nothing) > kMaxRowMoves)
+        return false;
     const int before = count();
     const QList<qsizetype> shown = m_rows;
     diffRuns(
@@ -101,6 +117,7 @@ void PasswordListModel::refilter()
         });
     if (count() != before)
         Q_EMIT countChanged();
+    return true;
 }
 
 const PasswordModel *PasswordListModel::entryAt(int row) const

@@ -2,8 +2,9 @@
 
 // The home screen's list: the vault state's entries that match the search text, as a lazy
 // list model. Rows are positions in the vault state's own list, so no record is copied. A
-// change of the vault state resets the rows; a keystroke in the search removes and inserts only
-// the rows that differ, so the rows that stay keep their delegates.
+// keystroke in the search, an entry added and an entry changed remove and insert only the rows
+// that differ, so the rows that stay keep their delegates (and the list its place); a load or a
+// removal, which give positions new meanings, reset the rows.
 
 #include "records/password_model.h"
 
@@ -40,13 +41,20 @@ public:
 Q_SIGNALS:
     void searchTextChanged();
     void countChanged();
+    // The vault's entries changed (not the search): a row may now show another entry.
+    void vaultChanged();
 
 private:
-    void rebuild();
+    void followVault();
+    void reset();
     void refilter();
+    // Removes and inserts the rows that differ from `wanted`; false, with nothing done, past
+    // so many separate moves that one reset costs the view less.
+    bool moveRowsTo(const QList<qsizetype> &wanted);
     QList<qsizetype> matching() const;
 
     QPointer<PasswordProvider> m_provider;
     QString m_searchText;
     QList<qsizetype> m_rows; // ascending positions in m_provider->passwords()
+    quint64 m_positionsGeneration = 0; // of the vault state, when the rows were made
 };
