@@ -13,12 +13,21 @@
 
 namespace Background {
 
-// Runs `work` on `pool` (Qt's global pool when null). Keep the returned task in a variable
-// before awaiting it (GCC 12 destroys temporaries of a co_await expression twice).
+// The threads of this work, one per core: apart from Qt's global pool, which Qt itself uses
+// from the event loop's thread and waits for (image scaling, for one), so that a long load
+// never makes the window wait for a free thread.
+inline QThreadPool &workers()
+{
+    static QThreadPool pool;
+    return pool;
+}
+
+// Runs `work` on `pool` (workers() when null). Keep the returned task in a variable before
+// awaiting it (GCC 12 destroys temporaries of a co_await expression twice).
 template<typename Work> QCoro::Task<std::invoke_result_t<Work &>> run(Work work, QThreadPool *pool = nullptr)
 {
     using Result = std::invoke_result_t<Work &>;
-    QFuture<std::shared_ptr<Result>> running = QtConcurrent::run(pool ? pool : QThreadPool::globalInstance(),
+    QFuture<std::shared_ptr<Result>> running = QtConcurrent::run(pool ? pool : &workers(),
         [work = std::move(work)]() mutable { return std::make_shared<Result>(work()); });
     const std::shared_ptr<Result> result = co_await running;
     co_return std::move(*result);

@@ -444,9 +444,10 @@ private Q_SLOTS:
         startSignedIn(false);
         showing(u"homePage"_qs);
         QTRY_COMPARE(rows(), 2);
-        QObject *transfer = m_window->findChild<QObject *>(u"transferDialog"_qs);
-        QObject *state = m_window->findChild<QObject *>(u"transferState"_qs);
-        QVERIFY(transfer && state);
+        // The dialog is made the first time the drawer asks for it.
+        QVERIFY(!m_window->findChild<QObject *>(u"transferDialog"_qs));
+        QObject *transfer = nullptr;
+        QObject *state = nullptr;
         const auto choose = [&](const QString &path) {
             QMetaObject::invokeMethod(state, "beginImport", Q_ARG(QUrl, QUrl::fromLocalFile(path)));
             QMetaObject::invokeMethod(transfer, "open");
@@ -455,6 +456,9 @@ private Q_SLOTS:
         const QString malformed = QStringLiteral(QUILLBOX_TEST_DATA "/import/malformed/wrong-columns.csv");
 
         openDrawerItem("importButton", nullptr);
+        transfer = m_window->findChild<QObject *>(u"transferDialog"_qs);
+        state = m_window->findChild<QObject *>(u"transferState"_qs);
+        QVERIFY(transfer && state);
         QObject *fileDialog = transfer->findChild<QObject *>(u"importFileDialog"_qs);
         QVERIFY(fileDialog);
         QTRY_VERIFY(fileDialog->property("visible").toBool()); // the system's file dialog

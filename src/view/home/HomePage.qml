@@ -269,7 +269,7 @@ ScreenPage {
         list: list
         hasSelection: list.hasSelection
         dialogOpen: entryForm.visible || deleteDialog.visible || entryMenu.visible || drawer.visible
-                    || vaultDialog.visible || transferDialog.visible || healthDialog.visible
+                    || vaultDialog.showing || transferDialog.showing || healthDialog.showing
         editing: entryForm.visible || deleteDialog.visible || (page.wide && entryPane.showing && entryState.isEditing)
         onNewEntryRequested: page.openNew()
         onLogoutRequested: drawer.logout()
@@ -376,45 +376,56 @@ ScreenPage {
         navigator: page.StackView.view
         onProtectionRequested: mode => {
             drawer.close()
-            vaultDialog.begin(mode)
+            vaultDialog.dialog().begin(mode) // qmllint disable type
         }
         onImportRequested: {
             drawer.close()
-            transferDialog.beginImport()
+            transferDialog.dialog().beginImport() // qmllint disable type
         }
         onExportRequested: {
             drawer.close()
-            transferDialog.beginExport()
+            transferDialog.dialog().beginExport() // qmllint disable type
         }
         onHealthRequested: {
             drawer.close()
-            healthDialog.open()
+            healthDialog.dialog().open()
         }
     }
 
-    HealthDialog {
+    // The dialogs a visit rarely opens are read and made the first time they are asked for
+    // (the transfer dialog brings in the system's file dialogs), so that the vault shows sooner.
+    LazyDialog {
         id: healthDialog
-        health: health
+        file: Qt.resolvedUrl("HealthDialog.qml")
+        properties: ({ health: health })
+    }
+    Connections {
+        target: healthDialog.item
         // The entry opens ready to be changed: in the narrow window's dialog over this view
         // (closing it comes back here), in the wide window's pane once this view has closed.
-        onEntryRequested: id => {
+        function onEntryRequested(id) {
             if (!home.openEntryById(id, entryState))
                 return
             entryState.endButton() // "Edit"
             if (page.wide)
-                healthDialog.close()
+                healthDialog.dialog().close()
             page.showEntry()
         }
     }
 
-    TransferDialog {
+    LazyDialog {
         id: transferDialog
-        home: home
+        file: Qt.resolvedUrl("TransferDialog.qml")
+        properties: ({ home: home })
     }
 
-    VaultDialog {
+    LazyDialog {
         id: vaultDialog
-        onDone: text => protectionNote.show(text)
+        file: Qt.resolvedUrl("VaultDialog.qml")
+    }
+    Connections {
+        target: vaultDialog.item
+        function onDone(text) { protectionNote.show(text) }
     }
     ToolTip {
         id: protectionNote

@@ -29,11 +29,9 @@ ApplicationWindow {
     Material.primary: headingBarBackground
     Material.accent: theme.primary
 
+    // The start-up gate is built at once; every other screen is read from its file the first
+    // time it is shown, so that start-up does not load the screens it may never show.
     Component { id: checkUserRoute; CheckUser {} }
-    Component { id: loginRoute; LoginPage {} }
-    Component { id: signUpRoute; SignUpPage {} }
-    Component { id: homeRoute; HomePage {} }
-    Component { id: unlockRoute; UnlockPage {} }
 
     // A locked vault: the unlock screen replaces every other, and what they held goes with them.
     Connections {
@@ -53,10 +51,10 @@ ApplicationWindow {
         anchors.fill: parent
         routes: ({
             "/": checkUserRoute,
-            "/login": loginRoute,
-            "/signup": signUpRoute,
-            "/home": homeRoute,
-            "/unlock": unlockRoute
+            "/login": Qt.resolvedUrl("../auth/LoginPage.qml"),
+            "/signup": Qt.resolvedUrl("../auth/SignUpPage.qml"),
+            "/home": Qt.resolvedUrl("../home/HomePage.qml"),
+            "/unlock": Qt.resolvedUrl("../auth/UnlockPage.qml")
         })
         // The vault's entries show only once it is open: "/home" waits behind the unlock screen
         // (which passes an unprotected vault straight on).

@@ -7,7 +7,7 @@ import Quillbox
 StackView {
     id: stack
 
-    // Route name -> Component that builds a fresh screen for it.
+    // Route name -> Component, or URL of the file, that builds a fresh screen for it.
     property var routes: ({})
     // Route name -> the route shown instead (a gate before it); none: every route as named.
     property var redirect: null
