@@ -423,11 +423,15 @@ def keepassxc_run(kdbx, home, unlocked):
 
 def run_gui(build, work, data, kdbx, runs):
     log("windows, side by side...")
-    login, login_window, home_frame, home_window, app_mb, software_mb = [], [], [], [], [], []
+    login, login_first, login_window, home_frame, home_window, app_mb, software_mb = [], [], [], [], [], [], []
     peer_start, peer_open, peer_mb = [], [], []
     for i in range(runs):
         home = tempfile.mkdtemp(dir=work)
         fresh = tempfile.mkdtemp(dir=work)
+        # The first start in a home has no shader caches yet (the OpenGL driver's and Qt's):
+        # measured apart, then every start as a returning user makes it.
+        frame, _, _ = app_run(build, fresh, home, "frame: login", "^Quillbox$")
+        login_first.append(frame)
         frame, window, _ = app_run(build, fresh, home, "frame: login", "^Quillbox$")
         login.append(frame)
         login_window.append(window)
@@ -447,7 +451,7 @@ def run_gui(build, work, data, kdbx, runs):
         shutil.rmtree(home, ignore_errors=True)
         shutil.rmtree(fresh, ignore_errors=True)
     m = statistics.median
-    return {"login": m(login), "login_window": m(login_window), "home": m(home_frame),
+    return {"login": m(login), "login_first": m(login_first), "login_window": m(login_window), "home": m(home_frame),
             "home_window": m(home_window), "app_mb": max(app_mb), "software_mb": max(software_mb),
             "peer_start": m(peer_start), "peer_open": m(peer_open), "peer_mb": max(peer_mb)}
 
@@ -592,7 +596,8 @@ def main():
             row("search in an open session", fmt(ours), f"keepassxc-cli {fmt(peer['session'])}",
                 f"peer {peer['session'] / ours:.0f}x slower")
     if gui:
-        row("first frame, login screen", fmt(gui["login"]), "", "", "< 300 ms", gui["login"] < 0.3)
+        row("first frame, login screen", fmt(gui["login"]), f"first start {fmt(gui['login_first'])}",
+            "no shader cache yet", "< 300 ms", gui["login"] < 0.3)
         row("window shown, empty start", fmt(gui["login_window"]), f"KeePassXC {fmt(gui['peer_start'])}",
             f"peer {gui['peer_start'] / gui['login_window']:.1f}x slower")
         row(f"first frame, home list of {STANDARD:,}", fmt(gui["home"]),
