@@ -73,19 +73,16 @@ QCoro::Task<> PasswordProvider::loadAll(bool withEntries)
 {
     // Both start now, the profile first; each runs until its first wait for the database.
     QCoro::Task<> profile = fetchUserData();
-    if (!withEntries) {
-        try {
-            co_await std::move(profile);
-        } catch (const std::exception &) { }
-        co_return;
-    }
-    QCoro::Task<> entries = fetchPassword();
+    std::optional<QCoro::Task<>> entries;
+    if (withEntries)
+        entries.emplace(fetchPassword());
     // Their errors end only themselves (a user without a profile keeps the defaults).
     try {
         co_await std::move(profile);
     } catch (const std::exception &) { }
     try {
-        co_await std::move(entries);
+        if (entries)
+            co_await std::move(*entries);
     } catch (const std::exception &) { }
 }
 
@@ -115,8 +112,7 @@ QCoro::Task<> PasswordProvider::fetchPassword()
     m_passwords = std::move(made.records);
     ++m_positionsGeneration;
     m_searchIndex = std::move(made.index);
-    const int unreadable = made.unreadable;
-    m_unreadableEntries = unreadable + load.unreadable; // with those whose seal did not open
+    m_unreadableEntries = made.unreadable + load.unreadable; // with those whose seal did not open
     m_loadError = load.error;
     m_isLoading = false;
     Q_EMIT changed();

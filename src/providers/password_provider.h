@@ -153,7 +153,8 @@ private:
     qint64 m_passwordLength = UserProfile::kDefaultPasswordLength;
     QList<PasswordModel> m_passwords;
     quint64 m_positionsGeneration = 0;
-    mutable std::optional<SearchIndex> m_searchIndex; // built on the first search after a change
+    // Made with a load's records; built here only for a search before any load has ended.
+    mutable std::optional<SearchIndex> m_searchIndex;
     bool m_isLoading = false;
     int m_unreadableEntries = 0;
     std::optional<QString> m_loadError;

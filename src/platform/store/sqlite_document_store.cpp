@@ -106,23 +106,22 @@ QCoro::Task<> SqliteDocumentStore::set(QString collection, QString id, ValueMap 
 
 QCoro::Task<> SqliteDocumentStore::setMany(QString collection, Documents documents)
 {
-    auto shared = std::make_shared<const Documents>(std::move(documents));
-    QCoro::Task<Done> writing
-        = onStoreThread<Done>([collection = std::move(collection), shared](SqliteDatabase &db) {
-              SqliteDatabase::Transaction transaction(db);
-              SqliteDatabase::Statement write(db,
-                  "INSERT INTO documents(collection, id, data) VALUES (?, ?, ?) "
-                  "ON CONFLICT(collection, id) DO UPDATE SET data = excluded.data");
-              for (const auto &[id, fields] : *shared) {
-                  write.bind(1, collection)
-                      .bind(2, id)
-                      .bind(3, QString::fromUtf8(JsonDocument::toJson(fields)))
-                      .run();
-                  write.reset();
-              }
-              transaction.commit();
-              return Done {};
-          });
+    QCoro::Task<Done> writing = onStoreThread<Done>(
+        [collection = std::move(collection), documents = std::move(documents)](SqliteDatabase &db) {
+            SqliteDatabase::Transaction transaction(db);
+            SqliteDatabase::Statement write(db,
+                "INSERT INTO documents(collection, id, data) VALUES (?, ?, ?) "
+                "ON CONFLICT(collection, id) DO UPDATE SET data = excluded.data");
+            for (const auto &[id, fields] : documents) {
+                write.bind(1, collection)
+                    .bind(2, id)
+                    .bind(3, QString::fromUtf8(JsonDocument::toJson(fields)))
+                    .run();
+                write.reset();
+            }
+            transaction.commit();
+            return Done {};
+        });
     co_await std::move(writing);
 }
 

@@ -13,7 +13,7 @@ void PasswordListModel::setProvider(PasswordProvider *provider)
     m_provider = provider;
     if (m_provider)
         connect(m_provider, &PasswordProvider::changed, this, &PasswordListModel::followVault);
-    reset();
+    reset(matching());
 }
 
 void PasswordListModel::setSearchText(const QString &text)
@@ -30,11 +30,11 @@ QList<qsizetype> PasswordListModel::matching() const
     return m_provider ? m_provider->matchingPositions(m_searchText) : QList<qsizetype> {};
 }
 
-void PasswordListModel::reset()
+void PasswordListModel::reset(QList<qsizetype> rows)
 {
     const int before = count();
     beginResetModel();
-    m_rows = matching();
+    m_rows = std::move(rows);
     m_positionsGeneration = m_provider ? m_provider->positionsGeneration() : 0;
     endResetModel();
     if (count() != before)
@@ -43,9 +43,9 @@ void PasswordListModel::reset()
 
 void PasswordListModel::followVault()
 {
-    if (!m_provider || m_provider->positionsGeneration() != m_positionsGeneration
-        || !moveRowsTo(matching())) {
-        reset();
+    QList<qsizetype> wanted = matching();
+    if (!m_provider || m_provider->positionsGeneration() != m_positionsGeneration || !moveRowsTo(wanted)) {
+        reset(std::move(wanted));
     } else if (!m_rows.isEmpty()) {
         // An entry changed in place keeps its row: the rows shown read their entries again.
         Q_EMIT dataChanged(index(0), index(count() - 1));
@@ -91,8 +91,9 @@ int diffRuns(const QList<qsizetype> &from, const QList<qsizetype> &to, Removed r
 
 void PasswordListModel::refilter()
 {
-    if (!moveRowsTo(matching()))
-        reset();
+    QList<qsizetype> wanted = matching();
+    if (!moveRowsTo(wanted))
+        reset(std::move(wanted));
 }
 
 bool PasswordListModel::moveRowsTo(const QList<qsizetype> &wanted)

@@ -46,7 +46,8 @@ Q_SIGNALS:
 
 private:
     void followVault();
-    void reset();
+    // The rows become `rows` (the matches, found once by the caller), in one reset.
+    void reset(QList<qsizetype> rows);
     void refilter();
     // Removes and inserts the rows that differ from `wanted`; false, with nothing done, past
     // so many separate moves that one reset costs the view less.
