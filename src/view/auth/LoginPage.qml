@@ -10,6 +10,7 @@ import Quillbox.Theme
 ScreenPage {
     id: page
     objectName: "loginPage"
+    title: "Login" // what assistive technology calls the screen
 
     LoginPageState {
         services: AppServices
@@ -86,14 +87,12 @@ ScreenPage {
                 }
             }
 
-            Label {
+            Notice {
                 objectName: "googleMessage"
                 Layout.fillWidth: true
-                visible: text.length > 0
                 text: form.googleMessage
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignHCenter
-                color: AppTheme.current.errorText
+                label.horizontalAlignment: Text.AlignHCenter
+                label.color: AppTheme.current.errorText
             }
 
             RowLayout {

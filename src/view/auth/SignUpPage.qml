@@ -9,6 +9,7 @@ import Quillbox.Theme
 ScreenPage {
     id: page
     objectName: "signUpPage"
+    title: "Sign Up" // what assistive technology calls the screen
 
     SignUpPageState {
         services: AppServices

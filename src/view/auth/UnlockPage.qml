@@ -11,6 +11,7 @@ import Quillbox.Theme
 ScreenPage {
     id: page
     objectName: "unlockPage"
+    title: "Unlock" // what assistive technology calls the screen
 
     UnlockPageState {
         services: AppServices
@@ -130,16 +131,12 @@ ScreenPage {
                 onEdited: text => unlock.repeatPassphrase = text
             }
 
-            Label {
+            Notice {
                 objectName: "unlockMessage"
                 Layout.fillWidth: true
-                visible: text.length > 0
                 text: unlock.message
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignHCenter
-                color: AppTheme.current.errorText
-                Accessible.role: Accessible.AlertMessage
-                Accessible.name: text
+                label.horizontalAlignment: Text.AlignHCenter
+                label.color: AppTheme.current.errorText
             }
 
             ProgressBar {

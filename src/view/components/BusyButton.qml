@@ -15,6 +15,8 @@ Button {
 
     implicitHeight: 48
     highlighted: true
+    // Drawn by the labels below; read by assistive technology as the button's name.
+    text: busy ? busyText : idleText
 
     contentItem: Item {
         implicitHeight: 24
@@ -22,6 +24,7 @@ Button {
             anchors.centerIn: parent
             visible: !button.busy
             text: button.idleText
+            Accessible.ignored: true
             font.pixelSize: 18
             color: button.Material.primaryHighlightedTextColor
         }
@@ -30,6 +33,7 @@ Button {
             visible: button.busy
             spacing: 10
             Spinner {
+                Accessible.ignored: true
                 Layout.preferredWidth: 25
                 Layout.preferredHeight: 25
                 strokeWidth: 3
@@ -39,6 +43,7 @@ Button {
             Label {
                 objectName: "busyLabel"
                 text: button.busyText
+                Accessible.ignored: true
                 font.pixelSize: 16
                 color: button.Material.primaryHighlightedTextColor
             }

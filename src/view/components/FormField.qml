@@ -41,7 +41,10 @@ ColumnLayout {
         Layout.fillWidth: true
         placeholderText: field.hint
         placeholderTextColor: field.hintText
-        Accessible.name: field.label.length > 0 ? field.label : field.hint
+        // Qt reads no Accessible.name while the field hides its text: the app's accessible
+        // interface for text fields reads this one then (see accessibility.h).
+        readonly property string secretFieldName: field.label.length > 0 ? field.label : field.hint
+        Accessible.name: secretFieldName
         Accessible.description: field.error
         echoMode: field.secret ? TextInput.Password : TextInput.Normal
         onTextEdited: field.edited(text)
@@ -90,14 +93,12 @@ ColumnLayout {
         }
     }
 
-    Label {
+    Notice {
         objectName: "errorLabel"
-        visible: field.error.length > 0
         text: field.error
-        color: AppTheme.current.errorText
-        font.pixelSize: 12
-        leftPadding: 4
+        label.color: AppTheme.current.errorText
+        label.font.pixelSize: 12
+        label.leftPadding: 4
         Layout.fillWidth: true
-        wrapMode: Text.Wrap
     }
 }

@@ -15,8 +15,9 @@ Dialog {
     width: Math.min(parent.width - 48, 400)
     modal: true
     Overlay.modal: Scrim {}
+    title: "Are you sure want to delete password?" // drawn by the header below; read as its name
     header: Label {
-        text: "Are you sure want to delete password?"
+        text: dialog.title
         font.pixelSize: 18
         font.bold: true
         padding: 20

@@ -77,6 +77,7 @@ Drawer {
 
         ItemDelegate {
             Layout.fillWidth: true
+            Accessible.name: "Password length"
             contentItem: ColumnLayout { // qmllint disable deferred-property-id
                 spacing: 2
                 RowLayout {
@@ -104,6 +105,8 @@ Drawer {
                         validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
                         text: drawerState.lengthText
                         onTextEdited: drawerState.lengthText = text
+                        Accessible.name: "Password length"
+                        Accessible.description: "Length of the auto generated password"
                         font.pixelSize: 20
                         font.weight: 500
                         color: AppTheme.current.titleMediumColor
@@ -230,6 +233,7 @@ Drawer {
             color: AppTheme.current.errorText
             font.pixelSize: 20
             font.weight: 500
+            Accessible.ignored: true // read as the button inside it
             TapHandler { onTapped: drawer.logout() }
             // A text cannot present itself as a button to assistive technology; this item does,
             // and takes the keyboard focus for it.

@@ -83,6 +83,44 @@ ColumnLayout {
         wrapMode: Text.Wrap
         font.pixelSize: 12
         opacity: 0.7
+        Accessible.ignored: true // the countdown, every second: announced once, below
+    }
+    Notice {
+        id: copied
+        objectName: "copiedNotice"
+        spokenOnly: true
+        property int secondsLeft: 0
+        Connections {
+            target: fields.form
+            function onClipboardChanged() {
+                const left = fields.form.clipboardClearsIn
+                if (left > copied.secondsLeft) { // a new copy, not the next second
+                    copied.text = ""
+                    copied.text = "Copied. The clipboard clears in " + left + " s."
+                } else if (left === 0) {
+                    copied.text = ""
+                }
+                copied.secondsLeft = left
+            }
+        }
+    }
+    Notice {
+        // A failed save keeps the form as it was, which a screen reader would not notice.
+        id: notSaved
+        objectName: "notSavedNotice"
+        spokenOnly: true
+        Timer {
+            id: notSavedShown
+            interval: 5000
+            onTriggered: notSaved.text = ""
+        }
+        Connections {
+            target: fields.form
+            function onSaveFailed() {
+                notSaved.text = "The entry was not saved."
+                notSavedShown.restart()
+            }
+        }
     }
     FormField {
         objectName: "noteField"

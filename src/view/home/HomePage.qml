@@ -10,6 +10,7 @@ import Quillbox.Theme
 ScreenPage {
     id: page
     objectName: "homePage"
+    title: "Passwords" // what assistive technology calls the screen
 
     HomeState {
         id: home
@@ -175,6 +176,19 @@ ScreenPage {
                 }
                 Keys.onReturnPressed: if (hasSelection) page.openEntry(currentIndex)
                 Keys.onEnterPressed: if (hasSelection) page.openEntry(currentIndex)
+                // The selected row's menu, from the keyboard: the Menu key or Shift+F10; Delete
+                // asks to delete it.
+                Keys.onMenuPressed: if (hasSelection) page.showEntryMenu(currentItem, 24, currentItem.height / 2)
+                Keys.onDeletePressed: if (hasSelection) page.askDelete(currentIndex)
+                Keys.onPressed: event => {
+                    if (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier && hasSelection) {
+                        page.showEntryMenu(currentItem, 24, currentItem.height / 2)
+                        event.accepted = true
+                    }
+                }
+                Accessible.role: Accessible.List
+                Accessible.name: "Passwords"
+                Accessible.description: count === 1 ? "1 entry" : count + " entries"
                 // A change of the vault drops the selection.
                 Connections {
                     target: home.entries
@@ -326,12 +340,14 @@ ScreenPage {
             text: "Delete"
             // The item's own label, in the error colour: same indent as "View".
             Material.foreground: AppTheme.current.errorText
-            onTriggered: {
-                home.logEntryAction("Delete Password", entryMenu.row)
-                deleteDialog.entryId = home.entryIdAt(entryMenu.row)
-                deleteDialog.open()
-            }
+            onTriggered: page.askDelete(entryMenu.row)
         }
+    }
+
+    function askDelete(row) {
+        home.logEntryAction("Delete Password", row)
+        deleteDialog.entryId = home.entryIdAt(row)
+        deleteDialog.open()
     }
 
     DeleteDialog {

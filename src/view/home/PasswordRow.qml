@@ -15,6 +15,8 @@ ItemDelegate {
     width: ListView.view.width
     height: 64
     Accessible.name: row.username + ", " + row.site
+    Accessible.selectable: true
+    Accessible.selected: ListView.isCurrentItem
 
     contentItem: RowLayout { // qmllint disable deferred-property-id
         spacing: 14

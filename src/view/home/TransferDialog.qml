@@ -107,15 +107,11 @@ Dialog {
                 text: transferState.passphrase
                 onEdited: text => transferState.passphrase = text
             }
-            Label {
+            Notice { // texts of the file: plain text, never markup
                 objectName: "transferSummary"
-                textFormat: Text.PlainText // texts of the file, never markup
                 Layout.fillWidth: true
-                visible: text.length > 0 && !transferState.needsPassphrase
-                wrapMode: Text.Wrap
+                shown: text.length > 0 && !transferState.needsPassphrase
                 text: transferState.summary
-                Accessible.role: Accessible.AlertMessage
-                Accessible.name: text
             }
             Repeater {
                 model: dialog.importing && dialog.step === TransferDialogState.Preview ? transferState.previewRows : []
@@ -223,16 +219,11 @@ Dialog {
                 value: Math.max(0, transferState.progress)
                 Accessible.name: dialog.importing ? "Importing the entries" : "Exporting the entries"
             }
-            Label {
+            Notice { // texts of the file: plain text, never markup
                 objectName: "transferMessage"
-                textFormat: Text.PlainText // texts of the file, never markup
                 Layout.fillWidth: true
-                visible: text.length > 0
                 text: transferState.message
-                wrapMode: Text.Wrap
-                color: AppTheme.current.errorText
-                Accessible.role: Accessible.AlertMessage
-                Accessible.name: text
+                label.color: AppTheme.current.errorText
             }
         }
     }

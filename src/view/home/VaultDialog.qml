@@ -139,15 +139,11 @@ Dialog {
                 Accessible.name: "Rewriting the entries"
             }
 
-            Label {
+            Notice {
                 objectName: "vaultMessage"
                 Layout.fillWidth: true
-                visible: text.length > 0
                 text: vaultState.message
-                wrapMode: Text.Wrap
-                color: AppTheme.current.errorText
-                Accessible.role: Accessible.AlertMessage
-                Accessible.name: text
+                label.color: AppTheme.current.errorText
             }
         }
     }

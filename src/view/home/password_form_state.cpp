@@ -77,8 +77,10 @@ void PasswordFormState::endButton()
 
 void PasswordFormState::saveFinished(bool saved)
 {
-    if (!saved)
+    if (!saved) {
+        Q_EMIT saveFailed();
         return;
+    }
     if (m_isNew)
         Q_EMIT closeRequested();
     else

@@ -63,6 +63,7 @@ public:
 
 Q_SIGNALS:
     void clipboardChanged();
+    void saveFailed(); // the form stays as it was
     void textsChanged();
     void messagesChanged();
     void modeChanged();

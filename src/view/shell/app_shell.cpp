@@ -1,6 +1,7 @@
 #include "view/shell/app_shell.h"
 
 #include "view/components/site_icon_provider.h"
+#include "view/shell/accessibility.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -15,6 +16,7 @@ void prepareToolkit()
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quillbox"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    Accessibility::install();
 }
 
 void configureEngine(QQmlEngine &engine, AppServices::Parts services)

@@ -1,0 +1,396 @@
+#!/usr/bin/python3
+"""What a screen reader reads of Quillbox, read the way a screen reader reads it.
+
+Starts the real app on the AT-SPI bus of a private D-Bus session and walks its accessibility
+tree with libatspi (through pyatspi, the library screen readers on Linux are built on): the
+login screen, the reset dialog, sign-up, the vault and its list, the entry form as it adds, shows
+and edits an entry, the entry menu, the delete confirmation and the drawer. Every screen fails on
+an actionable item without a name, on an item of unknown role, and on a password field that is
+not presented as one or that hands its text out. The messages a sighted user sees appear are
+checked to be announced. The app is driven as a screen reader user drives it: by AT-SPI actions
+("Press", "SetFocus") and by the keyboard.
+
+Usage (on an X display and a private session bus: scripts/with-display scripts/with-keyring):
+    atspi_screens.py --app BUILD/src/quillbox --cli BUILD/src/cli/quillbox-cli --scheme light|dark
+Exits 77 (skipped) when the AT-SPI bus cannot start here, and says why.
+"""
+
+import argparse
+import os
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, "/usr/lib/python3/dist-packages")  # Debian's pyatspi, whatever python runs
+import pyatspi  # noqa: E402
+from gi.repository import GLib  # noqa: E402
+
+SKIP = 77
+PASSWORD = "long enough"
+NEW_PASSWORD = "a fresh one 42"
+
+# What a user acts on. Everything else (labels, panels, images) only needs a name if it says
+# something, which a blank one cannot.
+EDITABLE = {"text", "password text", "entry"}
+ONLY_FOCUS = {"SetFocus"}
+
+
+class Failures(list):
+    def check(self, ok, what):
+        if not ok:
+            self.append(what)
+            print("FAIL:", what, flush=True)
+        return ok
+
+
+failures = Failures()
+announced = []  # (role, name) of everything that appeared
+renamed = []  # every name an item took
+leaked = []  # events that carried a typed password
+
+
+def on_event(event):
+    try:
+        if event.type.startswith("object:state-changed:showing") and event.detail1 == 1:
+            announced.append((event.source.getRoleName(), event.source.name))
+        if event.type.startswith("object:property-change:accessible-name"):
+            renamed.append(event.source.name)
+        for text in (str(event.any_data), event.source.name or ""):
+            if PASSWORD in text or NEW_PASSWORD in text:
+                leaked.append(event.type)
+    except Exception:  # the object went before its event was read
+        pass
+
+
+def pump(seconds):
+    context = GLib.MainContext.default()
+    end = time.monotonic() + seconds
+    while True:
+        while context.pending():
+            context.iteration(False)
+        if time.monotonic() >= end:
+            return
+        time.sleep(0.02)
+
+
+def wait_for(condition, what, seconds=10):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        pump(0.1)
+        try:
+            found = condition()
+        except Exception:  # the tree changed under the look-up
+            found = None
+        if found:
+            return found
+    raise AssertionError("timed out waiting for " + what)
+
+
+class App:
+    def __init__(self, accessible):
+        self.root = accessible
+
+    def walk(self, node=None, depth=0):
+        node = node or self.root
+        if depth == 0:
+            node.clear_cache()  # the client's cache trails a screen's change
+        yield node, depth
+        for child in node:
+            if child is not None and child.getState().contains(pyatspi.STATE_SHOWING):
+                yield from self.walk(child, depth + 1)
+
+    def find(self, role, name=None):
+        for node, _ in self.walk():
+            if node.getRoleName() == role and (name is None or node.name == name):
+                return node
+        return None
+
+    def wait(self, role, name=None, seconds=10):
+        return wait_for(lambda: self.find(role, name), f"{role} {name!r}", seconds)
+
+    def gone(self, role, name=None):
+        wait_for(lambda: self.find(role, name) is None, f"{role} {name!r} to go")
+
+    def tree(self):
+        lines = []
+        for node, depth in self.walk():
+            extra = []
+            if node.getRoleName() in EDITABLE and node.getState().contains(pyatspi.STATE_FOCUSED):
+                extra.append("focused")
+            if node.getState().contains(pyatspi.STATE_SELECTED):
+                extra.append("selected")
+            description = f" ({node.description})" if node.description else ""
+            flags = f" [{', '.join(extra)}]" if extra else ""
+            lines.append(f"{'  ' * depth}{node.getRoleName()}: {node.name!r}{description}{flags}")
+        return "\n".join(lines)
+
+
+def actions(node):
+    try:
+        action = node.queryAction()
+    except NotImplementedError:
+        return []
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def do(node, name="Press"):
+    action = node.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i) == name:
+            action.doAction(i)
+            pump(0.3)
+            return
+    raise AssertionError(f"{node.getRoleName()} {node.name!r} has no {name} action")
+
+
+def keys(*names):
+    subprocess.run(["xdotool", "search", "--name", "^Quillbox$", "windowfocus", "--sync"], check=True)
+    subprocess.run(["xdotool", "key", "--delay", "40", *names], check=True)
+    pump(0.4)
+
+
+def type_into(node, text):
+    do(node, "SetFocus")
+    subprocess.run(["xdotool", "search", "--name", "^Quillbox$", "windowfocus", "--sync"], check=True)
+    subprocess.run(["xdotool", "type", "--delay", "10", text], check=True)
+    pump(0.3)
+
+
+def audit(app, screen, password_fields=None, must_have=()):
+    """Every actionable item named, no unknown role, password fields presented and masked."""
+    tree = app.tree()
+    print(f"== {screen}\n{tree}", flush=True)
+    passwords = 0
+    names = set()
+    for node, _ in app.walk():
+        role, name = node.getRoleName(), (node.name or "").strip()
+        names.add(name)
+        where = f"{screen}: {role}"
+        failures.check(role != "unknown", f"{where} {name!r} has an unknown role")
+        actionable = role in EDITABLE or any(a not in ONLY_FOCUS for a in actions(node))
+        failures.check(not actionable or name, f"{where} without a name")
+        if role == "password text":
+            passwords += 1
+            text = node.queryText()
+            shown = text.getText(0, -1)
+            failures.check(PASSWORD not in shown and NEW_PASSWORD not in shown,
+                           f"{where} {name!r} hands out its text")
+    if password_fields is not None:
+        failures.check(passwords == password_fields,
+                       f"{screen}: {passwords} password fields, expected {password_fields}")
+    for name in must_have:
+        failures.check(name in names, f"{screen}: nothing named {name!r}")
+
+
+def expect_announced(text, seconds=5):
+    try:
+        wait_for(lambda: ("notification", text) in announced, f"the announcement {text!r}", seconds)
+    except AssertionError as e:
+        failures.append(f"{e} (announced: {announced[-8:]})")
+        print("FAIL:", failures[-1], flush=True)
+
+
+def run(app, data_dir):
+    # The login screen.
+    app.wait("page tab", "Login")
+    audit(app, "login", password_fields=1,
+          must_have=["Email", "Password", "Login", "Forgot Password?", "Register", "Sign in with Google"])
+    login = app.find("push button", "Login")
+    do(login)  # empty fields: their messages appear, and are announced
+    expect_announced("Please enter an email")
+    expect_announced("Please enter password")
+
+    # The reset dialog.
+    do(app.find("push button", "Forgot Password?"))
+    app.wait("dialog", "Reset Password!")
+    audit(app, "reset dialog", must_have=["Cancel", "Confirm", "Enter username/email"])
+    do(app.find("push button", "Confirm"))
+    expect_announced("Please enter email")
+    do(app.find("push button", "Cancel"))
+    app.gone("dialog", "Reset Password!")
+
+    # Sign-up, and back.
+    do(app.find("push button", "Register"))
+    app.wait("page tab", "Sign Up")
+    audit(app, "sign-up", password_fields=1, must_have=["Username", "Email", "Password", "Sign Up", "Login"])
+    do(app.find("push button", "Sign Up"))
+    expect_announced("Please enter an username")
+    do(app.find("push button", "Login"))
+    app.wait("page tab", "Login")
+
+    # Signing in by the keyboard.
+    type_into(app.find("text", "Email"), "ada@example.com")
+    type_into(app.find("password text", "Password"), PASSWORD)
+    password = app.find("password text", "Password")
+    text = password.queryText()
+    failures.check(text.getText(0, -1) == "\u2022" * len(PASSWORD), "login: the password field does not read as bullets")
+    word = text.getTextAtOffset(2, pyatspi.TEXT_BOUNDARY_WORD_START)
+    failures.check("long" not in str(word), "login: the password field hands out its words")
+    do(app.find("push button", "Show password"))
+    failures.check(app.find("text", "Password") is not None, "login: a shown password is not a text field")
+    do(app.find("push button", "Hide password"))
+    do(app.find("push button", "Login"))
+
+    # The vault; the button said it was busy on the way.
+    app.wait("page tab", "Passwords", seconds=20)
+    failures.check("Logging in..." in renamed, f"login: the busy button was not named by its busy text ({renamed[-6:]})")
+    rows = app.wait("list", "Passwords")
+    wait_for(lambda: app.find("list item", "ada, bank.example"), "the rows")
+    audit(app, "vault", must_have=["Menu", "Search", "Add password", "ada, bank.example", "ada2, news.example"])
+    failures.check(rows.description == "2 entries", f"vault: the list says {rows.description!r}, not its count")
+    shown = [c for c in rows if c.getState().contains(pyatspi.STATE_SHOWING)]
+    failures.check(len(shown) == 2 and all(c.getRoleName() == "list item" for c in shown),
+                   "vault: the list holds other than its rows")
+
+    # The selected row is announced: the keyboard moves into the list and selects the first.
+    do(app.find("text", "Search"), "SetFocus")
+    keys("Down")
+    first = wait_for(lambda: next((r for r in rows if r.getState().contains(pyatspi.STATE_SELECTED)), None),
+                     "a selected row")
+    failures.check(first.name == "ada, bank.example", f"vault: {first.name!r} selected first")
+    failures.check(first.getState().contains(pyatspi.STATE_FOCUSED), "vault: the selected row has no focus")
+
+    # The entry menu, from the keyboard, and the delete confirmation.
+    keys("shift+F10")
+    app.wait("menu item", "View")
+    audit(app, "entry menu", must_have=["View", "Delete"])
+    keys("Escape")
+    app.gone("menu item", "View")
+    keys("Delete")
+    app.wait("dialog", "Are you sure want to delete password?")
+    audit(app, "delete confirmation", must_have=["Cancel", "Confirm"])
+    do(app.find("push button", "Cancel"))
+    app.gone("dialog", "Are you sure want to delete password?")
+
+    # The entry form: shown, edited, added.
+    do(app.find("list item", "ada, bank.example"))
+    app.wait("dialog", "Password")
+    audit(app, "entry form, shown", must_have=["Copy password", "Copy username", "Cancel", "Edit"])
+    do(app.find("push button", "Copy password"))
+    expect_announced("Copied. The clipboard clears in 30 s.")
+    do(app.find("push button", "Edit"))
+    app.wait("dialog", "Update Password")
+    audit(app, "entry form, editing", must_have=["Save", "Cancel"])
+
+    # A save the store refuses is announced; the form stays as it was.
+    database = sqlite3.connect(os.path.join(data_dir, "quillbox.sqlite3"))
+    database.executescript("""
+        CREATE TRIGGER refuse_updates BEFORE UPDATE ON documents BEGIN SELECT RAISE(ABORT, 'refused'); END;
+        CREATE TRIGGER refuse_inserts BEFORE INSERT ON documents BEGIN SELECT RAISE(ABORT, 'refused'); END;
+    """)
+    database.commit()
+    do(app.find("push button", "Save"))
+    expect_announced("The entry was not saved.", seconds=10)
+    failures.check(app.find("dialog", "Update Password") is not None, "a failed save closed the form")
+    database.executescript("DROP TRIGGER refuse_updates; DROP TRIGGER refuse_inserts;")
+    database.commit()
+    database.close()
+    do(app.find("push button", "Cancel"))
+    app.gone("dialog", "Update Password")
+
+    do(app.find("push button", "Add password"))
+    app.wait("dialog", "Add New Password")
+    audit(app, "entry form, adding", must_have=["Generate a password", "Save", "Cancel"])
+    do(app.find("push button", "Cancel"))
+    app.gone("dialog", "Add New Password")
+
+    # The drawer.
+    do(app.find("push button", "Menu"))
+    app.wait("push button", "Logout")
+    audit(app, "drawer", must_have=["Logout", "Edit the length"])
+
+    failures.check(not leaked, f"events carried a typed password: {sorted(set(leaked))}")
+
+
+def start_bus():
+    """The AT-SPI bus of this session, or None with the reason it cannot start."""
+    launcher = "/usr/libexec/at-spi-bus-launcher"
+    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        return None, "no D-Bus session bus"
+    if not os.path.exists(launcher):
+        return None, f"{launcher} is missing"
+    process = subprocess.Popen([launcher, "--launch-immediately"], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    end = time.monotonic() + 10
+    while time.monotonic() < end:
+        probe = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                                "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+                               capture_output=True, text=True)
+        if probe.returncode == 0 and "unix:" in probe.stdout:
+            return process, None
+        if process.poll() is not None:
+            return None, f"at-spi-bus-launcher exited with {process.returncode}"
+        time.sleep(0.2)
+    process.kill()
+    return None, "the AT-SPI bus did not answer within 10 s"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--scheme", choices=["light", "dark"], default="light")
+    args = parser.parse_args()
+
+    bus, problem = start_bus()
+    if bus is None:
+        print(f"SKIP: the AT-SPI bus cannot start here ({problem}); nothing was checked")
+        return SKIP
+
+    data_dir = tempfile.mkdtemp(prefix="quillbox-atspi-")
+    os.chmod(data_dir, 0o700)
+    env = dict(os.environ, QUILLBOX_DATA_DIR=data_dir, QUILLBOX_COLOR_SCHEME=args.scheme,
+               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+    app_process = None
+    try:
+        def cli(*words, secret=None):
+            subprocess.run([args.cli, *words], env=env, check=True, input=(secret + "\n") if secret else None,
+                           text=True, stdout=subprocess.DEVNULL)
+
+        cli("signup", "--email", "ada@example.com", "--username", "ada", secret=PASSWORD)
+        cli("add", "--site", "bank.example", "--username", "ada", secret="pw-one")
+        cli("add", "--site", "news.example", "--username", "ada2", secret="pw-two")
+        cli("logout")
+
+        for kind in ["object:state-changed:showing", "object:text-changed", "object:property-change"]:
+            pyatspi.Registry.registerEventListener(on_event, kind)
+        log = open(os.path.join(data_dir, "app.log"), "w")
+        app_process = subprocess.Popen([args.app], env=env, stdout=log, stderr=subprocess.STDOUT)
+
+        def find_app():
+            desktop = pyatspi.Registry.getDesktop(0)
+            return next((a for a in desktop if a is not None and a.name == "Quillbox"), None)
+
+        app = App(wait_for(find_app, "the app on the AT-SPI bus", seconds=30))
+        run(app, data_dir)
+    except AssertionError as e:
+        failures.append(str(e))
+        print("FAIL:", e)
+        try:
+            print(app.tree())
+        except Exception:
+            pass
+    finally:
+        if app_process:
+            app_process.terminate()
+            try:
+                app_process.wait(10)
+            except subprocess.TimeoutExpired:
+                app_process.kill()
+            if failures:
+                print("-- the app's log:\n" + open(os.path.join(data_dir, "app.log")).read()[-3000:])
+        bus.terminate()
+        shutil.rmtree(data_dir, ignore_errors=True)
+
+    if failures:
+        print(f"{len(failures)} problems ({args.scheme} theme)")
+        return 1
+    print(f"every screen reads well over AT-SPI ({args.scheme} theme)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
