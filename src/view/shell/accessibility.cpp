@@ -23,14 +23,12 @@ public:
 
     QString text(QAccessible::Text kind) const override
     {
-        if (!hidesItsText(*this))
-            return QAccessibleQuickItem::text(kind);
-        if (kind == QAccessible::Name) {
+        if (hidesItsText(*this) && kind == QAccessible::Name) {
             const QString own = QAccessibleQuickItem::text(kind);
             return own.isEmpty() ? item()->property(kSecretFieldName).toString() : own;
         }
-        if (kind == QAccessible::Value)
-            return bullets(item()->property("length").toInt());
+        if (hidesItsText(*this) && kind == QAccessible::Value)
+            return bullets(characterCount());
         return QAccessibleQuickItem::text(kind);
     }
 
@@ -95,7 +93,7 @@ public:
 
     QString text(QAccessible::Text kind) const override
     {
-        QString own = QAccessibleQuickItem::text(kind);
+        const QString own = QAccessibleQuickItem::text(kind);
         if (kind != QAccessible::Name || !own.isEmpty())
             return own;
         return item()->property("orientation").toInt() == Qt::Horizontal
@@ -121,24 +119,20 @@ public:
 
 QAccessibleInterface *factory(const QString &className, QObject *object)
 {
-    // Answered at the level of the class Qt's own factory would be asked for next, so that
-    // every other class keeps Qt's interface.
-    const bool textField = className == QLatin1String("QQuickTextField");
-    const bool button = className == QLatin1String("QQuickAbstractButton");
-    const bool scrollBar = className == QLatin1String("QQuickScrollBar");
-    const bool indicator = className == QLatin1String("QQuickScrollIndicator");
-    if (!textField && !button && !scrollBar && !indicator)
-        return nullptr;
+    // Each is asked for by the class that declares the control, before Qt's own factory is
+    // asked for QQuickItem: every other item keeps Qt's interface.
     auto *item = qobject_cast<QQuickItem *>(object);
     if (!item || !QQuickItemPrivate::get(item)->isAccessible)
         return nullptr;
-    if (indicator)
-        return new DecorationInterface(item);
-    if (textField)
+    if (className == QLatin1String("QQuickTextField"))
         return new TextFieldInterface(item);
-    if (scrollBar)
+    if (className == QLatin1String("QQuickAbstractButton"))
+        return new ButtonInterface(item);
+    if (className == QLatin1String("QQuickScrollBar"))
         return new ScrollBarInterface(item);
-    return new ButtonInterface(item);
+    if (className == QLatin1String("QQuickScrollIndicator"))
+        return new DecorationInterface(item);
+    return nullptr;
 }
 
 } // namespace
