@@ -93,7 +93,7 @@ public:
 
     QString text(QAccessible::Text kind) const override
     {
-        const QString own = QAccessibleQuickItem::text(kind);
+        QString own = QAccessibleQuickItem::text(kind);
         if (kind != QAccessible::Name || !own.isEmpty())
             return own;
         return item()->property("orientation").toInt() == Qt::Horizontal
