@@ -172,23 +172,17 @@ QCoro::Task<int> resetPassword(Invocation call)
     if (email) {
         const AuthOutcome sent = co_await call.app->authService().forgotPassword(*email);
         const int outcome = reported(sent);
-        if (outcome == Success && call.app->settings().usesEmbeddedDefault())
-            print(stderr,
-                QStringLiteral("No mail is sent from here: the message, with its code, is in %1\n")
-                    .arg(QDir(call.app->dataDir()).filePath(QStringLiteral("outbox"))));
+        const QString outbox = call.app->auth().outboxDir();
+        if (outcome == Success && !outbox.isEmpty())
+            print(stderr, resetMailNote(QDir::toNativeSeparators(outbox)) + u'\n');
         co_return outcome;
     }
     const QString code = readSecret(QStringLiteral("Code from the mail: "));
     const QString password = readSecret(QStringLiteral("New password: "), true);
     if (const auto problem = FieldRules::signUpPassword(password))
         throw Stop {Failure, *problem};
-    try {
-        co_await call.app->auth().confirmPasswordReset(code, password);
-    } catch (const AuthError &error) {
-        throw Stop {Failure, QStringLiteral("the code was not accepted (%1)").arg(error.message())};
-    }
-    print(stdout, QStringLiteral("Password changed\n"));
-    co_return Success;
+    const PasswordChange change = co_await call.app->authService().confirmPasswordReset(code, password);
+    co_return reported(change.outcome);
 }
 
 QCoro::Task<int> whoami(Invocation call)

@@ -60,6 +60,18 @@ std::optional<QString> repeatedPassphrase(const QString &text, const QString &fi
     return std::nullopt;
 }
 
+std::optional<QString> resetCode(const QString &text)
+{
+    return required(text.simplified(), "Please enter the code from the mail");
+}
+
+std::optional<QString> repeatedPassword(const QString &text, const QString &first)
+{
+    if (text != first)
+        return QStringLiteral("The passwords differ");
+    return std::nullopt;
+}
+
 std::optional<QString> loginEmail(const QString &text)
 {
     return required(text, "Please enter an email");

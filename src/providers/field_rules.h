@@ -20,6 +20,10 @@ std::optional<QString> signUpPassword(const QString &text);
 std::optional<QString> loginEmail(const QString &text);
 std::optional<QString> loginPassword(const QString &text);
 std::optional<QString> resetEmail(const QString &text);
+// The code from a reset mail, where blanks do not count; the new password follows the sign-up
+// rule, and is typed again.
+std::optional<QString> resetCode(const QString &text);
+std::optional<QString> repeatedPassword(const QString &text, const QString &first);
 
 // Entry form.
 std::optional<QString> entrySite(const QString &text);

@@ -39,6 +39,16 @@ QString text(AuthOutcome outcome)
         return QStringLiteral("logged out");
     case AuthOutcome::LogoutFailed:
         return QStringLiteral("Failed to logout");
+    case AuthOutcome::PasswordChanged:
+        return QStringLiteral("Password changed");
+    case AuthOutcome::ResetCodeWrong:
+        return QStringLiteral("This code is not right: use the one in the latest reset mail");
+    case AuthOutcome::ResetCodeUsed:
+        return QStringLiteral("This code has been used already: ask for a new one with \"Forgot Password?\"");
+    case AuthOutcome::ResetCodeExpired:
+        return QStringLiteral("This code has expired: ask for a new one with \"Forgot Password?\"");
+    case AuthOutcome::PasswordChangeFailed:
+        return QStringLiteral("Failed to change password");
     }
     Q_UNREACHABLE();
 }
@@ -46,7 +56,13 @@ QString text(AuthOutcome outcome)
 bool succeeded(AuthOutcome outcome)
 {
     return outcome == AuthOutcome::LoginSuccessful || outcome == AuthOutcome::AccountCreated
-        || outcome == AuthOutcome::ResetSent || outcome == AuthOutcome::LoggedOut;
+        || outcome == AuthOutcome::ResetSent || outcome == AuthOutcome::LoggedOut
+        || outcome == AuthOutcome::PasswordChanged;
+}
+
+QString resetMailNote(const QString &outboxDir)
+{
+    return QStringLiteral("No mail is sent from here: the message, with its code, is in %1").arg(outboxDir);
 }
 
 AuthService::AuthService(AuthClient &auth, GoogleSignInClient &googleSignIn)
@@ -89,6 +105,26 @@ QCoro::Task<AuthOutcome> AuthService::forgotPassword(QString email)
         logFailure("forgotPassword", error);
     }
     co_return AuthOutcome::ResetFailed;
+}
+
+QCoro::Task<PasswordChange> AuthService::confirmPasswordReset(QString code, QString newPassword)
+{
+    try {
+        const QString email = co_await m_auth.confirmPasswordReset(code, newPassword);
+        co_return PasswordChange {AuthOutcome::PasswordChanged, email};
+    } catch (const AuthError &error) {
+        logRefusal("confirmPasswordReset", error);
+        // The hosted service tells a used code from a wrong one by neither; the embedded one does.
+        if (error.message().startsWith(QLatin1StringView("EXPIRED_OOB_CODE")))
+            co_return PasswordChange {AuthOutcome::ResetCodeExpired, {}};
+        if (error.message().startsWith(QLatin1StringView("USED_OOB_CODE")))
+            co_return PasswordChange {AuthOutcome::ResetCodeUsed, {}};
+        if (error.message().startsWith(QLatin1StringView("INVALID_OOB_CODE")))
+            co_return PasswordChange {AuthOutcome::ResetCodeWrong, {}};
+    } catch (const std::exception &error) {
+        logFailure("confirmPasswordReset", error);
+    }
+    co_return PasswordChange {};
 }
 
 QCoro::Task<AuthOutcome> AuthService::logout()

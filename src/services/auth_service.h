@@ -17,14 +17,28 @@ enum class AuthOutcome {
     ResetFailed,
     LoggedOut,
     LogoutFailed,
+    PasswordChanged,
+    ResetCodeWrong, // never issued, mistyped, or replaced by a later request
+    ResetCodeUsed,
+    ResetCodeExpired,
+    PasswordChangeFailed, // anything else (a weak password, storage, the network)
 };
 
 // The status text shown for an outcome ("Login Successful", "Failed to login", ...).
 QString text(AuthOutcome outcome);
 bool succeeded(AuthOutcome outcome);
+// Where a reset mail went, for a service that leaves it in a folder (AuthClient::outboxDir).
+QString resetMailNote(const QString &outboxDir);
 
 class AuthClient;
 class GoogleSignInClient;
+
+// A password set with the code from a reset mail: PasswordChanged with the account's e-mail, or
+// why not.
+struct PasswordChange {
+    AuthOutcome outcome = AuthOutcome::PasswordChangeFailed;
+    QString email;
+};
 
 class AuthService
 {
@@ -37,6 +51,8 @@ public:
     QCoro::Task<AuthOutcome> createAccountWithEmail(QString email, QString password);
     // ResetSent or ResetFailed.
     QCoro::Task<AuthOutcome> forgotPassword(QString email);
+    // Sets the password with the code from a reset mail.
+    QCoro::Task<PasswordChange> confirmPasswordReset(QString code, QString newPassword);
     // Signs out of the account service, then of the Google sign-in client: LoggedOut or
     // LogoutFailed. A completed account sign-out stays in force when the second fails.
     QCoro::Task<AuthOutcome> logout();

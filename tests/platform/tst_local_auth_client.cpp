@@ -29,7 +29,7 @@ QString refusal(QCoro::Task<AuthUser> task)
     return QString();
 }
 
-QString refusal(QCoro::Task<> task)
+template<typename T> QString refusal(QCoro::Task<T> task)
 {
     try {
         syncWait(std::move(task));
@@ -176,9 +176,15 @@ private Q_SLOTS:
         QCOMPARE(refusal(client().confirmPasswordReset(first, u"new password"_qs)), u"INVALID_OOB_CODE"_qs);
         QCOMPARE(refusal(client().confirmPasswordReset(second.toLower(), u"short"_qs)),
             u"WEAK_PASSWORD : Password should be at least 6 characters"_qs);
-        QCOMPARE(
-            refusal(client().confirmPasswordReset(u"  "_qs + second.toLower() + u" "_qs, u"new password"_qs)),
-            QString());
+        QVERIFY(client().awaitsResetCode());
+        // Case and blanks anywhere are ignored: the code typed in groups, with the mail's indent.
+        QString grouped = u"  "_qs;
+        for (qsizetype at = 0; at < second.size(); at += 4)
+            grouped += second.mid(at, 4).toLower() + u' ';
+        QCOMPARE(syncWait(client().confirmPasswordReset(grouped, u"new password"_qs)),
+            u"Ada.Lovelace@Example.COM"_qs); // the account's address, as it was given
+        QVERIFY(!client().awaitsResetCode());
+        QCOMPARE(refusal(client().confirmPasswordReset(second, u"other password"_qs)), u"USED_OOB_CODE"_qs);
         syncWait(client().signInWithEmailAndPassword(u"ada.lovelace@example.com"_qs, u"new password"_qs));
     }
 
@@ -188,9 +194,12 @@ private Q_SLOTS:
         client().setClock([&now] { return now; });
         const QString code = requestCode(u"ada.lovelace@example.com"_qs);
         QVERIFY(!code.isEmpty());
+        QVERIFY(client().awaitsResetCode());
         now = now.addSecs(LocalAuthClient::kResetCodeLifetimeSeconds + 1);
+        QVERIFY(!client().awaitsResetCode());
+        // Expired, and still expired on a second try: it never becomes "wrong".
         QCOMPARE(refusal(client().confirmPasswordReset(code, u"new password"_qs)), u"EXPIRED_OOB_CODE"_qs);
-        QCOMPARE(refusal(client().confirmPasswordReset(code, u"new password"_qs)), u"INVALID_OOB_CODE"_qs);
+        QCOMPARE(refusal(client().confirmPasswordReset(code, u"new password"_qs)), u"EXPIRED_OOB_CODE"_qs);
         syncWait(
             client().signInWithEmailAndPassword(u"ada.lovelace@example.com"_qs, u"analytical engine"_qs));
     }

@@ -47,6 +47,11 @@ private Q_SLOTS:
             << Rule(FieldRules::signUpUsername) << QString() << u"Please enter an username"_qs;
         QTest::newRow("sign-up username: blank") << Rule(FieldRules::signUpUsername) << u" "_qs << QString();
 
+        // The reset code: blanks are no code.
+        QTest::newRow("reset code: blank")
+            << Rule(FieldRules::resetCode) << u" \t "_qs << u"Please enter the code from the mail"_qs;
+        QTest::newRow("reset code: one character") << Rule(FieldRules::resetCode) << u" x"_qs << QString();
+
         // The other forms only need something.
         const struct {
             const char *name;

@@ -261,7 +261,10 @@ private Q_SLOTS:
             u"Password reset link sent to your email!"_qs);
         const QString code = resetCode(backend, u"erin@example.com"_qs);
         QVERIFY(!code.isEmpty());
-        syncWait(auth().confirmPasswordReset(code, password("new password 2")));
+        const PasswordChange change = syncWait(
+            DefaultApp::current()->authService().confirmPasswordReset(code, password("new password 2")));
+        QCOMPARE(change.outcome, AuthOutcome::PasswordChanged);
+        QCOMPARE(change.email, u"erin@example.com"_qs);
 
         QCOMPARE(text(syncWait(DefaultApp::current()->authService().loginWithEmail(
                      u"erin@example.com"_qs, password("old password 1")))),
@@ -269,8 +272,12 @@ private Q_SLOTS:
         QCOMPARE(text(syncWait(DefaultApp::current()->authService().loginWithEmail(
                      u"erin@example.com"_qs, password("new password 2")))),
             u"Login Successful"_qs);
-        QVERIFY_THROWS_EXCEPTION(
-            AuthError, syncWait(auth().confirmPasswordReset(code, password("third one 3"))));
+        // A second use: the embedded service knows the code was used; the hosted one has
+        // forgotten it.
+        QCOMPARE(
+            syncWait(DefaultApp::current()->authService().confirmPasswordReset(code, password("third one 3")))
+                .outcome,
+            backend == Backend::Embedded ? AuthOutcome::ResetCodeUsed : AuthOutcome::ResetCodeWrong);
     }
 
     void logoutWhenTheGoogleClientFails_data() { backends(); }

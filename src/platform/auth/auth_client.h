@@ -49,8 +49,13 @@ public:
     // The service has accepted to send a reset mail (also for an address without an account,
     // so that the answer does not reveal which addresses have one).
     virtual QCoro::Task<> sendPasswordResetEmail(QString email) = 0;
-    // Sets a new password with the one-time code from a reset mail.
-    virtual QCoro::Task<> confirmPasswordReset(QString code, QString newPassword) = 0;
+    // Sets a new password with the one-time code from a reset mail; answers the account's e-mail.
+    virtual QCoro::Task<QString> confirmPasswordReset(QString code, QString newPassword) = 0;
+    // The folder where the service leaves its reset mail for the user to open, when it delivers
+    // none itself; empty for a service that sends real mail.
+    virtual QString outboxDir() const { return {}; }
+    // Whether a reset code that the service mailed is still waiting to be used. Never fails.
+    virtual bool awaitsResetCode() const { return false; }
     // Signs in with a Google credential (an OpenID Connect ID token and an OAuth access token).
     virtual QCoro::Task<AuthUser> signInWithGoogleCredential(QString idToken, QString accessToken) = 0;
     // Afterwards there is no current user.

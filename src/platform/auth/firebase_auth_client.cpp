@@ -199,11 +199,12 @@ QCoro::Task<> FirebaseAuthClient::sendPasswordResetEmail(QString email)
         QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json");
 }
 
-QCoro::Task<> FirebaseAuthClient::confirmPasswordReset(QString code, QString newPassword)
+QCoro::Task<QString> FirebaseAuthClient::confirmPasswordReset(QString code, QString newPassword)
 {
     const QJsonObject body {{QStringLiteral("oobCode"), code}, {QStringLiteral("newPassword"), newPassword}};
-    co_await post(identityToolkitUrl(QStringLiteral("resetPassword")),
+    const QJsonObject reply = co_await post(identityToolkitUrl(QStringLiteral("resetPassword")),
         QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json");
+    co_return reply.value(QLatin1StringView("email")).toString();
 }
 
 QCoro::Task<AuthUser> FirebaseAuthClient::signInWithGoogleCredential(QString idToken, QString accessToken)

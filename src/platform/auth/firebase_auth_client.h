@@ -33,7 +33,7 @@ public:
     QCoro::Task<AuthUser> signInWithEmailAndPassword(QString email, QString password) override;
     QCoro::Task<AuthUser> createUserWithEmailAndPassword(QString email, QString password) override;
     QCoro::Task<> sendPasswordResetEmail(QString email) override;
-    QCoro::Task<> confirmPasswordReset(QString code, QString newPassword) override;
+    QCoro::Task<QString> confirmPasswordReset(QString code, QString newPassword) override;
     QCoro::Task<AuthUser> signInWithGoogleCredential(QString idToken, QString accessToken) override;
     QCoro::Task<> signOut() override;
 

@@ -28,6 +28,7 @@ const QString kInvalidCredentials = QStringLiteral("INVALID_LOGIN_CREDENTIALS");
 const QString kEmailExists = QStringLiteral("EMAIL_EXISTS");
 const QString kInvalidCode = QStringLiteral("INVALID_OOB_CODE");
 const QString kExpiredCode = QStringLiteral("EXPIRED_OOB_CODE");
+const QString kUsedCode = QStringLiteral("USED_OOB_CODE");
 
 constexpr int kMinPasswordLength = 6;
 constexpr int kUidLength = 28;
@@ -62,8 +63,14 @@ QString emailKey(const QString &email)
 
 QByteArray codeHash(const QString &code)
 {
-    // Codes are compared as typed, ignoring case and blanks around them.
-    return QCryptographicHash::hash(code.trimmed().toUpper().toUtf8(), QCryptographicHash::Sha256);
+    // Codes are compared ignoring case and every blank: a code typed in groups, or pasted with
+    // the mail's indent, is the same code.
+    QString letters;
+    letters.reserve(code.size());
+    for (const QChar c : code)
+        if (!c.isSpace())
+            letters += c.toUpper();
+    return QCryptographicHash::hash(letters.toUtf8(), QCryptographicHash::Sha256);
 }
 
 void checkNewPassword(const QString &password)
@@ -261,7 +268,7 @@ QCoro::Task<> LocalAuthClient::sendPasswordResetEmail(QString email)
     mail.write(resetMail(account->email, code, now, expires));
 
     SqliteDatabase::Transaction transaction(*m_db);
-    // Only the latest code of an account works.
+    // Only the latest code of an account works (a code used before goes with the others).
     SqliteDatabase::Statement(*m_db, "DELETE FROM password_resets WHERE uid = ?").bind(1, account->uid).run();
     SqliteDatabase::Statement(
         *m_db, "INSERT INTO password_resets(code_hash, uid, expires_at) VALUES (?, ?, ?)")
@@ -275,7 +282,7 @@ QCoro::Task<> LocalAuthClient::sendPasswordResetEmail(QString email)
     co_return;
 }
 
-QCoro::Task<> LocalAuthClient::confirmPasswordReset(QString code, QString newPassword)
+QCoro::Task<QString> LocalAuthClient::confirmPasswordReset(QString code, QString newPassword)
 {
     checkNewPassword(newPassword);
     QPointer self(this);
@@ -284,25 +291,39 @@ QCoro::Task<> LocalAuthClient::confirmPasswordReset(QString code, QString newPas
         throw AuthError(QStringLiteral("INTERNAL_ERROR : the account service was closed"));
 
     SqliteDatabase::Transaction transaction(*m_db);
-    // Taking the code out and using it is one step, so it works once even across processes.
-    SqliteDatabase::Statement take(
-        *m_db, "DELETE FROM password_resets WHERE code_hash = ? RETURNING uid, expires_at");
-    take.bind(1, codeHash(code));
+    // Marking the code used and using it is one step, so it works once even across processes.
+    const qint64 now = m_clock().toSecsSinceEpoch();
+    const QByteArray key = codeHash(code);
+    SqliteDatabase::Statement take(*m_db,
+        "SELECT r.uid, r.expires_at, r.used_at, a.email FROM password_resets r "
+        "JOIN accounts a ON a.uid = r.uid WHERE r.code_hash = ?");
+    take.bind(1, key);
     if (!take.next())
         throw AuthError(kInvalidCode);
     const QString uid = take.text(0);
-    const qint64 expiresAt = take.integer(1);
-    take.run();
-    if (expiresAt <= m_clock().toSecsSinceEpoch()) {
-        transaction.commit(); // an expired code is gone for good
+    const QString email = take.text(3);
+    if (!take.isNull(2))
+        throw AuthError(kUsedCode);
+    if (take.integer(1) <= now)
         throw AuthError(kExpiredCode);
-    }
+    SqliteDatabase::Statement(*m_db, "UPDATE password_resets SET used_at = ? WHERE code_hash = ?")
+        .bind(1, now)
+        .bind(2, key)
+        .run();
     SqliteDatabase::Statement(*m_db, "UPDATE accounts SET password_hash = ? WHERE uid = ?")
         .bind(1, hash)
         .bind(2, uid)
         .run();
     transaction.commit();
-    co_return;
+    co_return email;
+}
+
+bool LocalAuthClient::awaitsResetCode() const
+{
+    SqliteDatabase::Statement pending(
+        *m_db, "SELECT 1 FROM password_resets WHERE used_at IS NULL AND expires_at > ? LIMIT 1");
+    pending.bind(1, m_clock().toSecsSinceEpoch());
+    return pending.next();
 }
 
 QCoro::Task<QJsonObject> LocalAuthClient::verifyGoogleIdToken(QString idToken)

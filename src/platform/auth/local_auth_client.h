@@ -34,11 +34,14 @@ public:
     QCoro::Task<AuthUser> signInWithEmailAndPassword(QString email, QString password) override;
     QCoro::Task<AuthUser> createUserWithEmailAndPassword(QString email, QString password) override;
     QCoro::Task<> sendPasswordResetEmail(QString email) override;
-    QCoro::Task<> confirmPasswordReset(QString code, QString newPassword) override;
+    // Refuses a code it never issued or that a later one replaced (INVALID_OOB_CODE), one used
+    // already (USED_OOB_CODE) and one past its time (EXPIRED_OOB_CODE).
+    QCoro::Task<QString> confirmPasswordReset(QString code, QString newPassword) override;
     QCoro::Task<AuthUser> signInWithGoogleCredential(QString idToken, QString accessToken) override;
     QCoro::Task<> signOut() override;
 
-    QString outboxDir() const;
+    QString outboxDir() const override;
+    bool awaitsResetCode() const override;
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
 private:

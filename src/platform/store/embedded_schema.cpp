@@ -11,7 +11,7 @@ namespace EmbeddedSchema {
 
 namespace {
 
-constexpr int kCurrentVersion = 2;
+constexpr int kCurrentVersion = 3;
 
 const char *const kVersion1 = R"sql(
 CREATE TABLE accounts(
@@ -45,6 +45,12 @@ CREATE INDEX documents_by_uid ON documents(collection, json_extract(data, '$.uid
 const char *const kVersion2 = R"sql(
 ALTER TABLE accounts ADD COLUMN google_subject TEXT;
 CREATE UNIQUE INDEX accounts_by_google_subject ON accounts(google_subject) WHERE google_subject IS NOT NULL;
+)sql";
+
+// A used reset code is kept (until the account's next request) so that a second try can say
+// it was used, rather than that it is wrong.
+const char *const kVersion3 = R"sql(
+ALTER TABLE password_resets ADD COLUMN used_at INTEGER;
 )sql";
 
 } // namespace
@@ -97,6 +103,8 @@ void migrate(SqliteDatabase &db)
         db.exec(kVersion1);
     if (version < 2)
         db.exec(kVersion2);
+    if (version < 3)
+        db.exec(kVersion3);
     db.setUserVersion(kCurrentVersion);
     transaction.commit();
 }

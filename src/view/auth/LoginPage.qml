@@ -114,6 +114,7 @@ ScreenPage {
             }
 
             FormField {
+                id: passwordField
                 objectName: "passwordField"
                 Layout.fillWidth: true
                 label: "Password"
@@ -128,14 +129,60 @@ ScreenPage {
                 onTrailingClicked: form.toggleObscurePassword()
             }
 
-            TextButton {
-                objectName: "forgotPasswordButton"
-                Layout.alignment: Qt.AlignRight
-                text: "Forgot Password?"
-                onClicked: {
-                    form.openReset()
-                    resetDialog.open()
+            // Right-aligned, "Forgot Password?" at the end; the two wrap in a narrow window.
+            Flow {
+                Layout.fillWidth: true
+                layoutDirection: Qt.RightToLeft
+                spacing: 4
+                TextButton {
+                    objectName: "forgotPasswordButton"
+                    text: "Forgot Password?"
+                    onClicked: {
+                        form.openReset()
+                        resetDialog.open()
+                    }
                 }
+                TextButton {
+                    objectName: "enterResetCodeButton"
+                    visible: form.resetCodeOffered
+                    text: "Enter reset code"
+                    onClicked: resetCodeDialog.dialog().open() // qmllint disable
+                }
+            }
+
+            // Where the reset mail is, when the service leaves it in a folder.
+            RowLayout {
+                objectName: "outboxRow"
+                Layout.fillWidth: true
+                visible: form.resetCodeOffered
+                spacing: 8
+                TextEdit {
+                    objectName: "outboxNote"
+                    Layout.fillWidth: true
+                    text: form.outboxNote
+                    textFormat: TextEdit.PlainText
+                    wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
+                    readOnly: true
+                    selectByMouse: true // the path can be copied
+                    activeFocusOnPress: false
+                    font.pixelSize: 12
+                    color: AppTheme.current.hintText
+                    selectionColor: page.Material.accent
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                TextButton {
+                    objectName: "openOutboxButton"
+                    text: "Open folder"
+                    onClicked: form.openOutbox()
+                }
+            }
+
+            Notice {
+                objectName: "resetNotice"
+                Layout.fillWidth: true
+                text: form.resetNotice
+                label.horizontalAlignment: Text.AlignHCenter
             }
 
             BusyButton {
@@ -201,6 +248,19 @@ ScreenPage {
         Connections {
             target: form
             function onResetSent() { resetDialog.close() }
+        }
+    }
+
+    // Made the first time it is asked for: a service that sends real mail never shows it.
+    LazyDialog {
+        id: resetCodeDialog
+        file: Qt.resolvedUrl("ResetCodeDialog.qml")
+    }
+    Connections {
+        target: resetCodeDialog.item
+        function onChanged(email) {
+            form.passwordReset(email)
+            passwordField.input.forceActiveFocus()
         }
     }
 }

@@ -1,13 +1,18 @@
 #include "view/auth/login_page_state.h"
 
+#include "platform/app_paths.h"
+#include "platform/auth/auth_client.h"
 #include "platform/devlog.h"
 #include "providers/field_rules.h"
 #include "services/auth_service.h"
 #include "services/google_signin_desktop.h"
 #include "view/shell/frame_trace.h"
 
+#include <QDesktopServices>
+#include <QDir>
 #include <QMetaMethod>
 #include <QPointer>
+#include <QUrl>
 
 LoginPageState::LoginPageState(QObject *parent)
     : ScreenState(parent)
@@ -22,6 +27,50 @@ LoginPageState::~LoginPageState()
     // The sign-in this screen started can no longer complete: its nonce goes with it.
     if (m_startedSignIn)
         GoogleSignIn::pendingNonce().reset();
+}
+
+void LoginPageState::servicesReady()
+{
+    m_outboxDir = app().auth().outboxDir();
+    setResetCodeOffered(!m_outboxDir.isEmpty() && app().auth().awaitsResetCode());
+}
+
+void LoginPageState::setResetCodeOffered(bool offered)
+{
+    if (offered == m_resetCodeOffered)
+        return;
+    m_resetCodeOffered = offered;
+    Q_EMIT resetCodeOfferedChanged();
+}
+
+QString LoginPageState::outboxNote() const
+{
+    return m_resetCodeOffered ? resetMailNote(QDir::toNativeSeparators(m_outboxDir)) : QString();
+}
+
+void LoginPageState::openOutbox()
+{
+    // The folder is made with the first mail; a request for an address without an account
+    // writes none, and the file manager still opens on the (empty) folder.
+    const std::optional<QString> problem = AppPaths::ensurePrivateDir(m_outboxDir);
+    const bool opened = !problem && QDesktopServices::openUrl(QUrl::fromLocalFile(m_outboxDir));
+    if (problem)
+        qCWarning(lcDev).noquote() << "openOutbox :" << *problem;
+    m_resetNotice = opened ? QString() : QStringLiteral("The folder could not be opened");
+    Q_EMIT messagesChanged();
+}
+
+void LoginPageState::passwordReset(const QString &email)
+{
+    m_email = email;
+    m_password.clear();
+    m_emailError.clear();
+    m_passwordError.clear();
+    m_resetNotice = text(AuthOutcome::PasswordChanged);
+    Q_EMIT emailChanged();
+    Q_EMIT passwordChanged();
+    Q_EMIT messagesChanged();
+    setResetCodeOffered(app().auth().awaitsResetCode());
 }
 
 bool LoginPageState::requestRoute(const QString &route)
@@ -113,8 +162,15 @@ QCoro::Task<> LoginPageState::sendReset(QString email, int opening)
     const AuthOutcome outcome = co_await app().authService().forgotPassword(email);
     // The dialog closes on success only while it is still the opening that asked: after a
     // Cancel and a new opening, a late answer changes nothing.
-    if (self && outcome == AuthOutcome::ResetSent && self->m_resetOpening == opening)
-        Q_EMIT resetSent();
+    if (!self || outcome != AuthOutcome::ResetSent || m_resetOpening != opening)
+        co_return;
+    // The mail is somewhere the user can reach from here: this screen takes them to it.
+    if (!m_outboxDir.isEmpty()) {
+        m_resetNotice.clear();
+        Q_EMIT messagesChanged();
+        setResetCodeOffered(true);
+    }
+    Q_EMIT resetSent();
 }
 
 void LoginPageState::signInWithGoogle()

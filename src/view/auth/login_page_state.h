@@ -27,6 +27,13 @@ class LoginPageState : public ScreenState
     Q_PROPERTY(bool obscurePassword READ obscurePassword NOTIFY obscurePasswordChanged)
     Q_PROPERTY(bool isLoggingIn READ isLoggingIn NOTIFY isLoggingInChanged)
     Q_PROPERTY(bool isServerReady READ isServerReady NOTIFY isServerReadyChanged)
+    // For an account service that leaves its reset mail in a folder: whether a code from it may
+    // be waiting (one was sent from this screen, or an unused one is outstanding), so that the
+    // screen offers to enter it; and the line that says where the mail is.
+    Q_PROPERTY(bool resetCodeOffered READ resetCodeOffered NOTIFY resetCodeOfferedChanged)
+    Q_PROPERTY(QString outboxNote READ outboxNote NOTIFY resetCodeOfferedChanged)
+    // "Password changed" once a reset code has set the password; why the folder did not open.
+    Q_PROPERTY(QString resetNotice READ resetNotice NOTIFY messagesChanged)
 public:
     explicit LoginPageState(QObject *parent = nullptr);
     ~LoginPageState() override;
@@ -38,6 +45,9 @@ public:
     bool obscurePassword() const { return m_obscurePassword; }
     bool isLoggingIn() const { return m_isLoggingIn; }
     bool isServerReady() const { return m_isServerReady; }
+    bool resetCodeOffered() const { return m_resetCodeOffered; }
+    QString outboxNote() const;
+    QString resetNotice() const { return m_resetNotice; }
 
     // Starts the screen's loopback server; the Google picture shows a spinner until it answers.
     Q_INVOKABLE void start();
@@ -47,6 +57,10 @@ public:
     // Sends the reset mail; resetSent() when the service took it (the dialog then closes).
     Q_INVOKABLE void confirmReset();
     Q_INVOKABLE void signInWithGoogle();
+    // Shows the folder with the reset mail in the system's file manager.
+    Q_INVOKABLE void openOutbox();
+    // A reset code set the password of the account with this e-mail: it goes in the login form.
+    Q_INVOKABLE void passwordReset(const QString &email);
 
 Q_SIGNALS:
     void emailChanged();
@@ -57,10 +71,13 @@ Q_SIGNALS:
     void isLoggingInChanged();
     void isServerReadyChanged();
     void resetSent();
+    void resetCodeOfferedChanged();
     // "/home" after a sign-in; the page shows it.
     void routeRequested(const QString &route, RouteRequest::Mode mode);
 
 private:
+    void servicesReady() override;
+    void setResetCodeOffered(bool offered);
     QCoro::Task<> startServer();
     QCoro::Task<> sendLogin(QString email, QString password);
     QCoro::Task<> sendReset(QString email, int opening);
@@ -77,10 +94,13 @@ private:
     QString m_passwordError;
     QString m_resetError;
     QString m_googleMessage;
+    QString m_outboxDir; // empty when the service sends real mail
+    QString m_resetNotice;
     int m_resetOpening = 0; // counts the reset dialog's openings; an answer closes only its own
     bool m_obscurePassword = true;
     bool m_isLoggingIn = false;
     bool m_isServerReady = false;
+    bool m_resetCodeOffered = false;
     bool m_started = false;
     bool m_startedSignIn = false; // this screen made the pending nonce
 };

@@ -1,0 +1,116 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quillbox
+import Quillbox.Theme
+
+// "Enter reset code", from the login screen when the account service leaves its reset mail in a
+// folder: the code from the mail and a new password typed twice. It closes when the password is
+// changed; a refused code shows below the code and keeps every text.
+Dialog {
+    id: dialog
+    objectName: "resetCodeDialog"
+
+    // The password of the account with this e-mail was changed.
+    signal changed(string email)
+
+    anchors.centerIn: parent
+    width: Math.min(parent.width - 32, 420)
+    height: Math.min(implicitHeight, parent.height - 32)
+    modal: true
+    Overlay.modal: Scrim {}
+    closePolicy: Popup.CloseOnEscape
+    title: "Choose a new password"
+
+    onOpened: codeField.input.forceActiveFocus()
+
+    ResetCodeState {
+        services: AppServices
+        id: reset
+        onChanged: email => {
+            dialog.close()
+            dialog.changed(email)
+        }
+    }
+
+    ScrollView {
+        anchors.fill: parent
+        contentWidth: availableWidth
+
+        ColumnLayout {
+            width: parent.width
+            spacing: 12
+
+            FormField {
+                id: codeField
+                objectName: "codeField"
+                Layout.fillWidth: true
+                label: "Code from the mail"
+                hint: "XXXXXXXXXXXX..."
+                icon: "qrc:/Quillbox/icons/email.svg"
+                error: reset.codeError
+                text: reset.code
+                onEdited: text => reset.code = text
+            }
+            FormField {
+                objectName: "newPasswordField"
+                Layout.fillWidth: true
+                label: "New password"
+                icon: "qrc:/Quillbox/icons/lock.svg"
+                secret: reset.obscurePassword
+                trailingIcon: reset.obscurePassword ? "qrc:/Quillbox/icons/eye.svg" : "qrc:/Quillbox/icons/eye-off.svg"
+                trailingName: reset.obscurePassword ? "Show password" : "Hide password"
+                error: reset.passwordError
+                text: reset.newPassword
+                onEdited: text => reset.newPassword = text
+                onTrailingClicked: reset.toggleObscurePassword()
+            }
+            StrengthMeter {
+                objectName: "newPasswordStrength"
+                Layout.fillWidth: true
+                password: reset.newPassword
+            }
+            FormField {
+                id: repeatField
+                objectName: "repeatPasswordField"
+                Layout.fillWidth: true
+                label: "Repeat the new password"
+                icon: "qrc:/Quillbox/icons/lock.svg"
+                secret: reset.obscurePassword
+                error: reset.repeatError
+                text: reset.repeatPassword
+                onEdited: text => reset.repeatPassword = text
+                Connections {
+                    target: repeatField.input
+                    function onAccepted() { reset.confirm() }
+                }
+            }
+            Notice {
+                objectName: "resetCodeMessage"
+                Layout.fillWidth: true
+                text: reset.message
+                label.color: AppTheme.current.errorText
+            }
+        }
+    }
+
+    footer: RowLayout {
+        TextButton {
+            objectName: "resetCodeCancelButton"
+            Layout.margins: 8
+            text: "Cancel"
+            onClicked: dialog.close()
+        }
+        Item { Layout.fillWidth: true }
+        BusyButton {
+            objectName: "resetCodeConfirmButton"
+            Layout.margins: 12
+            Layout.preferredWidth: 140 // its label is a spinner while busy: no width of its own
+            idleText: "Confirm"
+            busyText: "Changing..."
+            busy: reset.isChanging
+            onClicked: reset.confirm()
+        }
+    }
+}
