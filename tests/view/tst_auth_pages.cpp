@@ -1,8 +1,13 @@
 // The login and sign-up screens on the real QML scene (offscreen), with the embedded accounts
-// in a temporary folder.
+// in a temporary folder (and the Firebase Auth emulator where the hosted service is the point).
 
 #include "app/default_app.h"
 #include "app/sync_wait.h"
+#include "platform/auth/firebase_auth_client.h"
+#include "platform/auth/local_auth_client.h"
+#include "platform/secrets/secret_store.h"
+#include "platform/store/firestore_document_store.h"
+#include "services/auth_service.h"
 #include "services/db_service.h"
 #include "services/google_signin_desktop.h"
 #include "support/log_capture.h"
@@ -14,13 +19,33 @@
 #include "view/auth/signup_page_state.h"
 #include "view/shell/app_shell.h"
 
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
 #include <QHostAddress>
 #include <QQmlExpression>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
 using namespace Scene;
+
+Q_DECLARE_METATYPE(AuthOutcome)
+
+namespace {
+
+// Stands in for the system's file manager: the URLs that would have opened.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl &url) { urls << url; }
+};
+
+} // namespace
 
 class TestAuthPages : public QObject
 {
@@ -61,6 +86,64 @@ class TestAuthPages : public QObject
     {
         syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(email, password));
         syncWait(DefaultApp::current()->auth().signOut());
+    }
+
+    QString outboxDir() const { return m_dir->filePath(u"outbox"_qs); }
+
+    // The code in the latest reset mail of the outbox.
+    QString latestResetCode() const
+    {
+        const QDir outbox(outboxDir());
+        const QStringList mails = outbox.entryList({u"*.eml"_qs}, QDir::Files, QDir::Name);
+        QFile mail(outbox.filePath(mails.value(mails.size() - 1)));
+        if (mails.isEmpty() || !mail.open(QIODevice::ReadOnly))
+            return {};
+        return QRegularExpression(u"\r\n    ([A-Z0-9]+)\r\n"_qs)
+            .match(QString::fromUtf8(mail.readAll()))
+            .captured(1);
+    }
+
+    // "Forgot Password?" with this address, until the dialog closes on the service's answer.
+    void requestReset(const QString &email)
+    {
+        click(m_window, findIn(current(), "forgotPasswordButton"));
+        QObject *dialog = current()->findChild<QObject *>(u"resetDialog"_qs);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        type(m_window, input(dialog->findChild<QQuickItem *>(u"resetField"_qs)), email);
+        click(m_window, dialog->findChild<QQuickItem *>(u"resetConfirmButton"_qs));
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+    }
+
+    QObject *resetCodeDialog() const { return current()->findChild<QObject *>(u"resetCodeDialog"_qs); }
+    QQuickItem *inResetCodeDialog(const char *name) const
+    {
+        return resetCodeDialog()->findChild<QQuickItem *>(QString::fromLatin1(name));
+    }
+    QString resetCodeError(const char *name) const
+    {
+        QQuickItem *label = findIn(inResetCodeDialog(name), "errorLabel");
+        return label && label->isVisible() ? label->property("text").toString() : QString();
+    }
+
+    // "Enter reset code", then the code and the new password twice, each typed when given.
+    void enterResetCode(const QString &code, const QString &password, const QString &repeat)
+    {
+        click(m_window, findIn(current(), "enterResetCodeButton"));
+        QTRY_VERIFY(resetCodeDialog() && resetCodeDialog()->property("opened").toBool());
+        type(m_window, input(inResetCodeDialog("codeField")), code);
+        type(m_window, input(inResetCodeDialog("newPasswordField")), password);
+        type(m_window, input(inResetCodeDialog("repeatPasswordField")), repeat);
+    }
+
+    void login(const QString &email, const QString &password)
+    {
+        field("emailField")->setProperty("text", QString());
+        type(m_window, field("emailField"), email);
+        field("passwordField")->setProperty("text", QString());
+        type(m_window, field("passwordField"), password);
+        click(m_window, findIn(current(), "loginButton"));
+        QTRY_COMPARE(current()->objectName(), u"homePage"_qs);
+        settle();
     }
 
 private Q_SLOTS:
@@ -169,6 +252,151 @@ private Q_SLOTS:
         type(m_window, resetField, u"ada@example.com"_qs);
         confirm(); // sent: the dialog closes
         QTRY_VERIFY(!dialog->property("visible").toBool());
+    }
+
+    // A forgotten password on the embedded accounts, from the window alone: the screen says
+    // where the mail is, opens that folder, and the code in the mail sets the new password.
+    void resetCodeFromTheMailSetsANewPassword()
+    {
+        createAccount(u"Ada@Example.com"_qs, u"correct horse"_qs);
+        openLogin();
+        QVERIFY(!findIn(current(), "enterResetCodeButton")->isVisible());
+        QVERIFY(!findIn(current(), "outboxRow")->isVisible());
+        requestReset(u"ada@example.com"_qs);
+        QVERIFY(findIn(current(), "enterResetCodeButton")->isVisible());
+        QVERIFY(findIn(current(), "outboxRow")->isVisible());
+        QVERIFY(findIn(current(), "outboxNote")
+                    ->property("text")
+                    .toString()
+                    .endsWith(QDir::toNativeSeparators(outboxDir())));
+
+        UrlCatcher fileManager;
+        QDesktopServices::setUrlHandler(u"file"_qs, &fileManager, "open");
+        const auto restore = qScopeGuard([] { QDesktopServices::unsetUrlHandler(u"file"_qs); });
+        click(m_window, findIn(current(), "openOutboxButton"));
+        QCOMPARE(fileManager.urls, QList<QUrl> {QUrl::fromLocalFile(outboxDir())});
+
+        const QString code = latestResetCode();
+        QVERIFY(!code.isEmpty());
+        // Every rule is checked before anything is sent.
+        enterResetCode({}, {}, {});
+        click(m_window, inResetCodeDialog("resetCodeConfirmButton"));
+        QCOMPARE(resetCodeError("codeField"), u"Please enter the code from the mail"_qs);
+        QCOMPARE(resetCodeError("newPasswordField"), u"Please enter password"_qs);
+        // The code as a person may type it: in groups, in small letters.
+        QString typed;
+        for (qsizetype at = 0; at < code.size(); at += 6)
+            typed += code.mid(at, 6).toLower() + u' ';
+        type(m_window, input(inResetCodeDialog("codeField")), typed);
+        type(m_window, input(inResetCodeDialog("newPasswordField")), u"correct horse 2"_qs);
+        type(m_window, input(inResetCodeDialog("repeatPasswordField")), u"correct horse 3"_qs);
+        click(m_window, inResetCodeDialog("resetCodeConfirmButton"));
+        QCOMPARE(resetCodeError("codeField"), QString());
+        QCOMPARE(resetCodeError("repeatPasswordField"), u"The passwords differ"_qs);
+        QVERIFY(!m_log->contains(u"confirmPasswordReset"_qs));
+
+        input(inResetCodeDialog("repeatPasswordField"))->setProperty("text", QString());
+        type(m_window, input(inResetCodeDialog("repeatPasswordField")), u"correct horse 2"_qs);
+        click(m_window, inResetCodeDialog("resetCodeConfirmButton"));
+        // The new password is hashed for a while: the button shows so, and stays pressable.
+        QQuickItem *confirm = inResetCodeDialog("resetCodeConfirmButton");
+        QVERIFY(findIn(confirm, "busyLabel")->isVisible());
+        QVERIFY(confirm->isEnabled());
+        click(m_window, confirm); // a second press while busy sends nothing more
+        QTRY_VERIFY(!resetCodeDialog()->property("visible").toBool());
+        QVERIFY(!m_log->contains(u"confirmPasswordReset"_qs)); // no refusal was logged
+
+        // The account's address is in the form, the password field waits, and the code is spent.
+        QCOMPARE(field("emailField")->property("text").toString(), u"Ada@Example.com"_qs);
+        QCOMPARE(field("passwordField")->property("text").toString(), QString());
+        QVERIFY(field("passwordField")->hasActiveFocus());
+        QQuickItem *notice = findIn(current(), "resetNotice");
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->property("text").toString(), u"Password changed"_qs);
+        QVERIFY(!findIn(current(), "enterResetCodeButton")->isVisible());
+        for (const QString &line : m_log->lines())
+            QVERIFY2(!line.contains(code), qPrintable(line));
+
+        type(m_window, field("passwordField"), u"correct horse 2"_qs);
+        click(m_window, findIn(current(), "loginButton"));
+        QTRY_COMPARE(current()->objectName(), u"homePage"_qs);
+    }
+
+    // A refused code says why, keeps every text, and leaves the password as it was.
+    void refusedResetCodeChangesNothing_data()
+    {
+        QTest::addColumn<AuthOutcome>("refusal");
+        QTest::newRow("wrong") << AuthOutcome::ResetCodeWrong;
+        QTest::newRow("used") << AuthOutcome::ResetCodeUsed;
+        QTest::newRow("expired") << AuthOutcome::ResetCodeExpired;
+    }
+    void refusedResetCodeChangesNothing()
+    {
+        QFETCH(AuthOutcome, refusal);
+        createAccount(u"ada@example.com"_qs, u"correct horse"_qs);
+        QDateTime now = QDateTime::currentDateTimeUtc();
+        auto &accounts = static_cast<LocalAuthClient &>(DefaultApp::current()->auth());
+        accounts.setClock([&now] { return now; });
+        const auto restore
+            = qScopeGuard([&accounts] { accounts.setClock([] { return QDateTime::currentDateTimeUtc(); }); });
+        AuthService &service = DefaultApp::current()->authService();
+        QCOMPARE(syncWait(service.forgotPassword(u"ada@example.com"_qs)), AuthOutcome::ResetSent);
+        QString code = latestResetCode();
+        QString password = u"correct horse"_qs;
+
+        // A code waits: the screen offers it from the start (the mail may predate this run).
+        openLogin();
+        QVERIFY(findIn(current(), "enterResetCodeButton")->isVisible());
+        if (refusal == AuthOutcome::ResetCodeWrong)
+            code = code.left(4) + u"AAAA"_qs;
+        if (refusal == AuthOutcome::ResetCodeUsed) { // by the command-line tool, say
+            password = u"correct horse 4"_qs;
+            QCOMPARE(
+                syncWait(service.confirmPasswordReset(code, password)).outcome, AuthOutcome::PasswordChanged);
+        }
+        if (refusal == AuthOutcome::ResetCodeExpired)
+            now = now.addSecs(LocalAuthClient::kResetCodeLifetimeSeconds + 1);
+
+        enterResetCode(code, u"wrong horse 1"_qs, u"wrong horse 1"_qs);
+        click(m_window, inResetCodeDialog("resetCodeConfirmButton"));
+        QTRY_COMPARE(resetCodeError("codeField"), text(refusal));
+        QVERIFY(resetCodeDialog()->property("visible").toBool());
+        QCOMPARE(input(inResetCodeDialog("codeField"))->property("text").toString(), code);
+        QCOMPARE(
+            input(inResetCodeDialog("newPasswordField"))->property("text").toString(), u"wrong horse 1"_qs);
+        QCOMPARE(input(inResetCodeDialog("repeatPasswordField"))->property("text").toString(),
+            u"wrong horse 1"_qs);
+        QVERIFY(!findIn(current(), "resetNotice")->isVisible());
+
+        click(m_window, inResetCodeDialog("resetCodeCancelButton"));
+        QTRY_VERIFY(!resetCodeDialog()->property("visible").toBool());
+        login(u"ada@example.com"_qs, password);
+    }
+
+    // On a Firebase project the service mails its own link: the screen offers no code and
+    // points at no folder.
+    void firebaseOffersNoResetCode()
+    {
+        if (FirebaseAuthClient::emulatorHost().isEmpty())
+            QSKIP("the emulator's host is not set: run through ctest, which starts it");
+        const FirebaseOptions project {
+            u"fake-api-key"_qs, u"1:1:web:1"_qs, u"1"_qs, u"demo-quillbox"_qs, u"local"_qs, u"bucket"_qs};
+        auto auth = std::make_unique<FirebaseAuthClient>(
+            project, SecretStore::system(m_dir->path(), u"session"_qs));
+        const QString email = u"reset-%1@example.com"_qs.arg(QDateTime::currentMSecsSinceEpoch());
+        syncWait(auth->createUserWithEmailAndPassword(email, u"correct horse"_qs));
+        syncWait(auth->signOut());
+        auto store = std::make_unique<FirestoreDocumentStore>(project, *auth);
+        DefaultApp::install(
+            std::make_unique<DefaultApp>(DeploymentSettings {.firebase = project, .google = {}, .source = {}},
+                m_dir->path(), DefaultApp::Backends {.auth = std::move(auth), .store = std::move(store)}));
+
+        openLogin();
+        requestReset(email); // the emulator accepted it: the dialog closed
+        QVERIFY(!findIn(current(), "enterResetCodeButton")->isVisible());
+        QVERIFY(!findIn(current(), "outboxRow")->isVisible());
+        QVERIFY(!resetCodeDialog());
+        QVERIFY(!QDir(outboxDir()).exists());
     }
 
     void registerAndBackKeepsTheLoginFields()
