@@ -3,7 +3,7 @@
 
 Starts the real app on the AT-SPI bus of a private D-Bus session and walks its accessibility
 tree with libatspi (through pyatspi, the library screen readers on Linux are built on): the
-login screen, the reset dialog, sign-up, the vault and its list, the entry form as it adds, shows
+login screen, the reset dialog and the reset code's, sign-up, the vault and its list, the entry form as it adds, shows
 and edits an entry, the entry menu, the delete confirmation and the drawer. Every screen fails on
 an actionable item without a name, on an item of unknown role, and on a password field that is
 not presented as one or that hands its text out. The messages a sighted user sees appear are
@@ -209,8 +209,21 @@ def run(app, data_dir):
     audit(app, "reset dialog", must_have=["Cancel", "Confirm", "Enter username/email"])
     do(app.find("push button", "Confirm"))
     expect_announced("Please enter email")
-    do(app.find("push button", "Cancel"))
+    type_into(app.find("text", "Enter username/email"), "ada@example.com")
+    do(app.find("push button", "Confirm"))
     app.gone("dialog", "Reset Password!")
+
+    # The mail is in the data folder: the screen says so, and takes the code from it.
+    app.wait("push button", "Enter reset code")
+    audit(app, "login, reset mail written", password_fields=1, must_have=["Enter reset code", "Open folder"])
+    do(app.find("push button", "Enter reset code"))
+    app.wait("dialog", "Choose a new password")
+    audit(app, "reset code dialog", password_fields=3,  # the login form's, behind it, and its two
+          must_have=["Code from the mail", "New password", "Repeat the new password", "Cancel", "Confirm"])
+    do(app.find("push button", "Confirm"))
+    expect_announced("Please enter the code from the mail")
+    do(app.find("push button", "Cancel"))
+    app.gone("dialog", "Choose a new password")
 
     # Sign-up, and back.
     do(app.find("push button", "Register"))

@@ -433,7 +433,17 @@ private Q_SLOTS:
         click("forgotPasswordButton");
         click("resetConfirmButton");
         check(u"reset-dialog"_qs);
-        QMetaObject::invokeMethod(object("resetDialog"), "close");
+        // A reset mail left in the data folder: the login screen says where, and takes its code.
+        QMetaObject::invokeMethod(object("resetField"), "edited",
+            Q_ARG(QString, u"ada.augusta.king.lovelace@analytical-engine.example.org"_qs));
+        click("resetConfirmButton");
+        QTRY_VERIFY(!object("resetDialog")->property("visible").toBool());
+        settle();
+        check(u"login-reset-sent"_qs);
+        click("enterResetCodeButton");
+        click("resetCodeConfirmButton");
+        check(u"reset-code-errors"_qs);
+        QMetaObject::invokeMethod(object("resetCodeDialog"), "close");
         settle();
         go("/signup");
         click("signUpButton");

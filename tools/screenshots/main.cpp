@@ -4,9 +4,11 @@
 
 #include "app/default_app.h"
 #include "app/sync_wait.h"
+#include "platform/auth/auth_client.h"
 #include "platform/clipboard.h"
 #include "platform/crypto/secure_random.h"
 #include "providers/icon_cache.h"
+#include "services/auth_service.h"
 #include "services/db_service.h"
 #include "services/vault_protection.h"
 #include "support/fixture_http_server.h"
@@ -47,12 +49,26 @@ struct Shot {
 
 const QSize kWide {1280, 800}; // a maximised desktop window: the list and the entry side by side
 
+// "Forgot Password?" answered: the login screen then offers the code from the mail.
+#define RESET_MAIL_SENT                                                                                      \
+    "click:forgotPasswordButton;text:resetField=ada@example.com;click:resetConfirmButton;pause"
+
 const Shot kShots[] = {
     {"gate", "replace(null, Qt.resolvedUrl('qrc:/Quillbox/shell/WaitingPage.qml'))", ""},
     {"login", "replaceNamed('/login')", ""},
     {"login-errors", "replaceNamed('/login')", "click:loginButton"},
     {"login-busy", "replaceNamed('/login')", "busy:loginButton"},
     {"reset-dialog", "replaceNamed('/login')", "click:forgotPasswordButton;click:resetConfirmButton"},
+    // A reset mail asked for, then its code entered: each shot spends its code when it is taken.
+    {"login-reset-sent", "replaceNamed('/login')", RESET_MAIL_SENT},
+    {"reset-code-dialog", "replaceNamed('/login')",
+        RESET_MAIL_SENT ";click:enterResetCodeButton;text:codeField=k7pm q2xw;text:newPasswordField=Ada1815!;"
+                        "text:repeatPasswordField=Ada1815!"},
+    {"reset-code-rules", "replaceNamed('/login')",
+        RESET_MAIL_SENT ";click:enterResetCodeButton;click:resetCodeConfirmButton"},
+    {"reset-code-wrong", "replaceNamed('/login')",
+        RESET_MAIL_SENT ";click:enterResetCodeButton;text:codeField=k7pm q2xw;text:newPasswordField=Ada1815!;"
+                        "text:repeatPasswordField=Ada1815!;click:resetCodeConfirmButton;pause;pause"},
     {"signup", "replaceNamed('/signup')", ""},
     {"signup-errors", "replaceNamed('/signup')", "click:signUpButton"},
     {"signup-busy", "replaceNamed('/signup')", "busy:signUpButton"},
@@ -358,6 +374,20 @@ int main(int argc, char *argv[])
             if (!window->grabWindow().save(file))
                 return fail(QStringLiteral("cannot write ") + file);
             std::printf("%s\n", qPrintable(file));
+            // The code is used up, so that the next login screen shows no code waiting.
+            if (name.contains("reset-")) {
+                const QDir outbox(DefaultApp::current()->auth().outboxDir());
+                const QStringList mails
+                    = outbox.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name);
+                QFile mail(outbox.filePath(mails.value(mails.size() - 1)));
+                if (mails.isEmpty() || !mail.open(QIODevice::ReadOnly))
+                    return fail(QStringLiteral("no reset mail for %1").arg(QLatin1StringView(shot.name)));
+                const QString code = QString::fromUtf8(mail.readAll())
+                                         .section(QStringLiteral("\r\n\r\n    "), 1)
+                                         .section(u'\r', 0, 0);
+                syncWait(DefaultApp::current()->authService().confirmPasswordReset(
+                    code, QStringLiteral("correct horse battery")));
+            }
         }
     }
     return 0;

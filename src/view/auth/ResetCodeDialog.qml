@@ -47,7 +47,7 @@ Dialog {
                 objectName: "codeField"
                 Layout.fillWidth: true
                 label: "Code from the mail"
-                hint: "XXXXXXXXXXXX..."
+                hint: "As it is in the mail"
                 icon: "qrc:/Quillbox/icons/email.svg"
                 error: reset.codeError
                 text: reset.code
