@@ -204,6 +204,27 @@ private Q_SLOTS:
             client().signInWithEmailAndPassword(u"ada.lovelace@example.com"_qs, u"analytical engine"_qs));
     }
 
+    // A data file of the release before used codes were kept: it opens, and the code it was
+    // waiting on still works, once.
+    void resetCodeFromAnEarlierFileWorksOnce()
+    {
+        const QString code = requestCode(u"ada.lovelace@example.com"_qs);
+        QVERIFY(!code.isEmpty());
+        m_app.reset();
+        const QString file = m_dir->filePath(u"quillbox.sqlite3"_qs);
+        {
+            SqliteDatabase earlier(file);
+            earlier.exec("ALTER TABLE password_resets DROP COLUMN used_at");
+            earlier.setUserVersion(2);
+        }
+        m_app = syncWait(DefaultApp::create(DeploymentSettings {}, m_dir->path()));
+        QVERIFY(client().awaitsResetCode());
+        QCOMPARE(syncWait(client().confirmPasswordReset(code, u"new password"_qs)),
+            u"Ada.Lovelace@Example.COM"_qs);
+        QCOMPARE(refusal(client().confirmPasswordReset(code, u"new password"_qs)), u"USED_OOB_CODE"_qs);
+        syncWait(client().signInWithEmailAndPassword(u"ada.lovelace@example.com"_qs, u"new password"_qs));
+    }
+
     // The decoy that an unknown address is checked against costs what a real hash costs: the
     // same algorithm and limits, ready without hashing anything, and matched by no password.
     void decoyHashCostsWhatARealHashCosts()
