@@ -44,9 +44,9 @@ QString text(AuthOutcome outcome)
     case AuthOutcome::ResetCodeWrong:
         return QStringLiteral("This code is not right: use the one in the latest reset mail");
     case AuthOutcome::ResetCodeUsed:
-        return QStringLiteral("This code has been used already: ask for a new one with \"Forgot Password?\"");
+        return QStringLiteral("This code has been used already: ask for a new reset mail");
     case AuthOutcome::ResetCodeExpired:
-        return QStringLiteral("This code has expired: ask for a new one with \"Forgot Password?\"");
+        return QStringLiteral("This code has expired: ask for a new reset mail");
     case AuthOutcome::PasswordChangeFailed:
         return QStringLiteral("Failed to change password");
     }
