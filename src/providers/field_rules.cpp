@@ -17,6 +17,14 @@ std::optional<QString> required(const QString &text, const char *message)
     return std::nullopt;
 }
 
+// The second typing of a new secret.
+std::optional<QString> sameAs(const QString &text, const QString &first, const char *message)
+{
+    if (text != first)
+        return QString::fromUtf8(message);
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<QString> signUpUsername(const QString &text)
@@ -55,9 +63,7 @@ std::optional<QString> newPassphrase(const QString &text)
 
 std::optional<QString> repeatedPassphrase(const QString &text, const QString &first)
 {
-    if (text != first)
-        return QStringLiteral("The passphrases differ");
-    return std::nullopt;
+    return sameAs(text, first, "The passphrases differ");
 }
 
 std::optional<QString> resetCode(const QString &text)
@@ -67,9 +73,7 @@ std::optional<QString> resetCode(const QString &text)
 
 std::optional<QString> repeatedPassword(const QString &text, const QString &first)
 {
-    if (text != first)
-        return QStringLiteral("The passwords differ");
-    return std::nullopt;
+    return sameAs(text, first, "The passwords differ");
 }
 
 std::optional<QString> loginEmail(const QString &text)

@@ -114,7 +114,8 @@ QCoro::Task<PasswordChange> AuthService::confirmPasswordReset(QString code, QStr
         co_return PasswordChange {AuthOutcome::PasswordChanged, email};
     } catch (const AuthError &error) {
         logRefusal("confirmPasswordReset", error);
-        // The hosted service tells a used code from a wrong one by neither; the embedded one does.
+        // The hosted service answers INVALID_OOB_CODE for a used code too; the embedded one
+        // says USED_OOB_CODE.
         if (error.message().startsWith(QLatin1StringView("EXPIRED_OOB_CODE")))
             co_return PasswordChange {AuthOutcome::ResetCodeExpired, {}};
         if (error.message().startsWith(QLatin1StringView("USED_OOB_CODE")))

@@ -185,9 +185,12 @@ def audit(app, screen, password_fields=None, must_have=()):
         failures.check(name in names, f"{screen}: nothing named {name!r}")
 
 
-def expect_announced(text, seconds=5):
+def expect_announced(text, seconds=5, prefix=False):
+    def seen():
+        return any(role == "notification" and (name == text or prefix and (name or "").startswith(text))
+                   for role, name in announced)
     try:
-        wait_for(lambda: ("notification", text) in announced, f"the announcement {text!r}", seconds)
+        wait_for(seen, f"the announcement {text!r}", seconds)
     except AssertionError as e:
         failures.append(f"{e} (announced: {announced[-8:]})")
         print("FAIL:", failures[-1], flush=True)
@@ -215,6 +218,7 @@ def run(app, data_dir):
 
     # The mail is in the data folder: the screen says so, and takes the code from it.
     app.wait("push button", "Enter reset code")
+    expect_announced("No mail is sent from here: ", prefix=True)  # then the data folder's path
     audit(app, "login, reset mail written", password_fields=1, must_have=["Enter reset code", "Open folder"])
     do(app.find("push button", "Enter reset code"))
     app.wait("dialog", "Choose a new password")

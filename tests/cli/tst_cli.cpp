@@ -3,6 +3,7 @@
 
 #include "platform/crypto/vault_crypto.h"
 #include "support/fixture_http_server.h"
+#include "support/reset_mail.h"
 #include "support/test_main.h"
 
 #include <QCoreApplication>
@@ -665,16 +666,15 @@ private Q_SLOTS:
         QCOMPARE(cli({u"edit"_qs, id, u"--password"_qs}, "second Secret\n").code, 0);
         QCOMPARE(cli({u"rm"_qs, generatedId}).code, 0);
         QCOMPARE(cli({u"reset-password"_qs, u"--email"_qs, u"ada@example.com"_qs}).code, 0);
-        const QDir outbox(m_home->filePath(u"data/outbox"_qs));
-        QFile mail(outbox.filePath(outbox.entryList(QDir::Files).value(0)));
-        QVERIFY(mail.open(QIODevice::ReadOnly));
-        const QString code
-            = QString::fromUtf8(mail.readAll()).section(u"\r\n\r\n    "_qs, 1).section(u"\r\n"_qs, 0, 0);
+        const QString code = ResetMail::code(ResetMail::latest(m_home->filePath(u"data/outbox"_qs)));
         QVERIFY(code.size() >= 6);
         // The code is a secret too: never an argument.
         QCOMPARE(cli({u"reset-password"_qs, u"--code"_qs, code}, "battery staple\n").code, 2);
         QCOMPARE(cli({u"reset-password"_qs, u"--code="_qs + code}, "battery staple\n").code, 2);
         QCOMPARE(cli({u"reset-password"_qs, u"--code"_qs}, code.toUtf8() + "\nbattery staple\n").code, 0);
+        const auto again = cli({u"reset-password"_qs, u"--code"_qs}, code.toUtf8() + "\nbattery staple\n");
+        QCOMPARE(again.code, 1);
+        QVERIFY2(again.out.contains(u"This code has been used already"_qs), qPrintable(again.out));
         QCOMPARE(cli({u"login"_qs, u"--email"_qs, u"ada@example.com"_qs}, "battery staple\n").code, 0);
         QCOMPARE(cli({u"logout"_qs}).code, 0);
         m_devLog = false;

@@ -7,6 +7,7 @@
 #include "platform/auth/password_hasher.h"
 #include "platform/crypto/jwt.h"
 #include "platform/store/sqlite_database.h"
+#include "support/reset_mail.h"
 #include "support/test_main.h"
 
 #include <QCryptographicHash>
@@ -76,9 +77,7 @@ class TestLocalAuthClient : public QObject
         QFile mail(m_latestMail);
         if (!mail.open(QIODevice::ReadOnly))
             return {};
-        return QRegularExpression(u"\r\n    ([A-Z0-9]+)\r\n"_qs)
-            .match(QString::fromUtf8(mail.readAll()))
-            .captured(1);
+        return ResetMail::code(QString::fromUtf8(mail.readAll()));
     }
 
     QString m_latestMail;

@@ -8,6 +8,7 @@
 #include "platform/secrets/secret_store.h"
 #include "services/auth_service.h"
 #include "support/log_capture.h"
+#include "support/reset_mail.h"
 #include "support/test_main.h"
 
 #include <QCoroNetworkReply>
@@ -19,7 +20,6 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -109,17 +109,8 @@ class TestAuthService : public QObject
     QString resetCode(Backend backend, const QString &email)
     {
         if (backend == Backend::Embedded) {
-            QDir outbox(QDir(dataDir()).filePath(u"outbox"_qs));
-            const QStringList mails = outbox.entryList({u"*.eml"_qs}, QDir::Files, QDir::Name);
-            if (mails.isEmpty())
-                return {};
-            QFile mail(outbox.filePath(mails.last()));
-            if (!mail.open(QIODevice::ReadOnly))
-                return {};
-            const QString text = QString::fromUtf8(mail.readAll());
-            if (!text.contains(u"To: <"_qs + email + u">"_qs))
-                return {};
-            return QRegularExpression(u"\r\n    ([A-Z0-9]+)\r\n"_qs).match(text).captured(1);
+            const QString text = ResetMail::latest(QDir(dataDir()).filePath(u"outbox"_qs));
+            return text.contains(u"To: <"_qs + email + u">"_qs) ? ResetMail::code(text) : QString();
         }
         const QByteArray body
             = syncWait(emulatorRequest("GET", u"/emulator/v1/projects/"_qs + kProject + u"/oobCodes"_qs));

@@ -11,6 +11,7 @@
 #include "services/db_service.h"
 #include "services/google_signin_desktop.h"
 #include "support/log_capture.h"
+#include "support/reset_mail.h"
 #include "support/scene.h"
 #include "support/sign_in_port.h"
 #include "support/test_main.h"
@@ -24,7 +25,6 @@
 #include <QDir>
 #include <QHostAddress>
 #include <QQmlExpression>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -90,18 +90,7 @@ class TestAuthPages : public QObject
 
     QString outboxDir() const { return m_dir->filePath(u"outbox"_qs); }
 
-    // The code in the latest reset mail of the outbox.
-    QString latestResetCode() const
-    {
-        const QDir outbox(outboxDir());
-        const QStringList mails = outbox.entryList({u"*.eml"_qs}, QDir::Files, QDir::Name);
-        QFile mail(outbox.filePath(mails.value(mails.size() - 1)));
-        if (mails.isEmpty() || !mail.open(QIODevice::ReadOnly))
-            return {};
-        return QRegularExpression(u"\r\n    ([A-Z0-9]+)\r\n"_qs)
-            .match(QString::fromUtf8(mail.readAll()))
-            .captured(1);
-    }
+    QString latestResetCode() const { return ResetMail::code(ResetMail::latest(outboxDir())); }
 
     // "Forgot Password?" with this address, until the dialog closes on the service's answer.
     void requestReset(const QString &email)
@@ -368,7 +357,15 @@ private Q_SLOTS:
             u"wrong horse 1"_qs);
         QVERIFY(!findIn(current(), "resetNotice")->isVisible());
 
+        // Closed, it lets its texts go: the passwords are not kept for the next opening.
         click(m_window, inResetCodeDialog("resetCodeCancelButton"));
+        QTRY_VERIFY(!resetCodeDialog()->property("visible").toBool());
+        click(m_window, findIn(current(), "enterResetCodeButton"));
+        QTRY_VERIFY(resetCodeDialog()->property("opened").toBool());
+        for (const char *name : {"codeField", "newPasswordField", "repeatPasswordField"})
+            QCOMPARE(input(inResetCodeDialog(name))->property("text").toString(), QString());
+        QCOMPARE(resetCodeError("codeField"), QString());
+        QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY(!resetCodeDialog()->property("visible").toBool());
         login(u"ada@example.com"_qs, password);
     }

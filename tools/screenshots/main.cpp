@@ -12,6 +12,7 @@
 #include "services/db_service.h"
 #include "services/vault_protection.h"
 #include "support/fixture_http_server.h"
+#include "support/reset_mail.h"
 #include "theme/app_theme.h"
 #include "view/home/home_state.h"
 #include "view/shell/app_shell.h"
@@ -375,16 +376,11 @@ int main(int argc, char *argv[])
                 return fail(QStringLiteral("cannot write ") + file);
             std::printf("%s\n", qPrintable(file));
             // The code is used up, so that the next login screen shows no code waiting.
-            if (name.contains("reset-")) {
-                const QDir outbox(DefaultApp::current()->auth().outboxDir());
-                const QStringList mails
-                    = outbox.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name);
-                QFile mail(outbox.filePath(mails.value(mails.size() - 1)));
-                if (mails.isEmpty() || !mail.open(QIODevice::ReadOnly))
+            if (QByteArray(shot.prepare).startsWith(RESET_MAIL_SENT)) {
+                const QString code
+                    = ResetMail::code(ResetMail::latest(DefaultApp::current()->auth().outboxDir()));
+                if (code.isEmpty())
                     return fail(QStringLiteral("no reset mail for %1").arg(QLatin1StringView(shot.name)));
-                const QString code = QString::fromUtf8(mail.readAll())
-                                         .section(QStringLiteral("\r\n\r\n    "), 1)
-                                         .section(u'\r', 0, 0);
                 syncWait(DefaultApp::current()->authService().confirmPasswordReset(
                     code, QStringLiteral("correct horse battery")));
             }

@@ -54,7 +54,8 @@ public:
     // The folder where the service leaves its reset mail for the user to open, when it delivers
     // none itself; empty for a service that sends real mail.
     virtual QString outboxDir() const { return {}; }
-    // Whether a reset code that the service mailed is still waiting to be used. Never fails.
+    // Whether a reset code that the service mailed is still waiting to be used. Never fails; the
+    // embedded service answers from one small read of its file, at once.
     virtual bool awaitsResetCode() const { return false; }
     // Signs in with a Google credential (an OpenID Connect ID token and an OAuth access token).
     virtual QCoro::Task<AuthUser> signInWithGoogleCredential(QString idToken, QString accessToken) = 0;

@@ -320,10 +320,15 @@ QCoro::Task<QString> LocalAuthClient::confirmPasswordReset(QString code, QString
 
 bool LocalAuthClient::awaitsResetCode() const
 {
-    SqliteDatabase::Statement pending(
-        *m_db, "SELECT 1 FROM password_resets WHERE used_at IS NULL AND expires_at > ? LIMIT 1");
-    pending.bind(1, m_clock().toSecsSinceEpoch());
-    return pending.next();
+    try {
+        SqliteDatabase::Statement pending(
+            *m_db, "SELECT 1 FROM password_resets WHERE used_at IS NULL AND expires_at > ? LIMIT 1");
+        pending.bind(1, m_clock().toSecsSinceEpoch());
+        return pending.next();
+    } catch (const SqliteError &error) {
+        qCWarning(lcDev) << "awaitsResetCode :" << error.what();
+        return false;
+    }
 }
 
 QCoro::Task<QJsonObject> LocalAuthClient::verifyGoogleIdToken(QString idToken)

@@ -129,47 +129,48 @@ ScreenPage {
                 onTrailingClicked: form.toggleObscurePassword()
             }
 
-            // Right-aligned, "Forgot Password?" at the end; the two wrap in a narrow window.
-            Flow {
-                Layout.fillWidth: true
-                layoutDirection: Qt.RightToLeft
-                spacing: 4
+            // Right-aligned, "Forgot Password?" at the end; one above the other when the two do
+            // not fit side by side (the keyboard's order stays the reading order).
+            GridLayout {
+                Layout.alignment: Qt.AlignRight
+                columnSpacing: 4
+                rowSpacing: 0
+                columns: enterResetCode.visible
+                         && enterResetCode.implicitWidth + forgotPassword.implicitWidth + columnSpacing > column.width ? 1 : 2
                 TextButton {
+                    id: enterResetCode
+                    objectName: "enterResetCodeButton"
+                    Layout.alignment: Qt.AlignRight
+                    visible: form.resetCodeOffered
+                    text: "Enter reset code"
+                    onClicked: resetCodeDialog.dialog().open() // qmllint disable
+                }
+                TextButton {
+                    id: forgotPassword
                     objectName: "forgotPasswordButton"
+                    Layout.alignment: Qt.AlignRight
                     text: "Forgot Password?"
                     onClicked: {
                         form.openReset()
                         resetDialog.open()
                     }
                 }
-                TextButton {
-                    objectName: "enterResetCodeButton"
-                    visible: form.resetCodeOffered
-                    text: "Enter reset code"
-                    onClicked: resetCodeDialog.dialog().open() // qmllint disable
-                }
             }
 
-            // Where the reset mail is, when the service leaves it in a folder.
+            // Where the reset mail is, when the service leaves it in a folder; announced as it
+            // appears.
             RowLayout {
                 objectName: "outboxRow"
                 Layout.fillWidth: true
                 visible: form.resetCodeOffered
                 spacing: 8
-                TextEdit {
+                Notice {
                     objectName: "outboxNote"
                     Layout.fillWidth: true
                     text: form.outboxNote
-                    textFormat: TextEdit.PlainText
-                    wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
-                    readOnly: true
-                    selectByMouse: true // the path can be copied
-                    activeFocusOnPress: false
-                    font.pixelSize: 12
-                    color: AppTheme.current.hintText
-                    selectionColor: page.Material.accent
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+                    label.font.pixelSize: 12
+                    label.color: AppTheme.current.hintText
+                    label.wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 }
                 TextButton {
                     objectName: "openOutboxButton"

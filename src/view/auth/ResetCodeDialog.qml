@@ -7,7 +7,7 @@ import Quillbox.Theme
 
 // "Enter reset code", from the login screen when the account service leaves its reset mail in a
 // folder: the code from the mail and a new password typed twice. It closes when the password is
-// changed; a refused code shows below the code and keeps every text.
+// changed; a refused code shows below the code and keeps every text, until the dialog closes.
 Dialog {
     id: dialog
     objectName: "resetCodeDialog"
@@ -24,10 +24,11 @@ Dialog {
     title: "Choose a new password"
 
     onOpened: codeField.input.forceActiveFocus()
+    onClosed: codeForm.discard()
 
     ResetCodeState {
         services: AppServices
-        id: reset
+        id: codeForm
         onChanged: email => {
             dialog.close()
             dialog.changed(email)
@@ -49,27 +50,36 @@ Dialog {
                 label: "Code from the mail"
                 hint: "As it is in the mail"
                 icon: "qrc:/Quillbox/icons/email.svg"
-                error: reset.codeError
-                text: reset.code
-                onEdited: text => reset.code = text
+                error: codeForm.codeError
+                text: codeForm.code
+                onEdited: text => codeForm.code = text
+                Connections {
+                    target: codeField.input
+                    function onAccepted() { codeForm.confirm() }
+                }
             }
             FormField {
+                id: newPasswordField
                 objectName: "newPasswordField"
                 Layout.fillWidth: true
                 label: "New password"
                 icon: "qrc:/Quillbox/icons/lock.svg"
-                secret: reset.obscurePassword
-                trailingIcon: reset.obscurePassword ? "qrc:/Quillbox/icons/eye.svg" : "qrc:/Quillbox/icons/eye-off.svg"
-                trailingName: reset.obscurePassword ? "Show password" : "Hide password"
-                error: reset.passwordError
-                text: reset.newPassword
-                onEdited: text => reset.newPassword = text
-                onTrailingClicked: reset.toggleObscurePassword()
+                secret: codeForm.obscurePassword
+                trailingIcon: codeForm.obscurePassword ? "qrc:/Quillbox/icons/eye.svg" : "qrc:/Quillbox/icons/eye-off.svg"
+                trailingName: codeForm.obscurePassword ? "Show password" : "Hide password"
+                error: codeForm.passwordError
+                text: codeForm.newPassword
+                onEdited: text => codeForm.newPassword = text
+                onTrailingClicked: codeForm.toggleObscurePassword()
+                Connections {
+                    target: newPasswordField.input
+                    function onAccepted() { codeForm.confirm() }
+                }
             }
             StrengthMeter {
                 objectName: "newPasswordStrength"
                 Layout.fillWidth: true
-                password: reset.newPassword
+                password: codeForm.newPassword
             }
             FormField {
                 id: repeatField
@@ -77,19 +87,19 @@ Dialog {
                 Layout.fillWidth: true
                 label: "Repeat the new password"
                 icon: "qrc:/Quillbox/icons/lock.svg"
-                secret: reset.obscurePassword
-                error: reset.repeatError
-                text: reset.repeatPassword
-                onEdited: text => reset.repeatPassword = text
+                secret: codeForm.obscurePassword
+                error: codeForm.repeatError
+                text: codeForm.repeatPassword
+                onEdited: text => codeForm.repeatPassword = text
                 Connections {
                     target: repeatField.input
-                    function onAccepted() { reset.confirm() }
+                    function onAccepted() { codeForm.confirm() }
                 }
             }
             Notice {
                 objectName: "resetCodeMessage"
                 Layout.fillWidth: true
-                text: reset.message
+                text: codeForm.message
                 label.color: AppTheme.current.errorText
             }
         }
@@ -109,8 +119,8 @@ Dialog {
             Layout.preferredWidth: 140 // its label is a spinner while busy: no width of its own
             idleText: "Confirm"
             busyText: "Changing..."
-            busy: reset.isChanging
-            onClicked: reset.confirm()
+            busy: codeForm.isChanging
+            onClicked: codeForm.confirm()
         }
     }
 }

@@ -50,6 +50,8 @@ QString LoginPageState::outboxNote() const
 
 void LoginPageState::openOutbox()
 {
+    if (m_outboxDir.isEmpty())
+        return; // the service sends real mail: there is no folder
     // The folder is made with the first mail; a request for an address without an account
     // writes none, and the file manager still opens on the (empty) folder.
     const std::optional<QString> problem = AppPaths::ensurePrivateDir(m_outboxDir);

@@ -26,6 +26,21 @@ void ResetCodeState::toggleObscurePassword()
     Q_EMIT obscurePasswordChanged();
 }
 
+void ResetCodeState::discard()
+{
+    if (m_isChanging)
+        return;
+    clearSecrets();
+    m_codeError.clear();
+    m_passwordError.clear();
+    m_repeatError.clear();
+    m_message.clear();
+    m_obscurePassword = true;
+    Q_EMIT fieldsChanged();
+    Q_EMIT messagesChanged();
+    Q_EMIT obscurePasswordChanged();
+}
+
 void ResetCodeState::confirm()
 {
     if (m_isChanging)

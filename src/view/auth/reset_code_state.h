@@ -40,6 +40,9 @@ public:
     // outstanding (the code works once).
     Q_INVOKABLE void confirm();
     Q_INVOKABLE void toggleObscurePassword();
+    // The dialog closed: its texts and messages go, unless a change is outstanding (its answer
+    // still comes, and says how it went).
+    Q_INVOKABLE void discard();
 
 Q_SIGNALS:
     void fieldsChanged();
