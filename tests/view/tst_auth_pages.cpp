@@ -5,8 +5,6 @@
 #include "app/sync_wait.h"
 #include "platform/auth/firebase_auth_client.h"
 #include "platform/auth/local_auth_client.h"
-#include "platform/secrets/secret_store.h"
-#include "platform/store/firestore_document_store.h"
 #include "services/auth_service.h"
 #include "services/db_service.h"
 #include "services/google_signin_desktop.h"
@@ -376,17 +374,12 @@ private Q_SLOTS:
     {
         if (FirebaseAuthClient::emulatorHost().isEmpty())
             QSKIP("the emulator's host is not set: run through ctest, which starts it");
-        const FirebaseOptions project {
+        DeploymentSettings project;
+        project.firebase = FirebaseOptions {
             u"fake-api-key"_qs, u"1:1:web:1"_qs, u"1"_qs, u"demo-quillbox"_qs, u"local"_qs, u"bucket"_qs};
-        auto auth = std::make_unique<FirebaseAuthClient>(
-            project, SecretStore::system(m_dir->path(), u"session"_qs));
+        DefaultApp::install(syncWait(DefaultApp::create(project, m_dir->path())));
         const QString email = u"reset-%1@example.com"_qs.arg(QDateTime::currentMSecsSinceEpoch());
-        syncWait(auth->createUserWithEmailAndPassword(email, u"correct horse"_qs));
-        syncWait(auth->signOut());
-        auto store = std::make_unique<FirestoreDocumentStore>(project, *auth);
-        DefaultApp::install(
-            std::make_unique<DefaultApp>(DeploymentSettings {.firebase = project, .google = {}, .source = {}},
-                m_dir->path(), DefaultApp::Backends {.auth = std::move(auth), .store = std::move(store)}));
+        createAccount(email, u"correct horse"_qs);
 
         openLogin();
         requestReset(email); // the emulator accepted it: the dialog closed

@@ -5,13 +5,6 @@
 
 #include <QPointer>
 
-void ResetCodeState::clearSecrets()
-{
-    m_code.clear();
-    m_newPassword.clear();
-    m_repeatPassword.clear();
-}
-
 void ResetCodeState::setChanging(bool changing)
 {
     if (changing == m_isChanging)
@@ -30,7 +23,9 @@ void ResetCodeState::discard()
 {
     if (m_isChanging)
         return;
-    clearSecrets();
+    m_code.clear();
+    m_newPassword.clear();
+    m_repeatPassword.clear();
     m_codeError.clear();
     m_passwordError.clear();
     m_repeatError.clear();
@@ -67,8 +62,7 @@ QCoro::Task<> ResetCodeState::change(QString code, QString password)
     setChanging(false);
     switch (result.outcome) {
     case AuthOutcome::PasswordChanged:
-        clearSecrets();
-        Q_EMIT fieldsChanged();
+        discard();
         Q_EMIT changed(result.email);
         co_return;
     case AuthOutcome::ResetCodeWrong:

@@ -55,7 +55,6 @@ Q_SIGNALS:
 private:
     QCoro::Task<> change(QString code, QString password);
     void setChanging(bool changing);
-    void clearSecrets();
 
     QString m_code;
     QString m_newPassword;
