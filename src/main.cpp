@@ -41,7 +41,7 @@ QCoro::Task<> startUp(QQmlApplicationEngine *engine, SecretClipboard *clipboard,
     }
     DefaultApp &app = *DefaultApp::current();
     AppShell::configureEngine(*engine,
-        {app.authService(), app.db(), app.auth(), *clipboard, app.settings().google,
+        {app.authService(), app.db(), app.knownVaults(), app.auth(), *clipboard, app.settings().google,
             std::make_shared<const IconCache>(
                 IconCache::Options {QDir(AppPaths::cacheDir()).filePath(QStringLiteral("icons"))})});
     engine->load(AppShell::mainQml());

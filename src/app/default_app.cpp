@@ -11,12 +11,23 @@
 #include "platform/store/sqlite_document_store.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 std::unique_ptr<DefaultApp> &slot()
 {
     static std::unique_ptr<DefaultApp> app;
     return app;
+}
+
+// One account id in two deployments is two vaults: the embedded store's file, or the hosted
+// project.
+QString deploymentScope(const DeploymentSettings &settings, const QString &dataDir)
+{
+    if (settings.firebase)
+        return QStringLiteral("firebase:") + settings.firebase->projectId;
+    return QStringLiteral("embedded:")
+        + QDir::cleanPath(QFileInfo(DefaultApp::embeddedDatabasePath(dataDir)).absoluteFilePath());
 }
 } // namespace
 
@@ -26,6 +37,7 @@ DefaultApp::DefaultApp(DeploymentSettings settings, QString dataDir, Backends ba
     , m_backends(std::move(backends))
     , m_authService(*m_backends.auth, *m_backends.googleSignIn)
     , m_db(m_backends.store.get(), *m_backends.auth)
+    , m_knownVaults(KnownVaults::defaultPath(), deploymentScope(m_settings, m_dataDir))
 { }
 
 DefaultApp::~DefaultApp()

@@ -11,6 +11,7 @@
 #include "platform/store/document_store.h"
 #include "services/auth_service.h"
 #include "services/db_service.h"
+#include "services/known_vaults.h"
 
 #include <QCoroTask>
 
@@ -64,6 +65,8 @@ public:
     // The services on these backends.
     AuthService &authService() { return m_authService; }
     DBService &db() { return m_db; }
+    // What this device knows of the protected vaults of this deployment.
+    KnownVaults &knownVaults() { return m_knownVaults; }
 
 private:
     DeploymentSettings m_settings;
@@ -71,4 +74,5 @@ private:
     Backends m_backends;
     AuthService m_authService;
     DBService m_db;
+    KnownVaults m_knownVaults;
 };

@@ -45,7 +45,7 @@ const QHash<QString, CommandSpec> &commands()
         {QStringLiteral("rm"), {{}, {}, 1}},
         {QStringLiteral("generate"), {}},
         {QStringLiteral("set-length"), {{}, {}, 1}},
-        {QStringLiteral("vault"), {{}, {}, 1}},
+        {QStringLiteral("vault"), {{}, {QStringLiteral("yes")}, 1}},
         {QStringLiteral("import"),
             {{QStringLiteral("format")}, {QStringLiteral("dry-run"), QStringLiteral("no-icons")}, 1}},
         {QStringLiteral("export"),

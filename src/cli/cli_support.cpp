@@ -80,20 +80,31 @@ void endProgress()
         print(stderr, QStringLiteral("\r\033[K"));
 }
 
-QCoro::Task<bool> finishChange(
+QCoro::Task<VaultProtection::Finished> finishChange(
     VaultProtection &protection, QString uid, VaultProtection::Key key, VaultProtection::Status status)
 {
-    if (!status.migration)
-        co_return status.isProtected;
-    const VaultProtection::Progress progress = progressLine(QStringLiteral("Rewriting the entries"));
+    // (With no change under way this only records the vault as known to this device.)
+    const VaultProtection::Progress progress = status.migration == VaultProtection::Migration::None
+        ? VaultProtection::Progress()
+        : progressLine(QStringLiteral("Rewriting the entries"));
     const VaultProtection::Finished finished = co_await protection.finish(uid, key, progress);
-    endProgress();
+    if (progress)
+        endProgress();
     if (finished.failure)
         print(stderr,
             QStringLiteral("A change of protection that was cut short could not be finished (%1); it is "
                            "tried again next time.\n")
                 .arg(Terminal::printable(*finished.failure)));
-    co_return finished.isProtected;
+    if (finished.resumed.unprotectingElsewhere)
+        print(stderr,
+            QStringLiteral("Turning protection off was begun on another device. It is finished here only "
+                           "by quillbox-cli vault unprotect; until then the entries it rewrote are not "
+                           "shown.\n"));
+    if (finished.resumed.markRefused)
+        print(stderr,
+            QStringLiteral("The store says a change of protection is under way, but not in a form written "
+                           "with this vault's key: it is ignored, and nothing was rewritten.\n"));
+    co_return finished;
 }
 
 QCoro::Task<VaultProtection::Key> unlockWithPassphrase(VaultProtection &protection, QString uid)
@@ -108,14 +119,15 @@ QCoro::Task<VaultProtection::Key> unlockWithPassphrase(VaultProtection &protecti
 QCoro::Task<> unlockIfProtected(DefaultApp *app)
 {
     const QString uid = app->auth().currentUser()->uid;
-    VaultProtection protection(app->store());
+    VaultProtection protection(app->store(), app->knownVaults());
     const VaultProtection::Status status = co_await protection.status(uid);
     if (!status.isProtected)
         co_return;
     const VaultProtection::Key key = co_await unlockWithPassphrase(protection, uid);
-    const bool stillProtected = co_await finishChange(protection, uid, key, status);
-    if (stillProtected)
-        app->db().setVaultKey(key);
+    const VaultProtection::Finished finished = co_await finishChange(protection, uid, key, status);
+    if (finished.isProtected)
+        app->db().setVaultKey(key,
+            finished.resumed.protecting ? EntrySealing::Unsealed::Accepted : EntrySealing::Unsealed::Refused);
 }
 
 QCoro::Task<std::unique_ptr<PasswordProvider>> openVault(DefaultApp *app, Entries entries)

@@ -89,11 +89,12 @@ QString plural(qsizetype count, const char *one, const char *many);
 std::function<void(qsizetype, qsizetype)> progressLine(const QString &what);
 void endProgress();
 
-// Finishes a change of protection that was cut short (a crash, a kill, a lost connection).
-// Every entry reads in both formats, so a change that fails again does not stop the command:
-// it is tried again next time. Answers whether the vault is still protected afterwards
-// (finishing a change that turned protection off leaves it unprotected).
-QCoro::Task<bool> finishChange(
+// Finishes a change of protection that was cut short (a crash, a kill, a lost connection) when
+// the profile's mark allows it, saying on standard error what was not finished. A change that
+// fails again does not stop the command: it is tried again next time. Answers whether the
+// vault is still protected afterwards (finishing a change that turned protection off here
+// leaves it unprotected), and whether sealing is still under way.
+QCoro::Task<VaultProtection::Finished> finishChange(
     VaultProtection &protection, QString uid, VaultProtection::Key key, VaultProtection::Status status);
 // The vault key of a protected vault, by the passphrase read first; a wrong one stops the
 // command.

@@ -35,10 +35,11 @@ DocumentStore &DBService::store() const
     return *m_store;
 }
 
-void DBService::setVaultKey(std::shared_ptr<const Crypto::GuardedBytes> key)
+void DBService::setVaultKey(std::shared_ptr<const Crypto::GuardedBytes> key, EntrySealing::Unsealed unsealed)
 {
     m_vaultLocked = key == nullptr;
     m_vaultKey = std::move(key);
+    m_unsealed = unsealed;
 }
 
 void DBService::lockVault()
@@ -127,7 +128,8 @@ struct OpenedPart {
 // Opens the documents [from, to): the password decrypted (or the sealed fields opened with the
 // vault key), as each was stored. Runs on a worker thread.
 OpenedPart openPart(std::vector<DocumentSnapshot> &documents, qsizetype from, qsizetype to,
-    const Crypto::GuardedBytes *vaultKey, const QString &cipherUid, const QString &uid)
+    const Crypto::GuardedBytes *vaultKey, EntrySealing::Unsealed unsealed, const QString &cipherUid,
+    const QString &uid)
 {
     OpenedPart part;
     try {
@@ -141,7 +143,7 @@ OpenedPart openPart(std::vector<DocumentSnapshot> &documents, qsizetype from, qs
             if (!stored || !std::holds_alternative<QString>(*stored))
                 throw EncryptionError("the entry " + document.id.toStdString() + " has no stored password");
             std::optional<ValueMap> fields = EntrySealing::open(
-                std::move(document.fields), vaultKey ? &key : nullptr, cipher, uid, document.id);
+                std::move(document.fields), vaultKey ? &key : nullptr, cipher, uid, document.id, unsealed);
             if (!fields) {
                 ++part.unreadable;
                 qCWarning(lcDev).noquote()
@@ -182,7 +184,9 @@ QCoro::Task<DBService::PasswordsLoad> DBService::loadPasswords(QString uid)
         for (qsizetype part = 0; part < parts; ++part)
             opening.push_back(Background::run(
                 [documents, from = count * part / parts, to = count * (part + 1) / parts, key = m_vaultKey,
-                    cipherUid, uid] { return openPart(*documents, from, to, key.get(), cipherUid, uid); }));
+                    unsealed = m_unsealed, cipherUid, uid] {
+                    return openPart(*documents, from, to, key.get(), unsealed, cipherUid, uid);
+                }));
         documents.reset(); // the last part to end lets go of the documents, off the event loop
         load.entries.reserve(count);
         for (QCoro::Task<OpenedPart> &opened : opening) {
@@ -262,6 +266,8 @@ QCoro::Task<bool> DBService::protectionUnchanged(QString uid)
     const bool isProtected = profile.fields.text(vaultKeyField) != nullptr;
     if (isProtected == sealing)
         co_return true;
+    // (Whether a vault turned off meanwhile was turned off by this device is decided when it is
+    // opened again, against this device's record.)
     m_lastError = isProtected
         ? QStringLiteral("the vault was protected meanwhile; unlock it again")
         : QStringLiteral("the vault's protection was turned off meanwhile; open it again");

@@ -8,6 +8,7 @@
 #include "records/password_model.h"
 #include "records/user_profile.h"
 #include "records/value_map.h"
+#include "services/entry_sealing.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -72,8 +73,11 @@ public:
 
     // The signed-in user's vault as protection leaves it. Unprotected (the default): entries are
     // read and written in the unprotected format. Unlocked: loads open sealed fields with the
-    // vault key and saves seal with it. Locked: no entry is read, written or deleted.
-    void setVaultKey(std::shared_ptr<const Crypto::GuardedBytes> key);
+    // vault key and saves seal with it; an entry with a field not sealed is unreadable, unless
+    // `unsealed` accepts it while a change of protection is sealing the entries. Locked: no
+    // entry is read, written or deleted.
+    void setVaultKey(std::shared_ptr<const Crypto::GuardedBytes> key,
+        EntrySealing::Unsealed unsealed = EntrySealing::Unsealed::Refused);
     void lockVault();
     void setVaultUnprotected();
     bool hasVaultKey() const { return m_vaultKey != nullptr; }
@@ -91,5 +95,6 @@ private:
     const AuthClient &m_auth;
     QString m_lastError;
     std::shared_ptr<const Crypto::GuardedBytes> m_vaultKey;
+    EntrySealing::Unsealed m_unsealed = EntrySealing::Unsealed::Refused;
     bool m_vaultLocked = false;
 };

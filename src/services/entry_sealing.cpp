@@ -27,8 +27,8 @@ ValueMap seal(const ValueMap &clear, QByteArrayView vaultKey, const QString &uid
     return stored;
 }
 
-std::optional<ValueMap> open(
-    ValueMap stored, const QByteArrayView *vaultKey, UidCipher &cipher, const QString &uid, const QString &id)
+std::optional<ValueMap> open(ValueMap stored, const QByteArrayView *vaultKey, UidCipher &cipher,
+    const QString &uid, const QString &id, Unsealed unsealed)
 {
     QByteArray data; // the fields' additional data: the entry's part made once, then the key
     qsizetype entryPart = 0;
@@ -50,6 +50,8 @@ std::optional<ValueMap> open(
             if (!clear)
                 return std::nullopt;
             stored.insert(key, std::move(*clear));
+        } else if (vaultKey && unsealed == Unsealed::Refused) {
+            return std::nullopt;
         } else if (key == kPassword) {
             stored.insert(key, cipher.decrypt(*text));
         }

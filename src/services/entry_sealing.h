@@ -2,9 +2,10 @@
 
 // An entry's stored document under a protected vault (stored format 2) and back. Its "id" and
 // "uid" stay clear (the vault is queried by uid); each of its five fields that holds a text is
-// sealed under the vault key, bound to the account, the entry and the field. A field without
-// the format's prefix reads as the unprotected format reads it, so a vault in the middle of a
-// change, or an entry a peer wrote in the unprotected format, still reads.
+// sealed under the vault key, bound to the account, the entry and the field. In a protected
+// vault every text field is sealed: one without the format's prefix is refused, as whoever can
+// write the store could have put it there, except while an authenticated change to protection
+// is sealing the entries.
 
 #include "records/value_map.h"
 
@@ -24,13 +25,18 @@ const QStringList &sealedKeys();
 // The stored document of an entry whose fields are all in clear.
 ValueMap seal(const ValueMap &clear, QByteArrayView vaultKey, const QString &uid, const QString &id);
 
+// Whether a text field without the prefix is read (as the unprotected format reads it) or
+// refused, when a vault key is given.
+enum class Unsealed { Refused, Accepted };
+
 // The clear fields of a stored document: sealed fields opened with the vault key (none given:
-// the vault is locked), an unsealed password decrypted with `cipher`. Nothing when a sealed field
-// does not open: the entry was tampered with, moved, or sealed under another key.
-// Throws EncryptionError, as the unprotected format does, for an unsealed password it cannot
-// have produced.
+// the vault is unprotected, or locked), an unsealed password decrypted with `cipher`. Nothing
+// when a sealed field does not open (the entry was tampered with, moved, or sealed under another
+// key), when there is a sealed field and no key, or when there is a key, an unsealed field and
+// `unsealed` refuses it. Throws EncryptionError, as the unprotected format does, for an
+// unsealed password it cannot have produced.
 std::optional<ValueMap> open(ValueMap stored, const QByteArrayView *vaultKey, UidCipher &cipher,
-    const QString &uid, const QString &id);
+    const QString &uid, const QString &id, Unsealed unsealed = Unsealed::Refused);
 
 // How many of the stored document's text fields are sealed: none, some (a change cut short, or
 // a peer's edit in the unprotected format), or all.

@@ -1,9 +1,9 @@
 #include "services/vault_protection.h"
 
 #include "platform/devlog.h"
-#include "platform/store/document_store.h"
 #include "services/db_service.h"
 #include "services/entry_sealing.h"
+#include "services/known_vaults.h"
 #include "services/password_encryptor.h"
 
 #include <algorithm>
@@ -44,19 +44,26 @@ QByteArray randomBytes(qsizetype size)
     return bytes;
 }
 
-VaultProtection::Key keyOf(const std::optional<QByteArray> &opened)
+QString sealedMark(const VaultProtection::Key &key, const QString &uid, const QString &change)
 {
-    if (!opened || opened->size() != VaultCrypto::kKeyBytes)
-        return nullptr;
-    auto key = std::make_shared<Crypto::GuardedBytes>(VaultCrypto::kKeyBytes);
-    std::copy(opened->begin(), opened->end(), key->data());
-    return key;
+    return VaultCrypto::seal(key->view(), change.toUtf8(), VaultCrypto::migrationData(uid));
+}
+
+bool sameCheck(const QByteArray &a, const QByteArray &b)
+{
+    return a.size() == b.size()
+        && sodium_memcmp(a.constData(), b.constData(), static_cast<size_t>(a.size())) == 0;
 }
 
 } // namespace
 
-VaultProtection::VaultProtection(DocumentStore &store, VaultCrypto::KdfLimits limits)
+ProtectionChanged::ProtectionChanged()
+    : StoreError(QStringLiteral("This vault's protection was changed outside Quillbox; nothing was written"))
+{ }
+
+VaultProtection::VaultProtection(DocumentStore &store, KnownVaults &known, VaultCrypto::KdfLimits limits)
     : m_store(store)
+    , m_known(known)
     , m_limits(limits)
 { }
 
@@ -68,18 +75,43 @@ QCoro::Task<ValueMap> VaultProtection::profile(QString uid)
     co_return std::move(snapshot.fields);
 }
 
+VaultProtection::Status VaultProtection::inspect(const QString &uid, const ValueMap &fields)
+{
+    Status status;
+    const Value *key = fields.find(kKey);
+    status.isProtected = fields.text(kKey) != nullptr;
+    if (!status.isProtected) {
+        // This app removes every vault key when it turns protection off, and never writes one
+        // that is not a text: a profile holding some of them without a readable vault key was
+        // edited. And a vault this device has seen protected is not taken for unprotected on the
+        // store's word, unless turning it off here was cut short after the keys went.
+        const bool someKeyLeft = std::any_of(fields.begin(), fields.end(), [](const auto &field) {
+            return field.first.startsWith(QLatin1StringView("vault_"))
+                && !std::holds_alternative<std::nullptr_t>(field.second);
+        });
+        if (someKeyLeft || (key && !std::holds_alternative<std::nullptr_t>(*key)))
+            throw ProtectionChanged();
+        if (const std::optional<KnownVaults::Known> known = m_known.find(uid)) {
+            if (known->change != KnownVaults::Change::Unprotect)
+                throw ProtectionChanged();
+            m_known.forget(uid); // the keys went; only forgetting them here was cut short
+        }
+        return status;
+    }
+    if (countAt(fields, kVersion) != 2U)
+        throw StoreError(QStringLiteral("the vault is protected in a format this version does not know"));
+    if (const QString *migration = fields.text(kMigration)) {
+        status.migration = *migration == kProtecting ? Migration::Protect
+            : *migration == kUnprotecting            ? Migration::Unprotect
+                                                     : Migration::Sealed;
+    }
+    return status;
+}
+
 QCoro::Task<VaultProtection::Status> VaultProtection::status(QString uid)
 {
     const DocumentSnapshot snapshot = co_await m_store.get(DBService::kUsers, uid);
-    const ValueMap &fields = snapshot.fields; // an account without a profile is not protected
-    Status status;
-    status.isProtected = fields.text(kKey) != nullptr;
-    const std::optional<quint64> version = countAt(fields, kVersion);
-    if (status.isProtected && version != 2U)
-        throw StoreError(QStringLiteral("the vault is protected in a format this version does not know"));
-    if (const QString *migration = fields.text(kMigration))
-        status.migration = *migration;
-    co_return status;
+    co_return inspect(uid, snapshot.fields); // an account without a profile is not protected
 }
 
 QCoro::Task<VaultProtection::Protection> VaultProtection::protect(QString uid, QString passphrase)
@@ -101,12 +133,23 @@ QCoro::Task<VaultProtection::Protection> VaultProtection::protect(QString uid, Q
         {kOps, qint64(m_limits.ops)}, {kMem, qint64(m_limits.mem)},
         {kKey, VaultCrypto::seal(passphraseKey->view(), vaultKey->view(), VaultCrypto::vaultKeyData(uid))},
         {kRecovery, VaultCrypto::seal(code, vaultKey->view(), VaultCrypto::recoveryData(uid))},
-        {kMigration, kProtecting}};
+        {kMigration, sealedMark(vaultKey, uid, kProtecting)}};
     Protection protection {VaultCrypto::recoveryCodeText(code), vaultKey};
     Crypto::wipe(code);
-    // The profile first: from here on every entry reads, sealed or not.
+    // The profile first: from here on every entry reads, sealed or not. Then this device's
+    // record, which a crash in between leaves to the next unlock to make.
     co_await m_store.update(DBService::kUsers, uid, keys);
+    m_known.remember(uid, {VaultCrypto::keyCheck(vaultKey->view(), uid), KnownVaults::Change::Protect});
     co_return protection;
+}
+
+void VaultProtection::checkKnownKey(const QString &uid, const Key &key) const
+{
+    if (!key)
+        return;
+    const std::optional<KnownVaults::Known> known = m_known.find(uid);
+    if (known && !sameCheck(known->keyCheck, VaultCrypto::keyCheck(key->view(), uid)))
+        throw ProtectionChanged();
 }
 
 QCoro::Task<VaultProtection::Key> VaultProtection::deriveAndOpen(
@@ -121,39 +164,39 @@ QCoro::Task<VaultProtection::Key> VaultProtection::deriveAndOpen(
     const std::optional<QByteArray> saltBytes = Crypto::decodeBase64Strict(*salt);
     if (!saltBytes)
         co_return Key();
-    const QString sealedKey = *sealed;
     const VaultCrypto::KdfLimits limits {*ops, *mem};
-    const std::shared_ptr<Crypto::GuardedBytes> passphraseKey
-        = co_await VaultCrypto::deriveKeyInBackground(passphrase, *saltBytes, limits);
-    if (!passphraseKey)
-        co_return Key();
-    std::optional<QByteArray> opened
-        = VaultCrypto::open(passphraseKey->view(), sealedKey, VaultCrypto::vaultKeyData(uid));
-    Key key = keyOf(opened);
-    if (opened)
-        Crypto::wipe(*opened);
+    // Work limits beyond what any version writes were put there to make each unlock cost
+    // minutes and gigabytes.
+    if (!VaultCrypto::limitsAccepted(limits))
+        throw ProtectionChanged();
+    Key key = co_await VaultCrypto::openKeyInBackground(
+        passphrase, *saltBytes, limits, *sealed, VaultCrypto::vaultKeyData(uid));
     co_return key;
 }
 
 QCoro::Task<VaultProtection::Key> VaultProtection::unlock(QString uid, QString passphrase)
 {
     ValueMap fields = co_await profile(uid);
+    inspect(uid, fields);
     Key key = co_await deriveAndOpen(std::move(fields), uid, passphrase);
+    checkKnownKey(uid, key);
     co_return key;
 }
 
 QCoro::Task<VaultProtection::Key> VaultProtection::unlockWithRecoveryCode(QString uid, QString recoveryCode)
 {
     const ValueMap fields = co_await profile(uid);
+    inspect(uid, fields);
     const QString *sealed = fields.text(kRecovery);
     std::optional<QByteArray> code = VaultCrypto::parseRecoveryCode(recoveryCode);
     if (!sealed || !code)
         co_return Key();
-    std::optional<QByteArray> opened = VaultCrypto::open(*code, *sealed, VaultCrypto::recoveryData(uid));
+    auto key = std::make_shared<Crypto::GuardedBytes>(VaultCrypto::kKeyBytes);
+    const bool opened = VaultCrypto::openKey(*code, *sealed, VaultCrypto::recoveryData(uid), *key);
     Crypto::wipe(*code);
-    Key key = keyOf(opened);
-    if (opened)
-        Crypto::wipe(*opened);
+    if (!opened)
+        co_return Key();
+    checkKnownKey(uid, key);
     co_return key;
 }
 
@@ -181,8 +224,10 @@ QCoro::Task<> VaultProtection::rewriteEntries(QString uid, Key key, bool seal, P
             qCWarning(lcDev).noquote()
                 << QStringLiteral("The entry %1 is not one of ours; left as it is").arg(document.id);
         } else if (seal ? now != EntrySealing::Sealing::Wholly : now != EntrySealing::Sealing::None) {
-            std::optional<ValueMap> clear
-                = EntrySealing::open(document.fields, &keyView, cipher, uid, document.id);
+            // Sealing reads the entries not yet sealed as the unprotected format does: this is
+            // the authenticated change that makes them part of the protected vault.
+            std::optional<ValueMap> clear = EntrySealing::open(
+                document.fields, &keyView, cipher, uid, document.id, EntrySealing::Unsealed::Accepted);
             if (!clear) {
                 // Tampered with, or moved in from elsewhere: no rewrite can make it readable, and
                 // it must not stop the others. It stays as it is (loads count it).
@@ -211,37 +256,99 @@ QCoro::Task<> VaultProtection::rewriteEntries(QString uid, Key key, bool seal, P
     }
 }
 
-QCoro::Task<> VaultProtection::resume(QString uid, Key key, Progress progress)
+QCoro::Task<VaultProtection::Resumed> VaultProtection::resume(QString uid, Key key, Progress progress)
 {
-    const ValueMap before = co_await profile(uid);
-    const QString *migration = before.text(kMigration);
-    if (!migration || !key)
+    Resumed resumed;
+    co_await resumeInto(uid, key, progress, resumed);
+    co_return resumed;
+}
+
+QCoro::Task<> VaultProtection::resumeInto(QString uid, Key key, Progress progress, Resumed &resumed)
+{
+    // (`resumed` is the caller's, which awaits this at once: it is kept up to date as the
+    // change goes, so that a failure midway still says where it stood.)
+    if (!key)
         co_return;
-    if (*migration != kProtecting && *migration != kUnprotecting)
-        throw StoreError(QStringLiteral("the vault is in the middle of a change this version does not know"));
-    const bool protecting = *migration == kProtecting;
-    co_await rewriteEntries(uid, key, protecting, progress);
-    // The change is done: the mark goes (a null is no change under way), and with protection
-    // off the vault's keys go too, from the profile as it is now.
-    if (protecting) {
+    const ValueMap before = co_await profile(uid);
+    const Status status = inspect(uid, before);
+    if (!status.isProtected)
+        co_return;
+    checkKnownKey(uid, key);
+    const std::optional<KnownVaults::Known> known = m_known.find(uid);
+    const KnownVaults::Change begunHere = known ? known->change : KnownVaults::Change::None;
+    const QByteArray check = VaultCrypto::keyCheck(key->view(), uid);
+
+    std::optional<bool> protecting;
+    if (status.migration == Migration::Sealed) {
+        const std::optional<QByteArray> mark
+            = VaultCrypto::open(key->view(), *before.text(kMigration), VaultCrypto::migrationData(uid));
+        if (mark == kProtecting.toUtf8())
+            protecting = true;
+        else if (mark == kUnprotecting.toUtf8())
+            protecting = false;
+        else
+            resumed.markRefused = true;
+    } else if (status.migration == Migration::Protect) {
+        // An earlier version's unsealed mark is taken only on a device that has not seen the
+        // vault protected before: once it has, no version writes one.
+        if (!known || begunHere == KnownVaults::Change::Protect)
+            protecting = true;
+        else
+            resumed.markRefused = true;
+    } else if (status.migration == Migration::Unprotect) {
+        resumed.markRefused = true; // turning protection off is only ever asked for here
+    }
+    if (protecting == true && known && begunHere != KnownVaults::Change::Protect) {
+        // A vault this device already saw wholly protected has nothing left to seal: a "protect"
+        // mark now is an old one played back, to have entries planted since sealed in.
+        resumed.markRefused = true;
+        protecting.reset();
+    }
+    if (protecting == false && begunHere != KnownVaults::Change::Unprotect) {
+        resumed.unprotectingElsewhere = true;
+        protecting.reset();
+    }
+    if (resumed.markRefused)
+        qCWarning(lcDev) << "The vault's change-under-way mark was not written with its key; it is ignored";
+
+    if (!protecting) {
+        // Nothing to finish here: the vault is known to this device from now on.
+        if (!known)
+            m_known.remember(uid, {check, KnownVaults::Change::None});
+        co_return;
+    }
+    if (*protecting) {
+        resumed.protecting = true;
+        if (!known)
+            m_known.remember(uid, {check, KnownVaults::Change::Protect});
+        co_await rewriteEntries(uid, key, true, progress);
         const ValueMap done {{kMigration, nullptr}};
         co_await m_store.update(DBService::kUsers, uid, done);
+        m_known.remember(uid, {check, KnownVaults::Change::None});
+        resumed.protecting = false;
     } else {
+        co_await rewriteEntries(uid, key, false, progress);
+        // The change is done: with protection off the vault's keys go, from the profile as it
+        // is now, and so does this device's record.
         ValueMap fields = co_await profile(uid);
         const QStringList vaultKeys {kVersion, kSalt, kOps, kMem, kKey, kRecovery, kMigration};
         for (const QString &name : vaultKeys)
             fields.remove(name);
         co_await m_store.set(DBService::kUsers, uid, fields);
+        m_known.forget(uid);
     }
     // What the entries were before the change must not linger on the disk.
     co_await m_store.discardHistory();
+    co_return;
 }
 
 QCoro::Task<VaultProtection::Finished> VaultProtection::finish(QString uid, Key key, Progress progress)
 {
     Finished finished;
     try {
-        co_await resume(uid, key, progress);
+        co_await resumeInto(uid, key, progress, finished.resumed);
+    } catch (const ProtectionChanged &) {
+        throw;
     } catch (const std::exception &error) {
         const auto *store = dynamic_cast<const StoreError *>(&error);
         finished.failure = store ? store->message() : QString::fromStdString(error.what());
@@ -257,6 +364,7 @@ QCoro::Task<> VaultProtection::changePassphrase(QString uid, Key key, QString ne
         throw std::invalid_argument("the passphrase is shorter than 10 characters");
     if (!key)
         throw std::invalid_argument("the vault is locked");
+    checkKnownKey(uid, key);
     const QByteArray salt = randomBytes(VaultCrypto::kSaltBytes);
     const std::shared_ptr<Crypto::GuardedBytes> passphraseKey
         = co_await VaultCrypto::deriveKeyInBackground(newPassphrase, salt, m_limits);
@@ -270,6 +378,23 @@ QCoro::Task<> VaultProtection::changePassphrase(QString uid, Key key, QString ne
     co_await m_store.discardHistory(); // the key sealed under the old passphrase goes too
 }
 
+QCoro::Task<QString> VaultProtection::replaceRecoveryCode(QString uid, Key key)
+{
+    if (!key)
+        throw std::invalid_argument("the vault is locked");
+    const Status now = co_await status(uid);
+    if (!now.isProtected)
+        throw std::invalid_argument("the vault is not protected");
+    checkKnownKey(uid, key);
+    QByteArray code = randomBytes(VaultCrypto::kRecoveryCodeBytes);
+    const ValueMap change {{kRecovery, VaultCrypto::seal(code, key->view(), VaultCrypto::recoveryData(uid))}};
+    QString text = VaultCrypto::recoveryCodeText(code);
+    Crypto::wipe(code);
+    co_await m_store.update(DBService::kUsers, uid, change);
+    co_await m_store.discardHistory(); // the old code's copy of the key goes too
+    co_return text;
+}
+
 QCoro::Task<> VaultProtection::unprotect(QString uid, Key key, Progress progress)
 {
     if (!key)
@@ -277,7 +402,15 @@ QCoro::Task<> VaultProtection::unprotect(QString uid, Key key, Progress progress
     const Status now = co_await status(uid);
     if (!now.isProtected)
         throw std::invalid_argument("the vault is not protected");
-    const ValueMap mark {{kMigration, kUnprotecting}};
+    checkKnownKey(uid, key);
+    // This device's record first: a cut-short change is then known here as its own.
+    m_known.remember(uid, {VaultCrypto::keyCheck(key->view(), uid), KnownVaults::Change::Unprotect});
+    const ValueMap mark {{kMigration, sealedMark(key, uid, kUnprotecting)}};
     co_await m_store.update(DBService::kUsers, uid, mark);
     co_await resume(uid, key, progress);
+}
+
+void VaultProtection::forgetProtection(const QString &uid)
+{
+    m_known.forget(uid);
 }

@@ -5,12 +5,20 @@
 // Argon2id key and under the recovery code; entries are sealed under the vault key.
 //
 // Turning protection on or off writes the profile first, marked with the change under way
-// ("vault_migration"), then rewrites the entries one by one, then drops the mark: at every
-// moment each entry reads (a sealed field with the key, an unsealed one as before), and a change
-// that was cut short is finished by resume().
+// ("vault_migration", sealed under the vault key so that only a holder of the key can start or
+// end a change), then rewrites the entries one by one, then drops the mark. A change that was
+// cut short is finished by resume().
+//
+// Whoever can write the store is not trusted with the vault's protection: this device keeps its
+// own record of the vaults it has seen protected (KnownVaults), and a profile that contradicts
+// it (unprotected, without its keys, with keys that open another vault key) is refused with
+// ProtectionChanged before anything is written. Protection is turned off only by a call of
+// unprotect() on this device; a change of protection begun elsewhere is finished only in the
+// direction of protection.
 
 #include "platform/crypto/cipher.h"
 #include "platform/crypto/vault_crypto.h"
+#include "platform/store/document_store.h"
 #include "records/value_map.h"
 
 #include <QCoroTask>
@@ -20,7 +28,15 @@
 #include <memory>
 #include <optional>
 
-class DocumentStore;
+class KnownVaults;
+
+// The profile says something about the vault's protection that this device knows to be false,
+// or that no version of this app writes: nothing is read or written on its word.
+class ProtectionChanged : public StoreError
+{
+public:
+    ProtectionChanged();
+};
 
 class VaultProtection
 {
@@ -31,14 +47,23 @@ public:
 
     static constexpr qsizetype kMinimumPassphraseLength = 10;
 
-    struct Status {
-        bool isProtected = false;
-        std::optional<QString> migration; // "protect" or "unprotect" while a change is under way
+    enum class Migration {
+        None,
+        Sealed, // a change under way, sealed under the vault key: its direction shows on unlock
+        Protect, // unsealed marks of earlier versions
+        Unprotect,
     };
 
-    explicit VaultProtection(DocumentStore &store, VaultCrypto::KdfLimits limits = {});
+    struct Status {
+        bool isProtected = false;
+        Migration migration = Migration::None;
+    };
 
-    // What the profile says (no profile: not protected). Throws StoreError when it cannot be read.
+    VaultProtection(DocumentStore &store, KnownVaults &known, VaultCrypto::KdfLimits limits = {});
+
+    // What the profile says (no profile: not protected). Throws ProtectionChanged when it
+    // contradicts this device's record or holds vault keys that no version writes, and
+    // StoreError when it cannot be read.
     QCoro::Task<Status> status(QString uid);
 
     // Protection just turned on: the recovery code's text, to be shown once, and the vault key.
@@ -55,19 +80,36 @@ public:
     QCoro::Task<Protection> protect(QString uid, QString passphrase);
 
     // The vault key, by the passphrase or by the recovery code; null when it does not open the
-    // profile's (or the vault is not protected). Argon2id runs on a worker thread.
+    // profile's (or the vault is not protected). Throws ProtectionChanged when the key it opens
+    // is not the one this device knows. Argon2id runs on a worker thread.
     QCoro::Task<Key> unlock(QString uid, QString passphrase);
     QCoro::Task<Key> unlockWithRecoveryCode(QString uid, QString recoveryCode);
 
-    // Finishes a change that was cut short; nothing when none is under way.
-    QCoro::Task<> resume(QString uid, Key key, Progress progress = {});
+    // What resume() found and did.
+    struct Resumed {
+        // An authenticated change of protection is still under way, sealing the entries: until
+        // it is done, an entry not yet sealed is read as the unprotected format reads it.
+        bool protecting = false;
+        // Turning protection off was begun on another device: it is not finished here, where
+        // only unprotect() turns protection off.
+        bool unprotectingElsewhere = false;
+        // A mark that did not open with the vault key (or an unsealed one this device cannot
+        // have left): it was left alone and nothing was rewritten.
+        bool markRefused = false;
+    };
 
-    // resume() as an unlock does it: a failure does not keep the vault shut (every entry reads
-    // in both formats, and the change is tried again at the next unlock), and the answer says
-    // whether the vault is still protected (finishing a change that was turning protection off
-    // leaves it unprotected). Throws StoreError only when the profile cannot be read.
+    // Finishes a change that was cut short, when the profile's mark allows it: a sealed mark
+    // that opens with the key, or an earlier version's unsealed "protect" on a device that has
+    // not yet seen the vault protected. Records the vault as known to this device.
+    QCoro::Task<Resumed> resume(QString uid, Key key, Progress progress = {});
+
+    // resume() as an unlock does it: a failure of the store does not keep the vault shut (every
+    // entry reads, and the change is tried again at the next unlock), and the answer says
+    // whether the vault is still protected. Throws ProtectionChanged, and StoreError when the
+    // profile cannot be read.
     struct Finished {
         bool isProtected = false;
+        Resumed resumed;
         std::optional<QString> failure; // why the change could not be finished
     };
     QCoro::Task<Finished> finish(QString uid, Key key, Progress progress = {});
@@ -75,14 +117,27 @@ public:
     // Seals the vault key under a new passphrase (with a new salt); the entries do not change.
     QCoro::Task<> changePassphrase(QString uid, Key key, QString newPassphrase);
 
-    // Rewrites every entry in the unprotected format and removes the profile's vault keys.
+    // A new recovery code for the vault key; the old one stops opening it. The text to show once.
+    QCoro::Task<QString> replaceRecoveryCode(QString uid, Key key);
+
+    // Rewrites every entry in the unprotected format and removes the profile's vault keys. The
+    // caller has had the user confirm it.
     QCoro::Task<> unprotect(QString uid, Key key, Progress progress = {});
+
+    // Forgets that this device saw the account's vault protected: after the user confirmed that
+    // protection was turned off elsewhere on purpose.
+    void forgetProtection(const QString &uid);
 
 private:
     QCoro::Task<ValueMap> profile(QString uid);
+    Status inspect(const QString &uid, const ValueMap &fields);
+    // Refuses a key that is not the one this device has seen the vault under.
+    void checkKnownKey(const QString &uid, const Key &key) const;
+    QCoro::Task<> resumeInto(QString uid, Key key, Progress progress, Resumed &resumed);
     QCoro::Task<> rewriteEntries(QString uid, Key key, bool seal, Progress progress);
     QCoro::Task<Key> deriveAndOpen(ValueMap profile, QString uid, QString passphrase);
 
     DocumentStore &m_store;
+    KnownVaults &m_known;
     VaultCrypto::KdfLimits m_limits;
 };

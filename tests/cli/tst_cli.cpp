@@ -325,7 +325,7 @@ class TestCli : public QObject
 
         // Off again: every entry reads without a passphrase, and the store holds no sealed field.
         QCOMPARE_EQ(cli({u"vault"_qs, u"unprotect"_qs}, second).code, 1);
-        QCOMPARE_EQ(cli({u"vault"_qs, u"unprotect"_qs}, third).code, 0);
+        QCOMPARE_EQ(cli({u"vault"_qs, u"unprotect"_qs, u"--yes"_qs}, third).code, 0);
         QCOMPARE_EQ(cli({u"vault"_qs, u"status"_qs}).out, u"not protected\n"_qs);
         QCOMPARE_EQ(json({u"list"_qs, u"--json"_qs}).toArray().size(), already + 2);
         r = cli({u"show"_qs, added, u"--reveal"_qs});

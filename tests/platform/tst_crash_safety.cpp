@@ -113,12 +113,15 @@ private Q_SLOTS:
         const auto checkAllRead = [&](VaultProtection::Status *status) {
             DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, dir.path())));
             DefaultApp &app = *DefaultApp::current();
-            VaultProtection protection(app.store());
+            VaultProtection protection(app.store(), app.knownVaults());
             *status = syncWait(protection.status(uid));
             if (status->isProtected) {
                 const VaultProtection::Key key = syncWait(protection.unlock(uid, passphrase));
                 QVERIFY(key);
-                app.db().setVaultKey(key);
+                // In the middle of a change, the entries it has not reached yet read as they are.
+                app.db().setVaultKey(key,
+                    status->migration == VaultProtection::Migration::None ? EntrySealing::Unsealed::Refused
+                                                                          : EntrySealing::Unsealed::Accepted);
             }
             const DBService::PasswordsLoad load = syncWait(app.db().loadPasswords(uid));
             QVERIFY(!load.error);
@@ -161,14 +164,15 @@ private Q_SLOTS:
             checkAllRead(&status);
             if (QTest::currentTestFailed())
                 return;
-            QVERIFY(!status.migration); // the last change was finished
-            const QString action = status.isProtected ? u"unprotect"_qs : u"protect"_qs;
+            QVERIFY(status.migration == VaultProtection::Migration::None); // the last change was finished
+            const QStringList action = status.isProtected ? QStringList {u"vault"_qs, u"unprotect"_qs, u"--yes"_qs}
+                                                          : QStringList {u"vault"_qs, u"protect"_qs};
             cut += cli(
-                {u"vault"_qs, action}, std::uniform_int_distribution<int>(span / 10, span * 9 / 10)(random));
+                action, std::uniform_int_distribution<int>(span / 10, span * 9 / 10)(random));
             checkAllRead(&status);
             if (QTest::currentTestFailed())
                 return;
-            if (status.migration) {
+            if (status.migration != VaultProtection::Migration::None) {
                 // Cut short: the next command that unlocks finishes it, and what it then writes
                 // is in the vault's format as the change left it.
                 QByteArray id;

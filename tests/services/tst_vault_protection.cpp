@@ -36,11 +36,12 @@ class TestVaultProtection : public QObject
 
     // The entries as the vault loads them, by username; unlocked with the given key, else as an
     // unprotected vault.
-    QMap<QString, ValueMap> load(const VaultProtection::Key &key, int *unreadable = nullptr)
+    QMap<QString, ValueMap> load(const VaultProtection::Key &key, int *unreadable = nullptr,
+        EntrySealing::Unsealed unsealed = EntrySealing::Unsealed::Refused)
     {
         DBService db(&app().store(), app().auth());
         if (key)
-            db.setVaultKey(key);
+            db.setVaultKey(key, unsealed);
         DBService::PasswordsLoad result = syncWait(db.loadPasswords(m_uid));
         if (unreadable)
             *unreadable = result.unreadable;
@@ -102,19 +103,19 @@ private Q_SLOTS:
     void protectUnlockAndUnprotect()
     {
         const QMap<QString, ValueMap> before = load(nullptr);
-        VaultProtection protection(app().store(), kFast);
+        VaultProtection protection(app().store(), app().knownVaults(), kFast);
         QList<qsizetype> progress;
         const VaultProtection::Protection on = syncWait(protection.protect(m_uid, kPassphrase));
         const QString code = on.recoveryCode;
         QCOMPARE(code.count(u'-'), 12);
-        QCOMPARE(syncWait(protection.status(m_uid)).migration, u"protect"_qs); // the entries are next
+        QCOMPARE(syncWait(protection.status(m_uid)).migration, VaultProtection::Migration::Sealed); // the entries are next
         syncWait(protection.resume(m_uid, on.key, [&](qsizetype done, qsizetype total) {
             progress << done;
             QCOMPARE(total, 3);
         }));
         QCOMPARE(progress, QList<qsizetype> {3}); // one batch
         const VaultProtection::Status status = syncWait(protection.status(m_uid));
-        QVERIFY(status.isProtected && !status.migration);
+        QVERIFY(status.isProtected && status.migration == VaultProtection::Migration::None);
         QCOMPARE(*profile().find(u"vault_version"), Value(qint64(2)));
 
         for (const ValueMap &stored : storedEntries())
@@ -170,7 +171,7 @@ private Q_SLOTS:
     // A new passphrase opens the same vault key; the old one no longer does.
     void changePassphrase()
     {
-        VaultProtection protection(app().store(), kFast);
+        VaultProtection protection(app().store(), app().knownVaults(), kFast);
         const QString code = syncWait(protection.protect(m_uid, kPassphrase)).recoveryCode;
         const VaultProtection::Key key = syncWait(protection.unlock(m_uid, kPassphrase));
         syncWait(protection.changePassphrase(m_uid, key, u"another long passphrase"_qs));
@@ -204,7 +205,7 @@ private Q_SLOTS:
         QFETCH(int, writes);
         const QMap<QString, ValueMap> before = load(nullptr);
         FailingStore failing(app().store());
-        VaultProtection real(app().store(), kFast), cut(failing, kFast);
+        VaultProtection real(app().store(), app().knownVaults(), kFast), cut(failing, app().knownVaults(), kFast);
         if (!protecting)
             syncWait(real.resume(m_uid, syncWait(real.protect(m_uid, kPassphrase)).key));
         const VaultProtection::Key oldKey = protecting ? nullptr : syncWait(real.unlock(m_uid, kPassphrase));
@@ -230,12 +231,13 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(key);
+        // Mid-change, what the change has not reached yet reads as it is, but only then.
         int unreadable = -1;
-        QCOMPARE(load(key, &unreadable), before);
+        QCOMPARE(load(key, &unreadable, EntrySealing::Unsealed::Accepted), before);
         QCOMPARE(unreadable, 0);
-        QVERIFY(syncWait(real.status(m_uid)).migration);
+        QVERIFY(syncWait(real.status(m_uid)).migration != VaultProtection::Migration::None);
         syncWait(real.resume(m_uid, key));
-        QVERIFY(!syncWait(real.status(m_uid)).migration);
+        QVERIFY(syncWait(real.status(m_uid)).migration == VaultProtection::Migration::None);
         QCOMPARE(syncWait(real.status(m_uid)).isProtected, protecting);
         QCOMPARE(load(protecting ? key : nullptr), before);
     }
@@ -248,7 +250,7 @@ private Q_SLOTS:
         const PasswordModel late {u"entry-9"_qs, m_uid, u"late.example"_qs, u"late"_qs, u"Late-Secret-9"_qs,
             std::nullopt, QString()};
         DBService openedUnprotected(&app().store(), app().auth());
-        VaultProtection protection(app().store(), kFast);
+        VaultProtection protection(app().store(), app().knownVaults(), kFast);
         const VaultProtection::Key key = syncWait(protection.protect(m_uid, kPassphrase)).key;
         QVERIFY(!syncWait(openedUnprotected.savePassword(late)));
         QCOMPARE(openedUnprotected.lastError(), u"the vault was protected meanwhile; unlock it again"_qs);
@@ -267,7 +269,7 @@ private Q_SLOTS:
     // the store and counted, and the rest loads.
     void tamperedEntriesAreSkipped()
     {
-        VaultProtection protection(app().store(), kFast);
+        VaultProtection protection(app().store(), app().knownVaults(), kFast);
         const VaultProtection::Key key = syncWait(protection.protect(m_uid, kPassphrase)).key;
         syncWait(protection.resume(m_uid, key));
         QMap<QString, ValueMap> stored = storedEntries();

@@ -24,7 +24,7 @@ inline void configureEngine(QQmlEngine &engine, IconLookupLimits iconLimits = {}
     DefaultApp &app = *DefaultApp::current();
     auto *clipboard = new SecretClipboard(&engine);
     AppShell::configureEngine(engine,
-        {app.authService(), app.db(), app.auth(), *clipboard, app.settings().google,
+        {app.authService(), app.db(), app.knownVaults(), app.auth(), *clipboard, app.settings().google,
             std::make_shared<const IconCache>(IconCache::Options {
                 QDir(app.dataDir()).filePath(QStringLiteral("cache/icons")), std::move(iconLimits)})});
 }

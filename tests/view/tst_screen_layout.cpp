@@ -391,7 +391,7 @@ private Q_SLOTS:
             = syncWait(app.auth().createUserWithEmailAndPassword(u"locked@example.com"_qs, u"long enough"_qs))
                   .uid;
         QVERIFY(syncWait(app.db().saveUserData(locked, u"locked"_qs, u"locked@example.com"_qs)));
-        VaultProtection protection(app.store(), {1, 8192});
+        VaultProtection protection(app.store(), app.knownVaults(), {1, 8192});
         syncWait(protection.protect(locked, u"a long passphrase"_qs));
     }
 

@@ -100,7 +100,7 @@ private Q_SLOTS:
         QCOMPARE(syncWait(app().authService().logout()), AuthOutcome::LoggedOut);
         m_clipboard = std::make_unique<SecretClipboard>();
         m_services = std::make_unique<AppServices>(
-            AppServices::Parts {app().authService(), app().db(), app().auth(), *m_clipboard, {}, nullptr});
+            AppServices::Parts {app().authService(), app().db(), app().knownVaults(), app().auth(), *m_clipboard, {}, nullptr});
     }
 
     void cleanup()

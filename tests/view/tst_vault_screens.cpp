@@ -76,7 +76,7 @@ class TestVaultScreens : public QObject
             QVERIFY(syncWait(db().savePassword(entry)));
         }
         if (isProtected) {
-            VaultProtection protection(DefaultApp::current()->store(), {1, 8192});
+            VaultProtection protection(DefaultApp::current()->store(), DefaultApp::current()->knownVaults(), {1, 8192});
             const VaultProtection::Protection on = syncWait(protection.protect(m_uid, kPassphrase));
             syncWait(protection.resume(m_uid, on.key));
             m_code = on.recoveryCode;
@@ -239,7 +239,7 @@ private Q_SLOTS:
         typeInto("repeatPassphraseField", u"a new passphrase"_qs);
         click(m_window, item("unlockButton"));
         showing(u"homePage"_qs);
-        VaultProtection protection(DefaultApp::current()->store());
+        VaultProtection protection(DefaultApp::current()->store(), DefaultApp::current()->knownVaults());
         QVERIFY(syncWait(protection.unlock(m_uid, u"a new passphrase"_qs)));
         QVERIFY(!syncWait(protection.unlock(m_uid, kPassphrase)));
     }
@@ -273,10 +273,13 @@ private Q_SLOTS:
         for (const DocumentSnapshot &stored :
             syncWait(DefaultApp::current()->store().whereEqual(DBService::kPasswords, u"uid"_qs, m_uid)))
             QVERIFY(std::get<QString>(*stored.fields.find(u"username"_qs)).startsWith(u"qv2:"));
-        QVERIFY(!syncWait(VaultProtection(DefaultApp::current()->store()).status(m_uid)).migration);
+        QCOMPARE(syncWait(VaultProtection(DefaultApp::current()->store(), DefaultApp::current()->knownVaults())
+                          .status(m_uid))
+                     .migration,
+            VaultProtection::Migration::None);
         QTRY_COMPARE(rows(), 2);
         QVERIFY(
-            syncWait(VaultProtection(DefaultApp::current()->store()).unlockWithRecoveryCode(m_uid, code)));
+            syncWait(VaultProtection(DefaultApp::current()->store(), DefaultApp::current()->knownVaults()).unlockWithRecoveryCode(m_uid, code)));
 
         openDrawerItem("changePassphraseButton", "vaultDialog");
         typeInto("currentPassphraseField", u"not the passphrase"_qs);
@@ -288,7 +291,7 @@ private Q_SLOTS:
         click(m_window, item("vaultConfirmButton"));
         QTRY_VERIFY(!dialog()->property("visible").toBool());
         QVERIFY(syncWait(
-            VaultProtection(DefaultApp::current()->store()).unlock(m_uid, u"the second passphrase"_qs)));
+            VaultProtection(DefaultApp::current()->store(), DefaultApp::current()->knownVaults()).unlock(m_uid, u"the second passphrase"_qs)));
 
         openDrawerItem("unprotectButton", "vaultDialog");
         typeInto("currentPassphraseField", u"the second passphrase"_qs);

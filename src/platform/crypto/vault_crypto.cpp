@@ -55,21 +55,80 @@ bool deriveKey(QByteArrayView passphrase, QByteArrayView salt, KdfLimits limits,
         == 0;
 }
 
+namespace {
+
+// The passphrase's UTF-8 bytes, derived into `key`, with no copy of them left behind.
+bool deriveWiping(const QString &passphrase, const QByteArray &salt, KdfLimits limits, Crypto::GuardedBytes &key)
+{
+    QByteArray bytes = passphrase.toUtf8();
+    const bool ok = deriveKey(bytes, salt, limits, key);
+    Crypto::wipe(bytes);
+    return ok;
+}
+
+} // namespace
+
+void wipeStack()
+{
+    // Well beyond what Argon2id's block functions and BLAKE2b keep on the stack.
+    constexpr size_t kDepth = 64 * 1024;
+    unsigned char area[kDepth];
+    sodium_memzero(area, sizeof area);
+    // Keeps the area from being folded into the caller's frame or dropped.
+    __asm__ __volatile__("" : : "r"(area) : "memory");
+}
+
 QCoro::Task<std::shared_ptr<Crypto::GuardedBytes>> deriveKeyInBackground(
     QString passphrase, QByteArray salt, KdfLimits limits)
 {
     auto key = std::make_shared<Crypto::GuardedBytes>(kKeyBytes);
     // (The work is made outside the co_await: GCC 12 mishandles temporaries inside one.)
     QFuture<bool> work = QtConcurrent::run([key, passphrase, salt, limits] {
-        QByteArray bytes = passphrase.toUtf8();
-        const bool ok = deriveKey(bytes, salt, limits, *key);
-        Crypto::wipe(bytes);
+        const bool ok = deriveWiping(passphrase, salt, limits, *key);
+        wipeStack();
         return ok;
     });
     const bool derived = co_await work;
     if (!derived)
         key.reset();
     co_return key;
+}
+
+QCoro::Task<std::shared_ptr<Crypto::GuardedBytes>> openKeyInBackground(
+    QString passphrase, QByteArray salt, KdfLimits limits, QString sealedKey, QByteArray additionalData)
+{
+    auto opened = std::make_shared<Crypto::GuardedBytes>(kKeyBytes);
+    QFuture<bool> work = QtConcurrent::run([opened, passphrase, salt, limits, sealedKey, additionalData] {
+        bool ok = false;
+        {
+            Crypto::GuardedBytes derived(kKeyBytes);
+            ok = deriveWiping(passphrase, salt, limits, derived)
+                && openKey(derived.view(), sealedKey, additionalData, *opened);
+        }
+        wipeStack();
+        return ok;
+    });
+    const bool done = co_await work;
+    if (!done)
+        opened.reset();
+    co_return opened;
+}
+
+bool openKey(QByteArrayView key, QStringView sealed, QByteArrayView additionalData, Crypto::GuardedBytes &out)
+{
+    initSodium();
+    const std::optional<QByteArray> raw = Crypto::decodeBase64Strict(sealed);
+    if (key.size() != kKeyBytes || out.view().size() != kKeyBytes || !raw
+        || raw->size() != kNonceBytes + kKeyBytes + kTagBytes)
+        return false;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(raw->constData());
+    unsigned long long length = 0;
+    return crypto_aead_xchacha20poly1305_ietf_decrypt(out.data(), &length, nullptr, bytes + kNonceBytes,
+               static_cast<unsigned long long>(raw->size() - kNonceBytes),
+               reinterpret_cast<const unsigned char *>(additionalData.data()),
+               static_cast<unsigned long long>(additionalData.size()), bytes,
+               reinterpret_cast<const unsigned char *>(key.data()))
+        == 0;
 }
 
 QString seal(QByteArrayView key, QByteArrayView plain, QByteArrayView additionalData)
@@ -118,6 +177,10 @@ QByteArray vaultKeyData(QStringView uid)
 QByteArray recoveryData(QStringView uid)
 {
     return labelled("quillbox recovery v2 ", {uid});
+}
+QByteArray migrationData(QStringView uid)
+{
+    return labelled("quillbox vault migration v2 ", {uid});
 }
 QByteArray entryFieldData(QStringView uid, QStringView id, QStringView key)
 {
@@ -169,6 +232,18 @@ std::optional<QString> openField(QByteArrayView vaultKey, QByteArrayView additio
             = QString::fromUtf8(reinterpret_cast<const char *>(plain.data()), static_cast<qsizetype>(length));
     sodium_memzero(plain.data(), static_cast<size_t>(plain.size()));
     return text;
+}
+
+QByteArray keyCheck(QByteArrayView vaultKey, QStringView uid)
+{
+    initSodium();
+    const QByteArray message = labelled("quillbox vault key check v2 ", {uid});
+    QByteArray check(kKeyCheckBytes, Qt::Uninitialized);
+    crypto_generichash(reinterpret_cast<unsigned char *>(check.data()), static_cast<size_t>(check.size()),
+        reinterpret_cast<const unsigned char *>(message.constData()),
+        static_cast<unsigned long long>(message.size()), reinterpret_cast<const unsigned char *>(vaultKey.data()),
+        static_cast<size_t>(vaultKey.size()));
+    return check;
 }
 
 QString recoveryCodeText(QByteArrayView code)

@@ -24,6 +24,7 @@ constexpr qsizetype kSaltBytes = 16;
 constexpr qsizetype kNonceBytes = 24;
 constexpr qsizetype kTagBytes = 16;
 constexpr qsizetype kRecoveryCodeBytes = 32;
+constexpr qsizetype kKeyCheckBytes = 32;
 
 // The prefix of an entry field sealed under the vault key.
 inline constexpr QLatin1StringView kFieldPrefix {"qv2:"};
@@ -34,9 +35,10 @@ struct KdfLimits {
     quint64 mem = 67'108'864; // bytes
 };
 
-// The most work a profile may ask for: 32 passes over 2 GiB.
-constexpr quint64 kMaxOps = 32;
-constexpr quint64 kMaxMem = quint64(2) << 30;
+// The most work a profile or a backup may ask for: 10 passes over 1 GiB. An edited profile
+// must not make each unlock cost minutes and gigabytes.
+constexpr quint64 kMaxOps = 10;
+constexpr quint64 kMaxMem = quint64(1) << 30;
 
 // Whether these limits are within libsodium's range and the caps above (a profile may carry
 // anything).
@@ -52,6 +54,20 @@ Q_REQUIRED_RESULT bool deriveKey(
 QCoro::Task<std::shared_ptr<Crypto::GuardedBytes>> deriveKeyInBackground(
     QString passphrase, QByteArray salt, KdfLimits limits);
 
+// deriveKey on a worker thread, then `sealedKey` (a 32-byte key sealed under the derived key)
+// opened there: the key it holds in new guarded memory, null when it does not open. The derived
+// key never leaves guarded memory, and the worker's stack is wiped before it is done.
+QCoro::Task<std::shared_ptr<Crypto::GuardedBytes>> openKeyInBackground(
+    QString passphrase, QByteArray salt, KdfLimits limits, QString sealedKey, QByteArray additionalData);
+
+// A sealed 32-byte key opened straight into guarded memory; false when it does not open.
+Q_REQUIRED_RESULT bool openKey(
+    QByteArrayView key, QStringView sealed, QByteArrayView additionalData, Crypto::GuardedBytes &out);
+
+// Overwrites the part of the calling thread's stack below it, where the primitives of a key's
+// derivation left their intermediate values.
+void wipeStack();
+
 // `plain` sealed under a 32-byte key with its additional data. Throws std::invalid_argument for
 // a key of another size.
 QString seal(QByteArrayView key, QByteArrayView plain, QByteArrayView additionalData);
@@ -62,6 +78,7 @@ std::optional<QByteArray> open(QByteArrayView key, QStringView sealed, QByteArra
 // The additional data of the sealed values of one account.
 QByteArray vaultKeyData(QStringView uid); // "quillbox vault key v2 " + uid
 QByteArray recoveryData(QStringView uid); // "quillbox recovery v2 " + uid
+QByteArray migrationData(QStringView uid); // "quillbox vault migration v2 " + uid
 // "quillbox entry v2 " + uid + " " + id + " " + the field's key
 QByteArray entryFieldData(QStringView uid, QStringView id, QStringView key);
 
@@ -75,6 +92,10 @@ std::optional<QString> openField(
 // The same with the field's additional data already made (entryFieldData): a load makes the
 // entry's part once for its five fields.
 std::optional<QString> openField(QByteArrayView vaultKey, QByteArrayView additionalData, QStringView stored);
+
+// A check value of a vault key that says nothing about the key: BLAKE2b-256 keyed with it, over
+// "quillbox vault key check v2 " + uid.
+QByteArray keyCheck(QByteArrayView vaultKey, QStringView uid);
 
 // The recovery code as the user sees it: RFC 4648 Base32 without padding, in groups of four
 // characters joined by "-".

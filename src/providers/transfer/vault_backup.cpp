@@ -14,8 +14,6 @@ namespace VaultBackup {
 namespace {
 
 const QByteArray kAdditionalData = QByteArrayLiteral("quillbox backup v1");
-constexpr quint64 kMaxBackupOps = 10;
-constexpr quint64 kMaxBackupMem = quint64 {1} << 30; // 1 GiB
 
 [[noreturn]] void notABackup(const QString &why)
 {
@@ -60,16 +58,16 @@ QCoro::Task<std::optional<QByteArray>> open(QByteArray file, QString passphrase)
     const QJsonObject kdf = envelope.value(QLatin1StringView("kdf")).toObject();
     const std::optional<QByteArray> salt
         = Crypto::decodeBase64Strict(kdf.value(QLatin1StringView("salt")).toString());
-    // A backup may come from anywhere: its work limits are whole numbers no larger than a
-    // backup needs (this version writes 3 passes over 64 MiB), never what a profile may ask.
+    // A backup may come from anywhere: its work limits are whole numbers within the caps a
+    // profile's are held to (this version writes 3 passes over 64 MiB).
     const auto whole = [&kdf](const char *name, double most) -> std::optional<quint64> {
         const double value = kdf.value(QLatin1StringView(name)).toDouble(-1);
         if (!(value >= 1 && value <= most) || value != std::floor(value))
             return std::nullopt;
         return quint64(value);
     };
-    const std::optional<quint64> ops = whole("opsLimit", double(kMaxBackupOps));
-    const std::optional<quint64> mem = whole("memLimit", double(kMaxBackupMem));
+    const std::optional<quint64> ops = whole("opsLimit", double(VaultCrypto::kMaxOps));
+    const std::optional<quint64> mem = whole("memLimit", double(VaultCrypto::kMaxMem));
     if (kdf.value(QLatin1StringView("name")).toString() != QLatin1StringView("argon2id13")
         || envelope.value(QLatin1StringView("cipher")).toString()
             != QLatin1StringView("xchacha20poly1305-ietf")

@@ -76,7 +76,10 @@ void UnlockPageState::failed(const std::exception &error)
     const auto *store = dynamic_cast<const StoreError *>(&error);
     const QString why = store ? store->message() : QString::fromStdString(error.what());
     qCWarning(lcDev).noquote() << QStringLiteral("The vault could not be opened: ") + why;
-    m_message = QStringLiteral("The vault could not be opened. Try again.");
+    // A profile that contradicts what this device knows is said as it is: trying again does not help.
+    m_message = dynamic_cast<const ProtectionChanged *>(&error)
+        ? why
+        : QStringLiteral("The vault could not be opened. Try again.");
     setBusy(false);
 }
 

@@ -54,7 +54,8 @@ void VaultDialogState::failed(const std::exception &error)
 {
     const auto *store = dynamic_cast<const StoreError *>(&error);
     qCWarning(lcDev).noquote() << (store ? store->message() : QString::fromStdString(error.what()));
-    m_message = m_step == Step::Rewriting
+    m_message = dynamic_cast<const ProtectionChanged *>(&error) ? store->message()
+        : m_step == Step::Rewriting
         ? QStringLiteral("The change could not be finished. Every entry still opens; it finishes at "
                          "the next unlock.")
         : QStringLiteral("The change could not be made. Try again.");

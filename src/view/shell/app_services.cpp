@@ -7,7 +7,7 @@
 AppServices::AppServices(Parts parts, QObject *parent)
     : QObject(parent)
     , m_parts(std::move(parts))
-    , m_vault(new VaultSession(m_parts.db, m_parts.auth, m_parts.clipboard, this))
+    , m_vault(new VaultSession(m_parts.db, m_parts.knownVaults, m_parts.auth, m_parts.clipboard, this))
 { }
 
 AppServices *AppServices::create(QQmlEngine *engine, QJSEngine *)

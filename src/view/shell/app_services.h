@@ -14,6 +14,7 @@
 class AuthClient;
 class AuthService;
 class DBService;
+class KnownVaults;
 class IconCache;
 class QJSEngine;
 class QQmlEngine;
@@ -32,6 +33,7 @@ public:
     struct Parts {
         AuthService &authService;
         DBService &db;
+        KnownVaults &knownVaults;
         AuthClient &auth;
         SecretClipboard &clipboard;
         GoogleSignInOptions google;

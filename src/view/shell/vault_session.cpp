@@ -17,14 +17,15 @@
 
 #include <stdexcept>
 
-VaultSession::VaultSession(DBService &db, AuthClient &auth, SecretClipboard &clipboard, QObject *parent)
+VaultSession::VaultSession(
+    DBService &db, KnownVaults &known, AuthClient &auth, SecretClipboard &clipboard, QObject *parent)
     : QObject(parent)
     , m_db(db)
     , m_auth(auth)
     , m_clipboard(clipboard)
 {
     if (DocumentStore *store = db.documentStore())
-        m_protection.emplace(*store);
+        m_protection.emplace(*store, known);
     m_idle.setSingleShot(true);
     connect(&m_idle, &QTimer::timeout, this, &VaultSession::lock);
     const QSettings settings(AppPaths::settingsFile(), QSettings::IniFormat);
@@ -125,13 +126,13 @@ bool VaultSession::isOpen() const
     return user && m_openFor == user->uid;
 }
 
-void VaultSession::opened(VaultProtection::Key key, bool isProtected)
+void VaultSession::opened(VaultProtection::Key key, bool isProtected, EntrySealing::Unsealed unsealed)
 {
     m_key = std::move(key);
     m_isProtected = isProtected;
     m_openFor = uid();
     if (m_key)
-        m_db.setVaultKey(m_key);
+        m_db.setVaultKey(m_key, unsealed);
     else
         m_db.setVaultUnprotected();
     if (m_key && m_idle.interval() > 0 && !m_idleHeld)
@@ -183,8 +184,13 @@ QCoro::Task<bool> VaultSession::finishAndOpen(
     if (finished.failure)
         qCWarning(lcDev).noquote() << QStringLiteral("The change of protection could not be finished: ")
                 + *finished.failure;
+    if (finished.resumed.unprotectingElsewhere)
+        qCWarning(lcDev) << "Turning protection off was begun on another device; it finishes only when it "
+                            "is turned off here";
+    // While sealing is still under way, the entries it has not reached yet read as they are.
     if (self)
-        opened(finished.isProtected ? key : nullptr, finished.isProtected);
+        opened(finished.isProtected ? key : nullptr, finished.isProtected,
+            finished.resumed.protecting ? EntrySealing::Unsealed::Accepted : EntrySealing::Unsealed::Refused);
     co_return finished.isProtected;
 }
 
@@ -229,7 +235,8 @@ QCoro::Task<QString> VaultSession::protect(QString passphrase)
     if (self) {
         // No idle lock while the recovery code is on the screen and the entries are sealed.
         holdIdle();
-        opened(on.key, true); // what is saved from here on is sealed
+        // What is saved from here on is sealed; what is not sealed yet still reads.
+        opened(on.key, true, EntrySealing::Unsealed::Accepted);
     }
     co_return on.recoveryCode;
 }
@@ -247,8 +254,11 @@ QCoro::Task<> VaultSession::finishProtecting(VaultProtection::Progress progress)
             releaseIdle();
         throw;
     }
-    if (self)
+    if (self) {
+        if (m_key == key)
+            m_db.setVaultKey(key); // every entry is sealed now: one that is not was not ours
         releaseIdle();
+    }
 }
 
 QCoro::Task<bool> VaultSession::changePassphrase(QString current, QString newPassphrase)

@@ -8,6 +8,7 @@
 // tells the shell, which replaces every screen with the unlock screen: the decrypted records go
 // with the vault screen that held them.
 
+#include "services/entry_sealing.h"
 #include "services/vault_protection.h"
 
 #include <QCoroTask>
@@ -20,6 +21,7 @@
 
 class AuthClient;
 class DBService;
+class KnownVaults;
 class SecretClipboard;
 
 class VaultSession : public QObject
@@ -32,7 +34,8 @@ class VaultSession : public QObject
 public:
     static constexpr int kDefaultLockAfterMinutes = 5;
 
-    VaultSession(DBService &db, AuthClient &auth, SecretClipboard &clipboard, QObject *parent = nullptr);
+    VaultSession(DBService &db, KnownVaults &known, AuthClient &auth, SecretClipboard &clipboard,
+        QObject *parent = nullptr);
 
     // Whether the signed-in user's entries may be shown: their vault is known to be unprotected,
     // or it is unlocked.
@@ -40,10 +43,12 @@ public:
     bool isProtected() const { return m_isProtected; }
 
     // Asks the profile whether the signed-in user's vault is protected, and opens it when it is
-    // not. Throws StoreError when the profile cannot be read.
+    // not. Throws StoreError when the profile cannot be read, and ProtectionChanged when it
+    // contradicts what this device knows of the vault.
     QCoro::Task<VaultProtection::Status> check();
     // Unlocks with the passphrase, or with the recovery code and a new passphrase; a change of
-    // protection cut short is finished first. False: the passphrase or code is wrong.
+    // protection cut short is finished first (turning protection on; turning it off only when it
+    // was begun here). False: the passphrase or code is wrong. Throws ProtectionChanged.
     QCoro::Task<bool> unlock(QString passphrase, VaultProtection::Progress progress = {});
     QCoro::Task<bool> recover(QString code, QString newPassphrase, VaultProtection::Progress progress = {});
 
@@ -75,7 +80,8 @@ private Q_SLOTS:
     void sessionLocked() { lock(); }
 
 private:
-    void opened(VaultProtection::Key key, bool isProtected);
+    void opened(VaultProtection::Key key, bool isProtected,
+        EntrySealing::Unsealed unsealed = EntrySealing::Unsealed::Refused);
     void watchSession();
     // The user changed (signed out, or another signed in): nothing is known of the next one.
     void forget();
