@@ -159,7 +159,15 @@ QCoro::Task<VaultProtection::Status> VaultSession::check()
 {
     const QString user = uid();
     QPointer self(this);
-    const VaultProtection::Status status = co_await protection().status(user);
+    VaultProtection::Status status;
+    try {
+        status = co_await protection().status(user);
+    } catch (const ProtectionChanged &) {
+        // Nothing is read or written on the word of a profile this device knows to be false.
+        if (self)
+            refused();
+        throw;
+    }
     if (!self || !m_auth.currentUser() || m_auth.currentUser()->uid != user)
         co_return status;
     if (status.isProtected) {
@@ -198,19 +206,36 @@ QCoro::Task<bool> VaultSession::unlock(QString passphrase, VaultProtection::Prog
 {
     const QString user = uid();
     QPointer self(this);
-    const VaultProtection::Key key = co_await protection().unlock(user, passphrase);
-    if (!self)
-        co_return false;
-    if (!key) {
-        // Not protected (any more: turned off elsewhere, or the first check failed): it opens.
-        const VaultProtection::Status status = co_await protection().status(user);
-        if (!self || status.isProtected)
+    try {
+        const VaultProtection::Key key = co_await protection().unlock(user, passphrase);
+        if (!self)
             co_return false;
-        opened(nullptr, false);
-        co_return true;
+        if (!key) {
+            // Not protected (any more: turned off by this device's command-line tool, or the
+            // first check failed): it opens.
+            const VaultProtection::Status status = co_await protection().status(user);
+            if (!self || status.isProtected)
+                co_return false;
+            opened(nullptr, false);
+            co_return true;
+        }
+        co_await finishAndOpen(user, key, progress);
+    } catch (const ProtectionChanged &) {
+        if (self)
+            refused();
+        throw;
     }
-    co_await finishAndOpen(user, key, progress);
     co_return true;
+}
+
+void VaultSession::refused()
+{
+    m_key.reset();
+    m_openFor.reset();
+    m_isProtected = true;
+    m_idle.stop();
+    m_db.lockVault();
+    Q_EMIT changed();
 }
 
 QCoro::Task<bool> VaultSession::recover(

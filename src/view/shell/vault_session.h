@@ -83,6 +83,8 @@ private:
     void opened(VaultProtection::Key key, bool isProtected,
         EntrySealing::Unsealed unsealed = EntrySealing::Unsealed::Refused);
     void watchSession();
+    // The profile contradicts what this device knows: the vault stays shut.
+    void refused();
     // The user changed (signed out, or another signed in): nothing is known of the next one.
     void forget();
     // Finishes a change cut short and opens the vault as the profile then stands: true while
