@@ -47,7 +47,7 @@ QCoro::Task<int> vault(Invocation call)
             QStringLiteral("The store shows this vault without the protection this device saw. Accept that "
                            "it was turned off elsewhere, and store new entries readable to whoever can read "
                            "the store?"));
-        protection.forgetProtection(uid);
+        co_await protection.acceptUnprotected(uid);
         print(stderr, QStringLiteral("This device no longer expects the vault to be protected.\n"));
         co_return Success;
     }

@@ -410,7 +410,19 @@ QCoro::Task<> VaultProtection::unprotect(QString uid, Key key, Progress progress
     co_await resume(uid, key, progress);
 }
 
-void VaultProtection::forgetProtection(const QString &uid)
+QCoro::Task<> VaultProtection::acceptUnprotected(QString uid)
 {
+    ValueMap fields = co_await profile(uid);
+    if (fields.text(kKey))
+        throw std::invalid_argument("the vault is protected");
     m_known.forget(uid);
+    bool left = false;
+    for (const QString &name : fields.keys()) {
+        if (name.startsWith(QLatin1StringView("vault_"))) {
+            fields.remove(name);
+            left = true;
+        }
+    }
+    if (left)
+        co_await m_store.set(DBService::kUsers, uid, fields);
 }

@@ -124,9 +124,11 @@ public:
     // caller has had the user confirm it.
     QCoro::Task<> unprotect(QString uid, Key key, Progress progress = {});
 
-    // Forgets that this device saw the account's vault protected: after the user confirmed that
-    // protection was turned off elsewhere on purpose.
-    void forgetProtection(const QString &uid);
+    // Takes the vault as unprotected after the user confirmed that protection was turned off
+    // elsewhere on purpose: this device forgets it saw the vault protected, and what is left of
+    // the vault keys without a vault key is removed from the profile. A profile that still holds
+    // its vault key stays protected.
+    QCoro::Task<> acceptUnprotected(QString uid);
 
 private:
     QCoro::Task<ValueMap> profile(QString uid);

@@ -749,6 +749,45 @@ private Q_SLOTS:
         QVERIFY(scanned >= 1);
     }
 
+    // The data file edited by whoever got hold of it: a mark asking to turn protection off is
+    // ignored (nothing is rewritten in the clear), and a vault key removed makes the tool
+    // refuse the vault rather than show it empty and write into it in the clear.
+    void storeEditsDoNotWeakenTheVault()
+    {
+        signUp();
+        QCOMPARE(cli({u"add"_qs, u"--site"_qs, u"bank.example"_qs, u"--username"_qs, u"ada"_qs}, "Bank-Secret\n").code,
+            0);
+        QCOMPARE(cli({u"vault"_qs, u"protect"_qs}, "a long passphrase\na long passphrase\n").code, 0);
+        const QByteArray sealed = embeddedDocuments();
+        QVERIFY(!sealed.contains("bank.example"));
+
+        changeVaultFile(vaultFile(),
+            "UPDATE documents SET data = json_set(data, '$.vault_migration', 'unprotect') "
+            "WHERE collection = 'Users'");
+        Result r = cli({u"list"_qs}, "a long passphrase\n");
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.out.contains(u"bank.example"_qs));
+        QVERIFY2(r.err.contains(u"it is ignored, and nothing was rewritten"_qs), qPrintable(r.err));
+        QVERIFY(!embeddedDocuments().contains("bank.example"));
+        QVERIFY(!embeddedDocuments().contains("Bank-Secret"));
+
+        changeVaultFile(vaultFile(),
+            "UPDATE documents SET data = json_remove(data, '$.vault_key') WHERE collection = 'Users'");
+        const QByteArray keyless = embeddedDocuments();
+        for (const QStringList &command : {QStringList {u"list"_qs},
+                 QStringList {u"add"_qs, u"--site"_qs, u"x.example"_qs, u"--username"_qs, u"x"_qs}}) {
+            r = cli(command, "a long passphrase\nx-secret\n");
+            QCOMPARE(r.code, 1);
+            QCOMPARE(r.err,
+                u"quillbox-cli: This vault's protection was changed outside Quillbox; nothing was written\n"_qs);
+        }
+        QCOMPARE(embeddedDocuments(), keyless);
+        // Until the user says it was turned off on purpose.
+        QCOMPARE(cli({u"vault"_qs, u"accept-unprotected"_qs}).code, 1); // no terminal, no --yes
+        QCOMPARE(cli({u"vault"_qs, u"accept-unprotected"_qs, u"--yes"_qs}).code, 0);
+        QCOMPARE(cli({u"list"_qs}).code, 0);
+    }
+
     void againstTheEmulators()
     {
         if (qEnvironmentVariableIsEmpty("FIREBASE_AUTH_EMULATOR_HOST")

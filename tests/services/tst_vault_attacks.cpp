@@ -352,7 +352,7 @@ private Q_SLOTS:
         syncWait(other.unprotect(uid, syncWait(other.unlock(uid, kPassphrase))));
         QVERIFY(!syncWait(other.status(uid)).isProtected);
         QVERIFY_THROWS_EXCEPTION(ProtectionChanged, syncWait(protection.status(uid)));
-        protection.forgetProtection(uid);
+        syncWait(protection.acceptUnprotected(uid));
         QVERIFY(!syncWait(protection.status(uid)).isProtected);
     }
 };
