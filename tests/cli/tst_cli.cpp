@@ -568,21 +568,18 @@ private Q_SLOTS:
             << QString::fromUtf16(u"caf\u00e9 \u200e\u200f \u202f \u2065\u206a")
             << QString::fromUtf16(u"caf\u00e9 \u200e\u200f \u202f \u2065\u206a")
             << QString::fromUtf16(u"[\"caf\u00e9 \u200e\u200f \u202f \u2065\u206a\"]");
-        QTest::newRow("line ending and tab") << u"a\nb\tc\r"_qs << u"a\\nb\\tc\\r"_qs
-                                             << u"[\"a\\nb\\tc\\r\"]"_qs;
+        QTest::newRow("line ending and tab")
+            << u"a\nb\tc\r"_qs << u"a\\nb\\tc\\r"_qs << u"[\"a\\nb\\tc\\r\"]"_qs;
         QTest::newRow("C0, DEL and C1")
-            << QString::fromUtf16(u"\x1b]0;t\x07\x7f\u009b")
-            << u"\\x1b]0;t\\x07\\x7f\\u009b"_qs << u"[\"\\u001b]0;t\\u0007\\u007f\\u009b\"]"_qs;
-        QTest::newRow("right-to-left override")
-            << QString::fromUtf16(u"bank\u202eelpmaxe") << u"bank\\u202eelpmaxe"_qs
-            << u"[\"bank\\u202eelpmaxe\"]"_qs;
+            << QString::fromUtf16(u"\x1b]0;t\x07\x7f\u009b") << u"\\x1b]0;t\\x07\\x7f\\u009b"_qs
+            << u"[\"\\u001b]0;t\\u0007\\u007f\\u009b\"]"_qs;
+        QTest::newRow("right-to-left override") << QString::fromUtf16(u"bank\u202eelpmaxe")
+                                                << u"bank\\u202eelpmaxe"_qs << u"[\"bank\\u202eelpmaxe\"]"_qs;
         QTest::newRow("every embedding and override")
             << QString::fromUtf16(u"\u202a\u202b\u202c\u202d\u202e")
-            << u"\\u202a\\u202b\\u202c\\u202d\\u202e"_qs
-            << u"[\"\\u202a\\u202b\\u202c\\u202d\\u202e\"]"_qs;
+            << u"\\u202a\\u202b\\u202c\\u202d\\u202e"_qs << u"[\"\\u202a\\u202b\\u202c\\u202d\\u202e\"]"_qs;
         QTest::newRow("every isolate")
-            << QString::fromUtf16(u"x\u2066a\u2069\u2067b\u2068c")
-            << u"x\\u2066a\\u2069\\u2067b\\u2068c"_qs
+            << QString::fromUtf16(u"x\u2066a\u2069\u2067b\u2068c") << u"x\\u2066a\\u2069\\u2067b\\u2068c"_qs
             << u"[\"x\\u2066a\\u2069\\u2067b\\u2068c\"]"_qs;
     }
 
@@ -619,8 +616,8 @@ private Q_SLOTS:
             for (const QChar c : r.out) {
                 const char16_t u = c.unicode();
                 QVERIFY2(u == u'\n'
-                        || (u >= 0x20 && u != 0x7f && (u < 0x80 || u > 0x9f)
-                            && (u < 0x202a || u > 0x202e) && (u < 0x2066 || u > 0x2069)),
+                        || (u >= 0x20 && u != 0x7f && (u < 0x80 || u > 0x9f) && (u < 0x202a || u > 0x202e)
+                            && (u < 0x2066 || u > 0x2069)),
                     qPrintable(command.join(u' ') + u": "_qs + QString::number(u, 16)));
             }
         }
