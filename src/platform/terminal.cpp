@@ -129,9 +129,22 @@ std::optional<QString> readSecret(const QString &prompt)
 
 namespace {
 
+bool isC1OrDel(char16_t c)
+{
+    return c >= 0x7f && c <= 0x9f;
+}
+
+// The embeddings, overrides and isolates of the bidirectional algorithm: a terminal that
+// honours them lays out the rest of the line in another order than it was written, so that a
+// site "bank" + U+202E + "elpmaxe" would read "bankexample".
+bool isBidiControl(char16_t c)
+{
+    return (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
 bool isControl(char16_t c)
 {
-    return c < 0x20 || (c >= 0x7f && c <= 0x9f);
+    return c < 0x20 || isC1OrDel(c) || isBidiControl(c);
 }
 
 } // namespace
@@ -166,7 +179,7 @@ QString printableJson(const QString &json)
     out.reserve(json.size());
     for (const QChar c : json) {
         const char16_t u = c.unicode();
-        if (u >= 0x7f && u <= 0x9f)
+        if (isC1OrDel(u) || isBidiControl(u))
             out += QStringLiteral("\\u%1").arg(u, 4, 16, QChar(u'0'));
         else
             out += c;

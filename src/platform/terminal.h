@@ -20,11 +20,14 @@ std::optional<QString> readLine();
 std::optional<QString> readSecret(const QString &prompt);
 
 // A text from outside (a stored field, a service's message) as it may be printed: every C0 and
-// C1 control character and DEL shown escaped ("\n", "\t", "\r", "\x1b", "\u009b"), so that
-// no text can move the cursor, retitle the terminal or write its clipboard.
+// C1 control character, DEL and the bidirectional embeddings, overrides and isolates
+// (U+202A-U+202E, U+2066-U+2069) shown escaped ("\n", "\t", "\r", "\x1b", "\u009b", "\u202e"),
+// so that no text can move the cursor, retitle the terminal, write its clipboard or reorder
+// the line it is on.
 QString printable(const QString &text);
 
-// JSON text with DEL and the C1 controls escaped as well (JSON writers escape only C0).
+// JSON text with DEL, the C1 controls and the bidirectional ones escaped as well (JSON writers
+// escape only C0).
 QString printableJson(const QString &json);
 
 } // namespace Terminal

@@ -2,6 +2,7 @@
 // standard input, answers on standard output, one line on standard error for a failure.
 
 #include "platform/crypto/vault_crypto.h"
+#include "platform/terminal.h"
 #include "support/fixture_http_server.h"
 #include "support/reset_mail.h"
 #include "support/test_main.h"
@@ -555,8 +556,48 @@ private Q_SLOTS:
         QCOMPARE(cli({u"whoami"_qs}).code, 0); // the account still works
     }
 
+    // What may reach the terminal from outside, as printed in text and in JSON: every control
+    // character escaped, the bidirectional embeddings, overrides and isolates too, so that a
+    // stored site such as "bank" + RLO + "elpmaxe" cannot show as "bankexample" on the line.
+    void printableEscapesControls_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("printed");
+        QTest::addColumn<QString>("json"); // a one-text JSON array, as the tool writes it
+        QTest::newRow("plain, accents and marks kept")
+            << QString::fromUtf16(u"caf\u00e9 \u200e\u200f \u202f \u2065\u206a")
+            << QString::fromUtf16(u"caf\u00e9 \u200e\u200f \u202f \u2065\u206a")
+            << QString::fromUtf16(u"[\"caf\u00e9 \u200e\u200f \u202f \u2065\u206a\"]");
+        QTest::newRow("line ending and tab")
+            << u"a\nb\tc\r"_qs << u"a\\nb\\tc\\r"_qs << u"[\"a\\nb\\tc\\r\"]"_qs;
+        QTest::newRow("C0, DEL and C1")
+            << QString::fromUtf16(u"\x1b]0;t\x07\x7f\u009b") << u"\\x1b]0;t\\x07\\x7f\\u009b"_qs
+            << u"[\"\\u001b]0;t\\u0007\\u007f\\u009b\"]"_qs;
+        QTest::newRow("right-to-left override") << QString::fromUtf16(u"bank\u202eelpmaxe")
+                                                << u"bank\\u202eelpmaxe"_qs << u"[\"bank\\u202eelpmaxe\"]"_qs;
+        QTest::newRow("every embedding and override")
+            << QString::fromUtf16(u"\u202a\u202b\u202c\u202d\u202e")
+            << u"\\u202a\\u202b\\u202c\\u202d\\u202e"_qs << u"[\"\\u202a\\u202b\\u202c\\u202d\\u202e\"]"_qs;
+        QTest::newRow("every isolate")
+            << QString::fromUtf16(u"x\u2066a\u2069\u2067b\u2068c") << u"x\\u2066a\\u2069\\u2067b\\u2068c"_qs
+            << u"[\"x\\u2066a\\u2069\\u2067b\\u2068c\"]"_qs;
+    }
+
+    void printableEscapesControls()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, printed);
+        QFETCH(QString, json);
+        QCOMPARE(Terminal::printable(text), printed);
+        const QString written = Terminal::printableJson(
+            QString::fromUtf8(QJsonDocument(QJsonArray {text}).toJson(QJsonDocument::Compact)));
+        QCOMPARE(written, json);
+        // Scripts still read the exact text.
+        QCOMPARE(QJsonDocument::fromJson(written.toUtf8()).array().at(0).toString(), text);
+    }
+
     // Stored texts print with their control characters escaped, whatever the output: no entry
-    // can retitle the terminal or erase a line.
+    // can retitle the terminal, erase a line or turn it round.
     void controlCharactersNeverReachTheTerminal()
     {
         signUp();
@@ -566,25 +607,30 @@ private Q_SLOTS:
         changeVaultFile(m_home->filePath(u"data/quillbox.sqlite3"_qs),
             "UPDATE documents SET data = json_set(data, '$.note', 'a' || char(27) || ']0;pwned' || char(7) "
             "|| 'b', "
-            "'$.faviconUrl', 'http://x/' || char(27) || '[2K' || char(155) || 'A') WHERE collection = "
-            "'Passwords'");
+            "'$.faviconUrl', 'http://x/' || char(27) || '[2K' || char(155) || 'A', "
+            "'$.site', 'bank' || char(8238) || 'elpmaxe') WHERE collection = 'Passwords'");
         for (const QStringList &command : QList<QStringList> {{u"show"_qs, id}, {u"list"_qs},
                  {u"show"_qs, id, u"--json"_qs}, {u"list"_qs, u"--json"_qs}, {u"search"_qs, u"pwned"_qs}}) {
             const Result r = cli(command);
             QCOMPARE(r.code, 0);
-            for (const QChar c : r.out)
-                QVERIFY2(c == u'\n'
-                        || (c.unicode() >= 0x20 && c.unicode() != 0x7f
-                            && (c.unicode() < 0x80 || c.unicode() > 0x9f)),
-                    qPrintable(command.join(u' ') + u": "_qs + QString::number(c.unicode(), 16)));
+            for (const QChar c : r.out) {
+                const char16_t u = c.unicode();
+                QVERIFY2(u == u'\n'
+                        || (u >= 0x20 && u != 0x7f && (u < 0x80 || u > 0x9f) && (u < 0x202a || u > 0x202e)
+                            && (u < 0x2066 || u > 0x2069)),
+                    qPrintable(command.join(u' ') + u": "_qs + QString::number(u, 16)));
+            }
         }
-        QVERIFY(cli({u"show"_qs, id}).out.contains(u"a\\x1b]0;pwned\\x07b"_qs));
+        const QString shown = cli({u"show"_qs, id}).out;
+        QVERIFY(shown.contains(u"a\\x1b]0;pwned\\x07b"_qs));
+        QVERIFY(shown.contains(u"bank\\u202eelpmaxe"_qs));
         // JSON keeps the exact text for scripts.
-        const QJsonObject shown
+        const QJsonObject json
             = QJsonDocument::fromJson(cli({u"show"_qs, id, u"--json"_qs}).out.toUtf8()).object();
-        QCOMPARE(shown[u"note"_qs].toString(),
+        QCOMPARE(json[u"note"_qs].toString(),
             QString::fromUtf16(u"a\x1b]0;pwned\x07"
                                u"b"));
+        QCOMPARE(json[u"site"_qs].toString(), QString::fromUtf16(u"bank\u202eelpmaxe"));
     }
 
     // An entry that is no record of this app's is counted on standard error; the rest show.
