@@ -37,9 +37,9 @@ const QString kId = QStringLiteral("fuzzEntry0123456789");
 
 // The one call of EntrySealing::open: a change to its parameters is made here only.
 std::optional<ValueMap> openEntry(const ValueMap &stored, const QByteArrayView *key, UidCipher &cipher,
-    const QString &uid, const QString &id)
+    const QString &uid, const QString &id, EntrySealing::Unsealed unsealed = EntrySealing::Unsealed::Accepted)
 {
-    return EntrySealing::open(stored, key, cipher, uid, id);
+    return EntrySealing::open(stored, key, cipher, uid, id, unsealed);
 }
 
 void sealedValue(const QString &text)
@@ -181,6 +181,17 @@ void storedEntry(const QByteArray &input)
     } catch (const EncryptionError &) {
         fuzz::check(clearPassword, "only a clear password is decrypted");
     }
+    // Outside the sealing of a change, a protected vault's entry with any text not sealed is
+    // refused whole: it could be anyone's.
+    bool anyClear = false;
+    for (const QString &k : keys)
+        if (const QString *t = stored.text(k))
+            anyClear = anyClear || !VaultCrypto::isSealedField(*t);
+    const std::optional<ValueMap> strict
+        = openEntry(stored, &key, cipher, uid, id, EntrySealing::Unsealed::Refused);
+    fuzz::check(!strict || (!anyClear && !refused), "an unsealed or moved field is refused");
+    if (!anyClear && known && !refused)
+        fuzz::check(strict.has_value(), "fields sealed for their place open");
 
     // Whatever is sealed here opens again to what it was, and only with the key.
     const ValueMap sealed = EntrySealing::seal(clear, kKey, uid, id);
@@ -189,7 +200,8 @@ void storedEntry(const QByteArray &input)
     fuzz::check(EntrySealing::sealing(sealed)
             == (anyText ? EntrySealing::Sealing::Wholly : EntrySealing::Sealing::None),
         "every text is sealed");
-    fuzz::check(openEntry(sealed, &key, cipher, uid, id) == clear, "a sealed entry opens as it was");
+    fuzz::check(openEntry(sealed, &key, cipher, uid, id, EntrySealing::Unsealed::Refused) == clear,
+        "a sealed entry opens as it was");
     fuzz::check(!anyText || !openEntry(sealed, nullptr, cipher, uid, id), "a sealed entry needs the key");
 }
 
