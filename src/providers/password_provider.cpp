@@ -1,5 +1,7 @@
 #include "providers/password_provider.h"
 
+#include "platform/crypto/cipher.h"
+
 #include "platform/auth/auth_client.h"
 #include "platform/background.h"
 #include "platform/crypto/secure_random.h"
@@ -59,6 +61,16 @@ PasswordProvider::PasswordProvider(DBService &db, const AuthClient &auth, Profil
     , m_idGenerator(&SecureRandom::uuidV4)
 {
     m_initialLoad = loadAll(false);
+}
+
+PasswordProvider::~PasswordProvider()
+{
+    m_searchIndex.reset(); // it shares the entries' texts
+    for (PasswordModel &entry : m_passwords)
+        for (std::optional<QString> *text :
+            {&entry.site, &entry.username, &entry.password, &entry.faviconUrl, &entry.note})
+            if (*text)
+                Crypto::wipe(**text);
 }
 
 QString PasswordProvider::signedInUid(const AuthClient &auth)

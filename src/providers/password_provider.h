@@ -49,6 +49,9 @@ public:
     // entry list stays empty, which does not mean the vault is).
     struct ProfileOnly { };
     PasswordProvider(DBService &db, const AuthClient &auth, ProfileOnly);
+    // Overwrites the decrypted entries it holds before they are freed (a lock or a sign-out
+    // ends the screen that made it).
+    ~PasswordProvider() override;
 
     const std::optional<QString> &profileName() const { return m_profileName; }
     const std::optional<QString> &profileEmail() const { return m_profileEmail; }

@@ -63,6 +63,13 @@ void wipe(QByteArray &bytes)
         OPENSSL_cleanse(bytes.data(), static_cast<size_t>(bytes.size()));
 }
 
+void wipe(QString &text)
+{
+    if (!text.isEmpty() && text.isDetached())
+        OPENSSL_cleanse(text.data(), static_cast<size_t>(text.size()) * sizeof(QChar));
+    text = QString();
+}
+
 GuardedBytes::GuardedBytes(qsizetype size)
     : m_size(size)
 {

@@ -20,6 +20,9 @@ QByteArray sha256(QByteArrayView data);
 
 // Overwrites the bytes in a way the compiler cannot drop, for key material.
 void wipe(QByteArray &bytes);
+// Overwrites a decrypted text before it goes, and empties it: only when this string alone holds
+// it (a copy shared elsewhere is that holder's to wipe; a literal is never written to).
+void wipe(QString &text);
 
 // Key material in libsodium's guarded memory: locked out of swap and core dumps where the
 // system allows, between inaccessible guard pages, and wiped when it goes.
