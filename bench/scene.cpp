@@ -193,7 +193,8 @@ int main(int argc, char *argv[])
     QQmlApplicationEngine engine;
     SecretClipboard clipboard;
     AppShell::configureEngine(engine,
-        {vaultApp.authService(), vaultApp.db(), vaultApp.knownVaults(), vaultApp.auth(), clipboard, vaultApp.settings().google,
+        {vaultApp.authService(), vaultApp.db(), vaultApp.knownVaults(), vaultApp.auth(), clipboard,
+            vaultApp.settings().google,
             std::make_shared<const IconCache>(
                 IconCache::Options {QDir(vaultApp.dataDir()).filePath(QStringLiteral("cache/icons"))})});
     StallWatch watch;

@@ -40,9 +40,9 @@ QCoro::Task<int> vault(Invocation call)
         // protection: the user says it was turned off elsewhere on purpose.
         try {
             co_await protection.status(uid);
-            throw Stop {Failure, QStringLiteral("nothing to accept: this device knows the vault as it stands")};
-        } catch (const ProtectionChanged &) {
-        }
+            throw Stop {
+                Failure, QStringLiteral("nothing to accept: this device knows the vault as it stands")};
+        } catch (const ProtectionChanged &) { }
         confirm(call,
             QStringLiteral("The store shows this vault without the protection this device saw. Accept that "
                            "it was turned off elsewhere, and store new entries readable to whoever can read "
@@ -56,7 +56,8 @@ QCoro::Task<int> vault(Invocation call)
     if (action == actions[0]) {
         print(stdout, status.isProtected ? QStringLiteral("protected\n") : QStringLiteral("not protected\n"));
         if (status.migration != VaultProtection::Migration::None)
-            print(stdout, QStringLiteral("a change of protection was cut short; it finishes at the next unlock\n"));
+            print(stdout,
+                QStringLiteral("a change of protection was cut short; it finishes at the next unlock\n"));
         co_return Success;
     }
     if (action == actions[1]) {

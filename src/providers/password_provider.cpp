@@ -1,9 +1,8 @@
 #include "providers/password_provider.h"
 
-#include "platform/crypto/cipher.h"
-
 #include "platform/auth/auth_client.h"
 #include "platform/background.h"
+#include "platform/crypto/cipher.h"
 #include "platform/crypto/secure_random.h"
 #include "platform/devlog.h"
 #include "providers/password_generator.h"

@@ -182,9 +182,9 @@ QCoro::Task<DBService::PasswordsLoad> DBService::loadPasswords(QString uid)
             = std::clamp<qsizetype>(count / kEntriesPerPart, 1, std::max(1, QThread::idealThreadCount()));
         std::vector<QCoro::Task<OpenedPart>> opening;
         for (qsizetype part = 0; part < parts; ++part)
-            opening.push_back(Background::run(
-                [documents, from = count * part / parts, to = count * (part + 1) / parts, key = m_vaultKey,
-                    unsealed = m_unsealed, cipherUid, uid] {
+            opening.push_back(
+                Background::run([documents, from = count * part / parts, to = count * (part + 1) / parts,
+                                    key = m_vaultKey, unsealed = m_unsealed, cipherUid, uid] {
                     return openPart(*documents, from, to, key.get(), unsealed, cipherUid, uid);
                 }));
         documents.reset(); // the last part to end lets go of the documents, off the event loop

@@ -12,7 +12,6 @@
 #include <QJsonObject>
 #include <QLockFile>
 
-
 namespace {
 
 const QString kVaults = QStringLiteral("vaults");
@@ -42,15 +41,15 @@ QJsonObject readRecord(const QString &path)
     QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (!document.isObject())
-        throw StoreError(QStringLiteral("%1 is damaged; this device's record of protected vaults cannot be read")
-                             .arg(path));
+        throw StoreError(
+            QStringLiteral("%1 is damaged; this device's record of protected vaults cannot be read")
+                .arg(path));
     return document.object();
 }
 
 // Other processes of the app (the command-line tool beside the window) change the record too:
 // each change reads, edits and writes it under a lock.
-template <typename Edit>
-void editRecord(const QString &path, Edit edit)
+template<typename Edit> void editRecord(const QString &path, Edit edit)
 {
     const QString folder = QFileInfo(path).path();
     if (const std::optional<QString> problem = AppPaths::ensurePrivateDir(folder))
@@ -95,7 +94,8 @@ std::optional<KnownVaults::Known> KnownVaults::find(const QString &uid) const
     known.keyCheck = QByteArray::fromBase64(fields.value(kKeyCheck).toString().toLatin1());
     if (known.keyCheck.size() != VaultCrypto::kKeyCheckBytes)
         throw StoreError(
-            QStringLiteral("%1 is damaged; this device's record of protected vaults cannot be read").arg(m_path));
+            QStringLiteral("%1 is damaged; this device's record of protected vaults cannot be read")
+                .arg(m_path));
     const QString change = fields.value(kChange).toString();
     known.change = change == changeName(Change::Protect) ? Change::Protect
         : change == changeName(Change::Unprotect)        ? Change::Unprotect

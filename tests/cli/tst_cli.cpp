@@ -801,7 +801,9 @@ private Q_SLOTS:
     void storeEditsDoNotWeakenTheVault()
     {
         signUp();
-        QCOMPARE(cli({u"add"_qs, u"--site"_qs, u"bank.example"_qs, u"--username"_qs, u"ada"_qs}, "Bank-Secret\n").code,
+        QCOMPARE(
+            cli({u"add"_qs, u"--site"_qs, u"bank.example"_qs, u"--username"_qs, u"ada"_qs}, "Bank-Secret\n")
+                .code,
             0);
         QCOMPARE(cli({u"vault"_qs, u"protect"_qs}, "a long passphrase\na long passphrase\n").code, 0);
         const QByteArray sealed = embeddedDocuments();

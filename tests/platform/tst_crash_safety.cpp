@@ -165,10 +165,10 @@ private Q_SLOTS:
             if (QTest::currentTestFailed())
                 return;
             QVERIFY(status.migration == VaultProtection::Migration::None); // the last change was finished
-            const QStringList action = status.isProtected ? QStringList {u"vault"_qs, u"unprotect"_qs, u"--yes"_qs}
-                                                          : QStringList {u"vault"_qs, u"protect"_qs};
-            cut += cli(
-                action, std::uniform_int_distribution<int>(span / 10, span * 9 / 10)(random));
+            const QStringList action = status.isProtected
+                ? QStringList {u"vault"_qs, u"unprotect"_qs, u"--yes"_qs}
+                : QStringList {u"vault"_qs, u"protect"_qs};
+            cut += cli(action, std::uniform_int_distribution<int>(span / 10, span * 9 / 10)(random));
             checkAllRead(&status);
             if (QTest::currentTestFailed())
                 return;

@@ -74,6 +74,7 @@ private Q_SLOTS:
         QVERIFY(code);
         QCOMPARE(open(*code, profile[u"vault_recovery"].toString(), recoveryData(uid)), vaultKey);
         QCOMPARE(recoveryCodeText(*code), vault[u"recovery_code"].toString());
+        QCOMPARE(open(*vaultKey, profile[u"vault_migration"].toString(), migrationData(uid)), "protect");
 
         const QJsonArray entries = vault[u"entries"].toArray();
         const QJsonArray clear = vault[u"clear"].toArray();
@@ -109,7 +110,8 @@ private Q_SLOTS:
             {u"vault_salt"_qs, QString::fromLatin1(salt.toBase64())}, {u"vault_ops"_qs, qint64(limits.ops)},
             {u"vault_mem"_qs, qint64(limits.mem)},
             {u"vault_key"_qs, seal(passphraseKey.view(), vaultKey, vaultKeyData(uid))},
-            {u"vault_recovery"_qs, seal(code, vaultKey, recoveryData(uid))}};
+            {u"vault_recovery"_qs, seal(code, vaultKey, recoveryData(uid))},
+            {u"vault_migration"_qs, seal(vaultKey, "unprotect", migrationData(uid))}};
         const QJsonObject clear {{u"id"_qs, u"entry-9"_qs}, {u"uid"_qs, uid}, {u"site"_qs, u"ünï.example"_qs},
             {u"username"_qs, u"ada"_qs}, {u"password"_qs, u"p\u00e4ss \U0001F511"_qs},
             {u"faviconUrl"_qs, QJsonValue::Null}, {u"note"_qs, QString()}};

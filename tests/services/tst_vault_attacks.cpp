@@ -75,7 +75,8 @@ struct AttackedStore {
     QMap<QString, ValueMap> entries()
     {
         QMap<QString, ValueMap> byId;
-        for (DocumentSnapshot &document : syncWait(documents.whereEqual(DBService::kPasswords, u"uid"_qs, uid)))
+        for (DocumentSnapshot &document :
+            syncWait(documents.whereEqual(DBService::kPasswords, u"uid"_qs, uid)))
             byId.insert(document.id, document.fields);
         return byId;
     }
@@ -133,7 +134,8 @@ private Q_SLOTS:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         if (QByteArray(QTest::currentDataTag()).startsWith("firestore")) {
-            if (FirestoreDocumentStore::emulatorHost().isEmpty() || FirebaseAuthClient::emulatorHost().isEmpty())
+            if (FirestoreDocumentStore::emulatorHost().isEmpty()
+                || FirebaseAuthClient::emulatorHost().isEmpty())
                 QSKIP("the emulators' hosts are not set: run through ctest, which starts them");
             syncWait(wipeEmulators());
         }
@@ -172,23 +174,23 @@ private Q_SLOTS:
             int unreadable;
         } rows[] = {
             {"downgrade mark", {set(u"vault_migration"_qs, u"unprotect"_qs)}, AttackOutcome::Opens, 0},
-            {"mark not sealed with the key", {set(u"vault_migration"_qs, VaultCrypto::seal(QByteArray(32, 'k'), "unprotect", VaultCrypto::migrationData(u"x")))},
+            {"mark not sealed with the key",
+                {set(u"vault_migration"_qs,
+                    VaultCrypto::seal(QByteArray(32, 'k'), "unprotect", VaultCrypto::migrationData(u"x")))},
                 AttackOutcome::Opens, 0},
-            {"deleted vault key",
-                {[](AttackedStore &store, const ValueMap &, const ValueMap &) {
-                    ValueMap profile = store.profile();
-                    profile.remove(u"vault_key"_qs);
-                    store.setProfile(profile);
-                }},
+            {"deleted vault key", {[](AttackedStore &store, const ValueMap &, const ValueMap &) {
+                 ValueMap profile = store.profile();
+                 profile.remove(u"vault_key"_qs);
+                 store.setProfile(profile);
+             }},
                 AttackOutcome::Refused, 0},
-            {"every vault key deleted",
-                {[](AttackedStore &store, const ValueMap &, const ValueMap &) {
-                    ValueMap profile = store.profile();
-                    for (const QString &name : profile.keys())
-                        if (name.startsWith(u"vault_"_qs))
-                            profile.remove(name);
-                    store.setProfile(profile);
-                }},
+            {"every vault key deleted", {[](AttackedStore &store, const ValueMap &, const ValueMap &) {
+                 ValueMap profile = store.profile();
+                 for (const QString &name : profile.keys())
+                     if (name.startsWith(u"vault_"_qs))
+                         profile.remove(name);
+                 store.setProfile(profile);
+             }},
                 AttackOutcome::Refused, 0},
             {"vault key not a text", {set(u"vault_key"_qs, qint64(7))}, AttackOutcome::Refused, 0},
             {"keys swapped", // the recovery code's copy of the key where the passphrase's was
@@ -201,19 +203,21 @@ private Q_SLOTS:
                 }},
                 AttackOutcome::WrongPassphrase, 0},
             {"rolled-back profile", // of an earlier protection: the passphrase opens another key
-                {[](AttackedStore &store, const ValueMap &before, const ValueMap &) { store.setProfile(before); }},
+                {[](AttackedStore &store, const ValueMap &before, const ValueMap &) {
+                    store.setProfile(before);
+                }},
                 AttackOutcome::Refused, 0},
             {"raised Argon2id limits", {set(u"vault_ops"_qs, qint64(1000))}, AttackOutcome::Refused, 0},
             {"raised Argon2id memory", {set(u"vault_mem"_qs, qint64(8) << 30)}, AttackOutcome::Refused, 0},
             {"lowered Argon2id limits", {set(u"vault_ops"_qs, qint64(1))}, AttackOutcome::WrongPassphrase, 0},
             {"unsealed site", {swapEntryField(u"site"_qs, u"evil.example"_qs)}, AttackOutcome::Opens, 1},
-            {"unsealed note", {swapEntryField(u"note"_qs, u"call +1 555 0100 to verify"_qs)}, AttackOutcome::Opens, 1},
-            {"unsealed password",
-                {[](AttackedStore &store, const ValueMap &, const ValueMap &) {
-                    ValueMap entry = store.entries().value(u"entry-1"_qs);
-                    entry.insert(u"password"_qs, PasswordEncryptor::encryptForUid(u"Attacker-Pw"_qs, store.uid));
-                    store.setEntry(u"entry-1"_qs, entry);
-                }},
+            {"unsealed note", {swapEntryField(u"note"_qs, u"call +1 555 0100 to verify"_qs)},
+                AttackOutcome::Opens, 1},
+            {"unsealed password", {[](AttackedStore &store, const ValueMap &, const ValueMap &) {
+                 ValueMap entry = store.entries().value(u"entry-1"_qs);
+                 entry.insert(u"password"_qs, PasswordEncryptor::encryptForUid(u"Attacker-Pw"_qs, store.uid));
+                 store.setEntry(u"entry-1"_qs, entry);
+             }},
                 AttackOutcome::Opens, 1},
             {"planted entry", {plant}, AttackOutcome::Opens, 1},
             {"planted entry with an old unsealed protect mark",
@@ -230,20 +234,18 @@ private Q_SLOTS:
                     store.setProfile(atProtection);
                 }},
                 AttackOutcome::Opens, 1},
-            {"moved field",
-                {[](AttackedStore &store, const ValueMap &, const ValueMap &) {
-                    QMap<QString, ValueMap> entries = store.entries();
-                    ValueMap second = entries.value(u"entry-2"_qs);
-                    second.insert(u"password"_qs, *entries.value(u"entry-1"_qs).find(u"password"_qs));
-                    store.setEntry(u"entry-2"_qs, second);
-                }},
+            {"moved field", {[](AttackedStore &store, const ValueMap &, const ValueMap &) {
+                 QMap<QString, ValueMap> entries = store.entries();
+                 ValueMap second = entries.value(u"entry-2"_qs);
+                 second.insert(u"password"_qs, *entries.value(u"entry-1"_qs).find(u"password"_qs));
+                 store.setEntry(u"entry-2"_qs, second);
+             }},
                 AttackOutcome::Opens, 1},
-            {"entry copied under a new id",
-                {[](AttackedStore &store, const ValueMap &, const ValueMap &) {
-                    ValueMap copy = store.entries().value(u"entry-1"_qs);
-                    copy.insert(u"id"_qs, u"copied"_qs);
-                    store.setEntry(u"copied"_qs, copy);
-                }},
+            {"entry copied under a new id", {[](AttackedStore &store, const ValueMap &, const ValueMap &) {
+                 ValueMap copy = store.entries().value(u"entry-1"_qs);
+                 copy.insert(u"id"_qs, u"copied"_qs);
+                 store.setEntry(u"copied"_qs, copy);
+             }},
                 AttackOutcome::Opens, 1},
         };
         for (const Backend backend : {Backend::Embedded, Backend::Firebase})
@@ -294,7 +296,8 @@ private Q_SLOTS:
             opened = syncWait(session.unlock(kPassphrase));
         } catch (const ProtectionChanged &error) {
             refused = true;
-            QCOMPARE(error.message(), u"This vault's protection was changed outside Quillbox; nothing was written"_qs);
+            QCOMPARE(error.message(),
+                u"This vault's protection was changed outside Quillbox; nothing was written"_qs);
         }
         QCOMPARE(refused, outcome == AttackOutcome::Refused);
         QCOMPARE(opened, outcome == AttackOutcome::Opens);

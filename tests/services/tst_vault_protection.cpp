@@ -108,7 +108,8 @@ private Q_SLOTS:
         const VaultProtection::Protection on = syncWait(protection.protect(m_uid, kPassphrase));
         const QString code = on.recoveryCode;
         QCOMPARE(code.count(u'-'), 12);
-        QCOMPARE(syncWait(protection.status(m_uid)).migration, VaultProtection::Migration::Sealed); // the entries are next
+        QCOMPARE(syncWait(protection.status(m_uid)).migration,
+            VaultProtection::Migration::Sealed); // the entries are next
         syncWait(protection.resume(m_uid, on.key, [&](qsizetype done, qsizetype total) {
             progress << done;
             QCOMPARE(total, 3);
@@ -205,7 +206,8 @@ private Q_SLOTS:
         QFETCH(int, writes);
         const QMap<QString, ValueMap> before = load(nullptr);
         FailingStore failing(app().store());
-        VaultProtection real(app().store(), app().knownVaults(), kFast), cut(failing, app().knownVaults(), kFast);
+        VaultProtection real(app().store(), app().knownVaults(), kFast),
+            cut(failing, app().knownVaults(), kFast);
         if (!protecting)
             syncWait(real.resume(m_uid, syncWait(real.protect(m_uid, kPassphrase)).key));
         const VaultProtection::Key oldKey = protecting ? nullptr : syncWait(real.unlock(m_uid, kPassphrase));

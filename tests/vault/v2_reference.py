@@ -6,6 +6,12 @@ the format's description alone with PyNaCl, to check the C++ code against.
                                   with the passphrase, the recovery code and the clear fields
   v2_reference.py read IN.json    reads such a file (made by anyone) with its passphrase, and
                                   prints the clear entries as JSON; with the recovery code too
+
+The profile's "vault_migration" is null when no change of protection is under way, else the
+change ("protect" or "unprotect") sealed under the vault key with the additional data
+"quillbox vault migration v2 " + uid (vaults protected before marks were sealed hold the plain
+word). Outside a "protect" change every text field of an entry is sealed, and a reader refuses
+an entry with one that is not.
 """
 import base64
 import json
@@ -62,6 +68,8 @@ def make(path):
     profile["vault_key"] = seal(passphrase_key(profile, passphrase), vault_key,
                                 ("quillbox vault key v2 " + uid).encode())
     profile["vault_recovery"] = seal(code, vault_key, ("quillbox recovery v2 " + uid).encode())
+    # Made as a vault in the middle of turning protection on.
+    profile["vault_migration"] = seal(vault_key, b"protect", ("quillbox vault migration v2 " + uid).encode())
     clear = [
         {"id": "e-1", "uid": uid, "site": "bank.example", "username": "ada", "password": "pä55 wörd",
          "faviconUrl": "https://bank.example/favicon.ico", "note": "PIN is elsewhere"},
@@ -91,6 +99,10 @@ def read(path):
         by_code = unseal(recovery_bytes(vault["recovery_code"]), profile["vault_recovery"],
                          ("quillbox recovery v2 " + uid).encode())
         assert by_code == vault_key, "the recovery code opens another key"
+    mark = profile.get("vault_migration")
+    if mark is not None:
+        mark = unseal(vault_key, mark, ("quillbox vault migration v2 " + uid).encode()).decode()
+        assert mark in ("protect", "unprotect"), "an unknown change of protection"
     clear = []
     for entry in vault["entries"]:
         plain = dict(entry)
@@ -98,6 +110,8 @@ def read(path):
             value = entry.get(key)
             if isinstance(value, str) and value.startswith("qv2:"):
                 plain[key] = unseal(vault_key, value[4:], field_aad(uid, entry["id"], key)).decode()
+            elif isinstance(value, str):
+                assert mark == "protect", "an unsealed field in a protected vault: " + key
         clear.append(plain)
     json.dump(clear, sys.stdout, ensure_ascii=False)
 

@@ -162,7 +162,8 @@ private Q_SLOTS:
             {u"a-id"_qs, m_uid, u"site.example"_qs, u"ada"_qs, u"pw"_qs, std::nullopt, QString()})));
         DefaultApp &app = *DefaultApp::current();
         SecretClipboard clipboard;
-        AppServices services({app.authService(), app.db(), app.knownVaults(), app.auth(), clipboard, {}, nullptr});
+        AppServices services(
+            {app.authService(), app.db(), app.knownVaults(), app.auth(), clipboard, {}, nullptr});
         auto state = std::make_unique<HomeState>();
         state->setServices(&services);
         QTRY_VERIFY(!state->isLoading());

@@ -121,7 +121,8 @@ private Q_SLOTS:
         DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, dir.path())));
         DefaultApp &app = *DefaultApp::current();
         const QString uid
-            = syncWait(app.auth().createUserWithEmailAndPassword(u"ada@example.com"_qs, u"correct horse"_qs)).uid;
+            = syncWait(app.auth().createUserWithEmailAndPassword(u"ada@example.com"_qs, u"correct horse"_qs))
+                  .uid;
         QVERIFY(syncWait(app.db().saveUserData(uid, u"ada"_qs, u"ada@example.com"_qs)));
         // The texts are made from their masked forms here, so that the binary holds none of them.
         const QByteArray passphrase = masked("Qx7-unlock-passphrase-for-the-scan");
@@ -146,15 +147,16 @@ private Q_SLOTS:
         auto derived = std::make_unique<Crypto::GuardedBytes>(VaultCrypto::kKeyBytes);
         {
             QByteArray bytes = masked(passphrase);
-            QVERIFY(VaultCrypto::deriveKey(bytes,
-                *Crypto::decodeBase64Strict(*profile.text(u"vault_salt"_qs)), {1, 8192}, *derived));
+            QVERIFY(VaultCrypto::deriveKey(
+                bytes, *Crypto::decodeBase64Strict(*profile.text(u"vault_salt"_qs)), {1, 8192}, *derived));
             Crypto::wipe(bytes);
         }
         std::vector<Needle> needles;
         needles.push_back({"derived key", std::move(derived)});
         needles.push_back({"vault key", guarded(masked(vaultKey->view().toByteArray()))});
         vaultKey.reset();
-        for (const auto &[name, text] : {std::pair {"passphrase", passphrase}, {"password", password}, {"note", note}}) {
+        for (const auto &[name, text] :
+            {std::pair {"passphrase", passphrase}, {"password", password}, {"note", note}}) {
             needles.push_back({name, guarded(text)});
             needles.push_back({name, utf16Of(text)});
         }
@@ -177,7 +179,8 @@ private Q_SLOTS:
         QTRY_VERIFY(find(window, "passphraseField") && find(window, "passphraseField")->isVisible());
         type(window, input(find(window, "passphraseField")), unmask(passphrase));
         const QList<int> typed = scanMemory(needles, skip);
-        QVERIFY2(typed[2] + typed[3] > 0, "the scan does not see the passphrase in its field"); // the scan works
+        QVERIFY2(
+            typed[2] + typed[3] > 0, "the scan does not see the passphrase in its field"); // the scan works
         click(window, find(window, "unlockButton"));
         QTRY_COMPARE(current(), u"homePage"_qs);
         QTRY_VERIFY(!navigator->property("busy").toBool());
@@ -198,8 +201,9 @@ private Q_SLOTS:
 
         QString report;
         for (size_t i = 0; i < needles.size(); ++i)
-            report += u"  %1 (%2): %3 while unlocked, %4 after the lock\n"_qs.arg(QLatin1StringView(needles[i].name),
-                i < 2 ? u"bytes"_qs : (i % 2 == 0 ? u"UTF-8"_qs : u"UTF-16"_qs))
+            report += u"  %1 (%2): %3 while unlocked, %4 after the lock\n"_qs
+                          .arg(QLatin1StringView(needles[i].name),
+                              i < 2 ? u"bytes"_qs : (i % 2 == 0 ? u"UTF-8"_qs : u"UTF-16"_qs))
                           .arg(unlocked[qsizetype(i)])
                           .arg(locked[qsizetype(i)]);
         qInfo().noquote() << u"Copies in memory:\n"_qs + report;

@@ -99,8 +99,8 @@ private Q_SLOTS:
         QVERIFY(syncWait(app().db().saveUserData(app().auth().currentUser()->uid, u"ada"_qs, kEmail)));
         QCOMPARE(syncWait(app().authService().logout()), AuthOutcome::LoggedOut);
         m_clipboard = std::make_unique<SecretClipboard>();
-        m_services = std::make_unique<AppServices>(
-            AppServices::Parts {app().authService(), app().db(), app().knownVaults(), app().auth(), *m_clipboard, {}, nullptr});
+        m_services = std::make_unique<AppServices>(AppServices::Parts {
+            app().authService(), app().db(), app().knownVaults(), app().auth(), *m_clipboard, {}, nullptr});
     }
 
     void cleanup()

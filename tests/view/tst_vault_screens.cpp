@@ -76,7 +76,8 @@ class TestVaultScreens : public QObject
             QVERIFY(syncWait(db().savePassword(entry)));
         }
         if (isProtected) {
-            VaultProtection protection(DefaultApp::current()->store(), DefaultApp::current()->knownVaults(), {1, 8192});
+            VaultProtection protection(
+                DefaultApp::current()->store(), DefaultApp::current()->knownVaults(), {1, 8192});
             const VaultProtection::Protection on = syncWait(protection.protect(m_uid, kPassphrase));
             syncWait(protection.resume(m_uid, on.key));
             m_code = on.recoveryCode;
@@ -273,13 +274,14 @@ private Q_SLOTS:
         for (const DocumentSnapshot &stored :
             syncWait(DefaultApp::current()->store().whereEqual(DBService::kPasswords, u"uid"_qs, m_uid)))
             QVERIFY(std::get<QString>(*stored.fields.find(u"username"_qs)).startsWith(u"qv2:"));
-        QCOMPARE(syncWait(VaultProtection(DefaultApp::current()->store(), DefaultApp::current()->knownVaults())
-                          .status(m_uid))
-                     .migration,
+        QCOMPARE(
+            syncWait(VaultProtection(DefaultApp::current()->store(), DefaultApp::current()->knownVaults())
+                         .status(m_uid))
+                .migration,
             VaultProtection::Migration::None);
         QTRY_COMPARE(rows(), 2);
-        QVERIFY(
-            syncWait(VaultProtection(DefaultApp::current()->store(), DefaultApp::current()->knownVaults()).unlockWithRecoveryCode(m_uid, code)));
+        QVERIFY(syncWait(VaultProtection(DefaultApp::current()->store(), DefaultApp::current()->knownVaults())
+                             .unlockWithRecoveryCode(m_uid, code)));
 
         openDrawerItem("changePassphraseButton", "vaultDialog");
         typeInto("currentPassphraseField", u"not the passphrase"_qs);
@@ -290,8 +292,8 @@ private Q_SLOTS:
         typeInto("currentPassphraseField", kPassphrase);
         click(m_window, item("vaultConfirmButton"));
         QTRY_VERIFY(!dialog()->property("visible").toBool());
-        QVERIFY(syncWait(
-            VaultProtection(DefaultApp::current()->store(), DefaultApp::current()->knownVaults()).unlock(m_uid, u"the second passphrase"_qs)));
+        QVERIFY(syncWait(VaultProtection(DefaultApp::current()->store(), DefaultApp::current()->knownVaults())
+                             .unlock(m_uid, u"the second passphrase"_qs)));
 
         openDrawerItem("unprotectButton", "vaultDialog");
         typeInto("currentPassphraseField", u"the second passphrase"_qs);

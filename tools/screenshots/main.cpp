@@ -273,7 +273,8 @@ int main(int argc, char *argv[])
                   .uid;
         syncWait(DefaultApp::current()->db().saveUserData(
             locked, QStringLiteral("locked"), QStringLiteral("locked@example.com")));
-        VaultProtection protection(DefaultApp::current()->store(), DefaultApp::current()->knownVaults(), {1, 8192});
+        VaultProtection protection(
+            DefaultApp::current()->store(), DefaultApp::current()->knownVaults(), {1, 8192});
         syncWait(protection.protect(locked, QStringLiteral("the screenshots' passphrase")));
         syncWait(DefaultApp::current()->auth().signInWithEmailAndPassword(
             QStringLiteral("ada@example.com"), QStringLiteral("correct horse battery")));
@@ -285,7 +286,8 @@ int main(int argc, char *argv[])
     IconLookupLimits iconLimits; // the pictures' icons come from a server on this machine
     iconLimits.testOriginsOffThePublicInternet = {icons.host()};
     AppShell::configureEngine(engine,
-        {vault.authService(), vault.db(), vault.knownVaults(), vault.auth(), clipboard, vault.settings().google,
+        {vault.authService(), vault.db(), vault.knownVaults(), vault.auth(), clipboard,
+            vault.settings().google,
             std::make_shared<const IconCache>(IconCache::Options {
                 QDir(vault.dataDir()).filePath(QStringLiteral("cache/icons")), iconLimits})});
     engine.load(AppShell::mainQml());

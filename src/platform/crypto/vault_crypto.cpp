@@ -58,7 +58,8 @@ bool deriveKey(QByteArrayView passphrase, QByteArrayView salt, KdfLimits limits,
 namespace {
 
 // The passphrase's UTF-8 bytes, derived into `key`, with no copy of them left behind.
-bool deriveWiping(const QString &passphrase, const QByteArray &salt, KdfLimits limits, Crypto::GuardedBytes &key)
+bool deriveWiping(
+    const QString &passphrase, const QByteArray &salt, KdfLimits limits, Crypto::GuardedBytes &key)
 {
     QByteArray bytes = passphrase.toUtf8();
     const bool ok = deriveKey(bytes, salt, limits, key);
@@ -241,8 +242,8 @@ QByteArray keyCheck(QByteArrayView vaultKey, QStringView uid)
     QByteArray check(kKeyCheckBytes, Qt::Uninitialized);
     crypto_generichash(reinterpret_cast<unsigned char *>(check.data()), static_cast<size_t>(check.size()),
         reinterpret_cast<const unsigned char *>(message.constData()),
-        static_cast<unsigned long long>(message.size()), reinterpret_cast<const unsigned char *>(vaultKey.data()),
-        static_cast<size_t>(vaultKey.size()));
+        static_cast<unsigned long long>(message.size()),
+        reinterpret_cast<const unsigned char *>(vaultKey.data()), static_cast<size_t>(vaultKey.size()));
     return check;
 }
 
