@@ -109,9 +109,12 @@ QCoro::Task<> worker(std::shared_ptr<Shared> shared)
         // still out when the check's time is up is broken off then.
         HttpLimits limits;
         limits.deadline = shared->limits.timeout;
-        if (!shared->deadline.isForever())
-            limits.deadline
-                = std::min(limits.deadline, std::chrono::milliseconds(shared->deadline.remainingTime()));
+        bool lastOfTheCheck = false; // its time is what is left of the check's
+        if (!shared->deadline.isForever()) {
+            const std::chrono::milliseconds left(shared->deadline.remainingTime());
+            lastOfTheCheck = left < limits.deadline;
+            limits.deadline = std::min(limits.deadline, left);
+        }
         limits.timeout = limits.deadline;
         limits.maxBodyBytes = shared->limits.maxAnswerBytes;
         limits.maxRedirects = 0;
@@ -122,7 +125,10 @@ QCoro::Task<> worker(std::shared_ptr<Shared> shared)
         const QList<std::pair<QString, QByteArray>> entries = shared->byPrefix.take(prefix);
         std::optional<QString> error;
         Answer answer;
-        if (reply.failed() && shared->deadline.hasExpired())
+        // (The request's clock may strike a moment before the check's does: a request that ran
+        // out of the check's time is the check running out of it.)
+        const bool timedOut = reply.error == QNetworkReply::OperationCanceledError && !reply.tooLarge;
+        if (reply.failed() && (shared->deadline.hasExpired() || (lastOfTheCheck && timedOut)))
             error = outOfTime(*shared);
         else if (reply.failed())
             error = QStringLiteral("the breach service could not be reached (%1)").arg(reply.errorString);
