@@ -6,8 +6,9 @@
 #include "providers/site_rules.h"
 
 #include <QBuffer>
-#include <QCoroFuture>
+#include <QCoroSignal>
 #include <QDeadlineTimer>
+#include <QFutureWatcher>
 #include <QHostInfo>
 #include <QImageReader>
 #include <QNetworkAccessManager>
@@ -52,13 +53,20 @@ QCoro::Task<QHostAddress> checkedAddress(QUrl url, IconLookupLimits limits, QDea
     if (QHostAddress literal; literal.setAddress(host)) {
         addresses << literal;
     } else {
-        // (Into a local first: a lambda's temporary inside a co_await expression is unsafe
-        // under GCC 12.)
+        // Waited for only until the deadline: a name server that takes its time is left to
+        // answer nobody (the look-up cannot be called off, and ends on its own).
         QFuture<QHostInfo> lookup = QtConcurrent::run(&QHostInfo::fromName, host);
-        const QHostInfo found = co_await lookup;
-        if (deadline.hasExpired())
+        QFutureWatcher<QHostInfo> watcher;
+        watcher.setFuture(lookup);
+        if (!lookup.isFinished()) {
+            // Named, not a temporary of the co_await: GCC 12 destroys some of those twice.
+            auto finished = qCoro(&watcher, &QFutureWatcherBase::finished,
+                std::chrono::milliseconds(deadline.isForever() ? -1 : deadline.remainingTime()));
+            co_await std::move(finished);
+        }
+        if (!lookup.isFinished() || deadline.hasExpired())
             throw IconLookupError("the icon lookup ran out of time");
-        addresses = found.addresses();
+        addresses = lookup.result().addresses();
         if (addresses.isEmpty())
             throw IconLookupError("cannot find the address of " + host.toStdString());
     }
@@ -81,8 +89,7 @@ QCoro::Task<IconFetch> fetchOutside(QNetworkAccessManager *network, QString addr
             throw IconAddressRefused(
                 "not an http or https address: " + url.toString(QUrl::RemoveUserInfo).toStdString());
         const QHostAddress target = co_await checkedAddress(url, limits, deadline);
-        const qint64 remaining = deadline.remainingTime();
-        if (remaining == 0)
+        if (deadline.hasExpired())
             throw IconLookupError("the icon lookup ran out of time");
 
         // Connect to the address just checked, so that a second lookup of the name cannot lead
@@ -99,8 +106,14 @@ QCoro::Task<IconFetch> fetchOutside(QNetworkAccessManager *network, QString addr
         request.setRawHeader("Host", hostHeader);
         request.setPeerVerifyName(url.host());
         request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Quillbox icon lookup"));
+        // Each hop within the request's own time and what is left of the lookup's, both wall
+        // clocks: a site that drips its answer, or hands out one slow redirect after another,
+        // is cut off at the deadline all the same.
         HttpLimits http;
-        http.timeout = std::min(limits.requestTimeout, std::chrono::milliseconds(remaining));
+        http.deadline = limits.requestTimeout;
+        if (!deadline.isForever())
+            http.deadline = std::min(http.deadline, std::chrono::milliseconds(deadline.remainingTime()));
+        http.timeout = http.deadline;
         http.maxBodyBytes = maxBytes;
         http.maxRedirects = 0; // followed here, each hop checked like the first
         const HttpReply reply = co_await Http::send(network, request, QByteArrayLiteral("GET"), {}, http);

@@ -1,8 +1,9 @@
 #pragma once
 
 // Finds a site's icons: the page's "icon" and "shortcut icon" links and /favicon.ico, each
-// verified and sized, best first. Bounded: every request has a timeout, the whole lookup a
-// deadline, bodies and decoded pictures a size cap, redirects a count, and only http and https
+// verified and sized, best first. Bounded: every request has a time limit, the whole lookup a
+// deadline (both wall clocks, which a site dripping its answer a byte at a time does not
+// stretch), bodies and decoded pictures a size cap, redirects a count, and only http and https
 // are fetched, so a slow or hostile site cannot hang or flood the caller. And only the public
 // internet is reached: a page (or a redirect) that names this machine, the user's own network
 // or a metadata service gets no request sent there, whatever its host name resolves to.
@@ -43,7 +44,8 @@ struct IconCandidate {
 };
 
 struct IconLookupLimits {
-    std::chrono::milliseconds requestTimeout {10000};
+    std::chrono::milliseconds requestTimeout {10000}; // each request, from sent to last byte
+    // The whole lookup, name look-ups and redirects included: an entry's save waits no longer.
     std::chrono::milliseconds deadline {20000};
     int maxRedirects = 5;
     qint64 maxPageBytes = qint64 {2} * 1024 * 1024;

@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -184,6 +185,64 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(IconLookupError, syncWait(IconDiscovery::findIcons(site, limits)));
     }
 
+    // A site that drips its page or an icon a byte at a time, or hands out slow redirects one
+    // after another, holds the lookup no longer than its limits (each request's own wall
+    // clock, and the whole lookup's deadline): it ends in a failure, so no icon.
+    void lookupsEndByTheirDeadline_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::newRow("the page dripped from its status line on") << u"page"_qs;
+        QTest::newRow("the page's body dripped") << u"page body"_qs;
+        QTest::newRow("a redirect to a page whose body drips") << u"redirect"_qs;
+        QTest::newRow("an icon's body dripped") << u"icon"_qs;
+        QTest::newRow("slow redirects, one after another") << u"redirects"_qs;
+        QTest::newRow("slow icons, one after another") << u"icons"_qs;
+    }
+
+    void lookupsEndByTheirDeadline()
+    {
+        QFETCH(QString, scenario);
+        using namespace std::chrono_literals;
+        IconLookupLimits limits = this->limits();
+        limits.requestTimeout = 1000ms;
+        limits.deadline = 1500ms;
+        limits.maxRedirects = 50; // the deadline, not the count, is what ends a chain here
+        const QByteArray base = m_server.base().toLatin1();
+        // Long enough that, dripped, it would outlast the deadline many times over.
+        const Response page {200, "text/html", "<html>" + QByteArray(120, ' ') + "</html>", {}, false};
+        if (scenario == u"page"_qs) {
+            m_server.route(u"/"_qs, page.dripped(200ms));
+        } else if (scenario == u"page body"_qs) {
+            m_server.route(u"/"_qs, page.dripped(200ms, true));
+        } else if (scenario == u"redirect"_qs) {
+            m_server.route(u"/"_qs, Response {302, "text/plain", {}, base + "/dripped", false});
+            m_server.route(u"/dripped"_qs, page.dripped(200ms, true));
+        } else if (scenario == u"icon"_qs) {
+            m_server.route(u"/"_qs, Response {200, "text/html", "<link rel=icon href=/slow.png>", {}, false});
+            m_server.route(
+                u"/slow.png"_qs, Response {200, "image/png", png(16), {}, false}.dripped(200ms, true));
+        } else if (scenario == u"redirects"_qs) {
+            m_server.handle(u"/"_qs, [base](const QString &target) {
+                const int next = target.section(u'/', -1).toInt() + 1;
+                return Response {302, "text/plain", {}, base + "/hop/" + QByteArray::number(next), false}
+                    .delayed(300ms);
+            });
+        } else if (scenario == u"icons"_qs) {
+            QByteArray links;
+            for (int i = 0; i < 12; ++i)
+                links += "<link rel=icon href=/slow/" + QByteArray::number(i) + ".png>";
+            m_server.route(u"/"_qs, Response {200, "text/html", links, {}, false});
+            m_server.handle(u"/slow/"_qs, [](const QString &) {
+                return Response {200, "image/png", png(16), {}, false}.delayed(300ms);
+            });
+        }
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY_THROWS_EXCEPTION(
+            IconLookupError, syncWait(IconDiscovery::findIcons(m_server.base(), limits)));
+        QVERIFY2(clock.elapsed() < 3 * limits.deadline.count(), qPrintable(u"%1 ms"_qs.arg(clock.elapsed())));
+    }
+
     void publicAddresses_data()
     {
         QTest::addColumn<QString>("address");
@@ -281,6 +340,25 @@ private Q_SLOTS:
         const QString unreachable = u"http://127.0.0.1:1/a.png"_qs;
         QCOMPARE(syncWait(cache.picture(unreachable)), std::nullopt);
         QVERIFY(!QFileInfo::exists(cache.fileFor(unreachable)));
+    }
+
+    // The list's icons are fetched within the request's time limit, however the bytes trickle
+    // in; running out of it is no answer, so it is not kept as a miss.
+    void iconCacheGivesUpOnADrippedIcon()
+    {
+        using namespace std::chrono_literals;
+        QTemporaryDir folder;
+        m_server.route(u"/a.png"_qs, Response {200, "image/png", png(16), {}, false}.dripped(200ms, true));
+        IconLookupLimits limits = this->limits();
+        limits.requestTimeout = 1000ms;
+        const IconCache cache({folder.filePath(u"icons"_qs), limits});
+        const QString address = m_server.base() + u"/a.png"_qs;
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(syncWait(cache.picture(address)), std::nullopt);
+        QVERIFY2(clock.elapsed() < 3 * limits.requestTimeout.count(),
+            qPrintable(u"%1 ms"_qs.arg(clock.elapsed())));
+        QVERIFY(!QFileInfo::exists(cache.fileFor(address)));
     }
 
     void fetchFaviconAnswers()

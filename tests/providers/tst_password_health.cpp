@@ -9,6 +9,7 @@
 #include "support/fixture_http_server.h"
 #include "support/test_main.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTest>
 
@@ -255,6 +256,60 @@ private Q_SLOTS:
         QCOMPARE(stopped.unchecked, 8);
         QCOMPARE(*stopped.error, u"the breach check was stopped"_qs);
         QCOMPARE(server.requests().size(), 4);
+    }
+
+    // A service that drips its answers a byte at a time, or answers each prefix slowly, holds
+    // the check no longer than its time limits: each request has its own wall clock, which the
+    // bytes trickling in do not restart, and the whole check one more. What is not answered by
+    // then is counted unchecked, and the check says the service did not answer.
+    void breachCheckEndsByItsDeadline_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("passwords");
+        QTest::addColumn<std::chrono::milliseconds>("requestLimit");
+        QTest::addColumn<std::chrono::milliseconds>("checkLimit");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("answers dripped from the status line on")
+            << u"drip"_qs << 3 << 1000ms << 60000ms << u"could not be reached"_qs;
+        QTest::newRow("bodies dripped after a prompt head")
+            << u"drip body"_qs << 3 << 1000ms << 60000ms << u"could not be reached"_qs;
+        QTest::newRow("each answer prompt enough, all of them too slow")
+            << u"slow"_qs << 40 << 5000ms << 1500ms << u"could not answer in time"_qs;
+        QTest::newRow("the check's time runs out inside a dripped answer")
+            << u"drip body"_qs << 3 << 60000ms << 1500ms << u"could not answer in time"_qs;
+    }
+    void breachCheckEndsByItsDeadline()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, passwords);
+        QFETCH(std::chrono::milliseconds, requestLimit);
+        QFETCH(std::chrono::milliseconds, checkLimit);
+        QFETCH(QString, message);
+        FixtureHttpServer server;
+        server.handle(u"/range/"_qs, [kind](const QString &) {
+            // Three whole lines of decoys: a well-formed answer, once it is all there.
+            FixtureHttpServer::Response answer {200, "text/plain", rangeAnswer({}).left(3 * 39), {}};
+            if (kind == u"slow"_qs)
+                return answer.delayed(300ms);
+            return answer.dripped(200ms, kind == u"drip body"_qs);
+        });
+        QList<std::pair<QString, QString>> list;
+        for (int i = 0; i < passwords; ++i)
+            list.append({QString::number(i), u"password %1"_qs.arg(i)});
+        BreachCheck::Limits limits;
+        limits.concurrent = 2;
+        limits.timeout = requestLimit;
+        limits.deadline = checkLimit;
+        QElapsedTimer clock;
+        clock.start();
+        const BreachCheck::Outcome outcome
+            = syncWait(BreachCheck::check(QUrl(server.base() + u"/range/"_qs), list, limits));
+        const auto bound = std::min(requestLimit, checkLimit) * 3;
+        QVERIFY2(clock.elapsed() < bound.count(), qPrintable(u"%1 ms"_qs.arg(clock.elapsed())));
+        QVERIFY(!outcome.complete());
+        QVERIFY2(outcome.error->contains(message), qPrintable(*outcome.error));
+        QVERIFY(outcome.unchecked > 0);
+        QCOMPARE(outcome.unchecked + outcome.counts.size(), passwords);
     }
 
     void breachServiceAddresses_data()

@@ -10,11 +10,13 @@
 #include "providers/password_provider.h"
 #include "services/db_service.h"
 #include "services/password_encryptor.h"
+#include "support/fixture_http_server.h"
 #include "support/log_capture.h"
 #include "support/refused_writes.h"
 #include "support/test_main.h"
 
 #include <QCoroNetworkReply>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -258,6 +260,61 @@ private Q_SLOTS:
             stored << std::get<QString>(*map.find(u"username"));
         stored.sort();
         QCOMPARE(stored, (QStringList {u"a2"_qs, u"b"_qs}));
+    }
+
+    // A save waits on its site's icon no longer than the lookup's deadline, however slowly the
+    // site drips its page; the entry is stored without an icon then. (A site text keeps no port,
+    // so the site is asked on port 80 of this machine, where this test's server listens.)
+    void aSaveWaitsNoLongerThanTheIconDeadline_data()
+    {
+        QTest::addColumn<bool>("isNew");
+        QTest::newRow("add") << true;
+        QTest::newRow("update") << false;
+    }
+
+    void aSaveWaitsNoLongerThanTheIconDeadline()
+    {
+        using namespace std::chrono_literals;
+        QFETCH(bool, isNew);
+        std::unique_ptr<FixtureHttpServer> site;
+        // Another run of this test may still hold the port for a moment.
+        for (int attempt = 0; attempt < 50 && !(site && site->listening()); ++attempt) {
+            if (site)
+                QTest::qWait(200);
+            site = std::make_unique<FixtureHttpServer>(80);
+        }
+        QVERIFY2(site->listening(), "port 80 of 127.0.0.1 is taken");
+        site->route(u"/"_qs,
+            FixtureHttpServer::Response {
+                200, "text/html", "<link rel=icon href=/a.png>" + QByteArray(100, ' '), {}, false}
+                .dripped(200ms, true));
+        storeEntries({entry(u"a"_qs, u"a.example"_qs)});
+        IconLookupLimits limits;
+        limits.requestTimeout = 1000ms;
+        limits.deadline = 1500ms;
+        limits.testOriginsOffThePublicInternet = {u"127.0.0.1:80"_qs};
+        PasswordProvider provider(
+            DefaultApp::current()->db(), DefaultApp::current()->auth(), nullptr, limits);
+        QTRY_VERIFY(!provider.isLoading());
+
+        QElapsedTimer clock;
+        clock.start();
+        if (isNew)
+            syncWait(provider.add_password(u"http://127.0.0.1"_qs, u"b"_qs, u"pw"_qs, QString()));
+        else
+            syncWait(
+                provider.update_password(u"id-a"_qs, u"http://127.0.0.1"_qs, u"a2"_qs, u"pw"_qs, QString()));
+        QVERIFY2(clock.elapsed() < 3 * limits.deadline.count(), qPrintable(u"%1 ms"_qs.arg(clock.elapsed())));
+        QCOMPARE(site->requests().value(0), u"/"_qs); // the lookup did reach the dripping site
+        QVERIFY(provider.lastWriteSucceeded());
+        const QString id = isNew ? provider.passwords().last().id : u"id-a"_qs;
+        const auto stored = syncWait(DefaultApp::current()->db().getPasswords(m_uid));
+        QCOMPARE(stored.size(), isNew ? 2 : 1);
+        for (const PasswordModel &saved : provider.passwords()) {
+            QCOMPARE(saved.faviconUrl, std::nullopt);
+            if (saved.id == id)
+                QVERIFY(stored.contains(saved.toMap()));
+        }
     }
 
     // A load that failed says so, rather than pass for an empty vault.

@@ -1,7 +1,8 @@
 #pragma once
 
-// A small HTTP/1.1 server on 127.0.0.1 for tests: fixed answers per path, and paths that
-// accept the request and never answer.
+// A small HTTP/1.1 server on 127.0.0.1 for tests: fixed answers per path, paths that accept
+// the request and never answer, and answers held back or dripped a byte at a time, as a slow
+// or hostile peer sends them.
 
 #include <QHash>
 #include <QHostAddress>
@@ -9,7 +10,9 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
+#include <chrono>
 #include <functional>
 
 class FixtureHttpServer : public QObject
@@ -21,11 +24,31 @@ public:
         QByteArray body;
         QByteArray location; // for redirects
         bool hang = false; // read the request, never answer
+        std::chrono::milliseconds delay {0}; // before the first byte of the answer
+        // One byte of the answer at a time, this far apart (0: all at once): from its status
+        // line on, or only its body (the head at once) when dripBodyOnly.
+        std::chrono::milliseconds drip {0};
+        bool dripBodyOnly = false;
+
+        Response delayed(std::chrono::milliseconds by) const
+        {
+            Response held = *this;
+            held.delay = by;
+            return held;
+        }
+        Response dripped(std::chrono::milliseconds every, bool bodyOnly = false) const
+        {
+            Response slow = *this;
+            slow.drip = every;
+            slow.dripBodyOnly = bodyOnly;
+            return slow;
+        }
     };
 
-    FixtureHttpServer()
+    // On a port of its own choosing, or on `port` when it is free (see listening()).
+    explicit FixtureHttpServer(quint16 port = 0)
     {
-        m_server.listen(QHostAddress::LocalHost, 0);
+        m_server.listen(QHostAddress::LocalHost, port);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
                 socket->setParent(this);
@@ -34,6 +57,7 @@ public:
         });
     }
 
+    bool listening() const { return m_server.isListening(); }
     quint16 port() const { return m_server.serverPort(); }
     QString host() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
     QString base() const { return QStringLiteral("http://") + host(); }
@@ -81,8 +105,39 @@ private:
         out += "Content-Length: " + QByteArray::number(response.body.size())
             + "\r\nConnection: close\r\n\r\n";
         out += response.body;
-        socket->write(out);
-        socket->disconnectFromHost();
+        const qsizetype atOnce = response.drip.count() <= 0 ? out.size()
+            : response.dripBodyOnly                         ? out.size() - response.body.size()
+                                                            : 0;
+        QPointer<QTcpSocket> to(socket);
+        const auto send = [to, out, atOnce, drip = response.drip] {
+            if (!to)
+                return;
+            to->write(out.left(atOnce));
+            if (atOnce == out.size()) {
+                to->disconnectFromHost();
+                return;
+            }
+            // Until the whole answer is out, or the client gives up and closes.
+            auto *dripping = new QTimer(to);
+            auto sent = std::make_shared<qsizetype>(atOnce);
+            QObject::connect(to, &QTcpSocket::disconnected, dripping, &QTimer::stop);
+            QObject::connect(dripping, &QTimer::timeout, to, [to, dripping, out, sent] {
+                if (to->state() != QAbstractSocket::ConnectedState) {
+                    dripping->stop();
+                    return;
+                }
+                to->write(out.mid((*sent)++, 1));
+                if (*sent == out.size()) {
+                    dripping->stop();
+                    to->disconnectFromHost();
+                }
+            });
+            dripping->start(drip);
+        };
+        if (response.delay.count() > 0)
+            QTimer::singleShot(response.delay, this, send);
+        else
+            send();
     }
 
     QTcpServer m_server;

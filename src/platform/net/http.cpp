@@ -3,7 +3,9 @@
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 bool HttpReply::failed() const
@@ -45,7 +47,19 @@ QCoro::Task<HttpReply> send(QNetworkAccessManager *manager, QNetworkRequest requ
                 r->abort();
             }
         });
+    // The transfer timeout above is a quiet time, which a peer that sends a byte now and then
+    // never reaches: this clock runs from the start whatever arrives.
+    bool outOfTime = false;
+    QTimer wallClock;
+    wallClock.setSingleShot(true);
+    wallClock.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&wallClock, &QTimer::timeout, reply.get(), [r = reply.get(), &outOfTime] {
+        outOfTime = true;
+        r->abort();
+    });
+    wallClock.start(std::max(limits.deadline, std::chrono::milliseconds(0)));
     co_await qCoro(reply.get()).waitForFinished();
+    wallClock.stop();
     QObject::disconnect(capConnection);
 
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -59,7 +73,11 @@ QCoro::Task<HttpReply> send(QNetworkAccessManager *manager, QNetworkRequest requ
                                  .replace(url.toString(QUrl::FullyEncoded), url.toString(QUrl::RemoveQuery))
                                  .replace(url.toString(), url.toString(QUrl::RemoveQuery));
     }
-    if (result.error == QNetworkReply::OperationCanceledError && !result.tooLarge)
+    if (outOfTime && !result.tooLarge)
+        result.errorString = QStringLiteral("no whole answer from %1 within %2 ms")
+                                 .arg(request.url().host())
+                                 .arg(limits.deadline.count());
+    else if (result.error == QNetworkReply::OperationCanceledError && !result.tooLarge)
         result.errorString = QStringLiteral("no answer from %1 within %2 ms")
                                  .arg(request.url().host())
                                  .arg(limits.timeout.count());

@@ -1,6 +1,6 @@
 #pragma once
 
-// One HTTP exchange on the event loop, with a time limit and a cap on the body it will read,
+// One HTTP exchange on the event loop, with two time limits and a cap on the body it will read,
 // answered as a plain value: transport failures are in the reply, not exceptions. A reply is
 // never cut silently: a body over the cap, or one the peer broke off, is a failure that says so.
 
@@ -29,7 +29,13 @@ struct HttpReply {
 };
 
 struct HttpLimits {
+    // How long the exchange may go without progress. Qt restarts this clock whenever part of the
+    // body arrives, so a peer that drips its body a byte at a time never reaches it: the
+    // deadline below is what bounds such a peer.
     std::chrono::milliseconds timeout {30000};
+    // How long the whole exchange may take, from the request sent to the answer's last byte,
+    // however it trickles.
+    std::chrono::milliseconds deadline {std::chrono::minutes(5)};
     qint64 maxBodyBytes = qint64 {4} * 1024 * 1024;
     int maxRedirects = 0; // redirects followed (never from https to http); 0 follows none
 };

@@ -4,9 +4,11 @@
 #include "platform/net/public_address.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -58,6 +60,7 @@ struct Shared {
     QNetworkAccessManager network;
     QString base;
     Limits limits;
+    QDeadlineTimer deadline;
     Progress progress;
     StillWanted stillWanted;
     QList<QByteArray> queue; // prefixes still to ask
@@ -77,6 +80,15 @@ void giveUp(Shared &shared, const QString &why)
         shared.outcome.error = why;
 }
 
+QString outOfTime(const Shared &shared)
+{
+    const qint64 seconds = duration_cast<std::chrono::seconds>(shared.limits.deadline).count();
+    const QString limit
+        = seconds < 120 ? QStringLiteral("%1 s").arg(seconds) : QStringLiteral("%1 min").arg(seconds / 60);
+    return QStringLiteral("the breach service could not answer in time (the check stops after %1)")
+        .arg(limit);
+}
+
 QCoro::Task<> worker(std::shared_ptr<Shared> shared)
 {
     while (!shared->queue.isEmpty()) {
@@ -84,12 +96,28 @@ QCoro::Task<> worker(std::shared_ptr<Shared> shared)
             giveUp(*shared, QStringLiteral("the breach check was stopped"));
             break;
         }
+        if (shared->deadline.hasExpired()) {
+            giveUp(*shared, outOfTime(*shared));
+            break;
+        }
         const QByteArray prefix = shared->queue.takeFirst();
         QNetworkRequest request(QUrl(shared->base + QString::fromLatin1(prefix)));
         // Asks the service to pad its answer with decoys, so that its size gives nothing away.
         request.setRawHeader("Add-Padding", "true");
         request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Quillbox"));
-        const HttpLimits limits {shared->limits.timeout, shared->limits.maxAnswerBytes, 0};
+        // Within the request's own time and what is left of the check's, so that a request
+        // still out when the check's time is up is broken off then.
+        HttpLimits limits;
+        limits.deadline = shared->limits.timeout;
+        bool lastOfTheCheck = false; // its time is what is left of the check's
+        if (!shared->deadline.isForever()) {
+            const std::chrono::milliseconds left(shared->deadline.remainingTime());
+            lastOfTheCheck = left < limits.deadline;
+            limits.deadline = std::min(limits.deadline, left);
+        }
+        limits.timeout = limits.deadline;
+        limits.maxBodyBytes = shared->limits.maxAnswerBytes;
+        limits.maxRedirects = 0;
         QCoro::Task<HttpReply> sending
             = Http::send(&shared->network, request, QByteArrayLiteral("GET"), {}, limits);
         const HttpReply reply = co_await std::move(sending);
@@ -97,7 +125,12 @@ QCoro::Task<> worker(std::shared_ptr<Shared> shared)
         const QList<std::pair<QString, QByteArray>> entries = shared->byPrefix.take(prefix);
         std::optional<QString> error;
         Answer answer;
-        if (reply.failed())
+        // (The request's clock may strike a moment before the check's does: a request that ran
+        // out of the check's time is the check running out of it.)
+        const bool timedOut = reply.error == QNetworkReply::OperationCanceledError && !reply.tooLarge;
+        if (reply.failed() && (shared->deadline.hasExpired() || (lastOfTheCheck && timedOut)))
+            error = outOfTime(*shared);
+        else if (reply.failed())
             error = QStringLiteral("the breach service could not be reached (%1)").arg(reply.errorString);
         else if (reply.status != 200)
             error = QStringLiteral("the breach service answered HTTP %1").arg(reply.status);
@@ -156,6 +189,7 @@ QCoro::Task<Outcome> check(QUrl rangeUrl, QList<std::pair<QString, QString>> ids
     if (!shared->base.endsWith(u'/'))
         shared->base += u'/';
     shared->limits = limits;
+    shared->deadline = QDeadlineTimer(limits.deadline);
     shared->progress = std::move(progress);
     shared->stillWanted = std::move(stillWanted);
     for (const auto &[id, password] : std::as_const(idsAndPasswords)) {

@@ -20,7 +20,12 @@ namespace BreachCheck {
 
 struct Limits {
     int concurrent = 4; // requests at a time
-    std::chrono::milliseconds timeout {10000}; // per request
+    // Each request, from sent to the answer's last byte, whatever trickles in meanwhile.
+    std::chrono::milliseconds timeout {15000};
+    // The whole check. A vault of thousands of passwords asks for as many prefixes, a few at a
+    // time: this leaves them room on a slow line, and still ends a check that a service
+    // answering at a crawl would otherwise keep going for hours.
+    std::chrono::milliseconds deadline {std::chrono::minutes(30)};
     qint64 maxAnswerBytes = qint64 {1} << 20; // a padded answer is about 40 KB
 };
 
@@ -50,7 +55,8 @@ using StillWanted = std::function<bool()>;
 // added when it has none) with the prefix appended. The first answer that does not arrive ends
 // the check: the rest are counted unchecked rather than each waiting out its time limit. The
 // check owns its network access and keeps a password's digest only until its prefix is
-// answered. Progress counts prefixes.
+// answered. Past limits.deadline, the requests still out are broken off and the prefixes left
+// are counted unchecked, with why. Progress counts prefixes.
 QCoro::Task<Outcome> check(QUrl rangeUrl, QList<std::pair<QString, QString>> idsAndPasswords,
     Limits limits = {}, Progress progress = {}, StillWanted stillWanted = {});
 
