@@ -22,6 +22,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
+
 namespace {
 
 IconLookupLimits quickLimits()
@@ -276,6 +280,10 @@ private Q_SLOTS:
     {
         using namespace std::chrono_literals;
         QFETCH(bool, isNew);
+#if defined(Q_OS_UNIX)
+        if (::geteuid() != 0)
+            QSKIP("a site's icon is looked up on port 80, which only root may listen on here");
+#endif
         std::unique_ptr<FixtureHttpServer> site;
         // Another run of this test may still hold the port for a moment.
         for (int attempt = 0; attempt < 50 && !(site && site->listening()); ++attempt) {
