@@ -9,6 +9,8 @@
 #include "platform/store/document_store.h"
 #include "platform/store/sqlite_database.h"
 #include "services/db_service.h"
+#include "services/entry_sealing.h"
+#include "services/known_vaults.h"
 #include "services/password_encryptor.h"
 #include "services/vault_protection.h"
 #include "support/failing_store.h"
@@ -242,6 +244,40 @@ private Q_SLOTS:
         QVERIFY(syncWait(real.status(m_uid)).migration == VaultProtection::Migration::None);
         QCOMPARE(syncWait(real.status(m_uid)).isProtected, protecting);
         QCOMPARE(load(protecting ? key : nullptr), before);
+    }
+
+    // Vaults protected before the change mark was sealed: one whose protection was finished (a
+    // null mark) and one cut short with the plain "protect" mark both open on a device that has
+    // not seen them, and the second is sealed then; once the device knows the vault, a plain mark
+    // is not taken again.
+    void earlierVersionsVaultsOpen()
+    {
+        VaultProtection protection(app().store(), app().knownVaults(), kFast);
+        const VaultProtection::Key key = syncWait(protection.protect(m_uid, kPassphrase)).key;
+        const ValueMap plainMark {{u"vault_migration"_qs, u"protect"_qs}};
+        syncWait(app().store().update(DBService::kUsers, m_uid, plainMark));
+        const QMap<QString, ValueMap> unsealed = storedEntries(); // cut before any entry was sealed
+
+        KnownVaults fresh(m_dir->filePath(u"fresh.json"_qs), u"a device that never saw it"_qs);
+        VaultProtection upgraded(app().store(), fresh, kFast);
+        const VaultProtection::Key opened = syncWait(upgraded.unlock(m_uid, kPassphrase));
+        QVERIFY(opened && opened->view() == key->view());
+        const VaultProtection::Finished finished = syncWait(upgraded.finish(m_uid, opened));
+        QVERIFY(finished.isProtected && !finished.failure && !finished.resumed.markRefused);
+        for (const ValueMap &stored : storedEntries())
+            QCOMPARE(EntrySealing::sealing(stored), EntrySealing::Sealing::Wholly);
+        QVERIFY(fresh.find(m_uid));
+        QCOMPARE(load(key).size(), 3);
+
+        // Known now: the same plain mark with an entry put back unsealed is not obeyed.
+        syncWait(app().store().update(DBService::kUsers, m_uid, plainMark));
+        syncWait(app().store().set(DBService::kPasswords, u"entry-1"_qs, unsealed[u"entry-1"_qs]));
+        const VaultProtection::Finished again = syncWait(upgraded.finish(m_uid, opened));
+        QVERIFY(again.resumed.markRefused);
+        QCOMPARE(storedEntries()[u"entry-1"_qs], unsealed[u"entry-1"_qs]);
+        int unreadable = 0;
+        QCOMPARE(load(key, &unreadable).size(), 2);
+        QCOMPARE(unreadable, 1);
     }
 
     // A vault opened here whose protection changes elsewhere (the command-line tool, another
