@@ -12,6 +12,7 @@
 #include "services/db_service.h"
 #include "services/password_encryptor.h"
 #include "services/vault_protection.h"
+#include "support/emulator_project.h"
 #include "support/log_capture.h"
 #include "support/test_main.h"
 
@@ -27,25 +28,6 @@ enum class Backend { Embedded, Firebase };
 Q_DECLARE_METATYPE(Backend)
 
 namespace {
-
-FirebaseOptions emulatorProject()
-{
-    return {u"fake-api-key"_qs, u"1:1:web:1"_qs, u"1"_qs, u"demo-quillbox"_qs, u"demo-quillbox.local"_qs,
-        u"bucket"_qs};
-}
-
-QCoro::Task<> wipeEmulators()
-{
-    QNetworkAccessManager network;
-    const QStringList urls {u"http://"_qs + FirebaseAuthClient::emulatorHost()
-            + u"/emulator/v1/projects/demo-quillbox/accounts"_qs,
-        u"http://"_qs + FirestoreDocumentStore::emulatorHost()
-            + u"/emulator/v1/projects/demo-quillbox/databases/(default)/documents"_qs};
-    for (const QString &url : urls) {
-        std::unique_ptr<QNetworkReply> reply(network.deleteResource(QNetworkRequest(QUrl(url))));
-        co_await reply.get();
-    }
-}
 
 // Writes a document as another client of the same database would: Firestore's typed fields
 // through the emulator's REST API with its admin token, or JSON straight into the SQLite file.
@@ -111,12 +93,12 @@ class TestDbService : public QObject
     std::unique_ptr<DefaultApp> firebaseApp(const QString &email)
     {
         auto auth = std::make_unique<FirebaseAuthClient>(
-            emulatorProject(), SecretStore::system(m_dir->path(), u"session"_qs));
+            EmulatorProject::options(), SecretStore::system(m_dir->path(), u"session"_qs));
         syncWait(auth->createUserWithEmailAndPassword(email, u"long enough"_qs));
-        auto store = std::make_unique<FirestoreDocumentStore>(emulatorProject(), *auth);
+        auto store = std::make_unique<FirestoreDocumentStore>(EmulatorProject::options(), *auth);
         return std::make_unique<DefaultApp>(
-            DeploymentSettings {.firebase = emulatorProject(), .google = {}, .source = {}}, m_dir->path(),
-            DefaultApp::Backends {.auth = std::move(auth), .store = std::move(store)});
+            DeploymentSettings {.firebase = EmulatorProject::options(), .google = {}, .source = {}},
+            m_dir->path(), DefaultApp::Backends {.auth = std::move(auth), .store = std::move(store)});
     }
 
     DocumentStore &store() const { return DefaultApp::current()->store(); }
@@ -146,7 +128,7 @@ private Q_SLOTS:
             if (FirestoreDocumentStore::emulatorHost().isEmpty()
                 || FirebaseAuthClient::emulatorHost().isEmpty())
                 QSKIP("the emulators' hosts are not set: run through ctest, which starts them");
-            syncWait(wipeEmulators());
+            syncWait(EmulatorProject::wipe());
         }
     }
 

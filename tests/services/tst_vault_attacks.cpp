@@ -17,6 +17,7 @@
 #include "services/known_vaults.h"
 #include "services/password_encryptor.h"
 #include "services/vault_protection.h"
+#include "support/emulator_project.h"
 #include "support/test_main.h"
 #include "view/shell/vault_session.h"
 
@@ -33,25 +34,6 @@ namespace {
 
 const VaultCrypto::KdfLimits kLimits {2, 16384}; // cheap, and not the cheapest: a row lowers them
 const QString kPassphrase = QStringLiteral("a long enough passphrase");
-
-FirebaseOptions emulatorProject()
-{
-    return {u"fake-api-key"_qs, u"1:1:web:1"_qs, u"1"_qs, u"demo-quillbox"_qs, u"demo-quillbox.local"_qs,
-        u"bucket"_qs};
-}
-
-QCoro::Task<> wipeEmulators()
-{
-    QNetworkAccessManager network;
-    const QStringList urls {u"http://"_qs + FirebaseAuthClient::emulatorHost()
-            + u"/emulator/v1/projects/demo-quillbox/accounts"_qs,
-        u"http://"_qs + FirestoreDocumentStore::emulatorHost()
-            + u"/emulator/v1/projects/demo-quillbox/databases/(default)/documents"_qs};
-    for (const QString &url : urls) {
-        std::unique_ptr<QNetworkReply> reply(network.deleteResource(QNetworkRequest(QUrl(url))));
-        co_await reply.get();
-    }
-}
 
 // An entry the attacker makes up, in the unprotected format (its password encrypted as an
 // unprotected vault's are, which the attacker can do: the uid is its key).
@@ -121,12 +103,12 @@ class TestVaultAttacks : public QObject
             return;
         }
         auto auth = std::make_unique<FirebaseAuthClient>(
-            emulatorProject(), SecretStore::system(m_dir->path(), u"session"_qs));
+            EmulatorProject::options(), SecretStore::system(m_dir->path(), u"session"_qs));
         syncWait(auth->createUserWithEmailAndPassword(u"ada@example.com"_qs, u"long enough"_qs));
-        auto store = std::make_unique<FirestoreDocumentStore>(emulatorProject(), *auth);
+        auto store = std::make_unique<FirestoreDocumentStore>(EmulatorProject::options(), *auth);
         DefaultApp::install(std::make_unique<DefaultApp>(
-            DeploymentSettings {.firebase = emulatorProject(), .google = {}, .source = {}}, m_dir->path(),
-            DefaultApp::Backends {.auth = std::move(auth), .store = std::move(store)}));
+            DeploymentSettings {.firebase = EmulatorProject::options(), .google = {}, .source = {}},
+            m_dir->path(), DefaultApp::Backends {.auth = std::move(auth), .store = std::move(store)}));
     }
 
 private Q_SLOTS:
@@ -137,7 +119,7 @@ private Q_SLOTS:
             if (FirestoreDocumentStore::emulatorHost().isEmpty()
                 || FirebaseAuthClient::emulatorHost().isEmpty())
                 QSKIP("the emulators' hosts are not set: run through ctest, which starts them");
-            syncWait(wipeEmulators());
+            syncWait(EmulatorProject::wipe());
         }
     }
 
