@@ -4,9 +4,10 @@
 Starts the real app on the AT-SPI bus of a private D-Bus session and walks its accessibility
 tree with libatspi (through pyatspi, the library screen readers on Linux are built on): the
 login screen, the reset dialog and the reset code's, sign-up, the vault and its list, the entry form as it adds, shows
-and edits an entry (whose password reaches no event until it is shown), the entry menu, the delete confirmation and the drawer. Every screen fails on
+and edits an entry, the entry menu, the delete confirmation and the drawer. Every screen fails on
 an actionable item without a name, on an item of unknown role, and on a password field that is
-not presented as one or that hands its text out. The messages a sighted user sees appear are
+not presented as one or that hands its text out, in its text or in an event, before the user
+shows it. The messages a sighted user sees appear are
 checked to be announced. The app is driven as a screen reader user drives it: by AT-SPI actions
 ("Press", "SetFocus") and by the keyboard.
 
@@ -51,7 +52,8 @@ class Failures(list):
 failures = Failures()
 announced = []  # (role, name) of everything that appeared
 renamed = []  # every name an item took
-leaked = []  # events that carried a typed password
+leaked = []  # events that carried a typed password while its field hid it
+typed_shown = [False]  # whether the user has a typed password shown
 entry_events = []  # (event, password) of the events that carried an entry's password
 
 
@@ -62,7 +64,7 @@ def on_event(event):
         if event.type.startswith("object:property-change:accessible-name"):
             renamed.append(event.source.name)
         for text in (str(event.any_data), event.source.name or ""):
-            if PASSWORD in text or NEW_PASSWORD in text:
+            if (PASSWORD in text or NEW_PASSWORD in text) and not typed_shown[0]:
                 leaked.append(event.type)
             entry_events.extend((event.type, p) for p in ENTRIES.values() if p in text)
     except Exception:  # the object went before its event was read
@@ -250,9 +252,12 @@ def run(app, data_dir):
     failures.check(text.getText(0, -1) == "\u2022" * len(PASSWORD), "login: the password field does not read as bullets")
     word = text.getTextAtOffset(2, pyatspi.TEXT_BOUNDARY_WORD_START)
     failures.check("long" not in str(word), "login: the password field hands out its words")
+    typed_shown[0] = True  # its text may go out now, and only now
     do(app.find("push button", "Show password"))
     failures.check(app.find("text", "Password") is not None, "login: a shown password is not a text field")
     do(app.find("push button", "Hide password"))
+    pump(0.3)
+    typed_shown[0] = False
     do(app.find("push button", "Login"))
 
     # The vault; the button said it was busy on the way.

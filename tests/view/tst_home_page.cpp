@@ -42,7 +42,10 @@ public:
     QList<std::pair<QString, int>> changes;
 
 private Q_SLOTS:
-    void textChanged() { changes.append({m_field->property("text").toString(), m_field->property("echoMode").toInt()}); }
+    void textChanged()
+    {
+        changes.append({m_field->property("text").toString(), m_field->property("echoMode").toInt()});
+    }
 
 private:
     QQuickItem *m_field;
@@ -576,9 +579,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, wide);
         for (const char *user : {"alice", "bob"})
-            QVERIFY(syncWait(DefaultApp::current()->db().savePassword({QString::fromLatin1(user) + u"-id"_qs,
-                m_uid, u"site.example"_qs, QString::fromLatin1(user), u"pw-"_qs + QString::fromLatin1(user),
-                std::nullopt, QString()})));
+            QVERIFY(syncWait(DefaultApp::current()->db().savePassword(
+                {QString::fromLatin1(user) + u"-id"_qs, m_uid, u"site.example"_qs, QString::fromLatin1(user),
+                    u"pw-"_qs + QString::fromLatin1(user), std::nullopt, QString()})));
         openHome();
         m_window->resize(wide ? QSize(1280, 800) : QSize(420, 760));
         QTRY_COMPARE(home()->property("wide").toBool(), wide);

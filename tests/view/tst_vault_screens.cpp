@@ -183,7 +183,8 @@ private Q_SLOTS:
             QTRY_VERIFY(m_window->findChild<QObject *>(u"passwordForm"_qs)->property("opened").toBool());
         };
         const auto entryPassword = [this] {
-            return m_window->findChild<QObject *>(u"passwordForm"_qs)->findChild<QQuickItem *>(u"passwordField"_qs);
+            return m_window->findChild<QObject *>(u"passwordForm"_qs)
+                ->findChild<QQuickItem *>(u"passwordField"_qs);
         };
         openFirstEntry();
         QQuickItem *shown = entryPassword();
