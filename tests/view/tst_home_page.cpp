@@ -634,9 +634,9 @@ private Q_SLOTS:
         show(1);
         QCOMPARE(in->property("text").toString(), u"pw-bob"_qs);
         QVERIFY(hidden());
-        // The same entry again, after it was shown.
+        // The same entry opened again (the dialog reopened, or its row tapped again).
         click(m_window, eye);
-        show(wide ? 0 : 1);
+        show(1);
         QVERIFY(hidden());
         // Nothing was typed: every password came in from an entry, and came in hidden.
         for (const auto &[text, echoMode] : std::as_const(seen.changes))
