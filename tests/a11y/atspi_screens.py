@@ -6,7 +6,8 @@ tree with libatspi (through pyatspi, the library screen readers on Linux are bui
 login screen, the reset dialog and the reset code's, sign-up, the vault and its list, the entry form as it adds, shows
 and edits an entry, the entry menu, the delete confirmation and the drawer. Every screen fails on
 an actionable item without a name, on an item of unknown role, and on a password field that is
-not presented as one or that hands its text out. The messages a sighted user sees appear are
+not presented as one or that hands its text out, in its text or in an event, before the user
+shows it. The messages a sighted user sees appear are
 checked to be announced. The app is driven as a screen reader user drives it: by AT-SPI actions
 ("Press", "SetFocus") and by the keyboard.
 
@@ -31,6 +32,8 @@ from gi.repository import GLib  # noqa: E402
 SKIP = 77
 PASSWORD = "long enough"
 NEW_PASSWORD = "a fresh one 42"
+# The vault's entries, by their rows' names, and their passwords.
+ENTRIES = {"ada, bank.example": "pw-one", "ada2, news.example": "pw-two"}
 
 # What a user acts on. Everything else (labels, panels, images) only needs a name if it says
 # something, which a blank one cannot.
@@ -49,7 +52,9 @@ class Failures(list):
 failures = Failures()
 announced = []  # (role, name) of everything that appeared
 renamed = []  # every name an item took
-leaked = []  # events that carried a typed password
+leaked = []  # events that carried a typed password while its field hid it
+typed_shown = [False]  # whether the user has a typed password shown
+entry_events = []  # (event, password) of the events that carried an entry's password
 
 
 def on_event(event):
@@ -59,8 +64,9 @@ def on_event(event):
         if event.type.startswith("object:property-change:accessible-name"):
             renamed.append(event.source.name)
         for text in (str(event.any_data), event.source.name or ""):
-            if PASSWORD in text or NEW_PASSWORD in text:
+            if (PASSWORD in text or NEW_PASSWORD in text) and not typed_shown[0]:
                 leaked.append(event.type)
+            entry_events.extend((event.type, p) for p in ENTRIES.values() if p in text)
     except Exception:  # the object went before its event was read
         pass
 
@@ -176,7 +182,7 @@ def audit(app, screen, password_fields=None, must_have=()):
             passwords += 1
             text = node.queryText()
             shown = text.getText(0, -1)
-            failures.check(PASSWORD not in shown and NEW_PASSWORD not in shown,
+            failures.check(all(p not in shown for p in [PASSWORD, NEW_PASSWORD, *ENTRIES.values()]),
                            f"{where} {name!r} hands out its text")
     if password_fields is not None:
         failures.check(passwords == password_fields,
@@ -246,9 +252,12 @@ def run(app, data_dir):
     failures.check(text.getText(0, -1) == "\u2022" * len(PASSWORD), "login: the password field does not read as bullets")
     word = text.getTextAtOffset(2, pyatspi.TEXT_BOUNDARY_WORD_START)
     failures.check("long" not in str(word), "login: the password field hands out its words")
+    typed_shown[0] = True  # its text may go out now, and only now
     do(app.find("push button", "Show password"))
     failures.check(app.find("text", "Password") is not None, "login: a shown password is not a text field")
     do(app.find("push button", "Hide password"))
+    pump(0.3)
+    typed_shown[0] = False
     do(app.find("push button", "Login"))
 
     # The vault; the button said it was busy on the way.
@@ -282,10 +291,24 @@ def run(app, data_dir):
     do(app.find("push button", "Cancel"))
     app.gone("dialog", "Are you sure want to delete password?")
 
-    # The entry form: shown, edited, added.
+    # The entry form: shown, edited, added. The password shows hidden, and no event carries it
+    # until its eye is pressed.
+    entry_events.clear()
     do(app.find("list item", "ada, bank.example"))
     app.wait("dialog", "Password")
-    audit(app, "entry form, shown", must_have=["Copy password", "Copy username", "Cancel", "Edit"])
+    audit(app, "entry form, shown", password_fields=1,
+          must_have=["Show password", "Copy password", "Copy username", "Cancel", "Edit"])
+    pump(0.5)
+    failures.check(not entry_events, f"entry form: opening an entry sent its password in {entry_events}")
+    do(app.find("push button", "Show password"))
+    shown = app.wait("text", "Enter password")
+    failures.check(shown.queryText().getText(0, -1) == "pw-one", "entry form: a shown password does not read")
+    try:
+        wait_for(lambda: ("object:text-changed:insert", "pw-one") in entry_events, "the shown password's event")
+    except AssertionError as e:
+        failures.check(False, f"entry form: {e} ({entry_events})")
+    do(app.find("push button", "Hide password"))
+    app.wait("password text", "Enter password")
     do(app.find("push button", "Copy password"))
     expect_announced("Copied. The clipboard clears in 30 s.")
     do(app.find("push button", "Edit"))
@@ -305,8 +328,21 @@ def run(app, data_dir):
     database.executescript("DROP TRIGGER refuse_updates; DROP TRIGGER refuse_inserts;")
     database.commit()
     database.close()
+    do(app.find("push button", "Show password"))  # left shown as the form closes
+    app.wait("text", "Enter password")
     do(app.find("push button", "Cancel"))
     app.gone("dialog", "Update Password")
+
+    # Another entry shows hidden again, and its password reaches no event.
+    entry_events.clear()
+    do(app.find("list item", "ada2, news.example"))
+    app.wait("dialog", "Password")
+    audit(app, "entry form, another entry", password_fields=1, must_have=["Show password"])
+    pump(0.5)
+    failures.check(not any(p == "pw-two" for _, p in entry_events),
+                   f"entry form: opening another entry sent its password in {entry_events}")
+    do(app.find("push button", "Cancel"))
+    app.gone("dialog", "Password")
 
     do(app.find("push button", "Add password"))
     app.wait("dialog", "Add New Password")

@@ -204,8 +204,11 @@ private Q_SLOTS:
     {
         openLogin();
         QCOMPARE(field("passwordField")->property("echoMode").toInt(), 2); // TextInput.Password
-        click(m_window, findIn(findIn(current(), "passwordField"), "trailingButton"));
+        QQuickItem *eye = findIn(findIn(current(), "passwordField"), "revealButton");
+        QVERIFY(eye);
+        click(m_window, eye);
         QCOMPARE(field("passwordField")->property("echoMode").toInt(), 0);
+        QCOMPARE(eye->property("text").toString(), u"Hide password"_qs);
     }
 
     void resetDialog()

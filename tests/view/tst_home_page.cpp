@@ -17,15 +17,39 @@
 #include "view/home/home_state.h"
 #include "view/shell/app_shell.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QClipboard>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QQmlProperty>
 #include <QTemporaryDir>
 
 using namespace Scene;
+
+// Every text a field takes, with the echo mode it had as the text arrived.
+class EchoAtTextChange : public QObject
+{
+    Q_OBJECT
+public:
+    explicit EchoAtTextChange(QQuickItem *field)
+        : m_field(field)
+    {
+        QQmlProperty(field, u"text"_qs).connectNotifySignal(this, SLOT(textChanged()));
+    }
+    QList<std::pair<QString, int>> changes;
+
+private Q_SLOTS:
+    void textChanged()
+    {
+        changes.append({m_field->property("text").toString(), m_field->property("echoMode").toInt()});
+    }
+
+private:
+    QQuickItem *m_field;
+};
 
 class TestHomePage : public QObject
 {
@@ -539,6 +563,103 @@ private Q_SLOTS:
         QTRY_VERIFY(note->isVisible());
         QMetaObject::invokeMethod(home(), "openEntry", Q_ARG(QVariant, 0)); // opened afresh
         QVERIFY(!note->isVisible());
+    }
+
+    // The entry's password shows hidden, in the dialog and in the pane alike, and reads as
+    // bullets to assistive technology; the eye shows it and hides it again. It hides again
+    // whenever the form shows another entry or a new one, and hides before that entry's
+    // password reaches the field. A generated password stays hidden, and copies all the same.
+    void passwordHiddenUntilShown_data()
+    {
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("dialog") << false;
+        QTest::newRow("pane") << true;
+    }
+
+    void passwordHiddenUntilShown()
+    {
+        QFETCH(bool, wide);
+        for (const char *user : {"alice", "bob"})
+            QVERIFY(syncWait(DefaultApp::current()->db().savePassword(
+                {QString::fromLatin1(user) + u"-id"_qs, m_uid, u"site.example"_qs, QString::fromLatin1(user),
+                    u"pw-"_qs + QString::fromLatin1(user), std::nullopt, QString()})));
+        openHome();
+        m_window->resize(wide ? QSize(1280, 800) : QSize(420, 760));
+        QTRY_COMPARE(home()->property("wide").toBool(), wide);
+        QQuickItem *list = findIn(home(), "passwordList");
+        QTRY_COMPARE(list->property("count").toInt(), 2);
+        QTRY_VERIFY(list->isVisible());
+        QObject *dialog = home()->findChild<QObject *>(u"passwordForm"_qs);
+        QObject *shownIn = wide ? home()->findChild<QObject *>(u"entryPane"_qs) : dialog;
+        QQuickItem *field = shownIn->findChild<QQuickItem *>(u"passwordField"_qs);
+        QQuickItem *in = input(field);
+        QQuickItem *eye = findIn(field, "revealButton");
+        QVERIFY(in && eye);
+        // Every text the field takes, with the echo mode it had then.
+        EchoAtTextChange seen(in);
+
+        const auto show = [&](int row) {
+            if (!wide && dialog->property("visible").toBool()) {
+                click(m_window, dialog->findChild<QQuickItem *>(u"formCancelButton"_qs));
+                QTRY_VERIFY(!dialog->property("visible").toBool());
+            }
+            QMetaObject::invokeMethod(home(), "openEntry", Q_ARG(QVariant, row));
+            if (!wide)
+                QTRY_VERIFY(dialog->property("opened").toBool());
+            QTRY_VERIFY(in->isVisible());
+        };
+        const auto hidden = [&] {
+            QAccessibleInterface *read = QAccessible::queryAccessibleInterface(in);
+            const QString value = read ? read->text(QAccessible::Value) : QString();
+            const bool masked = !value.isEmpty() && value == QString(value.size(), QChar(0x2022));
+            return in->property("echoMode").toInt() == 2 /* TextInput.Password */ && masked
+                && eye->property("text").toString() == u"Show password"_qs;
+        };
+        const auto revealed = [&](const QString &password) {
+            QAccessibleInterface *read = QAccessible::queryAccessibleInterface(in);
+            return in->property("echoMode").toInt() == 0 && read && read->text(QAccessible::Value) == password
+                && eye->property("text").toString() == u"Hide password"_qs;
+        };
+
+        show(0);
+        QCOMPARE(in->property("text").toString(), u"pw-alice"_qs);
+        QVERIFY(hidden());
+        click(m_window, eye);
+        QVERIFY(revealed(u"pw-alice"_qs));
+        click(m_window, eye);
+        QVERIFY(hidden());
+        click(m_window, eye);
+        QVERIFY(revealed(u"pw-alice"_qs));
+
+        // Another entry (the dialog closed and opened again on it).
+        show(1);
+        QCOMPARE(in->property("text").toString(), u"pw-bob"_qs);
+        QVERIFY(hidden());
+        // The same entry opened again (the dialog reopened, or its row tapped again).
+        click(m_window, eye);
+        show(1);
+        QVERIFY(hidden());
+        // Nothing was typed: every password came in from an entry, and came in hidden.
+        for (const auto &[text, echoMode] : std::as_const(seen.changes))
+            QVERIFY2(text.isEmpty() || echoMode == 2, qPrintable(u"%1 arrived shown"_qs.arg(text)));
+
+        // A new entry: hidden, a generated password stays hidden and copies.
+        click(m_window, eye);
+        if (!wide) {
+            click(m_window, dialog->findChild<QQuickItem *>(u"formCancelButton"_qs));
+            QTRY_VERIFY(!dialog->property("visible").toBool());
+        }
+        QMetaObject::invokeMethod(home(), "openNew");
+        if (!wide)
+            QTRY_VERIFY(dialog->property("opened").toBool());
+        QTRY_VERIFY(in->isVisible());
+        QCOMPARE(in->property("echoMode").toInt(), 2);
+        click(m_window, findIn(field, "trailingButton")); // generate
+        const QString generated = in->property("text").toString();
+        QCOMPARE(generated.size(), 16);
+        QVERIFY(hidden());
+        click(m_window, findIn(field, "trailingButton")); // copy
+        QCOMPARE(QGuiApplication::clipboard()->text(), generated);
     }
 
     // View mode looks read-only: filled fields with a faint border; edit mode, outlined ones.

@@ -482,6 +482,14 @@ private Q_SLOTS:
         QVERIFY(size.width() >= 900 ? object("entryPane")->property("showing").toBool()
                                     : object("passwordForm")->property("visible").toBool());
         check(u"entry-view"_qs);
+        // The password shown, in the dialog or in the pane (both hold one: the one in view).
+        QObject *eye = object(size.width() >= 900 ? "entryPane" : "passwordForm")
+                           ->findChild<QObject *>(u"passwordField"_qs)
+                           ->findChild<QObject *>(u"revealButton"_qs);
+        QMetaObject::invokeMethod(eye, "clicked");
+        settle();
+        QCOMPARE(eye->property("text").toString(), u"Hide password"_qs);
+        check(u"entry-view-shown"_qs);
         click(size.width() >= 900 ? "paneEndButton" : "formEndButton"); // Edit
         check(u"entry-edit"_qs);
         QMetaObject::invokeMethod(page(), "closeEntry");

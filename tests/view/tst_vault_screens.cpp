@@ -176,6 +176,22 @@ private Q_SLOTS:
         QTRY_VERIFY(item("passphraseField")->isVisible());
         unlockWith(kPassphrase);
         showing(u"homePage"_qs);
+        // An entry's password shown when the vault locks goes with its screen, and shows hidden
+        // once the vault is open again.
+        const auto openFirstEntry = [this] {
+            QTRY_COMPARE(rows(), 2);
+            QMetaObject::invokeMethod(item("homePage"), "openEntry", Q_ARG(QVariant, 0));
+            QTRY_VERIFY(m_window->findChild<QObject *>(u"passwordForm"_qs)->property("opened").toBool());
+        };
+        const auto entryPassword = [this] {
+            return m_window->findChild<QObject *>(u"passwordForm"_qs)
+                ->findChild<QQuickItem *>(u"passwordField"_qs);
+        };
+        openFirstEntry();
+        QQuickItem *shown = entryPassword();
+        QVERIFY(shown && findIn(shown, "revealButton"));
+        click(m_window, findIn(shown, "revealButton"));
+        QCOMPARE(input(shown)->property("echoMode").toInt(), 0); // TextInput.Normal
         SecretClipboard &clipboard = Scene::clipboard(*m_engine);
         clipboard.copySecret(u"Secret-1"_qs);
         QCOMPARE(QGuiApplication::clipboard()->text(), u"Secret-1"_qs);
@@ -185,12 +201,17 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), QString());
         QCOMPARE(m_navigator->property("depth").toInt(), 1); // nothing left behind it
         QVERIFY(!item("homePage"));
+        QVERIFY(!m_window->findChild<QObject *>(u"passwordForm"_qs));
 
-        // Idle: input keeps it open (a move every 200 ms for 3 s, the limit 2 s); none for the
-        // limit locks it.
         QTRY_VERIFY(item("passphraseField")->isVisible());
         unlockWith(kPassphrase);
         showing(u"homePage"_qs);
+        openFirstEntry();
+        QCOMPARE(input(entryPassword())->property("echoMode").toInt(), 2); // TextInput.Password
+        QMetaObject::invokeMethod(item("homePage"), "closeEntry");
+
+        // Idle: input keeps it open (a move every 200 ms for 3 s, the limit 2 s); none for the
+        // limit locks it.
         vault().setIdleLimit(std::chrono::milliseconds(2000));
         for (int i = 0; i < 15; ++i) {
             QTest::qWait(200);

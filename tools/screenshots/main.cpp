@@ -43,12 +43,13 @@ struct Shot {
     const char *name;
     const char *show; // JavaScript run with the navigator as its scope
     // Then, on the shown page: "click:NAME" clicks the object NAME, "busy:NAME" shows NAME's
-    // busy label; several separated by ";".
+    // busy label, "reveal" shows the entry's password; several separated by ";".
     const char *prepare;
     QSize size {420, 760}; // the window's
 };
 
 const QSize kWide {1280, 800}; // a maximised desktop window: the list and the entry side by side
+const QSize kSmallest {320, 480}; // the smallest window the app is laid out for
 
 // "Forgot Password?" answered: the login screen then offers the code from the mail.
 #define RESET_MAIL_SENT                                                                                      \
@@ -86,6 +87,9 @@ const Shot kShots[] = {
     {"form-add-errors", "replaceNamed('/home')", "click:addButton;click:formEndButton"},
     {"form-view", "replaceNamed('/home')", "entry:0"},
     {"form-edit", "replaceNamed('/home')", "entry:0;click:formEndButton"},
+    {"form-view-shown", "replaceNamed('/home')", "entry:0;reveal"},
+    {"small-form-view", "replaceNamed('/home')", "entry:0", kSmallest},
+    {"small-form-edit-shown", "replaceNamed('/home')", "entry:0;click:formEndButton;reveal", kSmallest},
     {"drawer", "replaceNamed('/home')", "click:drawerButton"},
     {"health", "replaceNamed('/home')", "click:drawerButton;click:healthButton;pause"},
     {"wide-health", "replaceNamed('/home')", "click:drawerButton;click:healthButton;pause", kWide},
@@ -95,6 +99,7 @@ const Shot kShots[] = {
     {"wide-home", "replaceNamed('/home')", "", kWide},
     {"wide-entry", "replaceNamed('/home')", "select:1", kWide},
     {"wide-entry-edit", "replaceNamed('/home')", "select:1;click:paneEndButton", kWide},
+    {"wide-entry-shown", "replaceNamed('/home')", "select:1;reveal", kWide},
     {"wide-add-errors", "replaceNamed('/home')", "click:addButton;click:paneEndButton", kWide},
     {"wide-drawer", "replaceNamed('/home')", "click:drawerButton", kWide},
     {"protect-dialog", "replaceNamed('/home')", "click:drawerButton;click:protectButton"},
@@ -153,6 +158,15 @@ QString prepare(QObject *page, const char *steps)
             QMetaObject::invokeMethod(state, "beginImport", Q_ARG(QUrl, QUrl::fromLocalFile(path)));
             QMetaObject::invokeMethod(dialog, "open");
             QTest::qWait(800);
+            continue;
+        }
+        if (action == QLatin1StringView("reveal")) {
+            // The eye of the entry's password pressed (every form field has one, most unshown).
+            auto *form = page->findChild<PasswordFormState *>();
+            if (!form)
+                return QStringLiteral("no entry form");
+            form->toggleObscurePassword();
+            QTest::qWait(200);
             continue;
         }
         if (action == QLatin1StringView("entry")) {

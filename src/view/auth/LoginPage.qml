@@ -121,12 +121,11 @@ ScreenPage {
                 hint: "Enter you password"
                 icon: "qrc:/Quillbox/icons/lock.svg"
                 secret: form.obscurePassword
-                trailingIcon: form.obscurePassword ? "qrc:/Quillbox/icons/eye.svg" : "qrc:/Quillbox/icons/eye-off.svg"
-                trailingName: form.obscurePassword ? "Show password" : "Hide password"
+                revealable: true
                 error: form.passwordError
                 text: form.password
                 onEdited: text => form.password = text
-                onTrailingClicked: form.toggleObscurePassword()
+                onRevealToggled: form.toggleObscurePassword()
             }
 
             // Right-aligned, "Forgot Password?" at the end; one above the other when the two do

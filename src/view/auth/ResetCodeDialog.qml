@@ -65,12 +65,11 @@ Dialog {
                 label: "New password"
                 icon: "qrc:/Quillbox/icons/lock.svg"
                 secret: codeForm.obscurePassword
-                trailingIcon: codeForm.obscurePassword ? "qrc:/Quillbox/icons/eye.svg" : "qrc:/Quillbox/icons/eye-off.svg"
-                trailingName: codeForm.obscurePassword ? "Show password" : "Hide password"
+                revealable: true
                 error: codeForm.passwordError
                 text: codeForm.newPassword
                 onEdited: text => codeForm.newPassword = text
-                onTrailingClicked: codeForm.toggleObscurePassword()
+                onRevealToggled: codeForm.toggleObscurePassword()
                 Connections {
                     target: newPasswordField.input
                     function onAccepted() { codeForm.confirm() }

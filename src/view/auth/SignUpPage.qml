@@ -80,12 +80,11 @@ ScreenPage {
                 hint: "Enter your password"
                 icon: "qrc:/Quillbox/icons/lock.svg"
                 secret: form.obscurePassword
-                trailingIcon: form.obscurePassword ? "qrc:/Quillbox/icons/eye.svg" : "qrc:/Quillbox/icons/eye-off.svg"
-                trailingName: form.obscurePassword ? "Show password" : "Hide password"
+                revealable: true
                 error: form.passwordError
                 text: form.password
                 onEdited: text => form.password = text
-                onTrailingClicked: form.toggleObscurePassword()
+                onRevealToggled: form.toggleObscurePassword()
             }
             StrengthMeter {
                 objectName: "passwordStrength"

@@ -4,8 +4,9 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Quillbox.Theme
 
-// An outlined text field with its label above, an icon at its start, an optional button at its
-// end, and the message of its last check below it.
+// An outlined text field with its label above, an icon at its start, optional buttons at its
+// end (the eye of a hidden text, then one of the screen's own), and the message of its last
+// check below it.
 ColumnLayout {
     id: field
 
@@ -16,6 +17,9 @@ ColumnLayout {
     property url icon
     property string error
     property bool secret: false
+    // A hidden text the user may show: an eye at the end asks for it (revealToggled), and the
+    // screen's state answers through `secret`, so that it decides when the text hides again.
+    property bool revealable: false
     property url trailingIcon
     // What the end button does, for its tooltip and for assistive technology (it shows only an icon).
     property string trailingName
@@ -23,7 +27,9 @@ ColumnLayout {
     // Hints and the label at rest: the theme's hint colour keeps WCAG AA contrast on both themes
     // (the style's own does not).
     readonly property color hintText: AppTheme.current.hintText
+    readonly property int endButtonCount: (revealable ? 1 : 0) + (String(trailingIcon).length > 0 ? 1 : 0)
     signal trailingClicked()
+    signal revealToggled()
     signal edited(string text)
 
     spacing: 4
@@ -48,10 +54,12 @@ ColumnLayout {
         Accessible.description: field.error
         echoMode: field.secret ? TextInput.Password : TextInput.Normal
         onTextEdited: field.edited(text)
-        // A text set from outside (an entry opened) shows from its start, not scrolled to its end.
+        // A text set from outside (an entry opened) shows from its start, not scrolled to its end;
+        // so does a text that turns read-only or editable (Qt moves the cursor to its end then).
         onTextChanged: if (!activeFocus) cursorPosition = 0
+        onReadOnlyChanged: if (!activeFocus) cursorPosition = 0
         leftPadding: String(field.icon).length > 0 ? 44 : 12
-        rightPadding: String(field.trailingIcon).length > 0 ? 44 : 12
+        rightPadding: field.endButtonCount > 0 ? 4 + 40 * field.endButtonCount : 12
         topPadding: 12
         bottomPadding: 12
         // A read-only field is filled and has a faint border: it shows a value, not a place to
@@ -79,17 +87,34 @@ ColumnLayout {
             Accessible.ignored: true
         }
 
-        ToolButton {
-            objectName: "trailingButton"
-            visible: String(field.trailingIcon).length > 0
+        Row {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            icon.source: field.trailingIcon
-            icon.color: field.Material.hintTextColor
-            Accessible.name: field.trailingName
-            ToolTip.text: field.trailingName
-            ToolTip.visible: hovered && field.trailingName.length > 0
-            onClicked: field.trailingClicked()
+            spacing: -4 // the buttons' touch areas overlap a little, their icons do not
+
+            ToolButton {
+                objectName: "revealButton"
+                visible: field.revealable
+                readonly property string says: field.secret ? "Show password" : "Hide password"
+                text: says // read by assistive technology; the button shows only its icon
+                display: AbstractButton.IconOnly
+                icon.source: field.secret ? "qrc:/Quillbox/icons/eye.svg" : "qrc:/Quillbox/icons/eye-off.svg"
+                icon.color: field.Material.hintTextColor
+                Accessible.name: says
+                ToolTip.text: says
+                ToolTip.visible: hovered
+                onClicked: field.revealToggled()
+            }
+            ToolButton {
+                objectName: "trailingButton"
+                visible: String(field.trailingIcon).length > 0
+                icon.source: field.trailingIcon
+                icon.color: field.Material.hintTextColor
+                Accessible.name: field.trailingName
+                ToolTip.text: field.trailingName
+                ToolTip.visible: hovered && field.trailingName.length > 0
+                onClicked: field.trailingClicked()
+            }
         }
     }
 

@@ -15,6 +15,11 @@ ColumnLayout {
 
     // Keyboard: generate a password, save. Here rather than on the page, which a modal dialog
     // blocks: only the fields being shown (the dialog's or the pane's) take the keys.
+    //
+    // A generated password (here or by the field's button) stays hidden, as every password does
+    // until the user shows it: it is made to be saved and copied, not read, and a screen may be
+    // shared, recorded or watched as the user makes it. The meter says how strong it is, the
+    // copy button works on it hidden, and the eye is one press away.
     Shortcut {
         sequence: "Ctrl+G"
         enabled: fields.visible && fields.form.isEditing
@@ -55,6 +60,9 @@ ColumnLayout {
         hint: "Enter password"
         icon: "qrc:/Quillbox/icons/lock.svg"
         input.readOnly: !fields.form.isEditing
+        secret: fields.form.obscurePassword
+        revealable: true
+        onRevealToggled: fields.form.toggleObscurePassword()
         trailingIcon: fields.form.password.length > 0 ? "qrc:/Quillbox/icons/copy.svg"
                     : fields.form.isEditing ? "qrc:/Quillbox/icons/refresh.svg" : ""
         trailingName: fields.form.password.length > 0 ? "Copy password" : "Generate a password"

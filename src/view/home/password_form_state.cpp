@@ -28,8 +28,23 @@ void PasswordFormState::setMode(bool isNew, bool isEditing)
     Q_EMIT modeChanged();
 }
 
+void PasswordFormState::obscure()
+{
+    if (m_obscurePassword)
+        return;
+    m_obscurePassword = true;
+    Q_EMIT obscurePasswordChanged();
+}
+
+void PasswordFormState::toggleObscurePassword()
+{
+    m_obscurePassword = !m_obscurePassword;
+    Q_EMIT obscurePasswordChanged();
+}
+
 void PasswordFormState::openNew()
 {
+    obscure(); // before the texts change: see openExisting
     m_entryId.clear();
     m_site.clear();
     m_username.clear();
@@ -47,6 +62,9 @@ void PasswordFormState::openNew()
 void PasswordFormState::openExisting(const QString &id, const QString &site, const QString &username,
     const QString &password, const QString &note)
 {
+    // The field hides before the entry's password reaches it: a field still showing the last
+    // entry's would show this one too, and hand it to assistive technology as it arrives.
+    obscure();
     m_entryId = id;
     m_site = site;
     m_username = username;

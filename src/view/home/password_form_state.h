@@ -25,6 +25,9 @@ class PasswordFormState : public ScreenState
     Q_PROPERTY(bool isEditing READ isEditing NOTIFY modeChanged)
     Q_PROPERTY(QString title READ title NOTIFY modeChanged)
     Q_PROPERTY(QString endButtonText READ endButtonText NOTIFY modeChanged)
+    // The password field hides its text until the user shows it, and hides it again for every
+    // entry the form opens.
+    Q_PROPERTY(bool obscurePassword READ obscurePassword NOTIFY obscurePasswordChanged)
     // Seconds until the password copied from here leaves the clipboard; 0 when none is waiting,
     // or when the field no longer holds what was copied (another entry, or an edit).
     Q_PROPERTY(int clipboardClearsIn READ clipboardClearsIn NOTIFY clipboardChanged)
@@ -44,6 +47,8 @@ public:
     QString password() const { return m_password; }
     void setPassword(const QString &password);
     QString note() const { return m_note; }
+    bool obscurePassword() const { return m_obscurePassword; }
+    Q_INVOKABLE void toggleObscurePassword();
 
     // A new entry: empty fields, add mode.
     Q_INVOKABLE void openNew();
@@ -69,11 +74,13 @@ Q_SIGNALS:
     void modeChanged();
     void saveRequested();
     void closeRequested();
+    void obscurePasswordChanged();
 
 private:
     void servicesReady() override;
     void setMode(bool isNew, bool isEditing);
     void forgetCopy();
+    void obscure();
 
     QString m_entryId;
     QString m_site;
@@ -86,4 +93,5 @@ private:
     bool m_isNew = true;
     bool m_isEditing = true;
     bool m_passwordCopied = false; // the field still holds the password it copied
+    bool m_obscurePassword = true;
 };

@@ -2,9 +2,15 @@
 
 #include <QAccessible>
 #include <QQuickItem>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 #include <QtQuick/private/qaccessiblequickitem_p.h>
 #include <QtQuick/private/qquickaccessibleattached_p.h>
 #include <QtQuick/private/qquickitem_p.h>
+#include <QtQuick/private/qquicktextinput_p.h>
+
+#include <optional>
 
 namespace Accessibility {
 
@@ -13,6 +19,11 @@ namespace {
 bool hidesItsText(const QAccessibleInterface &iface)
 {
     return iface.role() == QAccessible::EditableText && iface.state().passwordEdit;
+}
+
+QString bullets(qsizetype count)
+{
+    return QString(std::max<qsizetype>(count, 0), QChar(0x2022));
 }
 
 // A text field that may hide its text.
@@ -50,9 +61,6 @@ public:
             return QAccessibleQuickItem::characterCount();
         return item()->property("length").toInt();
     }
-
-private:
-    static QString bullets(int count) { return QString(std::max(count, 0), QChar(0x2022)); }
 };
 
 // A button, a menu item or a list's row: "Press" clicks it.
@@ -124,8 +132,21 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
     auto *item = qobject_cast<QQuickItem *>(object);
     if (!item || !QQuickItemPrivate::get(item)->isAccessible)
         return nullptr;
-    if (className == QLatin1String("QQuickTextField"))
+    if (className == QLatin1String("QQuickTextField")) {
+        // A field that hides or shows its text changes all its text for assistive technology:
+        // bullets for the text, or the text for bullets (masked on its way out while hidden).
+        if (auto *input = qobject_cast<QQuickTextInput *>(item)) {
+            QObject::connect(input, &QQuickTextInput::echoModeChanged, input, [input] {
+                const QString text = input->text();
+                if (!QAccessible::isActive() || text.isEmpty())
+                    return;
+                const bool hidden = input->echoMode() != QQuickTextInput::Normal;
+                QAccessibleTextUpdateEvent changed(input, 0, hidden ? text : bullets(text.size()), text);
+                QAccessible::updateAccessibility(&changed);
+            });
+        }
         return new TextFieldInterface(item);
+    }
     if (className == QLatin1String("QQuickAbstractButton"))
         return new ButtonInterface(item);
     if (className == QLatin1String("QQuickScrollBar"))
@@ -133,6 +154,53 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
     if (className == QLatin1String("QQuickScrollIndicator"))
         return new DecorationInterface(item);
     return nullptr;
+}
+
+// The handler that was installed before this one (a test's), if any.
+QAccessible::UpdateHandler nextHandler = nullptr;
+
+// Qt's text fields put their whole text in the events that tell of a change, whatever they
+// show: a hidden field's text goes out as bullets, as its interface reads.
+void maskHiddenText(QAccessibleEvent *event)
+{
+    if (!nextHandler && !QAccessible::isActive())
+        return; // as Qt does without a handler: no assistive technology listens
+    QAccessibleInterface *iface = event->accessibleInterface();
+    std::optional<QAccessibleTextUpdateEvent> update;
+    std::optional<QAccessibleTextInsertEvent> insert;
+    std::optional<QAccessibleTextRemoveEvent> remove;
+    if (iface && hidesItsText(*iface)) {
+        switch (event->type()) {
+        case QAccessible::TextUpdated: {
+            const auto *original = static_cast<QAccessibleTextUpdateEvent *>(event);
+            update.emplace(iface, original->changePosition(), bullets(original->textRemoved().size()),
+                bullets(original->textInserted().size()));
+            event = &*update;
+            break;
+        }
+        case QAccessible::TextInserted: {
+            const auto *original = static_cast<QAccessibleTextInsertEvent *>(event);
+            insert.emplace(iface, original->changePosition(), bullets(original->textInserted().size()));
+            event = &*insert;
+            break;
+        }
+        case QAccessible::TextRemoved: {
+            const auto *original = static_cast<QAccessibleTextRemoveEvent *>(event);
+            remove.emplace(iface, original->changePosition(), bullets(original->textRemoved().size()));
+            event = &*remove;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    // On to where Qt sends events when no handler is installed.
+    if (nextHandler) {
+        nextHandler(event);
+        return;
+    }
+    if (QPlatformAccessibility *platform = QGuiApplicationPrivate::platformIntegration()->accessibility())
+        platform->notifyAccessibilityUpdate(event);
 }
 
 } // namespace
@@ -144,6 +212,7 @@ void install()
         return;
     installed = true;
     QAccessible::installFactory(factory);
+    nextHandler = QAccessible::installUpdateHandler(maskHiddenText);
 }
 
 } // namespace Accessibility
