@@ -72,7 +72,7 @@ bool deriveWiping(
 void wipeStack()
 {
     // Well beyond what Argon2id's block functions and BLAKE2b keep on the stack.
-    constexpr size_t kDepth = 64 * 1024;
+    constexpr size_t kDepth = size_t {64} * 1024;
     unsigned char area[kDepth];
     sodium_memzero(area, sizeof area);
     // Keeps the area from being folded into the caller's frame or dropped.
