@@ -21,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -181,6 +182,61 @@ private Q_SLOTS:
         } catch (const ImportFormats::ImportError &error) {
             if (line > 0)
                 QVERIFY2(error.message().startsWith(u"line %1:"_qs.arg(line)), qPrintable(error.message()));
+        }
+    }
+
+    void filesOfTooManyEntriesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("row"); // %1: the row's number
+        QTest::addColumn<QByteArray>("between");
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<qsizetype>("rows");
+        QTest::addColumn<QString>("where"); // of the refusal; none: read whole
+        const qsizetype most = ImportFormats::kMaxEntries;
+        const QByteArray chrome("name,url,username,password\n");
+        const QByteArray entry("Site %1,https://s%1.example,ada,pw%1\n");
+        QTest::newRow("CSV at the limit")
+            << chrome << entry << QByteArray() << QByteArray() << most << QString();
+        QTest::newRow("CSV one past it")
+            << chrome << entry << QByteArray() << QByteArray() << most + 1 << u"line %1"_qs.arg(most + 2);
+        // Skipped rows are kept too (to be counted and listed), so they count.
+        QTest::newRow("CSV rows without a password")
+            << chrome << QByteArray("a,b,c,\n") << QByteArray() << QByteArray() << most + 1
+            << u"line %1"_qs.arg(most + 2);
+        QTest::newRow("KeePass XML")
+            << QByteArray("<KeePassFile><Root><Group><Name>All</Name>")
+            << QByteArray("<Entry><String><Key>Password</Key><Value>p%1</Value></String></Entry>\n")
+            << QByteArray() << QByteArray("</Group></Root></KeePassFile>\n") << most + 1
+            << u"line %1"_qs.arg(most + 1);
+        QTest::newRow("Bitwarden JSON of notes")
+            << QByteArray("{\"items\": [\n") << QByteArray("{\"type\": 2, \"name\": \"note %1\"}")
+            << QByteArray(",\n") << QByteArray("]}\n") << most + 1 << u"item %1"_qs.arg(most + 1);
+    }
+    // A file of more entries than an import takes is refused at the first one too many, with a
+    // message that names it and the limit (and so nothing of it is imported); one at the limit
+    // is read whole.
+    void filesOfTooManyEntriesAreRefused()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, row);
+        QFETCH(QByteArray, between);
+        QFETCH(QByteArray, tail);
+        QFETCH(qsizetype, rows);
+        QFETCH(QString, where);
+        QByteArray file = head;
+        for (qsizetype i = 1; i <= rows; ++i)
+            file += (i > 1 ? between : QByteArray()) + QByteArray(row).replace("%1", QByteArray::number(i));
+        file += tail;
+        try {
+            const ImportFormats::Parsed parsed = parseFile(file);
+            QVERIFY2(where.isEmpty(), "read whole");
+            QCOMPARE(parsed.records.size() + parsed.skipped.size(), rows);
+        } catch (const ImportFormats::ImportError &error) {
+            QVERIFY2(!where.isEmpty(), qPrintable(error.message()));
+            QVERIFY2(error.message().startsWith(u"%1: the file holds more than %2 entries"_qs.arg(
+                         where, QLocale(QLocale::English).toString(ImportFormats::kMaxEntries))),
+                qPrintable(error.message()));
         }
     }
 

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QXmlStreamReader>
 
 namespace ImportFormats {
@@ -35,9 +36,22 @@ QByteArrayView withoutBom(QByteArrayView bytes)
     return bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
 }
 
+// Refuses a file of more than kMaxEntries records, at the one past the limit: `where` names it.
+void countOneMore(const Parsed &parsed, const QString &where)
+{
+    if (parsed.records.size() + parsed.skipped.size() < kMaxEntries)
+        return;
+    const QString most = QLocale(QLocale::English).toString(kMaxEntries);
+    throw ImportError(
+        QStringLiteral("%1: the file holds more than %2 entries, more than one import takes (split it into "
+                       "files of at most %2 entries)")
+            .arg(where, most));
+}
+
 // A record read: kept, or set aside when it lies in a recycle bin or has no password.
 void take(Parsed &parsed, Record record, bool inRecycleBin = false)
 {
+    countOneMore(parsed, record.where);
     const QString name = record.title.isEmpty() ? record.url : record.title;
     if (inRecycleBin)
         parsed.skipped.append({record.where, name, QStringLiteral("in the recycle bin")});
@@ -105,53 +119,60 @@ const CsvLayout *layoutOf(const QStringList &header)
     return nullptr;
 }
 
-QList<Csv::Record> readCsv(QByteArrayView bytes)
+void readCsv(QByteArrayView bytes, const std::function<void(Csv::Record &&)> &take)
 {
     try {
-        return Csv::parse(bytes);
+        Csv::read(bytes, take);
     } catch (const Csv::ParseError &error) {
         throw ImportError(error.message()); // which names the line
     }
 }
 
+// The rows are taken one at a time as the reader hands them over: only the records made of them
+// are kept, and a file of more rows than an import takes is refused at the first row too many.
 Parsed parseCsv(QByteArrayView bytes, Format format)
 {
-    const QList<Csv::Record> rows = readCsv(bytes);
-    if (rows.isEmpty())
-        throw ImportError(QStringLiteral("the file is empty"));
     const CsvLayout *layout = nullptr;
     for (const CsvLayout &candidate : csvLayouts())
         if (candidate.format == format)
             layout = &candidate;
-    const QStringList header = lowered(rows.first().fields);
-    for (const QString &column : layout->required)
-        if (!header.contains(column))
-            throw ImportError(QStringLiteral("line %1: the header has no column \"%2\" of the %3 layout")
-                                  .arg(rows.first().line)
-                                  .arg(column, description(format)));
-    const auto column = [&header](const QString &name) { return name.isEmpty() ? -1 : header.indexOf(name); };
-    const qsizetype title = column(layout->title), url = column(layout->url),
-                    username = column(layout->username), password = column(layout->password),
-                    notes = column(layout->notes);
-
     Parsed parsed {format, {}, {}};
-    for (qsizetype i = 1; i < rows.size(); ++i) {
-        const Csv::Record &row = rows[i];
-        if (row.fields.size() != header.size())
+    std::optional<QStringList> header;
+    qsizetype title = -1, url = -1, username = -1, password = -1, notes = -1, group = -1;
+    readCsv(bytes, [&](Csv::Record &&row) {
+        if (!header) {
+            header = lowered(row.fields);
+            for (const QString &column : layout->required)
+                if (!header->contains(column))
+                    throw ImportError(
+                        QStringLiteral("line %1: the header has no column \"%2\" of the %3 layout")
+                            .arg(row.line)
+                            .arg(column, description(format)));
+            const auto column
+                = [&](const QString &name) { return name.isEmpty() ? -1 : header->indexOf(name); };
+            title = column(layout->title);
+            url = column(layout->url);
+            username = column(layout->username);
+            password = column(layout->password);
+            notes = column(layout->notes);
+            group = header->indexOf(QStringLiteral("group"));
+            return;
+        }
+        if (row.fields.size() != header->size())
             throw ImportError(QStringLiteral("line %1: %2 fields where the header has %3")
                                   .arg(row.line)
                                   .arg(row.fields.size())
-                                  .arg(header.size()));
+                                  .arg(header->size()));
         const auto field = [&row](qsizetype at) { return at < 0 ? QString() : row.fields[at]; };
         Record record {
             lineOf(row.line), field(title), field(url), field(username), field(password), field(notes), {}};
         // KeePassXC exports its recycle bin as a group like any other.
         const bool inBin = format == Format::KeePassCsv
-            && field(header.indexOf(QStringLiteral("group")))
-                   .split(u'/')
-                   .contains(QStringLiteral("Recycle Bin"));
+            && field(group).split(u'/').contains(QStringLiteral("Recycle Bin"));
         take(parsed, std::move(record), inBin);
-    }
+    });
+    if (!header)
+        throw ImportError(QStringLiteral("the file is empty"));
     return parsed;
 }
 
@@ -358,6 +379,7 @@ Parsed parseBitwarden(QByteArrayView bytes)
         const QJsonObject item = list[i].toObject();
         const QString name = textOf(item.value(QLatin1StringView("name")));
         if (item.value(QLatin1StringView("type")).toInt() != 1) {
+            countOneMore(parsed, where);
             parsed.skipped.append({where, name, QStringLiteral("not a login")});
             continue;
         }
