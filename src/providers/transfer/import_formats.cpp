@@ -451,11 +451,18 @@ QByteArray readFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ImportError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    QByteArray bytes = file.read(kMaxFileBytes + 1);
+    const auto tooLarge = [&path] {
+        return ImportError(QStringLiteral("%1 is larger than %2 MiB, too large for an export")
+                               .arg(path)
+                               .arg(kMaxFileBytes / (qint64 {1024} * 1024)));
+    };
+    // A file says its size: one too large is refused unread, and the rest is read into a buffer
+    // of its own size (reading up to the limit would reserve the limit's worth whatever the file).
+    if (!file.isSequential() && file.size() > kMaxFileBytes)
+        throw tooLarge();
+    QByteArray bytes = file.isSequential() ? file.read(kMaxFileBytes + 1) : file.readAll();
     if (bytes.size() > kMaxFileBytes)
-        throw ImportError(QStringLiteral("%1 is larger than %2 MiB, too large for an export")
-                              .arg(path)
-                              .arg(kMaxFileBytes / (qint64 {1024} * 1024)));
+        throw tooLarge();
     if (file.error() != QFileDevice::NoError)
         throw ImportError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
     return bytes;
