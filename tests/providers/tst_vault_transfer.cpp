@@ -212,6 +212,11 @@ private Q_SLOTS:
         QTest::newRow("Bitwarden JSON of notes")
             << QByteArray("{\"items\": [\n") << QByteArray("{\"type\": 2, \"name\": \"note %1\"}")
             << QByteArray(",\n") << QByteArray("]}\n") << most + 1 << u"item %1"_qs.arg(most + 1);
+        // A parsed value takes eight times the two bytes of "1,": counted before parsing.
+        QTest::newRow("Bitwarden JSON of one item's values")
+            << QByteArray("{\"items\": [\n{\"type\": 2, \"name\": \"n\", \"fields\": [\n")
+            << QByteArray("1, 1, 1, 1, 1, 1, 1, 1, 1, 1") << QByteArray(", ") << QByteArray("]}]}\n")
+            << most * 64 / 10 + 1 << u"line 3"_qs;
     }
     // A file of more entries than an import takes is refused at the first one too many, with a
     // message that names it and the limit (and so nothing of it is imported); one at the limit
@@ -234,8 +239,9 @@ private Q_SLOTS:
             QCOMPARE(parsed.records.size() + parsed.skipped.size(), rows);
         } catch (const ImportFormats::ImportError &error) {
             QVERIFY2(!where.isEmpty(), qPrintable(error.message()));
-            QVERIFY2(error.message().startsWith(u"%1: the file holds more than %2 entries"_qs.arg(
-                         where, QLocale(QLocale::English).toString(ImportFormats::kMaxEntries))),
+            QVERIFY2(error.message().startsWith(where + u": the file holds more"_qs)
+                    && error.message().contains(u" %1 entries"_qs.arg(
+                        QLocale(QLocale::English).toString(ImportFormats::kMaxEntries))),
                 qPrintable(error.message()));
         }
     }

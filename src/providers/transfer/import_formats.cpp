@@ -342,10 +342,42 @@ private:
 
 // ---- JSON ---------------------------------------------------------------------------------
 
+// A parsed JSON document holds each value in 16 bytes and more, where a file spends as little
+// as two ("1,"): the values are counted first, and a file of more than an export of kMaxEntries
+// entries would hold is refused before it is parsed. (Commas and openings outside strings count
+// the values near enough: a real export's items hold a few dozen each.)
+void checkJsonValues(QByteArrayView bytes)
+{
+    constexpr qsizetype kMaxValues = kMaxEntries * 64;
+    qsizetype values = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if ((c == ',' || c == '[' || c == '{') && ++values > kMaxValues) {
+            throw ImportError(QStringLiteral(
+                "line %1: the file holds more values (over %2) than an export of %3 entries, the "
+                "most one import takes")
+                                  .arg(bytes.first(i).count('\n') + 1)
+                                  .arg(QLocale(QLocale::English).toString(kMaxValues),
+                                      QLocale(QLocale::English).toString(kMaxEntries)));
+        }
+    }
+}
+
 QJsonObject readJsonObject(QByteArrayView bytes)
 {
+    checkJsonValues(bytes);
     QJsonParseError error {};
-    const QJsonDocument document = QJsonDocument::fromJson(withoutBom(bytes).toByteArray(), &error);
+    // (read in place: the parser keeps no reference to the text)
+    const QJsonDocument document = QJsonDocument::fromJson(
+        QByteArray::fromRawData(withoutBom(bytes).data(), withoutBom(bytes).size()), &error);
     if (error.error != QJsonParseError::NoError) {
         const QByteArrayView before
             = withoutBom(bytes).first(std::min<qsizetype>(error.offset, withoutBom(bytes).size()));
