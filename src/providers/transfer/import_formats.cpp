@@ -181,8 +181,9 @@ Parsed parseCsv(QByteArrayView bytes, Format format)
 class KeePassXmlReader
 {
 public:
+    // Reads the bytes in place, without a copy: they outlive the reader.
     explicit KeePassXmlReader(QByteArrayView bytes)
-        : m_xml(bytes.toByteArray())
+        : m_xml(QByteArray::fromRawData(bytes.data(), bytes.size()))
     { }
 
     Parsed read()
