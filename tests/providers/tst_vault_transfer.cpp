@@ -262,6 +262,12 @@ private Q_SLOTS:
             << QByteArray("a,b\n\n   \n\t\nc,d\n") << QStringList {u"1:a|b"_qs, u"5:c|d"_qs};
         QTest::newRow("a quote inside an unquoted field is kept")
             << QByteArray("a\"b,c") << QStringList {u"1:a\"b|c"_qs};
+        // The text is checked a stretch at a time: a character across two is still one.
+        QTest::newRow("long lines of any characters")
+            << QByteArray(65535, 'a') + "\xC3\xBC,\xF0\x9F\x94\x91" + QByteArray(65530, 'b')
+                + "\xF0\x9F\x94\x91"
+            << QStringList {u"1:"_qs + QString(65535, u'a') + u"\u00FC|\U0001F511"_qs + QString(65530, u'b')
+                   + u"\U0001F511"_qs};
     }
     // RFC 4180 as exports write it, with each record's first line for messages.
     void csvReadsRfc4180()

@@ -25,15 +25,17 @@ bool isBlank(const Record &record)
 }
 
 // Throws ParseError naming the line of the first byte that is not UTF-8. The text is decoded a
-// stretch of lines at a time and the decoded text dropped, so the check holds no copy of the
-// file; a stretch ends after a LF, which is never part of a longer UTF-8 sequence.
+// stretch at a time and the decoded text dropped, so the check holds no copy of the file; a
+// stretch ends before a character's first byte (a sequence is at most four bytes long).
 void checkUtf8(QByteArrayView bytes)
 {
-    constexpr qsizetype kStretch = 64 * 1024;
+    constexpr qsizetype kStretch = qsizetype {64} * 1024;
+    const auto continues = [&bytes](qsizetype at) { return (static_cast<quint8>(bytes[at]) & 0xC0) == 0x80; };
     bool valid = true;
     for (qsizetype from = 0; valid && from < bytes.size();) {
-        qsizetype end = bytes.indexOf('\n', std::min(bytes.size(), from + kStretch));
-        end = end < 0 ? bytes.size() : end + 1;
+        qsizetype end = std::min(bytes.size(), from + kStretch);
+        for (int back = 0; back < 3 && end < bytes.size() && continues(end); ++back)
+            --end;
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString decoded = decoder.decode(bytes.sliced(from, end - from)); // (decodes when converted)
         Q_UNUSED(decoded);
