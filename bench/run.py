@@ -211,6 +211,59 @@ def run_import(build, work, runs, entries=1000):
     return entries, statistics.median(times), statistics.median(peer)
 
 
+def write_full_csv(path, entries, size):
+    """`entries` made-up logins whose passwords and notes fill the file to about `size` bytes."""
+    per = size // entries
+    with open(path, "w", newline="") as f:
+        f.write("name,url,username,password,note\n")
+        for i in range(entries):
+            head = f"Site {i},https://site{i}.example/login,user{i},"
+            rest = max(2, per - len(head) - 2)
+            f.write(head + "p" * (rest // 3) + "," + "n" * (rest - rest // 3) + "\n")
+
+
+def write_tiny_rows(path, size):
+    """A file of tiny rows under a header the importer takes: millions of them, a hostile file."""
+    header, row = b"name,url,username,password\n", b"a,b,c,d\n"
+    with open(path, "wb") as f:
+        f.write(header + row * ((size - len(header)) // len(row)))
+
+
+def run_large_imports(build, work):
+    """quillbox-cli import of large files into fresh embedded vaults: the process's peak resident
+    memory (its own maximum, from wait4) beside the file's size, and the time it takes."""
+    cli = os.path.join(build, "src", "cli", "quillbox-cli")
+    most = 64 * 1024 * 1024 - 4096  # just under the largest file an import reads
+    files = [("50,000 entries", "real.csv", lambda path: write_chrome_csv(path, 50000), "Imported 50000"),
+             ("100,000 entries filling 64 MiB", "full.csv", lambda path: write_full_csv(path, 100000, most),
+              "Imported 100000"),
+             ("64 MiB of tiny rows (refused)", "tiny.csv", lambda path: write_tiny_rows(path, most),
+              "more than 100,000 entries")]
+    results = []
+    for what, name, write, expect in files:
+        path = os.path.join(work, name)
+        write(path)
+        data = os.path.join(work, "large-import-data")
+        signed_up_cli(cli, data)
+        log(f"importing {what}...")
+        said = os.path.join(work, "large-import.out")
+        with open(said, "w") as output:
+            start = time.perf_counter()
+            child = subprocess.Popen([cli, "--data-dir", data, "import", path, "--no-icons"],
+                                     stdout=output, stderr=output)
+            _, status, usage = os.wait4(child.pid, 0)  # the child's own peak, not the largest so far
+            seconds = time.perf_counter() - start
+            child.returncode = os.waitstatus_to_exitcode(status)
+        with open(said) as output:
+            text = output.read()
+        if expect not in text:
+            raise RuntimeError(f"the import of {what} went wrong: {text}")
+        results.append((what, os.path.getsize(path) / 2**20, seconds, usage.ru_maxrss / 1024))
+        shutil.rmtree(data)
+        os.remove(path)
+    return results
+
+
 # ---------------------------------------------------------------------------------------------
 # The Firebase backend, on the emulators
 
@@ -488,6 +541,7 @@ def main():
     try:
         core = run_core(args.build, work, args.only, args.entries)
         icons = run_icons(args.build)
+        imports = run_large_imports(args.build, work)
         peer = gui = firebase = scene = None
         data = None
         if not args.skip_peer or not args.skip_gui:
@@ -629,6 +683,13 @@ def main():
     count, before, peak = icons
     row(f"list icons, {count} answering 1 GiB each", f"peak {peak:.0f} MB", f"before {before:.0f} MB",
         f"{peak - before:+.0f} MB", "< 200 MB", peak < 200)
+
+    # An import's peak beside its file: at most 8x for the largest files an import takes.
+    for what, file_mb, seconds, peak_mb in imports:
+        large_file = file_mb > 32
+        row(f"import, {what}, peak memory", f"{peak_mb:.0f} MB", f"file {file_mb:.0f} MB, {fmt(seconds)}",
+            f"{peak_mb / file_mb:.1f}x file", "<= 8x file" if large_file else "",
+            peak_mb <= 8 * file_mb if large_file else None)
 
     if firebase:
         ours, floor, embedded = firebase["list"], firebase["floor"], firebase["embedded"]

@@ -49,8 +49,10 @@ QCoro::Task<int> importFile(Invocation call)
             throw Stop {Failure, QStringLiteral("%1: %2; nothing was imported").arg(path, error.message())};
         }
     };
-    if (!backup)
+    if (!backup) {
         parse(bytes);
+        bytes = {}; // the records are all that is needed of it now
+    }
     auto vault = co_await openVault(call.app);
     if (backup) {
         const QString passphrase = readSecret(
@@ -67,6 +69,7 @@ QCoro::Task<int> importFile(Invocation call)
         parse(*plain);
     }
     const VaultImport::Plan plan = VaultImport::plan(parsed, vault->passwords());
+    parsed = {}; // the plan holds what is imported; a text it changed would be held twice over
     const QString summary
         = QStringLiteral("%1 (%2): %3 to import")
               .arg(path, ImportFormats::description(format), plural(plan.entries.size(), "entry", "entries"))

@@ -241,6 +241,13 @@ void PasswordProvider::SearchIndex::append(const PasswordModel &record)
     fieldStarts.append(text.size());
 }
 
+void PasswordProvider::SearchIndex::reserveMore(qsizetype records, qsizetype characters)
+{
+    text.reserve(text.size() + characters);
+    fieldStarts.reserve(fieldStarts.size() + records * kSearchedFields);
+    present.reserve(present.size() + records * kSearchedFields);
+}
+
 void PasswordProvider::SearchIndex::replace(qsizetype position, const PasswordModel &record)
 {
     SearchIndex one; // the record's new part, on its own
@@ -392,6 +399,15 @@ QCoro::Task<PasswordProvider::ImportOutcome> PasswordProvider::importEntries(
     const QString uid = signedInUid(m_auth);
     ImportOutcome outcome;
     const qsizetype total = entries.size();
+    // The entries join the list and its index a batch at a time: room made for all of them at
+    // once spares the copies that growing step by step makes (each of the whole index so far).
+    m_passwords.reserve(m_passwords.size() + total);
+    if (m_searchIndex) {
+        qsizetype characters = 0;
+        for (const VaultImport::NewEntry &entry : std::as_const(entries))
+            characters += entry.site.size() + entry.username.size() + entry.note.size() + kSearchedFields;
+        m_searchIndex->reserveMore(total, characters);
+    }
     for (qsizetype start = 0; start < total; start += kImportBatch) {
         QList<PasswordModel> batch;
         for (qsizetype i = start; i < std::min(total, start + kImportBatch); ++i) {

@@ -131,6 +131,8 @@ private:
         void append(const PasswordModel &record);
         void replace(qsizetype position, const PasswordModel &record);
         void remove(qsizetype position);
+        // Room for `records` more records of `characters` searched characters in all.
+        void reserveMore(qsizetype records, qsizetype characters);
 
     private:
         void appendFields(const PasswordModel &record); // without the end of the text

@@ -164,6 +164,22 @@ class TestCli : public QObject
         QVERIFY2(
             r.err.contains(u"line 3: "_qs) && r.err.contains(u"nothing was imported"_qs), qPrintable(r.err));
         QCOMPARE(json({u"list"_qs, u"--json"_qs}).toArray().size(), before + 6);
+        // So does a file of more entries than one import takes, refused at the first one too
+        // many: not even the entries before it come in.
+        const QString huge = m_home->filePath(u"huge.csv"_qs);
+        QFile rows(huge);
+        QVERIFY(rows.open(QIODevice::WriteOnly));
+        rows.write("name,url,username,password\n");
+        for (int i = 1; i <= 100'001; ++i)
+            rows.write(u"Site %1,https://s%1.example,ada,pw%1\n"_qs.arg(i).toUtf8());
+        rows.close();
+        r = cli({u"import"_qs, huge, u"--no-icons"_qs});
+        QCOMPARE(r.code, 1);
+        const QString refusal
+            = u"line 100002: the file holds more than 100,000 entries, more than one import "
+              u"takes (split it into files of at most 100,000 entries)"_qs;
+        QCOMPARE(r.err, u"quillbox-cli: %1: %2; nothing was imported\n"_qs.arg(huge, refusal));
+        QCOMPARE(json({u"list"_qs, u"--json"_qs}).toArray().size(), before + 6);
 
         // Exports are the owner's only and replace nothing unasked; a backup brings the vault
         // back into another account.

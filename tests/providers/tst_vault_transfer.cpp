@@ -21,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -184,6 +185,67 @@ private Q_SLOTS:
         }
     }
 
+    void filesOfTooManyEntriesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("row"); // %1: the row's number
+        QTest::addColumn<QByteArray>("between");
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<qsizetype>("rows");
+        QTest::addColumn<QString>("where"); // of the refusal; none: read whole
+        const qsizetype most = ImportFormats::kMaxEntries;
+        const QByteArray chrome("name,url,username,password\n");
+        const QByteArray entry("Site %1,https://s%1.example,ada,pw%1\n");
+        QTest::newRow("CSV at the limit")
+            << chrome << entry << QByteArray() << QByteArray() << most << QString();
+        QTest::newRow("CSV one past it")
+            << chrome << entry << QByteArray() << QByteArray() << most + 1 << u"line %1"_qs.arg(most + 2);
+        // Skipped rows are kept too (to be counted and listed), so they count.
+        QTest::newRow("CSV rows without a password")
+            << chrome << QByteArray("a,b,c,\n") << QByteArray() << QByteArray() << most + 1
+            << u"line %1"_qs.arg(most + 2);
+        QTest::newRow("KeePass XML")
+            << QByteArray("<KeePassFile><Root><Group><Name>All</Name>")
+            << QByteArray("<Entry><String><Key>Password</Key><Value>p%1</Value></String></Entry>\n")
+            << QByteArray() << QByteArray("</Group></Root></KeePassFile>\n") << most + 1
+            << u"line %1"_qs.arg(most + 1);
+        QTest::newRow("Bitwarden JSON of notes")
+            << QByteArray("{\"items\": [\n") << QByteArray("{\"type\": 2, \"name\": \"note %1\"}")
+            << QByteArray(",\n") << QByteArray("]}\n") << most + 1 << u"item %1"_qs.arg(most + 1);
+        // A parsed value takes eight times the two bytes of "1,": counted before parsing.
+        QTest::newRow("Bitwarden JSON of one item's values")
+            << QByteArray("{\"items\": [\n{\"type\": 2, \"name\": \"n\", \"fields\": [\n")
+            << QByteArray("1, 1, 1, 1, 1, 1, 1, 1, 1, 1") << QByteArray(", ") << QByteArray("]}]}\n")
+            << most * 64 / 10 + 1 << u"line 3"_qs;
+    }
+    // A file of more entries than an import takes is refused at the first one too many, with a
+    // message that names it and the limit (and so nothing of it is imported); one at the limit
+    // is read whole.
+    void filesOfTooManyEntriesAreRefused()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, row);
+        QFETCH(QByteArray, between);
+        QFETCH(QByteArray, tail);
+        QFETCH(qsizetype, rows);
+        QFETCH(QString, where);
+        QByteArray file = head;
+        for (qsizetype i = 1; i <= rows; ++i)
+            file += (i > 1 ? between : QByteArray()) + QByteArray(row).replace("%1", QByteArray::number(i));
+        file += tail;
+        try {
+            const ImportFormats::Parsed parsed = parseFile(file);
+            QVERIFY2(where.isEmpty(), "read whole");
+            QCOMPARE(parsed.records.size() + parsed.skipped.size(), rows);
+        } catch (const ImportFormats::ImportError &error) {
+            QVERIFY2(!where.isEmpty(), qPrintable(error.message()));
+            QVERIFY2(error.message().startsWith(where + u": the file holds more"_qs)
+                    && error.message().contains(u" %1 entries"_qs.arg(
+                        QLocale(QLocale::English).toString(ImportFormats::kMaxEntries))),
+                qPrintable(error.message()));
+        }
+    }
+
     void csvReadsRfc4180_data()
     {
         QTest::addColumn<QByteArray>("text");
@@ -200,6 +262,12 @@ private Q_SLOTS:
             << QByteArray("a,b\n\n   \n\t\nc,d\n") << QStringList {u"1:a|b"_qs, u"5:c|d"_qs};
         QTest::newRow("a quote inside an unquoted field is kept")
             << QByteArray("a\"b,c") << QStringList {u"1:a\"b|c"_qs};
+        // The text is checked a stretch at a time: a character across two is still one.
+        QTest::newRow("long lines of any characters")
+            << QByteArray(65535, 'a') + "\xC3\xBC,\xF0\x9F\x94\x91" + QByteArray(65530, 'b')
+                + "\xF0\x9F\x94\x91"
+            << QStringList {u"1:"_qs + QString(65535, u'a') + u"\u00FC|\U0001F511"_qs + QString(65530, u'b')
+                   + u"\U0001F511"_qs};
     }
     // RFC 4180 as exports write it, with each record's first line for messages.
     void csvReadsRfc4180()

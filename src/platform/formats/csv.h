@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <stdexcept>
 
 namespace Csv {
@@ -38,9 +39,14 @@ struct Record {
 // The most fields a record may have: no export has more than a few dozen columns.
 constexpr qsizetype kMaxFields = 1000;
 
-// Every record of the text; blank lines (or lines of blanks alone) are skipped. Throws ParseError for an
-// unclosed quote or text after a closing quote, a record of more than kMaxFields fields, and bytes that are
-// not UTF-8.
+// Hands each record of the text to `take` as soon as it is read, in order, so that a caller keeps
+// only what it needs of a large file and may stop early by throwing; blank lines (or lines of
+// blanks alone) are skipped. Throws ParseError for an unclosed quote or text after a closing
+// quote and a record of more than kMaxFields fields (after the records before it were taken),
+// and for bytes that are not UTF-8 (before any record is taken).
+void read(QByteArrayView bytes, const std::function<void(Record &&)> &take);
+
+// Every record of the text, as read() hands them over.
 QList<Record> parse(QByteArrayView bytes);
 
 // One record: each field quoted when it holds a comma, a quote, a line break or leading or

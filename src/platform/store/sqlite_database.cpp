@@ -121,6 +121,16 @@ SqliteDatabase::Statement &SqliteDatabase::Statement::bind(int index, const QVar
     return *this;
 }
 
+SqliteDatabase::Statement &SqliteDatabase::Statement::bindUtf8(int index, QByteArrayView utf8)
+{
+    // (a null pointer would bind NULL, not empty text)
+    if (sqlite3_bind_text64(m_stmt, index, utf8.isNull() ? "" : utf8.data(),
+            static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8)
+        != SQLITE_OK)
+        m_db.fail("cannot bind a value");
+    return *this;
+}
+
 bool SqliteDatabase::Statement::next()
 {
     const int rc = sqlite3_step(m_stmt);

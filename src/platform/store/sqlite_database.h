@@ -5,6 +5,7 @@
 // Used on the thread that opened it.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
@@ -41,6 +42,9 @@ public:
 
         // Binds a QString as text, a qint64/int as integer, a QByteArray as blob, a null QVariant as NULL.
         Statement &bind(int index, const QVariant &value);
+        // Binds text that is UTF-8 already (a document's JSON), as it is: no QString round trip,
+        // which would hold the text three times more over.
+        Statement &bindUtf8(int index, QByteArrayView utf8);
         // Steps once; true while there is a row to read.
         bool next();
         // Runs a statement that returns no rows.

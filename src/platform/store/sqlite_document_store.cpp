@@ -96,7 +96,7 @@ QCoro::Task<> SqliteDocumentStore::set(QString collection, QString id, ValueMap 
             "ON CONFLICT(collection, id) DO UPDATE SET data = excluded.data")
             .bind(1, collection)
             .bind(2, id)
-            .bind(3, QString::fromUtf8(JsonDocument::toJson(fields)))
+            .bindUtf8(3, JsonDocument::toJson(fields))
             .run();
         transaction.commit();
         return Done {};
@@ -113,10 +113,7 @@ QCoro::Task<> SqliteDocumentStore::setMany(QString collection, Documents documen
                 "INSERT INTO documents(collection, id, data) VALUES (?, ?, ?) "
                 "ON CONFLICT(collection, id) DO UPDATE SET data = excluded.data");
             for (const auto &[id, fields] : documents) {
-                write.bind(1, collection)
-                    .bind(2, id)
-                    .bind(3, QString::fromUtf8(JsonDocument::toJson(fields)))
-                    .run();
+                write.bind(1, collection).bind(2, id).bindUtf8(3, JsonDocument::toJson(fields)).run();
                 write.reset();
             }
             transaction.commit();

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QXmlStreamReader>
 
 namespace ImportFormats {
@@ -35,9 +36,22 @@ QByteArrayView withoutBom(QByteArrayView bytes)
     return bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
 }
 
+// Refuses a file of more than kMaxEntries records, at the one past the limit: `where` names it.
+void countOneMore(const Parsed &parsed, const QString &where)
+{
+    if (parsed.records.size() + parsed.skipped.size() < kMaxEntries)
+        return;
+    const QString most = QLocale(QLocale::English).toString(kMaxEntries);
+    throw ImportError(
+        QStringLiteral("%1: the file holds more than %2 entries, more than one import takes (split it into "
+                       "files of at most %2 entries)")
+            .arg(where, most));
+}
+
 // A record read: kept, or set aside when it lies in a recycle bin or has no password.
 void take(Parsed &parsed, Record record, bool inRecycleBin = false)
 {
+    countOneMore(parsed, record.where);
     const QString name = record.title.isEmpty() ? record.url : record.title;
     if (inRecycleBin)
         parsed.skipped.append({record.where, name, QStringLiteral("in the recycle bin")});
@@ -105,53 +119,60 @@ const CsvLayout *layoutOf(const QStringList &header)
     return nullptr;
 }
 
-QList<Csv::Record> readCsv(QByteArrayView bytes)
+void readCsv(QByteArrayView bytes, const std::function<void(Csv::Record &&)> &take)
 {
     try {
-        return Csv::parse(bytes);
+        Csv::read(bytes, take);
     } catch (const Csv::ParseError &error) {
         throw ImportError(error.message()); // which names the line
     }
 }
 
+// The rows are taken one at a time as the reader hands them over: only the records made of them
+// are kept, and a file of more rows than an import takes is refused at the first row too many.
 Parsed parseCsv(QByteArrayView bytes, Format format)
 {
-    const QList<Csv::Record> rows = readCsv(bytes);
-    if (rows.isEmpty())
-        throw ImportError(QStringLiteral("the file is empty"));
     const CsvLayout *layout = nullptr;
     for (const CsvLayout &candidate : csvLayouts())
         if (candidate.format == format)
             layout = &candidate;
-    const QStringList header = lowered(rows.first().fields);
-    for (const QString &column : layout->required)
-        if (!header.contains(column))
-            throw ImportError(QStringLiteral("line %1: the header has no column \"%2\" of the %3 layout")
-                                  .arg(rows.first().line)
-                                  .arg(column, description(format)));
-    const auto column = [&header](const QString &name) { return name.isEmpty() ? -1 : header.indexOf(name); };
-    const qsizetype title = column(layout->title), url = column(layout->url),
-                    username = column(layout->username), password = column(layout->password),
-                    notes = column(layout->notes);
-
     Parsed parsed {format, {}, {}};
-    for (qsizetype i = 1; i < rows.size(); ++i) {
-        const Csv::Record &row = rows[i];
-        if (row.fields.size() != header.size())
+    std::optional<QStringList> header;
+    qsizetype title = -1, url = -1, username = -1, password = -1, notes = -1, group = -1;
+    readCsv(bytes, [&](Csv::Record &&row) {
+        if (!header) {
+            header = lowered(row.fields);
+            for (const QString &column : layout->required)
+                if (!header->contains(column))
+                    throw ImportError(
+                        QStringLiteral("line %1: the header has no column \"%2\" of the %3 layout")
+                            .arg(row.line)
+                            .arg(column, description(format)));
+            const auto column
+                = [&](const QString &name) { return name.isEmpty() ? -1 : header->indexOf(name); };
+            title = column(layout->title);
+            url = column(layout->url);
+            username = column(layout->username);
+            password = column(layout->password);
+            notes = column(layout->notes);
+            group = header->indexOf(QStringLiteral("group"));
+            return;
+        }
+        if (row.fields.size() != header->size())
             throw ImportError(QStringLiteral("line %1: %2 fields where the header has %3")
                                   .arg(row.line)
                                   .arg(row.fields.size())
-                                  .arg(header.size()));
+                                  .arg(header->size()));
         const auto field = [&row](qsizetype at) { return at < 0 ? QString() : row.fields[at]; };
         Record record {
             lineOf(row.line), field(title), field(url), field(username), field(password), field(notes), {}};
         // KeePassXC exports its recycle bin as a group like any other.
         const bool inBin = format == Format::KeePassCsv
-            && field(header.indexOf(QStringLiteral("group")))
-                   .split(u'/')
-                   .contains(QStringLiteral("Recycle Bin"));
+            && field(group).split(u'/').contains(QStringLiteral("Recycle Bin"));
         take(parsed, std::move(record), inBin);
-    }
+    });
+    if (!header)
+        throw ImportError(QStringLiteral("the file is empty"));
     return parsed;
 }
 
@@ -160,8 +181,9 @@ Parsed parseCsv(QByteArrayView bytes, Format format)
 class KeePassXmlReader
 {
 public:
+    // Reads the bytes in place, without a copy: they outlive the reader.
     explicit KeePassXmlReader(QByteArrayView bytes)
-        : m_xml(bytes.toByteArray())
+        : m_xml(QByteArray::fromRawData(bytes.data(), bytes.size()))
     { }
 
     Parsed read()
@@ -321,10 +343,42 @@ private:
 
 // ---- JSON ---------------------------------------------------------------------------------
 
+// A parsed JSON document holds each value in 16 bytes and more, where a file spends as little
+// as two ("1,"): the values are counted first, and a file of more than an export of kMaxEntries
+// entries would hold is refused before it is parsed. (Commas and openings outside strings count
+// the values near enough: a real export's items hold a few dozen each.)
+void checkJsonValues(QByteArrayView bytes)
+{
+    constexpr qsizetype kMaxValues = kMaxEntries * 64;
+    qsizetype values = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if ((c == ',' || c == '[' || c == '{') && ++values > kMaxValues) {
+            throw ImportError(QStringLiteral(
+                "line %1: the file holds more values (over %2) than an export of %3 entries, the "
+                "most one import takes")
+                                  .arg(bytes.first(i).count('\n') + 1)
+                                  .arg(QLocale(QLocale::English).toString(kMaxValues),
+                                      QLocale(QLocale::English).toString(kMaxEntries)));
+        }
+    }
+}
+
 QJsonObject readJsonObject(QByteArrayView bytes)
 {
+    checkJsonValues(bytes);
     QJsonParseError error {};
-    const QJsonDocument document = QJsonDocument::fromJson(withoutBom(bytes).toByteArray(), &error);
+    // (read in place: the parser keeps no reference to the text)
+    const QJsonDocument document = QJsonDocument::fromJson(
+        QByteArray::fromRawData(withoutBom(bytes).data(), withoutBom(bytes).size()), &error);
     if (error.error != QJsonParseError::NoError) {
         const QByteArrayView before
             = withoutBom(bytes).first(std::min<qsizetype>(error.offset, withoutBom(bytes).size()));
@@ -358,6 +412,7 @@ Parsed parseBitwarden(QByteArrayView bytes)
         const QJsonObject item = list[i].toObject();
         const QString name = textOf(item.value(QLatin1StringView("name")));
         if (item.value(QLatin1StringView("type")).toInt() != 1) {
+            countOneMore(parsed, where);
             parsed.skipped.append({where, name, QStringLiteral("not a login")});
             continue;
         }
@@ -429,11 +484,18 @@ QByteArray readFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ImportError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    QByteArray bytes = file.read(kMaxFileBytes + 1);
+    const auto tooLarge = [&path] {
+        return ImportError(QStringLiteral("%1 is larger than %2 MiB, too large for an export")
+                               .arg(path)
+                               .arg(kMaxFileBytes / (qint64 {1024} * 1024)));
+    };
+    // A file says its size: one too large is refused unread, and the rest is read into a buffer
+    // of its own size (reading up to the limit would reserve the limit's worth whatever the file).
+    if (!file.isSequential() && file.size() > kMaxFileBytes)
+        throw tooLarge();
+    QByteArray bytes = file.isSequential() ? file.read(kMaxFileBytes + 1) : file.readAll();
     if (bytes.size() > kMaxFileBytes)
-        throw ImportError(QStringLiteral("%1 is larger than %2 MiB, too large for an export")
-                              .arg(path)
-                              .arg(kMaxFileBytes / (qint64 {1024} * 1024)));
+        throw tooLarge();
     if (file.error() != QFileDevice::NoError)
         throw ImportError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
     return bytes;

@@ -68,6 +68,10 @@ struct Parsed {
 
 // The most a file to import may hold: exports of ten thousand entries take a few megabytes.
 constexpr qint64 kMaxFileBytes = qint64 {64} * 1024 * 1024;
+// The most records a file may hold, imported and skipped alike: the largest real exports hold
+// tens of thousands, while a file of millions of tiny rows (gigabytes once they are records)
+// is refused at the first one too many, as it is read, before anything is decided or written.
+constexpr qsizetype kMaxEntries = 100'000;
 // The whole file, read before anything is decided (a pipe or a device no further than the
 // limit). Throws ImportError when it cannot be read or is larger than kMaxFileBytes.
 QByteArray readFile(const QString &path);
@@ -76,8 +80,8 @@ QByteArray readFile(const QString &path);
 Format detect(QByteArrayView bytes);
 
 // Every record of a file in the given format. Records without a password are skipped.
-// Throws ImportError. A backup is opened first with VaultBackup::open, whose entries come here
-// as its plain JSON (format QuillboxBackup).
+// Throws ImportError, also for a file of more than kMaxEntries records. A backup is opened first with
+// VaultBackup::open, whose entries come here as its plain JSON (format QuillboxBackup).
 Parsed parse(QByteArrayView bytes, Format format);
 
 } // namespace ImportFormats

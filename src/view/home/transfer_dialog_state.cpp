@@ -40,8 +40,10 @@ ReadFile readFile(const QString &path)
     try {
         read.bytes = ImportFormats::readFile(path);
         read.format = ImportFormats::detect(read.bytes);
-        if (read.format != ImportFormats::Format::QuillboxBackup)
+        if (read.format != ImportFormats::Format::QuillboxBackup) {
             read.parsed = ImportFormats::parse(read.bytes, read.format);
+            read.bytes.clear(); // only a backup's are kept, until its passphrase opens it
+        }
     } catch (const ImportFormats::ImportError &error) {
         read.error = error.message();
     }
