@@ -17,6 +17,7 @@
 #include <QQmlApplicationEngine>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -63,17 +64,26 @@ QList<int> scanMemory(const std::vector<Needle> &needles, const std::vector<QByt
             const auto at = quint64(reinterpret_cast<quintptr>(own.data()));
             skipped = skipped || (at >= from && at < to);
         }
-        if (skipped || to - from > (quint64(1) << 32))
+        if (skipped)
             continue;
-        buffer.resize(qsizetype(to - from));
-        const ssize_t read = ::pread(mem, buffer.data(), size_t(buffer.size()), off_t(from));
-        if (read <= 0)
-            continue;
-        const QByteArrayView region(buffer.constData(), read);
-        for (size_t i = 0; i < needles.size(); ++i) {
-            const QByteArrayView needle = needles[i].bytes->view();
-            for (qsizetype at = region.indexOf(needle); at >= 0; at = region.indexOf(needle, at + 1))
-                ++counts[qsizetype(i)];
+        // In parts, each overlapping the last by a needle's length: mappings can be large
+        // (and under the sanitizers, reserved far beyond what is used).
+        constexpr qsizetype kPart = qsizetype {1} << 20;
+        constexpr qsizetype kOverlap = 64;
+        buffer.resize(kPart + kOverlap);
+        for (quint64 at = from; at < to; at += kPart) {
+            const auto want = size_t(std::min<quint64>(to - at, quint64(kPart + kOverlap)));
+            const ssize_t read = ::pread(mem, buffer.data(), want, off_t(at));
+            if (read <= 0)
+                break;
+            const QByteArrayView region(buffer.constData(), read);
+            for (size_t i = 0; i < needles.size(); ++i) {
+                const QByteArrayView needle = needles[i].bytes->view();
+                for (qsizetype found = region.indexOf(needle); found >= 0;
+                     found = region.indexOf(needle, found + 1))
+                    if (found < kPart) // one in the overlap is counted with the next part
+                        ++counts[qsizetype(i)];
+            }
         }
     }
     ::close(mem);
