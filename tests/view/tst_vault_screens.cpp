@@ -1,7 +1,8 @@
 // A protected vault on the real scene, on the embedded store in a temporary folder: the unlock
 // screen before the vault (a wrong passphrase, the right one, the recovery code), locking by the
 // keyboard, by idleness and by the session's screen saver, and protection turned on, its
-// passphrase changed and turned off from the drawer.
+// passphrase changed and turned off from the drawer; a lock that takes the recovery code off the
+// screen, and the new code the next unlock shows.
 
 #include "app/default_app.h"
 #include "app/sync_wait.h"
