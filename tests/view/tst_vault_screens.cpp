@@ -1,7 +1,8 @@
 // A protected vault on the real scene, on the embedded store in a temporary folder: the unlock
 // screen before the vault (a wrong passphrase, the right one, the recovery code), locking by the
 // keyboard, by idleness and by the session's screen saver, and protection turned on, its
-// passphrase changed and turned off from the drawer.
+// passphrase changed and turned off from the drawer; a lock that takes the recovery code off the
+// screen, and the new code the next unlock shows.
 
 #include "app/default_app.h"
 #include "app/sync_wait.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMetaProperty>
 #include <QQmlApplicationEngine>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -125,6 +127,64 @@ class TestVaultScreens : public QObject
     {
         typeInto("passphraseField", passphrase);
         click(m_window, item("unlockButton"));
+    }
+
+    // Every object of the scene with a text property that holds `text`: the screens, the
+    // dialogs (popups are not items of the page) and their states.
+    static QStringList holding(const QString &text, QObject *root)
+    {
+        QStringList found;
+        QList<QObject *> objects = root->findChildren<QObject *>();
+        objects.prepend(root);
+        for (QObject *object : objects) {
+            const QMetaObject *meta = object->metaObject();
+            for (int i = 0; i < meta->propertyCount(); ++i) {
+                const QMetaProperty property = meta->property(i);
+                if (property.metaType() == QMetaType::fromType<QString>()
+                    && property.read(object).toString().contains(text))
+                    found << QString::fromLatin1(meta->className()) + u'.'
+                            + QString::fromLatin1(property.name());
+            }
+        }
+        return found;
+    }
+    QStringList sceneHolding(const QString &text) const
+    {
+        QStringList found = holding(text, m_window);
+        for (QObject *root : m_engine->rootObjects())
+            if (root != m_window)
+                found << holding(text, root);
+        return found;
+    }
+
+    // Turns protection on from the drawer, up to the recovery code on the screen: its text.
+    void protectUpToTheCode(QString &code)
+    {
+        openDrawerItem("protectButton", "vaultDialog");
+        typeInto("newPassphraseField", kPassphrase);
+        typeInto("repeatPassphraseField", kPassphrase);
+        click(m_window, item("vaultConfirmButton"));
+        QTRY_VERIFY(item("recoveryCodeText") && item("recoveryCodeText")->isVisible());
+        code = item("recoveryCodeText")->property("text").toString();
+        QCOMPARE(code.count(u'-'), 12);
+    }
+
+    void expectSealed()
+    {
+        for (const DocumentSnapshot &stored :
+            syncWait(DefaultApp::current()->store().whereEqual(DBService::kPasswords, u"uid"_qs, m_uid)))
+            QVERIFY(std::get<QString>(*stored.fields.find(u"username"_qs)).startsWith(u"qv2:"));
+        QCOMPARE(
+            syncWait(VaultProtection(DefaultApp::current()->store(), DefaultApp::current()->knownVaults())
+                         .status(m_uid))
+                .migration,
+            VaultProtection::Migration::None);
+    }
+
+    bool recoveryCodeOpens(const QString &code) const
+    {
+        VaultProtection protection(DefaultApp::current()->store(), DefaultApp::current()->knownVaults());
+        return bool(syncWait(protection.unlockWithRecoveryCode(m_uid, code)));
     }
 
 private Q_SLOTS:
@@ -326,6 +386,158 @@ private Q_SLOTS:
             syncWait(DefaultApp::current()->store().whereEqual(DBService::kPasswords, u"uid"_qs, m_uid)))
             QCOMPARE(std::get<QString>(*stored.fields.find(u"username"_qs)).left(4), u"user"_qs);
         QCOMPARE(rows(), 2);
+    }
+
+    // The recovery code on the screen when the screen locks, the system sleeps or the user locks:
+    // the vault locks at once and the code goes with the screens (from the dialog's state too).
+    // Whoever came by may have read it, so the next unlock seals the entries, replaces the code
+    // and shows the new one once; the first no longer opens the vault.
+    void recoveryCodeGoesWithTheLock_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("whileProtecting"); // the lock comes as the profile is written
+        QTest::newRow("screen saver") << u"screenSaverActive"_qs << false;
+        QTest::newRow("sleep") << u"sleepComing"_qs << false;
+        QTest::newRow("Ctrl+Shift+L") << u"keyboard"_qs << false;
+        QTest::newRow("screen saver, before the code") << u"screenSaverActive"_qs << true;
+    }
+    void recoveryCodeGoesWithTheLock()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, whileProtecting);
+        startSignedIn(false);
+        showing(u"homePage"_qs);
+        QTRY_COMPARE(rows(), 2);
+        const auto lockAsAsked = [&] {
+            if (how == u"keyboard"_qs)
+                QTest::keyClick(m_window, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+            else // as the session's D-Bus signal calls it
+                QVERIFY(QMetaObject::invokeMethod(&vault(), how.toLatin1().constData(), Q_ARG(bool, true)));
+        };
+        QString first;
+        if (whileProtecting) {
+            openDrawerItem("protectButton", "vaultDialog");
+            typeInto("newPassphraseField", kPassphrase);
+            typeInto("repeatPassphraseField", kPassphrase);
+            click(m_window, item("vaultConfirmButton"));
+            lockAsAsked(); // the passphrase's key is still being derived
+            QVERIFY(
+                !item("recoveryCodeText") || item("recoveryCodeText")->property("text").toString().isEmpty());
+            QTRY_VERIFY(vault().isProtected());
+            QVERIFY(
+                !item("recoveryCodeText") || item("recoveryCodeText")->property("text").toString().isEmpty());
+            QVERIFY(!vault().isOpen());
+        } else {
+            protectUpToTheCode(first);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(!sceneHolding(first).isEmpty()); // the scan sees what is on the screen
+            Scene::clipboard(*m_engine).copySecret(u"Secret-1"_qs);
+            lockAsAsked();
+            QCOMPARE(sceneHolding(first), QStringList()); // at once, before the screens have gone
+            QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+        }
+        QVERIFY(!db().hasVaultKey() && db().isVaultLocked());
+        showing(u"unlockPage"_qs);
+        QCOMPARE(m_navigator->property("depth").toInt(), 1);
+        QTRY_VERIFY(!dialog());
+        if (!first.isEmpty())
+            QCOMPARE(sceneHolding(first), QStringList());
+
+        QTRY_VERIFY(item("passphraseField")->isVisible());
+        unlockWith(kPassphrase);
+        showing(u"homePage"_qs);
+        QTRY_VERIFY(dialog() && dialog()->property("opened").toBool());
+        QTRY_VERIFY(item("recoveryCodeText") && item("recoveryCodeText")->isVisible());
+        const QString second = item("recoveryCodeText")->property("text").toString();
+        QCOMPARE(second.count(u'-'), 12);
+        QVERIFY(second != first);
+        if (!first.isEmpty())
+            QVERIFY(!recoveryCodeOpens(first));
+        QVERIFY(recoveryCodeOpens(second));
+        expectSealed();
+        QTRY_COMPARE(rows(), 2);
+
+        // Confirmed, it is not asked for again: the next lock and unlock show the vault alone.
+        click(m_window, item("codeSavedCheck"));
+        click(m_window, item("vaultConfirmButton"));
+        QTRY_VERIFY(!dialog()->property("visible").toBool());
+        QCOMPARE(sceneHolding(second), QStringList());
+        vault().lock();
+        showing(u"unlockPage"_qs);
+        QTRY_VERIFY(item("passphraseField")->isVisible());
+        unlockWith(kPassphrase);
+        showing(u"homePage"_qs);
+        QTRY_COMPARE(rows(), 2);
+        QTest::qWait(200);
+        QVERIFY(!dialog() || !dialog()->property("visible").toBool());
+        QVERIFY(recoveryCodeOpens(second));
+    }
+
+    // A lock asked for while the entries are being sealed waits for the seal (the screen shows
+    // only its progress): the entries end up sealed, then the vault locks; the code was saved, so
+    // the next unlock shows the vault alone.
+    void lockDuringTheRewriteWaitsForIt()
+    {
+        startSignedIn(false);
+        showing(u"homePage"_qs);
+        QString code;
+        protectUpToTheCode(code);
+        if (QTest::currentTestFailed())
+            return;
+        click(m_window, item("codeSavedCheck"));
+        click(m_window, item("vaultConfirmButton"));
+        QVERIFY(item("vaultProgress")->isVisible());
+        QVERIFY(QMetaObject::invokeMethod(&vault(), "sleepComing", Q_ARG(bool, true)));
+        QVERIFY(db().hasVaultKey()); // not in the middle of the rewrite
+        showing(u"unlockPage"_qs);
+        QVERIFY(!db().hasVaultKey());
+        expectSealed();
+        QTRY_VERIFY(item("passphraseField")->isVisible());
+        unlockWith(kPassphrase);
+        showing(u"homePage"_qs);
+        QTRY_COMPARE(rows(), 2);
+        QTest::qWait(200);
+        QVERIFY(!dialog() || !dialog()->property("visible").toBool());
+        QVERIFY(recoveryCodeOpens(code));
+    }
+
+    // The idle time alone does not take the recovery code from someone writing it down, neither
+    // the first nor its replacement; once it is saved, idleness locks again.
+    void idlenessLeavesTheRecoveryCode()
+    {
+        startSignedIn(false);
+        showing(u"homePage"_qs);
+        QString first;
+        protectUpToTheCode(first);
+        if (QTest::currentTestFailed())
+            return;
+        vault().setIdleLimit(std::chrono::milliseconds(300));
+        QTest::qWait(1000);
+        QVERIFY(db().hasVaultKey());
+        QCOMPARE(current(), u"homePage"_qs);
+        QCOMPARE(item("recoveryCodeText")->property("text").toString(), first);
+
+        vault().lock();
+        showing(u"unlockPage"_qs);
+        if (QTest::currentTestFailed())
+            return;
+        vault().setIdleLimit(std::chrono::milliseconds(0)); // not while typing the passphrase
+        QTRY_VERIFY(item("passphraseField")->isVisible());
+        unlockWith(kPassphrase);
+        showing(u"homePage"_qs);
+        QTRY_VERIFY(item("recoveryCodeText") && item("recoveryCodeText")->isVisible());
+        const QString second = item("recoveryCodeText")->property("text").toString();
+        vault().setIdleLimit(std::chrono::milliseconds(300));
+        QTest::qWait(1000);
+        QVERIFY(db().hasVaultKey());
+        QCOMPARE(item("recoveryCodeText")->property("text").toString(), second);
+
+        click(m_window, item("codeSavedCheck"));
+        click(m_window, item("vaultConfirmButton"));
+        QTRY_VERIFY(!dialog()->property("visible").toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(current(), u"unlockPage"_qs, 5000);
+        QVERIFY(!db().hasVaultKey());
     }
 
     // The health view from the drawer: the weak, reused and breached entries exactly, the badge's

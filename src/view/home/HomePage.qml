@@ -443,6 +443,9 @@ ScreenPage {
         target: vaultDialog.item
         function onDone(text) { protectionNote.show(text) }
     }
+    // A recovery code that a lock took off the screen before it was saved was replaced at the
+    // unlock: the new one comes first.
+    Component.onCompleted: if (AppServices.vault.hasNewRecoveryCode) vaultDialog.dialog().showNewRecoveryCode() // qmllint disable type
     ToolTip {
         id: protectionNote
         objectName: "protectionNote"

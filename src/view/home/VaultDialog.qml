@@ -19,6 +19,11 @@ Dialog {
         vaultState.begin(mode)
         open()
     }
+    // Opens on the new recovery code when one waits to be shown.
+    function showNewRecoveryCode() {
+        if (vaultState.showNewRecoveryCode())
+            open()
+    }
 
     readonly property bool protecting: vaultState.mode === VaultDialogState.Protect
     readonly property bool entering: vaultState.step === VaultDialogState.Entering
@@ -104,7 +109,8 @@ Dialog {
                 Layout.fillWidth: true
                 visible: vaultState.step === VaultDialogState.ShowingCode
                 wrapMode: Text.Wrap
-                text: "Your recovery code. Write it down or print it, and keep it where you keep important papers: it opens your vault if you forget the passphrase, and it is shown only now."
+                text: (vaultState.isReplacementCode ? "The vault locked while your recovery code was on the screen, so that code no longer works. Here is a new one. " : "")
+                      + "Your recovery code. Write it down or print it, and keep it where you keep important papers: it opens your vault if you forget the passphrase, and it is shown only now."
             }
             TextField {
                 objectName: "recoveryCodeText"

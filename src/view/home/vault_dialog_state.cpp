@@ -20,6 +20,18 @@ QStringList VaultDialogState::accountWords() const
     return user ? QStringList {user->email} : QStringList {};
 }
 
+void VaultDialogState::servicesReady()
+{
+    connect(app().vault(), &VaultSession::locked, this, &VaultDialogState::dropSecrets);
+}
+
+void VaultDialogState::dropSecrets()
+{
+    m_recoveryCode.clear();
+    wipeFields();
+    Q_EMIT stateChanged();
+}
+
 void VaultDialogState::wipeFields()
 {
     m_current.clear();
@@ -39,9 +51,25 @@ void VaultDialogState::begin(Mode mode)
     m_repeatError.clear();
     m_message.clear();
     m_recoveryCode.clear();
+    m_isReplacementCode = false;
     m_progress = -1;
     wipeFields();
     Q_EMIT stateChanged();
+}
+
+bool VaultDialogState::showNewRecoveryCode()
+{
+    if (m_isBusy)
+        return false;
+    std::optional<QString> code = app().vault()->takeNewRecoveryCode();
+    if (!code)
+        return false;
+    begin(Mode::Protect);
+    m_recoveryCode = std::move(*code);
+    m_isReplacementCode = true;
+    m_step = Step::ShowingCode;
+    Q_EMIT stateChanged();
+    return true;
 }
 
 void VaultDialogState::setBusy(bool busy)
@@ -97,11 +125,15 @@ QCoro::Task<> VaultDialogState::protect(QString passphrase)
 {
     QPointer self(this);
     try {
-        const QString code = co_await app().vault()->protect(passphrase);
+        std::optional<QString> code = co_await app().vault()->protect(passphrase);
         if (!self)
             co_return;
         wipeFields();
-        m_recoveryCode = code;
+        if (!code) { // the vault locked first: the next unlock shows another
+            setBusy(false);
+            co_return;
+        }
+        m_recoveryCode = std::move(*code);
         m_step = Step::ShowingCode;
         setBusy(false);
     } catch (const std::exception &error) {
@@ -115,6 +147,12 @@ void VaultDialogState::codeSaved()
     if (m_isBusy || m_step != Step::ShowingCode)
         return;
     m_recoveryCode.clear(); // shown once
+    app().vault()->recoveryCodeSaved();
+    if (m_isReplacementCode) { // the entries were sealed at the unlock
+        Q_EMIT stateChanged();
+        Q_EMIT finished(QStringLiteral("Your new recovery code is in place"));
+        return;
+    }
     m_step = Step::Rewriting;
     m_progress = 0;
     setBusy(true);

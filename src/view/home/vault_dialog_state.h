@@ -2,7 +2,8 @@
 
 // The drawer's dialog for the vault's protection: turning it on (a new passphrase twice, then
 // the recovery code shown once until its saving is confirmed, then every entry rewritten with a
-// progress bar), changing the passphrase, and turning protection off.
+// progress bar), changing the passphrase, and turning protection off. It also shows, once, the
+// recovery code that replaced one a lock took off the screen before it was said to be saved.
 
 #include "services/vault_protection.h"
 #include "view/shell/screen_state.h"
@@ -29,6 +30,8 @@ class VaultDialogState : public ScreenState
     Q_PROPERTY(QString repeatError READ repeatError NOTIFY stateChanged)
     Q_PROPERTY(QString message READ message NOTIFY stateChanged)
     Q_PROPERTY(QString recoveryCode READ recoveryCode NOTIFY stateChanged)
+    // The code shown replaces the one shown before the vault locked, which no longer opens it.
+    Q_PROPERTY(bool isReplacementCode READ isReplacementCode NOTIFY stateChanged)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY stateChanged)
     Q_PROPERTY(double progress READ progress NOTIFY stateChanged)
 public:
@@ -47,6 +50,7 @@ public:
     QString repeatError() const { return m_repeatError; }
     QString message() const { return m_message; }
     QString recoveryCode() const { return m_recoveryCode; }
+    bool isReplacementCode() const { return m_isReplacementCode; }
     bool isBusy() const { return m_isBusy; }
     double progress() const { return m_progress; }
 
@@ -54,7 +58,10 @@ public:
     Q_INVOKABLE void begin(Mode mode);
     // Checks the fields and makes the change.
     Q_INVOKABLE void submit();
-    // The recovery code is saved: the entries are sealed next.
+    // The vault's new recovery code, when one waits to be shown (see VaultSession); false, and
+    // nothing changes, when none does.
+    Q_INVOKABLE bool showNewRecoveryCode();
+    // The recovery code is saved: the entries are sealed next (when they are not yet).
     Q_INVOKABLE void codeSaved();
 
 Q_SIGNALS:
@@ -64,6 +71,9 @@ Q_SIGNALS:
     void finished(const QString &text);
 
 private:
+    void servicesReady() override;
+    // The vault locked: what the dialog holds goes with the screens.
+    void dropSecrets();
     QCoro::Task<> protect(QString passphrase);
     QCoro::Task<> seal();
     // The answer of a change of passphrase or of turning protection off: `doneText` closes the
@@ -84,6 +94,7 @@ private:
     QString m_repeatError;
     QString m_message;
     QString m_recoveryCode;
+    bool m_isReplacementCode = false;
     bool m_isBusy = false;
     double m_progress = -1;
 };

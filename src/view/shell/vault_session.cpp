@@ -16,6 +16,7 @@
 #include <QSettings>
 
 #include <stdexcept>
+#include <utility>
 
 VaultSession::VaultSession(
     DBService &db, KnownVaults &known, AuthClient &auth, SecretClipboard &clipboard, QObject *parent)
@@ -155,6 +156,61 @@ void VaultSession::releaseIdle()
         m_idle.start();
 }
 
+void VaultSession::beginRewrite()
+{
+    m_rewriting = true;
+    m_lockAsked = false;
+    holdIdle();
+}
+
+void VaultSession::endRewrite()
+{
+    m_rewriting = false;
+    releaseIdle();
+    if (std::exchange(m_lockAsked, false))
+        lock();
+}
+
+bool VaultSession::hasNewRecoveryCode() const
+{
+    return m_newCode && isOpen();
+}
+
+std::optional<QString> VaultSession::takeNewRecoveryCode()
+{
+    if (!hasNewRecoveryCode())
+        return std::nullopt;
+    std::optional<QString> code = std::exchange(m_newCode, std::nullopt);
+    holdIdle();
+    Q_EMIT changed();
+    return code;
+}
+
+void VaultSession::recoveryCodeSaved()
+{
+    m_codeUnsavedFor.reset();
+    if (!m_rewriting)
+        releaseIdle();
+}
+
+QCoro::Task<> VaultSession::replaceShownRecoveryCode(QString user, VaultProtection::Key key)
+{
+    if (m_codeUnsavedFor != user)
+        co_return;
+    QPointer self(this);
+    try {
+        QString code = co_await protection().replaceRecoveryCode(user, key);
+        if (self && m_codeUnsavedFor == user)
+            m_newCode = std::move(code);
+    } catch (const ProtectionChanged &) {
+        throw;
+    } catch (const StoreError &error) {
+        qCWarning(lcDev).noquote()
+            << QStringLiteral("The recovery code could not be replaced; the next unlock tries again: ")
+                + error.message();
+    }
+}
+
 QCoro::Task<VaultProtection::Status> VaultSession::check()
 {
     const QString user = uid();
@@ -189,6 +245,10 @@ QCoro::Task<bool> VaultSession::finishAndOpen(
 {
     QPointer self(this);
     const VaultProtection::Finished finished = co_await protection().finish(user, key, progress);
+    if (!self)
+        co_return finished.isProtected;
+    if (finished.isProtected)
+        co_await replaceShownRecoveryCode(user, key);
     if (finished.failure)
         qCWarning(lcDev).noquote() << QStringLiteral("The change of protection could not be finished: ")
                 + *finished.failure;
@@ -252,16 +312,33 @@ QCoro::Task<bool> VaultSession::recover(
     co_return true;
 }
 
-QCoro::Task<QString> VaultSession::protect(QString passphrase)
+QCoro::Task<std::optional<QString>> VaultSession::protect(QString passphrase)
 {
     const QString user = uid();
     QPointer self(this);
-    const VaultProtection::Protection on = co_await protection().protect(user, passphrase);
-    if (self) {
-        // No idle lock while the recovery code is on the screen and the entries are sealed.
-        holdIdle();
-        // What is saved from here on is sealed; what is not sealed yet still reads.
-        opened(on.key, true, EntrySealing::Unsealed::Accepted);
+    m_protecting = true;
+    m_lockAsked = false;
+    VaultProtection::Protection on;
+    try {
+        on = co_await protection().protect(user, passphrase);
+    } catch (...) {
+        if (self) // still unprotected: nothing to lock
+            m_protecting = m_lockAsked = false;
+        throw;
+    }
+    if (!self)
+        co_return std::nullopt;
+    m_protecting = false;
+    // No idle lock while the recovery code is on the screen (a lock that does come takes it
+    // away, and the next unlock replaces it).
+    holdIdle();
+    m_codeUnsavedFor = user;
+    m_newCode.reset();
+    // What is saved from here on is sealed; what is not sealed yet still reads.
+    opened(on.key, true, EntrySealing::Unsealed::Accepted);
+    if (std::exchange(m_lockAsked, false)) {
+        lock();
+        co_return std::nullopt;
     }
     co_return on.recoveryCode;
 }
@@ -272,17 +349,18 @@ QCoro::Task<> VaultSession::finishProtecting(VaultProtection::Progress progress)
         throw std::logic_error("the vault is not unlocked");
     const VaultProtection::Key key = m_key;
     QPointer self(this);
+    beginRewrite();
     try {
         co_await protection().resume(uid(), key, progress);
     } catch (...) {
         if (self)
-            releaseIdle();
+            endRewrite();
         throw;
     }
     if (self) {
         if (m_key == key)
             m_db.setVaultKey(key); // every entry is sealed now: one that is not was not ours
-        releaseIdle();
+        endRewrite();
     }
 }
 
@@ -304,32 +382,40 @@ QCoro::Task<bool> VaultSession::unprotect(QString passphrase, VaultProtection::P
     const VaultProtection::Key key = co_await protection().unlock(user, passphrase);
     if (!key || !self)
         co_return false;
-    // No save may seal an entry behind the rewrite, and no lock may come in the middle of it:
-    // the vault stays shut to the screens until the rewrite is done.
+    // No save may seal an entry behind the rewrite, and a lock waits for its end: the vault
+    // stays shut to the screens until the rewrite is done.
     m_db.lockVault();
-    holdIdle();
+    beginRewrite();
     try {
         co_await protection().unprotect(user, key, progress);
     } catch (...) {
         if (self) {
             m_db.setVaultKey(m_key);
-            releaseIdle();
+            endRewrite();
         }
         throw;
     }
     if (self) {
-        m_idleHeld = false;
         opened(nullptr, false);
+        endRewrite(); // nothing is left to lock
     }
     co_return true;
 }
 
 void VaultSession::lock()
 {
-    if (!m_key || m_idleHeld) // not in the middle of a change of protection
+    // A rewrite is quick and its screen shows only its progress; cut off, it would be left to
+    // the next unlock. The lock waits for its end, and for protect() to have a key to drop.
+    if (m_rewriting || m_protecting) {
+        m_lockAsked = true;
+        return;
+    }
+    if (!m_key)
         return;
     m_key.reset();
     m_openFor.reset();
+    m_idleHeld = false; // what held it (the recovery code) goes with the screens
+    m_newCode.reset(); // not shown: the next unlock makes another
     m_idle.stop();
     m_db.lockVault();
     m_clipboard.clearIfStillOurs();
@@ -341,6 +427,7 @@ void VaultSession::lock()
 void VaultSession::forget()
 {
     m_idleHeld = false;
+    m_newCode.reset(); // m_codeUnsavedFor stays: that user's next unlock still replaces it
     m_key.reset();
     m_openFor.reset();
     m_isProtected = false;
