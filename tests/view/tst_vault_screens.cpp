@@ -228,6 +228,43 @@ private Q_SLOTS:
         QVERIFY(!vault().isOpen() && !vault().isProtected());
     }
 
+    // A store that drops the vault key once this device has seen the vault protected: the unlock
+    // screen says so and stays, instead of showing an empty vault that takes entries in the clear,
+    // at the next start as at the next unlock.
+    void protectionRemovedInTheStoreIsRefused()
+    {
+        startSignedIn(true);
+        showing(u"unlockPage"_qs);
+        QTRY_VERIFY(item("passphraseField")->isVisible());
+        unlockWith(kPassphrase);
+        showing(u"homePage"_qs);
+        QTest::keyClick(m_window, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+        showing(u"unlockPage"_qs);
+        DocumentStore &store = DefaultApp::current()->store();
+        ValueMap profile = syncWait(store.get(DBService::kUsers, m_uid)).fields;
+        profile.remove(u"vault_key"_qs);
+        syncWait(store.set(DBService::kUsers, m_uid, profile));
+        const QString refused
+            = u"This vault's protection was changed outside Quillbox; nothing was written"_qs;
+        QTRY_VERIFY(item("passphraseField")->isVisible());
+        unlockWith(kPassphrase);
+        QTRY_COMPARE(item("unlockMessage")->property("text").toString(), refused);
+        QCOMPARE(current(), u"unlockPage"_qs);
+        QVERIFY(db().isVaultLocked());
+
+        m_engine.reset(); // the next start
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        configureEngine(*m_engine);
+        m_engine->load(AppShell::mainQml());
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().value(0));
+        QVERIFY(m_window && QTest::qWaitForWindowExposed(m_window));
+        m_navigator = item("navigator");
+        showing(u"unlockPage"_qs);
+        QTRY_COMPARE(item("unlockMessage")->property("text").toString(), refused);
+        QVERIFY(db().isVaultLocked());
+        QVERIFY(!item("homePage"));
+    }
+
     // Ctrl+Shift+L locks: the key and the vault screen go, a copied password is cleared.
     void lockByKeyboardAndIdleness()
     {
