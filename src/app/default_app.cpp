@@ -36,8 +36,8 @@ DefaultApp::DefaultApp(DeploymentSettings settings, QString dataDir, Backends ba
     , m_dataDir(std::move(dataDir))
     , m_backends(std::move(backends))
     , m_authService(*m_backends.auth, *m_backends.googleSignIn)
-    , m_db(m_backends.store.get(), *m_backends.auth)
     , m_knownVaults(KnownVaults::defaultPath(), deploymentScope(m_settings, m_dataDir))
+    , m_db(m_backends.store.get(), *m_backends.auth, &m_knownVaults)
 { }
 
 DefaultApp::~DefaultApp()

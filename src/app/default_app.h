@@ -73,6 +73,6 @@ private:
     QString m_dataDir;
     Backends m_backends;
     AuthService m_authService;
+    KnownVaults m_knownVaults; // (before the service that asks it)
     DBService m_db;
-    KnownVaults m_knownVaults;
 };

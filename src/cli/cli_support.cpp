@@ -126,8 +126,7 @@ QCoro::Task<> unlockIfProtected(DefaultApp *app)
     const VaultProtection::Key key = co_await unlockWithPassphrase(protection, uid);
     const VaultProtection::Finished finished = co_await finishChange(protection, uid, key, status);
     if (finished.isProtected)
-        app->db().setVaultKey(key,
-            finished.resumed.protecting ? EntrySealing::Unsealed::Accepted : EntrySealing::Unsealed::Refused);
+        app->db().setVaultKey(key, finished.resumed.protecting ? finished.resumed.stillUnsealed : nullptr);
 }
 
 QCoro::Task<std::unique_ptr<PasswordProvider>> openVault(DefaultApp *app, Entries entries)

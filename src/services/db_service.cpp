@@ -4,7 +4,9 @@
 #include "platform/devlog.h"
 #include "platform/store/document_store.h"
 #include "services/entry_sealing.h"
+#include "services/known_vaults.h"
 #include "services/password_encryptor.h"
+#include "services/vault_protection.h"
 
 #include <QThread>
 
@@ -23,9 +25,10 @@ QString textOf(const std::exception &error)
 
 } // namespace
 
-DBService::DBService(DocumentStore *store, const AuthClient &auth)
+DBService::DBService(DocumentStore *store, const AuthClient &auth, const KnownVaults *known)
     : m_store(store)
     , m_auth(auth)
+    , m_known(known)
 { }
 
 DocumentStore &DBService::store() const
@@ -35,11 +38,12 @@ DocumentStore &DBService::store() const
     return *m_store;
 }
 
-void DBService::setVaultKey(std::shared_ptr<const Crypto::GuardedBytes> key, EntrySealing::Unsealed unsealed)
+void DBService::setVaultKey(
+    std::shared_ptr<const Crypto::GuardedBytes> key, std::shared_ptr<const QSet<QString>> stillUnsealed)
 {
     m_vaultLocked = key == nullptr;
     m_vaultKey = std::move(key);
-    m_unsealed = unsealed;
+    m_stillUnsealed = std::move(stillUnsealed);
 }
 
 void DBService::lockVault()
@@ -128,7 +132,7 @@ struct OpenedPart {
 // Opens the documents [from, to): the password decrypted (or the sealed fields opened with the
 // vault key), as each was stored. Runs on a worker thread.
 OpenedPart openPart(std::vector<DocumentSnapshot> &documents, qsizetype from, qsizetype to,
-    const Crypto::GuardedBytes *vaultKey, EntrySealing::Unsealed unsealed, const QString &cipherUid,
+    const Crypto::GuardedBytes *vaultKey, const QSet<QString> *stillUnsealed, const QString &cipherUid,
     const QString &uid)
 {
     OpenedPart part;
@@ -142,6 +146,12 @@ OpenedPart openPart(std::vector<DocumentSnapshot> &documents, qsizetype from, qs
             const Value *stored = document.fields.find(kPasswordKey);
             if (!stored || !std::holds_alternative<QString>(*stored))
                 throw EncryptionError("the entry " + document.id.toStdString() + " has no stored password");
+            // Unsealed only as one of the entries a change of protection is sealing, and only
+            // while it is not sealed at all.
+            const EntrySealing::Unsealed unsealed = stillUnsealed && stillUnsealed->contains(document.id)
+                    && EntrySealing::sealing(document.fields) == EntrySealing::Sealing::None
+                ? EntrySealing::Unsealed::Accepted
+                : EntrySealing::Unsealed::Refused;
             std::optional<ValueMap> fields = EntrySealing::open(
                 std::move(document.fields), vaultKey ? &key : nullptr, cipher, uid, document.id, unsealed);
             if (!fields) {
@@ -184,8 +194,8 @@ QCoro::Task<DBService::PasswordsLoad> DBService::loadPasswords(QString uid)
         for (qsizetype part = 0; part < parts; ++part)
             opening.push_back(
                 Background::run([documents, from = count * part / parts, to = count * (part + 1) / parts,
-                                    key = m_vaultKey, unsealed = m_unsealed, cipherUid, uid] {
-                    return openPart(*documents, from, to, key.get(), unsealed, cipherUid, uid);
+                                    key = m_vaultKey, unsealed = m_stillUnsealed, cipherUid, uid] {
+                    return openPart(*documents, from, to, key.get(), unsealed.get(), cipherUid, uid);
                 }));
         documents.reset(); // the last part to end lets go of the documents, off the event loop
         load.entries.reserve(count);
@@ -264,6 +274,16 @@ QCoro::Task<bool> DBService::protectionUnchanged(QString uid)
     const bool sealing = m_vaultKey != nullptr;
     const DocumentSnapshot profile = co_await store().get(kUsers, uid);
     const bool isProtected = profile.fields.text(vaultKeyField) != nullptr;
+    // A vault this device knows to be protected takes no write in the clear on the store's word
+    // (only this device turns protection off, and it locks the vault first).
+    std::optional<KnownVaults::Known> known;
+    if (!sealing && !isProtected && m_known)
+        known = m_known->find(uid);
+    if (known && known->change != KnownVaults::Change::Unprotect) {
+        m_lastError = ProtectionChanged().message();
+        qCWarning(lcDev).noquote() << m_lastError;
+        co_return false;
+    }
     if (isProtected == sealing)
         co_return true;
     // (Whether a vault turned off meanwhile was turned off by this device is decided when it is

@@ -12,6 +12,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QSet>
 
 #include <memory>
 #include <optional>
@@ -22,12 +23,15 @@ class GuardedBytes;
 
 class AuthClient;
 class DocumentStore;
+class KnownVaults;
 
 class DBService
 {
 public:
-    // `store` may be null (an application without a database): every call then fails.
-    DBService(DocumentStore *store, const AuthClient &auth);
+    // `store` may be null (an application without a database): every call then fails. With
+    // `known`, a write in the unprotected format is refused for a vault this device knows to be
+    // protected, whatever the store says.
+    DBService(DocumentStore *store, const AuthClient &auth, const KnownVaults *known = nullptr);
 
     static inline const QString kUsers = QStringLiteral("Users");
     static inline const QString kPasswords = QStringLiteral("Passwords");
@@ -74,10 +78,10 @@ public:
     // The signed-in user's vault as protection leaves it. Unprotected (the default): entries are
     // read and written in the unprotected format. Unlocked: loads open sealed fields with the
     // vault key and saves seal with it; an entry with a field not sealed is unreadable, unless
-    // `unsealed` accepts it while a change of protection is sealing the entries. Locked: no
-    // entry is read, written or deleted.
+    // it is wholly unsealed and among `stillUnsealed`, the entries a change of protection is
+    // sealing. Locked: no entry is read, written or deleted.
     void setVaultKey(std::shared_ptr<const Crypto::GuardedBytes> key,
-        EntrySealing::Unsealed unsealed = EntrySealing::Unsealed::Refused);
+        std::shared_ptr<const QSet<QString>> stillUnsealed = {});
     void lockVault();
     void setVaultUnprotected();
     bool hasVaultKey() const { return m_vaultKey != nullptr; }
@@ -93,8 +97,9 @@ private:
 
     DocumentStore *m_store;
     const AuthClient &m_auth;
+    const KnownVaults *m_known;
     QString m_lastError;
     std::shared_ptr<const Crypto::GuardedBytes> m_vaultKey;
-    EntrySealing::Unsealed m_unsealed = EntrySealing::Unsealed::Refused;
+    std::shared_ptr<const QSet<QString>> m_stillUnsealed;
     bool m_vaultLocked = false;
 };

@@ -30,6 +30,14 @@ ValueMap seal(const ValueMap &clear, QByteArrayView vaultKey, const QString &uid
 std::optional<ValueMap> open(ValueMap stored, const QByteArrayView *vaultKey, UidCipher &cipher,
     const QString &uid, const QString &id, Unsealed unsealed)
 {
+    // The clear id and owner are the store's to set: in a protected vault they must be the
+    // document's and the account's, or what shows as one entry would edit or delete another.
+    if (vaultKey) {
+        const QString *storedId = stored.text(QStringLiteral("id"));
+        const QString *storedUid = stored.text(QStringLiteral("uid"));
+        if (!storedId || *storedId != id || !storedUid || *storedUid != uid)
+            return std::nullopt;
+    }
     QByteArray data; // the fields' additional data: the entry's part made once, then the key
     qsizetype entryPart = 0;
     for (const QString &key : sealedKeys()) {

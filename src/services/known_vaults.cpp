@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
@@ -17,6 +18,7 @@ namespace {
 const QString kVaults = QStringLiteral("vaults");
 const QString kKeyCheck = QStringLiteral("key_check");
 const QString kChange = QStringLiteral("change");
+const QString kUnsealed = QStringLiteral("unsealed");
 
 QString changeName(KnownVaults::Change change)
 {
@@ -100,6 +102,8 @@ std::optional<KnownVaults::Known> KnownVaults::find(const QString &uid) const
     known.change = change == changeName(Change::Protect) ? Change::Protect
         : change == changeName(Change::Unprotect)        ? Change::Unprotect
                                                          : Change::None;
+    for (const QJsonValue id : fields.value(kUnsealed).toArray())
+        known.unsealed << id.toString();
     return known;
 }
 
@@ -109,6 +113,8 @@ void KnownVaults::remember(const QString &uid, const Known &known)
         QJsonObject fields {{kKeyCheck, QString::fromLatin1(known.keyCheck.toBase64())}};
         if (known.change != Change::None)
             fields.insert(kChange, changeName(known.change));
+        if (!known.unsealed.isEmpty())
+            fields.insert(kUnsealed, QJsonArray::fromStringList(known.unsealed));
         vaults.insert(entryName(uid), fields);
     });
 }

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -28,6 +29,9 @@ public:
     struct Known {
         QByteArray keyCheck; // VaultCrypto::keyCheck of the vault key
         Change change = Change::None; // begun here and not yet finished
+        // While turning protection on: the entries there were to seal when it began. Only these
+        // are read, and sealed, unsealed: one that appears meanwhile is not the user's.
+        QStringList unsealed;
     };
 
     // What is known of the account's vault; nothing when this device has not seen it protected.

@@ -134,12 +134,15 @@ QCoro::Task<VaultProtection::Protection> VaultProtection::protect(QString uid, Q
         {kKey, VaultCrypto::seal(passphraseKey->view(), vaultKey->view(), VaultCrypto::vaultKeyData(uid))},
         {kRecovery, VaultCrypto::seal(code, vaultKey->view(), VaultCrypto::recoveryData(uid))},
         {kMigration, sealedMark(vaultKey, uid, kProtecting)}};
-    Protection protection {VaultCrypto::recoveryCodeText(code), vaultKey};
+    const QStringList toSeal = co_await unsealedIds(uid);
+    Protection protection {VaultCrypto::recoveryCodeText(code), vaultKey,
+        std::make_shared<const QSet<QString>>(toSeal.cbegin(), toSeal.cend())};
     Crypto::wipe(code);
-    // The profile first: from here on every entry reads, sealed or not. Then this device's
-    // record, which a crash in between leaves to the next unlock to make.
+    // The profile first: from here on the entries there were read, sealed or not. Then this
+    // device's record, which a crash in between leaves to the next unlock to make.
     co_await m_store.update(DBService::kUsers, uid, keys);
-    m_known.remember(uid, {VaultCrypto::keyCheck(vaultKey->view(), uid), KnownVaults::Change::Protect});
+    m_known.remember(
+        uid, {VaultCrypto::keyCheck(vaultKey->view(), uid), KnownVaults::Change::Protect, toSeal});
     co_return protection;
 }
 
@@ -200,7 +203,20 @@ QCoro::Task<VaultProtection::Key> VaultProtection::unlockWithRecoveryCode(QStrin
     co_return key;
 }
 
-QCoro::Task<> VaultProtection::rewriteEntries(QString uid, Key key, bool seal, Progress progress)
+QCoro::Task<QStringList> VaultProtection::unsealedIds(QString uid)
+{
+    const QString byOwner = QStringLiteral("uid");
+    const std::vector<DocumentSnapshot> documents
+        = co_await m_store.whereEqual(DBService::kPasswords, byOwner, uid);
+    QStringList ids;
+    for (const DocumentSnapshot &document : documents)
+        if (EntrySealing::sealing(document.fields) == EntrySealing::Sealing::None)
+            ids << document.id;
+    co_return ids;
+}
+
+QCoro::Task<> VaultProtection::rewriteEntries(
+    QString uid, Key key, bool seal, Progress progress, const QSet<QString> *toSeal)
 {
     const QString byOwner = QStringLiteral("uid");
     std::vector<DocumentSnapshot> documents
@@ -223,7 +239,15 @@ QCoro::Task<> VaultProtection::rewriteEntries(QString uid, Key key, bool seal, P
             // and a rewrite could not store it; it stays as it is.
             qCWarning(lcDev).noquote()
                 << QStringLiteral("The entry %1 is not one of ours; left as it is").arg(document.id);
-        } else if (seal ? now != EntrySealing::Sealing::Wholly : now != EntrySealing::Sealing::None) {
+        } else if (seal
+            && (now != EntrySealing::Sealing::None || !toSeal || !toSeal->contains(document.id))) {
+            // Sealed already, or not among the entries there were when the change began: one
+            // that appeared unsealed since, or was partly changed back, is not the user's. It
+            // stays as it is (loads count it).
+            if (now != EntrySealing::Sealing::Wholly)
+                qCWarning(lcDev).noquote()
+                    << QStringLiteral("The entry %1 was not there to seal; left as it is").arg(document.id);
+        } else if (seal || now != EntrySealing::Sealing::None) {
             // Sealing reads the entries not yet sealed as the unprotected format does: this is
             // the authenticated change that makes them part of the protected vault.
             std::optional<ValueMap> clear = EntrySealing::open(
@@ -278,56 +302,61 @@ QCoro::Task<> VaultProtection::resumeInto(QString uid, Key key, Progress progres
     const KnownVaults::Change begunHere = known ? known->change : KnownVaults::Change::None;
     const QByteArray check = VaultCrypto::keyCheck(key->view(), uid);
 
+    // A change this device began is finished whatever the store now says of it (a mark dropped,
+    // replaced or played back changes nothing); only a vault it has not seen takes a change from
+    // the profile's mark, and only one that turns protection on.
     std::optional<bool> protecting;
-    if (status.migration == Migration::Sealed) {
+    if (begunHere == KnownVaults::Change::Protect) {
+        protecting = true;
+    } else if (begunHere == KnownVaults::Change::Unprotect) {
+        protecting = false;
+    } else if (status.migration == Migration::Sealed) {
         const std::optional<QByteArray> mark
             = VaultCrypto::open(key->view(), *before.text(kMigration), VaultCrypto::migrationData(uid));
-        if (mark == kProtecting.toUtf8())
-            protecting = true;
+        if (mark == kProtecting.toUtf8() && !known)
+            protecting = true; // begun by another device of the key's holder
         else if (mark == kUnprotecting.toUtf8())
-            protecting = false;
+            resumed.unprotectingElsewhere = true; // turned off only where it is asked for
         else
-            resumed.markRefused = true;
+            resumed.markRefused = true; // a vault known here as wholly sealed has nothing to seal
     } else if (status.migration == Migration::Protect) {
         // An earlier version's unsealed mark is taken only on a device that has not seen the
         // vault protected before: once it has, no version writes one.
-        if (!known || begunHere == KnownVaults::Change::Protect)
+        if (!known)
             protecting = true;
         else
             resumed.markRefused = true;
     } else if (status.migration == Migration::Unprotect) {
         resumed.markRefused = true; // turning protection off is only ever asked for here
     }
-    if (protecting == true && known && begunHere != KnownVaults::Change::Protect) {
-        // A vault this device already saw wholly protected has nothing left to seal: a "protect"
-        // mark now is an old one played back, to have entries planted since sealed in.
-        resumed.markRefused = true;
-        protecting.reset();
-    }
-    if (protecting == false && begunHere != KnownVaults::Change::Unprotect) {
-        resumed.unprotectingElsewhere = true;
-        protecting.reset();
-    }
     if (resumed.markRefused)
-        qCWarning(lcDev) << "The vault's change-under-way mark was not written with its key; it is ignored";
+        qCWarning(lcDev) << "The vault's change-under-way mark is not one this device takes; it is ignored";
 
     if (!protecting) {
         // Nothing to finish here: the vault is known to this device from now on.
         if (!known)
-            m_known.remember(uid, {check, KnownVaults::Change::None});
+            m_known.remember(uid, {check, KnownVaults::Change::None, {}});
         co_return;
     }
     if (*protecting) {
+        // Only the entries there were to seal when the change began are sealed in.
+        QStringList toSeal;
+        if (known) {
+            toSeal = known->unsealed;
+        } else {
+            toSeal = co_await unsealedIds(uid);
+            m_known.remember(uid, {check, KnownVaults::Change::Protect, toSeal});
+        }
         resumed.protecting = true;
-        if (!known)
-            m_known.remember(uid, {check, KnownVaults::Change::Protect});
-        co_await rewriteEntries(uid, key, true, progress);
+        resumed.stillUnsealed = std::make_shared<const QSet<QString>>(toSeal.cbegin(), toSeal.cend());
+        co_await rewriteEntries(uid, key, true, progress, resumed.stillUnsealed.get());
         const ValueMap done {{kMigration, nullptr}};
         co_await m_store.update(DBService::kUsers, uid, done);
-        m_known.remember(uid, {check, KnownVaults::Change::None});
+        m_known.remember(uid, {check, KnownVaults::Change::None, {}});
         resumed.protecting = false;
+        resumed.stillUnsealed.reset();
     } else {
-        co_await rewriteEntries(uid, key, false, progress);
+        co_await rewriteEntries(uid, key, false, progress, nullptr);
         // The change is done: with protection off the vault's keys go, from the profile as it
         // is now, and so does this device's record.
         ValueMap fields = co_await profile(uid);
@@ -403,10 +432,22 @@ QCoro::Task<> VaultProtection::unprotect(QString uid, Key key, Progress progress
     if (!now.isProtected)
         throw std::invalid_argument("the vault is not protected");
     checkKnownKey(uid, key);
-    // This device's record first: a cut-short change is then known here as its own.
-    m_known.remember(uid, {VaultCrypto::keyCheck(key->view(), uid), KnownVaults::Change::Unprotect});
+    // This device's record first: a cut-short change is then known here as its own, and is
+    // finished at the next unlock here. A mark that was never written leaves no such record.
+    const std::optional<KnownVaults::Known> before = m_known.find(uid);
+    const QByteArray check = VaultCrypto::keyCheck(key->view(), uid);
+    m_known.remember(uid, {check, KnownVaults::Change::Unprotect, {}});
     const ValueMap mark {{kMigration, sealedMark(key, uid, kUnprotecting)}};
-    co_await m_store.update(DBService::kUsers, uid, mark);
+    bool marked = false;
+    try {
+        co_await m_store.update(DBService::kUsers, uid, mark);
+        marked = true;
+    } catch (const StoreError &) { }
+    if (!marked) {
+        m_known.remember(uid, before.value_or(KnownVaults::Known {check, KnownVaults::Change::None, {}}));
+        throw StoreError(
+            QStringLiteral("turning protection off could not begin: the store refused the write"));
+    }
     co_await resume(uid, key, progress);
 }
 

@@ -22,6 +22,7 @@
 #include "records/value_map.h"
 
 #include <QCoroTask>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -67,9 +68,14 @@ public:
     QCoro::Task<Status> status(QString uid);
 
     // Protection just turned on: the recovery code's text, to be shown once, and the vault key.
+    // Ids of the entries that may still be read unsealed while protection is being turned on:
+    // those there were when it began.
+    using Unsealed = std::shared_ptr<const QSet<QString>>;
+
     struct Protection {
         QString recoveryCode;
         Key key;
+        Unsealed stillUnsealed;
     };
 
     // Protects the vault: a new vault key and recovery code, written into the profile with the
@@ -88,8 +94,9 @@ public:
     // What resume() found and did.
     struct Resumed {
         // An authenticated change of protection is still under way, sealing the entries: until
-        // it is done, an entry not yet sealed is read as the unprotected format reads it.
+        // it is done, the entries there were to seal (and only those) read unsealed.
         bool protecting = false;
+        Unsealed stillUnsealed;
         // Turning protection off was begun on another device: it is not finished here, where
         // only unprotect() turns protection off.
         bool unprotectingElsewhere = false;
@@ -136,7 +143,10 @@ private:
     // Refuses a key that is not the one this device has seen the vault under.
     void checkKnownKey(const QString &uid, const Key &key) const;
     QCoro::Task<> resumeInto(QString uid, Key key, Progress progress, Resumed &resumed);
-    QCoro::Task<> rewriteEntries(QString uid, Key key, bool seal, Progress progress);
+    // The entries not sealed at all: those there are to seal when protection is turned on.
+    QCoro::Task<QStringList> unsealedIds(QString uid);
+    QCoro::Task<> rewriteEntries(
+        QString uid, Key key, bool seal, Progress progress, const QSet<QString> *toSeal);
     QCoro::Task<Key> deriveAndOpen(ValueMap profile, QString uid, QString passphrase);
 
     DocumentStore &m_store;

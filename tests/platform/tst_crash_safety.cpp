@@ -119,9 +119,12 @@ private Q_SLOTS:
                 const VaultProtection::Key key = syncWait(protection.unlock(uid, passphrase));
                 QVERIFY(key);
                 // In the middle of a change, the entries it has not reached yet read as they are.
-                app.db().setVaultKey(key,
-                    status->migration == VaultProtection::Migration::None ? EntrySealing::Unsealed::Refused
-                                                                          : EntrySealing::Unsealed::Accepted);
+                QSet<QString> ids;
+                if (status->migration != VaultProtection::Migration::None)
+                    for (const DocumentSnapshot &document :
+                        syncWait(app.store().whereEqual(DBService::kPasswords, u"uid"_qs, uid)))
+                        ids.insert(document.id);
+                app.db().setVaultKey(key, std::make_shared<const QSet<QString>>(std::move(ids)));
             }
             const DBService::PasswordsLoad load = syncWait(app.db().loadPasswords(uid));
             QVERIFY(!load.error);

@@ -38,12 +38,13 @@ class TestVaultProtection : public QObject
 
     // The entries as the vault loads them, by username; unlocked with the given key, else as an
     // unprotected vault.
+    // `stillUnsealed`: the entries a change under way has yet to seal.
     QMap<QString, ValueMap> load(const VaultProtection::Key &key, int *unreadable = nullptr,
-        EntrySealing::Unsealed unsealed = EntrySealing::Unsealed::Refused)
+        VaultProtection::Unsealed stillUnsealed = {})
     {
         DBService db(&app().store(), app().auth());
         if (key)
-            db.setVaultKey(key, unsealed);
+            db.setVaultKey(key, std::move(stillUnsealed));
         DBService::PasswordsLoad result = syncWait(db.loadPasswords(m_uid));
         if (unreadable)
             *unreadable = result.unreadable;
@@ -237,7 +238,9 @@ private Q_SLOTS:
         QVERIFY(key);
         // Mid-change, what the change has not reached yet reads as it is, but only then.
         int unreadable = -1;
-        QCOMPARE(load(key, &unreadable, EntrySealing::Unsealed::Accepted), before);
+        const QStringList ids = storedEntries().keys();
+        QCOMPARE(
+            load(key, &unreadable, std::make_shared<const QSet<QString>>(ids.cbegin(), ids.cend())), before);
         QCOMPARE(unreadable, 0);
         QVERIFY(syncWait(real.status(m_uid)).migration != VaultProtection::Migration::None);
         syncWait(real.resume(m_uid, key));

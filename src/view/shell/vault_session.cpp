@@ -127,13 +127,13 @@ bool VaultSession::isOpen() const
     return user && m_openFor == user->uid;
 }
 
-void VaultSession::opened(VaultProtection::Key key, bool isProtected, EntrySealing::Unsealed unsealed)
+void VaultSession::opened(VaultProtection::Key key, bool isProtected, VaultProtection::Unsealed stillUnsealed)
 {
     m_key = std::move(key);
     m_isProtected = isProtected;
     m_openFor = uid();
     if (m_key)
-        m_db.setVaultKey(m_key, unsealed);
+        m_db.setVaultKey(m_key, std::move(stillUnsealed));
     else
         m_db.setVaultUnprotected();
     if (m_key && m_idle.interval() > 0 && !m_idleHeld)
@@ -258,7 +258,7 @@ QCoro::Task<bool> VaultSession::finishAndOpen(
     // While sealing is still under way, the entries it has not reached yet read as they are.
     if (self)
         opened(finished.isProtected ? key : nullptr, finished.isProtected,
-            finished.resumed.protecting ? EntrySealing::Unsealed::Accepted : EntrySealing::Unsealed::Refused);
+            finished.resumed.protecting ? finished.resumed.stillUnsealed : nullptr);
     co_return finished.isProtected;
 }
 
@@ -303,12 +303,18 @@ QCoro::Task<bool> VaultSession::recover(
 {
     const QString user = uid();
     QPointer self(this);
-    const VaultProtection::Key key = co_await protection().unlockWithRecoveryCode(user, code);
-    if (!key || !self)
-        co_return false;
-    const bool stillProtected = co_await finishAndOpen(user, key, progress);
-    if (self && stillProtected)
-        co_await protection().changePassphrase(user, key, newPassphrase);
+    try {
+        const VaultProtection::Key key = co_await protection().unlockWithRecoveryCode(user, code);
+        if (!key || !self)
+            co_return false;
+        const bool stillProtected = co_await finishAndOpen(user, key, progress);
+        if (self && stillProtected)
+            co_await protection().changePassphrase(user, key, newPassphrase);
+    } catch (const ProtectionChanged &) {
+        if (self)
+            refused();
+        throw;
+    }
     co_return true;
 }
 
@@ -335,7 +341,7 @@ QCoro::Task<std::optional<QString>> VaultSession::protect(QString passphrase)
     m_codeUnsavedFor = user;
     m_newCode.reset();
     // What is saved from here on is sealed; what is not sealed yet still reads.
-    opened(on.key, true, EntrySealing::Unsealed::Accepted);
+    opened(on.key, true, on.stillUnsealed);
     if (std::exchange(m_lockAsked, false)) {
         lock();
         co_return std::nullopt;

@@ -96,8 +96,8 @@ private Q_SLOTS:
     void sessionLocked() { lock(); }
 
 private:
-    void opened(VaultProtection::Key key, bool isProtected,
-        EntrySealing::Unsealed unsealed = EntrySealing::Unsealed::Refused);
+    // `stillUnsealed`: the entries a change of protection under way has yet to seal.
+    void opened(VaultProtection::Key key, bool isProtected, VaultProtection::Unsealed stillUnsealed = {});
     void watchSession();
     // The profile contradicts what this device knows: the vault stays shut.
     void refused();
