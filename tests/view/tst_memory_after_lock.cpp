@@ -64,7 +64,7 @@ QList<int> scanMemory(const std::vector<Needle> &needles, const std::vector<QByt
             const auto at = quint64(reinterpret_cast<quintptr>(own.data()));
             skipped = skipped || (at >= from && at < to);
         }
-        if (skipped)
+        if (skipped || to - from > (quint64(1) << 32)) // no heap or stack of ours is so large
             continue;
         // In parts, each overlapping the last by a needle's length: mappings can be large
         // (and under the sanitizers, reserved far beyond what is used).
@@ -126,6 +126,11 @@ private Q_SLOTS:
     {
 #if !defined(Q_OS_LINUX)
         QSKIP("the scan reads /proc/self");
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+        // Its shadow and its allocator are terabytes of mappings, and it holds freed memory back
+        // in a quarantine of its own: a scan there would neither end nor say what a user's has.
+        QSKIP("not under AddressSanitizer");
 #endif
         QTemporaryDir dir;
         DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, dir.path())));
