@@ -33,6 +33,12 @@ QString changeName(KnownVaults::Change change)
     return {};
 }
 
+StoreError damaged(const QString &path)
+{
+    return StoreError(
+        QStringLiteral("%1 is damaged; this device's record of protected vaults cannot be read").arg(path));
+}
+
 QJsonObject readRecord(const QString &path)
 {
     QFile file(path);
@@ -40,12 +46,9 @@ QJsonObject readRecord(const QString &path)
         return {};
     if (!file.open(QIODevice::ReadOnly))
         throw StoreError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    QJsonParseError error {};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
     if (!document.isObject())
-        throw StoreError(
-            QStringLiteral("%1 is damaged; this device's record of protected vaults cannot be read")
-                .arg(path));
+        throw damaged(path);
     return document.object();
 }
 
@@ -95,9 +98,7 @@ std::optional<KnownVaults::Known> KnownVaults::find(const QString &uid) const
     Known known;
     known.keyCheck = QByteArray::fromBase64(fields.value(kKeyCheck).toString().toLatin1());
     if (known.keyCheck.size() != VaultCrypto::kKeyCheckBytes)
-        throw StoreError(
-            QStringLiteral("%1 is damaged; this device's record of protected vaults cannot be read")
-                .arg(m_path));
+        throw damaged(m_path);
     const QString change = fields.value(kChange).toString();
     known.change = change == changeName(Change::Protect) ? Change::Protect
         : change == changeName(Change::Unprotect)        ? Change::Unprotect

@@ -75,7 +75,8 @@ QCoro::Task<ValueMap> VaultProtection::profile(QString uid)
     co_return std::move(snapshot.fields);
 }
 
-VaultProtection::Status VaultProtection::inspect(const QString &uid, const ValueMap &fields)
+VaultProtection::Status VaultProtection::inspect(
+    const QString &uid, const ValueMap &fields, const std::optional<KnownVaults::Known> &known)
 {
     Status status;
     const Value *key = fields.find(kKey);
@@ -91,7 +92,7 @@ VaultProtection::Status VaultProtection::inspect(const QString &uid, const Value
         });
         if (someKeyLeft || (key && !std::holds_alternative<std::nullptr_t>(*key)))
             throw ProtectionChanged();
-        if (const std::optional<KnownVaults::Known> known = m_known.find(uid)) {
+        if (known) {
             if (known->change != KnownVaults::Change::Unprotect)
                 throw ProtectionChanged();
             m_known.forget(uid); // the keys went; only forgetting them here was cut short
@@ -111,7 +112,7 @@ VaultProtection::Status VaultProtection::inspect(const QString &uid, const Value
 QCoro::Task<VaultProtection::Status> VaultProtection::status(QString uid)
 {
     const DocumentSnapshot snapshot = co_await m_store.get(DBService::kUsers, uid);
-    co_return inspect(uid, snapshot.fields); // an account without a profile is not protected
+    co_return inspect(uid, snapshot.fields, m_known.find(uid)); // no profile: not protected
 }
 
 QCoro::Task<VaultProtection::Protection> VaultProtection::protect(QString uid, QString passphrase)
@@ -146,13 +147,23 @@ QCoro::Task<VaultProtection::Protection> VaultProtection::protect(QString uid, Q
     co_return protection;
 }
 
-void VaultProtection::checkKnownKey(const QString &uid, const Key &key) const
+void VaultProtection::checkKnownKey(
+    const QString &uid, const Key &key, const std::optional<KnownVaults::Known> &known)
+{
+    if (key && known && !sameCheck(known->keyCheck, VaultCrypto::keyCheck(key->view(), uid)))
+        throw ProtectionChanged();
+}
+
+QCoro::Task<std::optional<KnownVaults::Known>> VaultProtection::requireProtected(QString uid, Key key)
 {
     if (!key)
-        return;
-    const std::optional<KnownVaults::Known> known = m_known.find(uid);
-    if (known && !sameCheck(known->keyCheck, VaultCrypto::keyCheck(key->view(), uid)))
-        throw ProtectionChanged();
+        throw std::invalid_argument("the vault is locked");
+    std::optional<KnownVaults::Known> known = m_known.find(uid);
+    const DocumentSnapshot snapshot = co_await m_store.get(DBService::kUsers, uid);
+    if (!inspect(uid, snapshot.fields, known).isProtected)
+        throw std::invalid_argument("the vault is not protected");
+    checkKnownKey(uid, key, known);
+    co_return known;
 }
 
 QCoro::Task<VaultProtection::Key> VaultProtection::deriveAndOpen(
@@ -180,16 +191,18 @@ QCoro::Task<VaultProtection::Key> VaultProtection::deriveAndOpen(
 QCoro::Task<VaultProtection::Key> VaultProtection::unlock(QString uid, QString passphrase)
 {
     ValueMap fields = co_await profile(uid);
-    inspect(uid, fields);
+    const std::optional<KnownVaults::Known> known = m_known.find(uid);
+    inspect(uid, fields, known);
     Key key = co_await deriveAndOpen(std::move(fields), uid, passphrase);
-    checkKnownKey(uid, key);
+    checkKnownKey(uid, key, known);
     co_return key;
 }
 
 QCoro::Task<VaultProtection::Key> VaultProtection::unlockWithRecoveryCode(QString uid, QString recoveryCode)
 {
     const ValueMap fields = co_await profile(uid);
-    inspect(uid, fields);
+    const std::optional<KnownVaults::Known> known = m_known.find(uid);
+    inspect(uid, fields, known);
     const QString *sealed = fields.text(kRecovery);
     std::optional<QByteArray> code = VaultCrypto::parseRecoveryCode(recoveryCode);
     if (!sealed || !code)
@@ -199,7 +212,7 @@ QCoro::Task<VaultProtection::Key> VaultProtection::unlockWithRecoveryCode(QStrin
     Crypto::wipe(*code);
     if (!opened)
         co_return Key();
-    checkKnownKey(uid, key);
+    checkKnownKey(uid, key, known);
     co_return key;
 }
 
@@ -294,11 +307,11 @@ QCoro::Task<> VaultProtection::resumeInto(QString uid, Key key, Progress progres
     if (!key)
         co_return;
     const ValueMap before = co_await profile(uid);
-    const Status status = inspect(uid, before);
+    const std::optional<KnownVaults::Known> known = m_known.find(uid);
+    const Status status = inspect(uid, before, known);
     if (!status.isProtected)
         co_return;
-    checkKnownKey(uid, key);
-    const std::optional<KnownVaults::Known> known = m_known.find(uid);
+    checkKnownKey(uid, key, known);
     const KnownVaults::Change begunHere = known ? known->change : KnownVaults::Change::None;
     const QByteArray check = VaultCrypto::keyCheck(key->view(), uid);
 
@@ -393,7 +406,7 @@ QCoro::Task<> VaultProtection::changePassphrase(QString uid, Key key, QString ne
         throw std::invalid_argument("the passphrase is shorter than 10 characters");
     if (!key)
         throw std::invalid_argument("the vault is locked");
-    checkKnownKey(uid, key);
+    checkKnownKey(uid, key, m_known.find(uid));
     const QByteArray salt = randomBytes(VaultCrypto::kSaltBytes);
     const std::shared_ptr<Crypto::GuardedBytes> passphraseKey
         = co_await VaultCrypto::deriveKeyInBackground(newPassphrase, salt, m_limits);
@@ -409,12 +422,7 @@ QCoro::Task<> VaultProtection::changePassphrase(QString uid, Key key, QString ne
 
 QCoro::Task<QString> VaultProtection::replaceRecoveryCode(QString uid, Key key)
 {
-    if (!key)
-        throw std::invalid_argument("the vault is locked");
-    const Status now = co_await status(uid);
-    if (!now.isProtected)
-        throw std::invalid_argument("the vault is not protected");
-    checkKnownKey(uid, key);
+    co_await requireProtected(uid, key);
     QByteArray code = randomBytes(VaultCrypto::kRecoveryCodeBytes);
     const ValueMap change {{kRecovery, VaultCrypto::seal(code, key->view(), VaultCrypto::recoveryData(uid))}};
     QString text = VaultCrypto::recoveryCodeText(code);
@@ -426,27 +434,17 @@ QCoro::Task<QString> VaultProtection::replaceRecoveryCode(QString uid, Key key)
 
 QCoro::Task<> VaultProtection::unprotect(QString uid, Key key, Progress progress)
 {
-    if (!key)
-        throw std::invalid_argument("the vault is locked");
-    const Status now = co_await status(uid);
-    if (!now.isProtected)
-        throw std::invalid_argument("the vault is not protected");
-    checkKnownKey(uid, key);
+    const std::optional<KnownVaults::Known> before = co_await requireProtected(uid, key);
     // This device's record first: a cut-short change is then known here as its own, and is
     // finished at the next unlock here. A mark that was never written leaves no such record.
-    const std::optional<KnownVaults::Known> before = m_known.find(uid);
     const QByteArray check = VaultCrypto::keyCheck(key->view(), uid);
     m_known.remember(uid, {check, KnownVaults::Change::Unprotect, {}});
     const ValueMap mark {{kMigration, sealedMark(key, uid, kUnprotecting)}};
-    bool marked = false;
     try {
         co_await m_store.update(DBService::kUsers, uid, mark);
-        marked = true;
-    } catch (const StoreError &) { }
-    if (!marked) {
+    } catch (...) {
         m_known.remember(uid, before.value_or(KnownVaults::Known {check, KnownVaults::Change::None, {}}));
-        throw StoreError(
-            QStringLiteral("turning protection off could not begin: the store refused the write"));
+        throw;
     }
     co_await resume(uid, key, progress);
 }

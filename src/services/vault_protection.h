@@ -20,6 +20,7 @@
 #include "platform/crypto/vault_crypto.h"
 #include "platform/store/document_store.h"
 #include "records/value_map.h"
+#include "services/known_vaults.h"
 
 #include <QCoroTask>
 #include <QSet>
@@ -28,8 +29,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class KnownVaults;
 
 // The profile says something about the vault's protection that this device knows to be false,
 // or that no version of this app writes: nothing is read or written on its word.
@@ -139,9 +138,14 @@ public:
 
 private:
     QCoro::Task<ValueMap> profile(QString uid);
-    Status inspect(const QString &uid, const ValueMap &fields);
+    // The profile's status against this device's record of the vault (read once by the caller).
+    Status inspect(
+        const QString &uid, const ValueMap &fields, const std::optional<KnownVaults::Known> &known);
     // Refuses a key that is not the one this device has seen the vault under.
-    void checkKnownKey(const QString &uid, const Key &key) const;
+    static void checkKnownKey(
+        const QString &uid, const Key &key, const std::optional<KnownVaults::Known> &known);
+    // For the changes that need an unlocked, protected vault: this device's record of it.
+    QCoro::Task<std::optional<KnownVaults::Known>> requireProtected(QString uid, Key key);
     QCoro::Task<> resumeInto(QString uid, Key key, Progress progress, Resumed &resumed);
     // The entries not sealed at all: those there are to seal when protection is turned on.
     QCoro::Task<QStringList> unsealedIds(QString uid);

@@ -33,6 +33,22 @@ QByteArray labelled(const char *label, std::initializer_list<QStringView> parts)
     return data;
 }
 
+// Opens `sealed` (nonce || ciphertext || tag, `size` bytes) into `plain`, which has room for
+// size - kNonceBytes - kTagBytes bytes; the plain length, or -1 when it does not authenticate.
+qsizetype decrypt(QByteArrayView key, const unsigned char *sealed, qsizetype size,
+    QByteArrayView additionalData, unsigned char *plain)
+{
+    if (key.size() != kKeyBytes || size < kNonceBytes + kTagBytes)
+        return -1;
+    unsigned long long length = 0;
+    const int failed = crypto_aead_xchacha20poly1305_ietf_decrypt(plain, &length, nullptr,
+        sealed + kNonceBytes, static_cast<unsigned long long>(size - kNonceBytes),
+        reinterpret_cast<const unsigned char *>(additionalData.data()),
+        static_cast<unsigned long long>(additionalData.size()), sealed,
+        reinterpret_cast<const unsigned char *>(key.data()));
+    return failed == 0 ? static_cast<qsizetype>(length) : -1;
+}
+
 } // namespace
 
 bool limitsAccepted(KdfLimits limits)
@@ -119,17 +135,11 @@ bool openKey(QByteArrayView key, QStringView sealed, QByteArrayView additionalDa
 {
     initSodium();
     const std::optional<QByteArray> raw = Crypto::decodeBase64Strict(sealed);
-    if (key.size() != kKeyBytes || out.view().size() != kKeyBytes || !raw
-        || raw->size() != kNonceBytes + kKeyBytes + kTagBytes)
+    if (out.view().size() != kKeyBytes || !raw || raw->size() != kNonceBytes + kKeyBytes + kTagBytes)
         return false;
-    const auto *bytes = reinterpret_cast<const unsigned char *>(raw->constData());
-    unsigned long long length = 0;
-    return crypto_aead_xchacha20poly1305_ietf_decrypt(out.data(), &length, nullptr, bytes + kNonceBytes,
-               static_cast<unsigned long long>(raw->size() - kNonceBytes),
-               reinterpret_cast<const unsigned char *>(additionalData.data()),
-               static_cast<unsigned long long>(additionalData.size()), bytes,
-               reinterpret_cast<const unsigned char *>(key.data()))
-        == 0;
+    return decrypt(key, reinterpret_cast<const unsigned char *>(raw->constData()), raw->size(),
+               additionalData, out.data())
+        == kKeyBytes;
 }
 
 QString seal(QByteArrayView key, QByteArrayView plain, QByteArrayView additionalData)
@@ -152,22 +162,15 @@ QString seal(QByteArrayView key, QByteArrayView plain, QByteArrayView additional
 std::optional<QByteArray> open(QByteArrayView key, QStringView sealed, QByteArrayView additionalData)
 {
     initSodium();
-    if (key.size() != kKeyBytes)
-        return std::nullopt;
     const std::optional<QByteArray> raw = Crypto::decodeBase64Strict(sealed);
     if (!raw || raw->size() < kNonceBytes + kTagBytes)
         return std::nullopt;
-    const auto *bytes = reinterpret_cast<const unsigned char *>(raw->constData());
     QByteArray plain(raw->size() - kNonceBytes - kTagBytes, Qt::Uninitialized);
-    unsigned long long length = 0;
-    if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char *>(plain.data()), &length,
-            nullptr, bytes + kNonceBytes, static_cast<unsigned long long>(raw->size() - kNonceBytes),
-            reinterpret_cast<const unsigned char *>(additionalData.data()),
-            static_cast<unsigned long long>(additionalData.size()), bytes,
-            reinterpret_cast<const unsigned char *>(key.data()))
-        != 0)
+    const qsizetype length = decrypt(key, reinterpret_cast<const unsigned char *>(raw->constData()),
+        raw->size(), additionalData, reinterpret_cast<unsigned char *>(plain.data()));
+    if (length < 0)
         return std::nullopt;
-    plain.truncate(static_cast<qsizetype>(length));
+    plain.truncate(length);
     return plain;
 }
 
@@ -220,17 +223,10 @@ std::optional<QString> openField(QByteArrayView vaultKey, QByteArrayView additio
     if (size < kNonceBytes + kTagBytes)
         return std::nullopt;
     QVarLengthArray<unsigned char, 1024> plain(size - kNonceBytes - kTagBytes + 1);
-    unsigned long long length = 0;
-    const bool opened = crypto_aead_xchacha20poly1305_ietf_decrypt(plain.data(), &length, nullptr,
-                            raw.data() + kNonceBytes, static_cast<unsigned long long>(size - kNonceBytes),
-                            reinterpret_cast<const unsigned char *>(additionalData.data()),
-                            static_cast<unsigned long long>(additionalData.size()), raw.data(),
-                            reinterpret_cast<const unsigned char *>(vaultKey.data()))
-        == 0;
+    const qsizetype length = decrypt(vaultKey, raw.data(), size, additionalData, plain.data());
     std::optional<QString> text;
-    if (opened)
-        text
-            = QString::fromUtf8(reinterpret_cast<const char *>(plain.data()), static_cast<qsizetype>(length));
+    if (length >= 0)
+        text = QString::fromUtf8(reinterpret_cast<const char *>(plain.data()), length);
     sodium_memzero(plain.data(), static_cast<size_t>(plain.size()));
     return text;
 }
