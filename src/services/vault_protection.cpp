@@ -75,8 +75,8 @@ QCoro::Task<ValueMap> VaultProtection::profile(QString uid)
     co_return std::move(snapshot.fields);
 }
 
-VaultProtection::Status VaultProtection::inspect(
-    const QString &uid, const ValueMap &fields, const std::optional<KnownVaults::Known> &known)
+VaultProtection::Status VaultProtection::inspect(KnownVaults &record, const QString &uid,
+    const ValueMap &fields, const std::optional<KnownVaults::Known> &known)
 {
     Status status;
     const Value *key = fields.find(kKey);
@@ -95,7 +95,7 @@ VaultProtection::Status VaultProtection::inspect(
         if (known) {
             if (known->change != KnownVaults::Change::Unprotect)
                 throw ProtectionChanged();
-            m_known.forget(uid); // the keys went; only forgetting them here was cut short
+            record.forget(uid); // the keys went; only forgetting them here was cut short
         }
         return status;
     }
@@ -111,8 +111,12 @@ VaultProtection::Status VaultProtection::inspect(
 
 QCoro::Task<VaultProtection::Status> VaultProtection::status(QString uid)
 {
+    // Nothing of this object is touched after the wait: whoever asked (a window's session) may
+    // be gone by the time the store answers.
+    const std::optional<KnownVaults::Known> known = m_known.find(uid);
+    KnownVaults &record = m_known;
     const DocumentSnapshot snapshot = co_await m_store.get(DBService::kUsers, uid);
-    co_return inspect(uid, snapshot.fields, m_known.find(uid)); // no profile: not protected
+    co_return inspect(record, uid, snapshot.fields, known); // no profile: not protected
 }
 
 QCoro::Task<VaultProtection::Protection> VaultProtection::protect(QString uid, QString passphrase)
@@ -160,7 +164,7 @@ QCoro::Task<std::optional<KnownVaults::Known>> VaultProtection::requireProtected
         throw std::invalid_argument("the vault is locked");
     std::optional<KnownVaults::Known> known = m_known.find(uid);
     const DocumentSnapshot snapshot = co_await m_store.get(DBService::kUsers, uid);
-    if (!inspect(uid, snapshot.fields, known).isProtected)
+    if (!inspect(m_known, uid, snapshot.fields, known).isProtected)
         throw std::invalid_argument("the vault is not protected");
     checkKnownKey(uid, key, known);
     co_return known;
@@ -192,7 +196,7 @@ QCoro::Task<VaultProtection::Key> VaultProtection::unlock(QString uid, QString p
 {
     ValueMap fields = co_await profile(uid);
     const std::optional<KnownVaults::Known> known = m_known.find(uid);
-    inspect(uid, fields, known);
+    inspect(m_known, uid, fields, known);
     Key key = co_await deriveAndOpen(std::move(fields), uid, passphrase);
     checkKnownKey(uid, key, known);
     co_return key;
@@ -202,7 +206,7 @@ QCoro::Task<VaultProtection::Key> VaultProtection::unlockWithRecoveryCode(QStrin
 {
     const ValueMap fields = co_await profile(uid);
     const std::optional<KnownVaults::Known> known = m_known.find(uid);
-    inspect(uid, fields, known);
+    inspect(m_known, uid, fields, known);
     const QString *sealed = fields.text(kRecovery);
     std::optional<QByteArray> code = VaultCrypto::parseRecoveryCode(recoveryCode);
     if (!sealed || !code)
@@ -308,7 +312,7 @@ QCoro::Task<> VaultProtection::resumeInto(QString uid, Key key, Progress progres
         co_return;
     const ValueMap before = co_await profile(uid);
     const std::optional<KnownVaults::Known> known = m_known.find(uid);
-    const Status status = inspect(uid, before, known);
+    const Status status = inspect(m_known, uid, before, known);
     if (!status.isProtected)
         co_return;
     checkKnownKey(uid, key, known);

@@ -138,9 +138,10 @@ public:
 
 private:
     QCoro::Task<ValueMap> profile(QString uid);
-    // The profile's status against this device's record of the vault (read once by the caller).
-    Status inspect(
-        const QString &uid, const ValueMap &fields, const std::optional<KnownVaults::Known> &known);
+    // The profile's status against this device's record of the vault (`known`, read once by the
+    // caller; `record` is where a finished change's leftover is forgotten).
+    static Status inspect(KnownVaults &record, const QString &uid, const ValueMap &fields,
+        const std::optional<KnownVaults::Known> &known);
     // Refuses a key that is not the one this device has seen the vault under.
     static void checkKnownKey(
         const QString &uid, const Key &key, const std::optional<KnownVaults::Known> &known);
