@@ -194,9 +194,11 @@ QCoro::Task<VaultProtection::Key> VaultProtection::deriveAndOpen(
 
 QCoro::Task<VaultProtection::Key> VaultProtection::unlock(QString uid, QString passphrase)
 {
-    ValueMap fields = co_await profile(uid);
+    // (This device's record and where it lives are read before the wait, as in status().)
     const std::optional<KnownVaults::Known> known = m_known.find(uid);
-    inspect(m_known, uid, fields, known);
+    KnownVaults &record = m_known;
+    ValueMap fields = co_await profile(uid);
+    inspect(record, uid, fields, known);
     Key key = co_await deriveAndOpen(std::move(fields), uid, passphrase);
     checkKnownKey(uid, key, known);
     co_return key;
@@ -204,9 +206,10 @@ QCoro::Task<VaultProtection::Key> VaultProtection::unlock(QString uid, QString p
 
 QCoro::Task<VaultProtection::Key> VaultProtection::unlockWithRecoveryCode(QString uid, QString recoveryCode)
 {
-    const ValueMap fields = co_await profile(uid);
     const std::optional<KnownVaults::Known> known = m_known.find(uid);
-    inspect(m_known, uid, fields, known);
+    KnownVaults &record = m_known;
+    const ValueMap fields = co_await profile(uid);
+    inspect(record, uid, fields, known);
     const QString *sealed = fields.text(kRecovery);
     std::optional<QByteArray> code = VaultCrypto::parseRecoveryCode(recoveryCode);
     if (!sealed || !code)
