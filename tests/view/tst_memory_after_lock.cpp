@@ -165,6 +165,8 @@ private Q_SLOTS:
             QVERIFY(VaultCrypto::deriveKey(
                 bytes, *Crypto::decodeBase64Strict(*profile.text(u"vault_salt"_qs)), {1, 8192}, *derived));
             Crypto::wipe(bytes);
+            // This derivation's own leftovers on the test's stack are not the app's to count.
+            VaultCrypto::wipeStack();
         }
         std::vector<Needle> needles;
         needles.push_back({"derived key", std::move(derived)});
