@@ -442,6 +442,10 @@ private Q_SLOTS:
         check(u"login-reset-sent"_qs);
         click("enterResetCodeButton");
         click("resetCodeConfirmButton");
+        // The pointer leaves the text button it pressed, whose hover and press tint would be
+        // measured as its background.
+        QTest::mouseMove(m_window, QPoint(1, 1));
+        settle();
         check(u"reset-code-errors"_qs);
         QMetaObject::invokeMethod(object("resetCodeDialog"), "close");
         settle();
