@@ -4,7 +4,7 @@
 // would, and prints the process's peak resident memory before and after, in MB:
 //   quillbox-bench-icons [ENTRIES]     ->  "icons 200 refused 200 peak_before_mb 40 peak_mb 52"
 
-#include "providers/icon_cache.h"
+#include "providers/icons/icon_cache.h"
 #include "view/components/site_icon_provider.h"
 
 #include <QCoreApplication>

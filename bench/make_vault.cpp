@@ -11,7 +11,7 @@
 
 #include "app/default_app.h"
 #include "app/sync_wait.h"
-#include "providers/password_provider.h"
+#include "providers/vault/password_provider.h"
 #include "support/bench_vault.h"
 
 #include <QCoreApplication>

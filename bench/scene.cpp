@@ -9,7 +9,7 @@
 
 #include "app/default_app.h"
 #include "platform/clipboard.h"
-#include "providers/icon_cache.h"
+#include "providers/icons/icon_cache.h"
 #include "support/bench_vault.h"
 #include "view/home/home_state.h"
 #include "view/home/password_form_state.h"

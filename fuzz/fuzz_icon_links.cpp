@@ -4,7 +4,7 @@
 
 #include "fuzz_support.h"
 #include "platform/net/public_address.h"
-#include "providers/icon_discovery.h"
+#include "providers/icons/icon_discovery.h"
 
 #include <QUrl>
 

@@ -2,7 +2,7 @@
 
 #include "fuzz_support.h"
 #include "platform/net/uri.h"
-#include "providers/site_rules.h"
+#include "providers/sites/site_rules.h"
 
 #include <QRegularExpression>
 

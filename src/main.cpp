@@ -6,7 +6,7 @@
 #include "platform/clipboard.h"
 #include "platform/deployment_settings.h"
 #include "platform/process_hardening.h"
-#include "providers/icon_cache.h"
+#include "providers/icons/icon_cache.h"
 #include "view/shell/app_shell.h"
 #include "view/shell/frame_trace.h"
 #include "view/shell/window_state.h"

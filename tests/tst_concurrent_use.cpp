@@ -5,7 +5,7 @@
 
 #include "app/default_app.h"
 #include "app/sync_wait.h"
-#include "providers/password_provider.h"
+#include "providers/vault/password_provider.h"
 #include "services/local_server.h"
 #include "support/test_main.h"
 

@@ -4,7 +4,7 @@
 #include "cli/entry_output.h"
 #include "platform/app_paths.h"
 #include "platform/terminal.h"
-#include "providers/field_rules.h"
+#include "providers/forms/field_rules.h"
 #include "services/auth_service.h"
 #include "services/db_service.h"
 

@@ -2,7 +2,7 @@
 
 #include "cli/cli.h"
 #include "platform/terminal.h"
-#include "providers/field_rules.h"
+#include "providers/forms/field_rules.h"
 #include "providers/health/password_strength.h"
 #include "services/auth_service.h"
 #include "services/db_service.h"

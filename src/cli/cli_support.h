@@ -5,7 +5,7 @@
 
 #include "app/default_app.h"
 #include "platform/terminal.h"
-#include "providers/password_provider.h"
+#include "providers/vault/password_provider.h"
 #include "services/vault_protection.h"
 
 #include <QCoroTask>

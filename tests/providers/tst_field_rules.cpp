@@ -2,7 +2,7 @@
 // answers (empty when the text passes); then the generated-password length, which the drawer
 // and the command-line tool share.
 
-#include "providers/field_rules.h"
+#include "providers/forms/field_rules.h"
 #include "support/test_main.h"
 
 #include <QTest>

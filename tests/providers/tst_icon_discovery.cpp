@@ -3,8 +3,8 @@
 
 #include "app/sync_wait.h"
 #include "platform/net/public_address.h"
-#include "providers/icon_cache.h"
-#include "providers/icon_discovery.h"
+#include "providers/icons/icon_cache.h"
+#include "providers/icons/icon_discovery.h"
 #include "support/fixture_http_server.h"
 #include "support/log_capture.h"
 #include "support/test_main.h"

@@ -1,4 +1,4 @@
-#include "providers/password_generator.h"
+#include "providers/vault/password_generator.h"
 #include "support/test_main.h"
 
 #include <QSet>

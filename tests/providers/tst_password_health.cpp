@@ -5,7 +5,7 @@
 #include "providers/health/breach_check.h"
 #include "providers/health/password_health.h"
 #include "providers/health/password_strength.h"
-#include "providers/password_generator.h"
+#include "providers/vault/password_generator.h"
 #include "support/fixture_http_server.h"
 #include "support/test_main.h"
 

@@ -7,7 +7,7 @@
 #include "platform/secrets/secret_store.h"
 #include "platform/store/firestore_document_store.h"
 #include "platform/store/sqlite_database.h"
-#include "providers/password_provider.h"
+#include "providers/vault/password_provider.h"
 #include "services/db_service.h"
 #include "services/password_encryptor.h"
 #include "support/fixture_http_server.h"

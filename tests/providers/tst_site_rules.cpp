@@ -1,5 +1,5 @@
 #include "platform/net/uri.h"
-#include "providers/site_rules.h"
+#include "providers/sites/site_rules.h"
 #include "support/log_capture.h"
 #include "support/test_main.h"
 

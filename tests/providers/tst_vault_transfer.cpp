@@ -7,11 +7,11 @@
 #include "app/sync_wait.h"
 #include "platform/formats/csv.h"
 #include "platform/formats/private_file.h"
-#include "providers/password_provider.h"
 #include "providers/transfer/import_formats.h"
 #include "providers/transfer/vault_backup.h"
 #include "providers/transfer/vault_export.h"
 #include "providers/transfer/vault_import.h"
+#include "providers/vault/password_provider.h"
 #include "support/failing_store.h"
 #include "support/test_main.h"
 

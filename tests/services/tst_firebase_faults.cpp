@@ -13,7 +13,7 @@
 #include "platform/auth/firebase_auth_client.h"
 #include "platform/secrets/secret_store.h"
 #include "platform/store/firestore_document_store.h"
-#include "providers/password_provider.h"
+#include "providers/vault/password_provider.h"
 #include "services/auth_service.h"
 #include "services/db_service.h"
 #include "support/fault_proxy.h"

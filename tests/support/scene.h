@@ -5,7 +5,7 @@
 
 #include "app/default_app.h"
 #include "platform/clipboard.h"
-#include "providers/icon_cache.h"
+#include "providers/icons/icon_cache.h"
 #include "view/shell/app_shell.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "app/default_app.h"
 #include "app/sync_wait.h"
-#include "providers/password_provider.h"
+#include "providers/vault/password_provider.h"
 #include "services/db_service.h"
 #include "support/test_main.h"
 #include "view/home/password_list_model.h"

@@ -7,7 +7,7 @@
 #include "platform/auth/auth_client.h"
 #include "platform/clipboard.h"
 #include "platform/crypto/secure_random.h"
-#include "providers/icon_cache.h"
+#include "providers/icons/icon_cache.h"
 #include "services/auth_service.h"
 #include "services/db_service.h"
 #include "services/vault_protection.h"

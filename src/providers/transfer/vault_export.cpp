@@ -2,7 +2,7 @@
 
 #include "platform/crypto/secure_random.h"
 #include "platform/formats/csv.h"
-#include "providers/site_rules.h"
+#include "providers/sites/site_rules.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "providers/transfer/vault_import.h"
 
-#include "providers/site_rules.h"
+#include "providers/sites/site_rules.h"
 
 #include <QHash>
 #include <QSet>

@@ -3,7 +3,7 @@
 #include "platform/app_paths.h"
 #include "platform/auth/auth_client.h"
 #include "platform/devlog.h"
-#include "providers/field_rules.h"
+#include "providers/forms/field_rules.h"
 #include "services/auth_service.h"
 #include "services/google_signin_desktop.h"
 #include "view/shell/frame_trace.h"

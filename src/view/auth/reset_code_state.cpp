@@ -1,6 +1,6 @@
 #include "view/auth/reset_code_state.h"
 
-#include "providers/field_rules.h"
+#include "providers/forms/field_rules.h"
 #include "services/auth_service.h"
 
 #include <QPointer>

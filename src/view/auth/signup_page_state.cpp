@@ -1,7 +1,7 @@
 #include "view/auth/signup_page_state.h"
 
 #include "platform/auth/auth_client.h"
-#include "providers/field_rules.h"
+#include "providers/forms/field_rules.h"
 #include "services/auth_service.h"
 #include "services/db_service.h"
 

@@ -1,6 +1,6 @@
 #include "view/components/site_icon_provider.h"
 
-#include "providers/icon_cache.h"
+#include "providers/icons/icon_cache.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,8 +1,8 @@
 #include "view/home/drawer_state.h"
 
 #include "platform/devlog.h"
-#include "providers/field_rules.h"
-#include "providers/password_provider.h"
+#include "providers/forms/field_rules.h"
+#include "providers/vault/password_provider.h"
 #include "services/auth_service.h"
 #include "view/home/home_state.h"
 

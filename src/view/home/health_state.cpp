@@ -3,7 +3,7 @@
 #include "platform/auth/auth_client.h"
 #include "platform/crypto/secure_random.h"
 #include "platform/devlog.h"
-#include "providers/password_provider.h"
+#include "providers/vault/password_provider.h"
 
 #include <QLocale>
 #include <QMessageAuthenticationCode>

@@ -2,7 +2,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/devlog.h"
-#include "providers/password_provider.h"
+#include "providers/vault/password_provider.h"
 #include "view/home/password_form_state.h"
 #include "view/shell/frame_trace.h"
 

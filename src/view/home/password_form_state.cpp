@@ -2,7 +2,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/devlog.h"
-#include "providers/field_rules.h"
+#include "providers/forms/field_rules.h"
 
 PasswordFormState::PasswordFormState(QObject *parent)
     : ScreenState(parent)

@@ -1,6 +1,6 @@
 #include "view/home/password_list_model.h"
 
-#include "providers/password_provider.h"
+#include "providers/vault/password_provider.h"
 
 PasswordListModel::PasswordListModel(QObject *parent)
     : QAbstractListModel(parent)

@@ -3,10 +3,10 @@
 #include "platform/crypto/cipher.h"
 #include "platform/devlog.h"
 #include "platform/formats/private_file.h"
-#include "providers/field_rules.h"
-#include "providers/password_provider.h"
+#include "providers/forms/field_rules.h"
 #include "providers/transfer/vault_backup.h"
 #include "providers/transfer/vault_export.h"
+#include "providers/vault/password_provider.h"
 
 #include <QCoroFuture>
 #include <QFile>

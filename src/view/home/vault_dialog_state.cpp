@@ -3,7 +3,7 @@
 #include "platform/auth/auth_client.h"
 #include "platform/devlog.h"
 #include "platform/store/document_store.h"
-#include "providers/field_rules.h"
+#include "providers/forms/field_rules.h"
 #include "view/shell/vault_session.h"
 
 #include <QPointer>

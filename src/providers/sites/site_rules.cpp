@@ -1,4 +1,4 @@
-#include "providers/site_rules.h"
+#include "providers/sites/site_rules.h"
 
 #include "platform/devlog.h"
 #include "platform/net/uri.h"

@@ -1,12 +1,12 @@
-#include "providers/password_provider.h"
+#include "providers/vault/password_provider.h"
 
 #include "platform/auth/auth_client.h"
 #include "platform/background.h"
 #include "platform/crypto/cipher.h"
 #include "platform/crypto/secure_random.h"
 #include "platform/devlog.h"
-#include "providers/password_generator.h"
-#include "providers/site_rules.h"
+#include "providers/sites/site_rules.h"
+#include "providers/vault/password_generator.h"
 #include "services/db_service.h"
 
 #include <QPointer>

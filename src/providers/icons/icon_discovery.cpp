@@ -1,9 +1,9 @@
-#include "providers/icon_discovery.h"
+#include "providers/icons/icon_discovery.h"
 
 #include "platform/devlog.h"
 #include "platform/net/http.h"
 #include "platform/net/public_address.h"
-#include "providers/site_rules.h"
+#include "providers/sites/site_rules.h"
 
 #include <QBuffer>
 #include <QCoroSignal>

@@ -5,7 +5,7 @@
 // the cache folder for a while, so that a vault of hundreds of entries does not fetch every
 // icon again at each start. Usable from any thread with an event loop (the image loader's).
 
-#include "providers/icon_discovery.h"
+#include "providers/icons/icon_discovery.h"
 
 #include <QByteArray>
 #include <QCoroTask>

@@ -1,4 +1,4 @@
-#include "providers/password_generator.h"
+#include "providers/vault/password_generator.h"
 
 #include "platform/crypto/secure_random.h"
 #include "providers/health/password_strength.h"

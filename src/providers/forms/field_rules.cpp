@@ -1,4 +1,4 @@
-#include "providers/field_rules.h"
+#include "providers/forms/field_rules.h"
 
 #include "services/vault_protection.h"
 

@@ -6,7 +6,7 @@
 // every listener. Reads and writes the database only through the DBService it is given, for the
 // user signed in to the account client it is given.
 
-#include "providers/icon_discovery.h"
+#include "providers/icons/icon_discovery.h"
 #include "providers/transfer/vault_import.h"
 #include "records/password_model.h"
 #include "records/user_profile.h"

@@ -1,4 +1,4 @@
-#include "providers/icon_cache.h"
+#include "providers/icons/icon_cache.h"
 
 #include "platform/app_paths.h"
 #include "platform/devlog.h"
