@@ -1,0 +1,28 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Quillbox.Theme
+
+// A row's menu: view or delete the entry of `row`.
+Menu {
+    id: menu
+    objectName: "entryMenu"
+
+    property int row: -1
+
+    signal viewRequested(int row)
+    signal deleteRequested(int row)
+
+    MenuItem {
+        objectName: "viewItem"
+        text: "View"
+        onTriggered: menu.viewRequested(menu.row)
+    }
+    MenuItem {
+        objectName: "deleteItem"
+        text: "Delete"
+        // The item's own label, in the error colour: same indent as "View".
+        Material.foreground: AppTheme.current.errorText
+        onTriggered: menu.deleteRequested(menu.row)
+    }
+}
