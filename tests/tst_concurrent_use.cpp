@@ -47,7 +47,8 @@ private Q_SLOTS:
         QLoggingCategory::setFilterRules(u"quillbox.dev.info=false"_qs);
         DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, data())));
         syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(
-            u"ada@example.com"_qs, u"correct horse"_qs));
+                     u"ada@example.com"_qs, u"correct horse"_qs))
+            .value();
     }
 
     void cleanupTestCase() { DefaultApp::install(nullptr); }
@@ -110,7 +111,7 @@ private Q_SLOTS:
             return app.waitForStarted();
         };
         // Signed out, so that both show the login screen and want the port.
-        syncWait(DefaultApp::current()->auth().signOut());
+        syncWait(DefaultApp::current()->auth().signOut()).value();
         QProcess first, second;
         QVERIFY(start(first));
         QByteArray firstOut;

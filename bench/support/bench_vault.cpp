@@ -97,7 +97,8 @@ QList<Entry> generate(int count, quint64 seed)
 void createEmbedded(const QString &dataDir, const QList<Entry> &entries)
 {
     std::unique_ptr<DefaultApp> app = syncWait(DefaultApp::create(DeploymentSettings {}, dataDir));
-    const QString uid = syncWait(app->auth().createUserWithEmailAndPassword(kEmail, kAccountPassword)).uid;
+    const QString uid
+        = syncWait(app->auth().createUserWithEmailAndPassword(kEmail, kAccountPassword)).value().uid;
     // Writes go through the services, as the app's own do; a fixture needs no fsync per entry.
     app->database()->exec("PRAGMA synchronous = OFF");
     DefaultApp::install(std::move(app));
@@ -136,6 +137,7 @@ QString createFirebase(const QString &dataDir, const QList<Entry> &entries)
     DefaultApp::install(syncWait(DefaultApp::create(*settings, dataDir)));
     const QString uid
         = syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(kEmail, kAccountPassword))
+              .value()
               .uid;
     if (!syncWait(DefaultApp::current()->db().saveUserData(uid, QStringLiteral("bench"), kEmail)))
         throw std::runtime_error("the profile could not be written");

@@ -6,16 +6,11 @@
 
 namespace {
 
-// The account service's refusal: its own message text, or "null" when it gave none.
-void logRefusal(const char *operation, const AuthError &error)
+// Why an account operation failed: the service's own text, or "null" when it gave none.
+void logFailure(const char *operation, const Error &error)
 {
     qCWarning(lcDev).noquote() << operation << ":"
-                               << (error.message().isEmpty() ? QStringLiteral("null") : error.message());
-}
-
-void logFailure(const char *operation, const std::exception &error)
-{
-    qCWarning(lcDev).noquote() << operation << ":" << QString::fromStdString(error.what());
+                               << (error.message.isEmpty() ? QStringLiteral("null") : error.message);
 }
 
 } // namespace
@@ -72,72 +67,62 @@ AuthService::AuthService(AuthClient &auth, GoogleSignInClient &googleSignIn)
 
 QCoro::Task<AuthOutcome> AuthService::loginWithEmail(QString email, QString password)
 {
-    try {
-        co_await m_auth.signInWithEmailAndPassword(email, password);
+    const Result<AuthUser> signedIn = co_await m_auth.signInWithEmailAndPassword(email, password);
+    if (signedIn)
         co_return AuthOutcome::LoginSuccessful;
-    } catch (const AuthError &error) {
-        logRefusal("loginWithEmail", error);
-    } catch (const std::exception &error) {
-        logFailure("loginWithEmail", error);
-    }
+    logFailure("loginWithEmail", signedIn.error());
     co_return AuthOutcome::LoginFailed;
 }
 
 QCoro::Task<AuthOutcome> AuthService::createAccountWithEmail(QString email, QString password)
 {
-    try {
-        co_await m_auth.createUserWithEmailAndPassword(email, password);
+    const Result<AuthUser> created = co_await m_auth.createUserWithEmailAndPassword(email, password);
+    if (created)
         co_return AuthOutcome::AccountCreated;
-    } catch (const AuthError &error) {
-        logRefusal("createAccountWithEmail", error);
-    } catch (const std::exception &error) {
-        logFailure("createAccountWithEmail", error);
-    }
+    logFailure("createAccountWithEmail", created.error());
     co_return AuthOutcome::SignupFailed;
 }
 
 QCoro::Task<AuthOutcome> AuthService::forgotPassword(QString email)
 {
-    try {
-        co_await m_auth.sendPasswordResetEmail(email);
+    const Result<void> sent = co_await m_auth.sendPasswordResetEmail(email);
+    if (sent)
         co_return AuthOutcome::ResetSent;
-    } catch (const std::exception &error) {
-        logFailure("forgotPassword", error);
-    }
+    logFailure("forgotPassword", sent.error());
     co_return AuthOutcome::ResetFailed;
 }
 
 QCoro::Task<PasswordChange> AuthService::confirmPasswordReset(QString code, QString newPassword)
 {
-    try {
-        const QString email = co_await m_auth.confirmPasswordReset(code, newPassword);
-        co_return PasswordChange {AuthOutcome::PasswordChanged, email};
-    } catch (const AuthError &error) {
-        logRefusal("confirmPasswordReset", error);
-        // The hosted service answers INVALID_OOB_CODE for a used code too; the embedded one
-        // says USED_OOB_CODE.
-        if (error.message().startsWith(QLatin1StringView("EXPIRED_OOB_CODE")))
-            co_return PasswordChange {AuthOutcome::ResetCodeExpired, {}};
-        if (error.message().startsWith(QLatin1StringView("USED_OOB_CODE")))
-            co_return PasswordChange {AuthOutcome::ResetCodeUsed, {}};
-        if (error.message().startsWith(QLatin1StringView("INVALID_OOB_CODE")))
-            co_return PasswordChange {AuthOutcome::ResetCodeWrong, {}};
-    } catch (const std::exception &error) {
-        logFailure("confirmPasswordReset", error);
+    const Result<QString> email = co_await m_auth.confirmPasswordReset(code, newPassword);
+    if (email)
+        co_return PasswordChange {AuthOutcome::PasswordChanged, email.value()};
+    logFailure("confirmPasswordReset", email.error());
+    switch (email.code()) {
+    case ErrorCode::ResetCodeExpired:
+        co_return PasswordChange {AuthOutcome::ResetCodeExpired, {}};
+    case ErrorCode::ResetCodeUsed:
+        co_return PasswordChange {AuthOutcome::ResetCodeUsed, {}};
+    case ErrorCode::ResetCodeInvalid:
+        co_return PasswordChange {AuthOutcome::ResetCodeWrong, {}};
+    default:
+        co_return PasswordChange {};
     }
-    co_return PasswordChange {};
 }
 
 QCoro::Task<AuthOutcome> AuthService::logout()
 {
-    try {
-        co_await m_auth.signOut();
-        co_await m_googleSignIn.signOut();
-        co_return AuthOutcome::LoggedOut;
-    } catch (const std::exception &error) {
-        logFailure("logout", error);
+    const Result<void> signedOut = co_await m_auth.signOut();
+    if (!signedOut) {
+        logFailure("logout", signedOut.error());
+        co_return AuthOutcome::LogoutFailed;
     }
-    co_return AuthOutcome::LogoutFailed;
+    const Result<void> googleSignedOut = co_await m_googleSignIn.signOut();
+    if (!googleSignedOut) {
+        logFailure("logout", googleSignedOut.error());
+        co_return AuthOutcome::LogoutFailed;
+    }
+    co_return AuthOutcome::LoggedOut;
 }
 
 QCoro::Task<bool> AuthService::isLoggedIn()

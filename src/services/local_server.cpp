@@ -95,32 +95,26 @@ QCoro::Task<> completeSignIn(AuthClient *auth, QHttpServerRequest::Method method
         co_return;
     }
     QString cause;
-    try {
-        const std::optional<QString> pending = GoogleSignIn::pendingNonce();
-        if (!pending || !LocalServer::idTokenCarriesNonce(idToken, *pending)) {
-            cause = QStringLiteral("the ID token does not carry the nonce of the pending sign-in");
+    const std::optional<QString> pending = GoogleSignIn::pendingNonce();
+    if (!pending || !LocalServer::idTokenCarriesNonce(idToken, *pending)) {
+        cause = QStringLiteral("the ID token does not carry the nonce of the pending sign-in");
+    } else {
+        // Taken while the sign-in waits, so that the same token sent again meanwhile finds
+        // no pending nonce; given back if the account service refuses the token (a forged
+        // token must not use up the user's own sign-in), unless a new request has begun.
+        GoogleSignIn::pendingNonce().reset();
+        const Result<AuthUser> signedIn = co_await auth->signInWithGoogleCredential(idToken, accessToken);
+        if (!signedIn) {
+            if (!GoogleSignIn::pendingNonce())
+                GoogleSignIn::pendingNonce() = pending;
+            cause = signedIn.message(); // the service's text: never a token
         } else {
-            // Taken while the sign-in waits, so that the same token sent again meanwhile finds
-            // no pending nonce; given back if the account service refuses the token (a forged
-            // token must not use up the user's own sign-in), unless a new request has begun.
-            GoogleSignIn::pendingNonce().reset();
-            try {
-                co_await auth->signInWithGoogleCredential(idToken, accessToken);
-            } catch (...) {
-                if (!GoogleSignIn::pendingNonce())
-                    GoogleSignIn::pendingNonce() = pending;
-                throw;
-            }
             qCInfo(lcDev) << "Sign in processed successfully";
             // Held while it runs: the route change may close this very server.
             const std::shared_ptr<const LocalServer::Navigate> navigate = context.lock();
             if (!navigate || !*navigate || !(*navigate)(QStringLiteral("/home")))
                 cause = QStringLiteral("the app could not show the home screen");
         }
-    } catch (const AuthError &error) {
-        cause = error.message(); // the service's text: never a token
-    } catch (const std::exception &error) {
-        cause = QString::fromStdString(error.what());
     }
     if (!cause.isEmpty()) {
         qCWarning(lcDev).noquote() << QStringLiteral("error f: ") + cause;

@@ -117,7 +117,7 @@ private Q_SLOTS:
         }
         QTemporaryDir data;
         DefaultApp::install(syncWait(DefaultApp::create(settings, data.path())));
-        syncWait(DefaultApp::current()->auth().signOut());
+        syncWait(DefaultApp::current()->auth().signOut()).value();
 
         QStringList routes;
         QVERIFY(SignInPort::waitUntilFree());
@@ -142,7 +142,7 @@ private Q_SLOTS:
             QCOMPARE(user->email, u"e2e@example.com"_qs);
             // The tokens were in the fragment only: the page cleared them from its address.
             QVERIFY(!m_dom.contains(u"ya29.e2e"_qs));
-            syncWait(DefaultApp::current()->auth().signOut());
+            syncWait(DefaultApp::current()->auth().signOut()).value();
         }
         DefaultApp::install(nullptr);
     }

@@ -62,20 +62,21 @@ private Q_SLOTS:
         if (FirebaseAuthClient::emulatorHost().isEmpty())
             QSKIP("FIREBASE_AUTH_EMULATOR_HOST is not set: run through ctest, which starts the emulator");
         syncWait(wipeEmulatorAccounts());
-        syncWait(makeClient()->signOut());
+        syncWait(makeClient()->signOut()).value();
     }
 
     void idTokensBelongToTheUserAndRefreshOnDemand()
     {
         auto client = makeClient();
         const AuthUser user
-            = syncWait(client->createUserWithEmailAndPassword(u"hana@example.com"_qs, u"hana's secret"_qs));
-        const QString first = syncWait(client->idToken());
+            = syncWait(client->createUserWithEmailAndPassword(u"hana@example.com"_qs, u"hana's secret"_qs))
+                  .value();
+        const QString first = syncWait(client->idToken()).value();
         QCOMPARE(
             QJsonDocument::fromJson(payloadOf(first)).object().value(QLatin1StringView("user_id")).toString(),
             user.uid);
-        QCOMPARE(syncWait(client->idToken()), first); // still fresh: no refresh
-        const QString forced = syncWait(client->idToken(true));
+        QCOMPARE(syncWait(client->idToken()).value(), first); // still fresh: no refresh
+        const QString forced = syncWait(client->idToken(true)).value();
         QCOMPARE(QJsonDocument::fromJson(payloadOf(forced))
                      .object()
                      .value(QLatin1StringView("user_id"))
@@ -93,7 +94,7 @@ private Q_SLOTS:
         auto client = makeClient();
         QCOMPARE(client->currentUser()->uid, u"gone-user"_qs);
 
-        QVERIFY_THROWS_EXCEPTION(AuthError, syncWait(client->idToken()));
+        QCOMPARE(syncWait(client->idToken()).code(), ErrorCode::SessionEnded);
         QVERIFY(!client->currentUser());
         QVERIFY(!syncWait(secrets->read(kSessionKey)).has_value());
         QVERIFY(!makeClient()->currentUser());

@@ -20,24 +20,11 @@
 
 namespace {
 
-QString refusal(QCoro::Task<AuthUser> task)
+// The service's text of a refusal, or nothing when the operation succeeded.
+template<typename T> QString refusal(QCoro::Task<Result<T>> task)
 {
-    try {
-        syncWait(std::move(task));
-    } catch (const AuthError &error) {
-        return error.message();
-    }
-    return QString();
-}
-
-template<typename T> QString refusal(QCoro::Task<T> task)
-{
-    try {
-        syncWait(std::move(task));
-    } catch (const AuthError &error) {
-        return error.message();
-    }
-    return QString();
+    const Result<T> answer = syncWait(std::move(task));
+    return answer ? QString() : answer.message();
 }
 
 // A token of this header and an empty payload, with a signature of no value.
@@ -67,7 +54,7 @@ class TestLocalAuthClient : public QObject
     QString requestCode(const QString &email)
     {
         const QStringList before = outbox();
-        syncWait(client().sendPasswordResetEmail(email));
+        syncWait(client().sendPasswordResetEmail(email)).value();
         QStringList added = outbox();
         for (const QString &old : before)
             added.removeAll(old);
@@ -88,8 +75,9 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         m_app = syncWait(DefaultApp::create(DeploymentSettings {}, m_dir->path()));
         syncWait(
-            client().createUserWithEmailAndPassword(u"Ada.Lovelace@Example.COM"_qs, u"analytical engine"_qs));
-        syncWait(client().signOut());
+            client().createUserWithEmailAndPassword(u"Ada.Lovelace@Example.COM"_qs, u"analytical engine"_qs))
+            .value();
+        syncWait(client().signOut()).value();
     }
 
     void cleanup() { m_app.reset(); }
@@ -139,7 +127,8 @@ private Q_SLOTS:
     void accountsAreStoredAsTyped_withAnArgon2idHash()
     {
         const AuthUser user = syncWait(
-            client().signInWithEmailAndPassword(u"ADA.LOVELACE@example.com"_qs, u"analytical engine"_qs));
+            client().signInWithEmailAndPassword(u"ADA.LOVELACE@example.com"_qs, u"analytical engine"_qs))
+                                  .value();
         QCOMPARE(user.email, u"Ada.Lovelace@Example.COM"_qs);
         QVERIFY(QRegularExpression(u"^[A-Za-z0-9]{28}$"_qs).match(user.uid).hasMatch());
 
@@ -151,7 +140,7 @@ private Q_SLOTS:
 
     void resetForAnUnknownAddressSucceedsAndWritesNothing()
     {
-        syncWait(client().sendPasswordResetEmail(u"nobody@example.com"_qs));
+        syncWait(client().sendPasswordResetEmail(u"nobody@example.com"_qs)).value();
         QVERIFY(outbox().isEmpty());
     }
 
@@ -180,11 +169,12 @@ private Q_SLOTS:
         QString grouped = u"  "_qs;
         for (qsizetype at = 0; at < second.size(); at += 4)
             grouped += second.mid(at, 4).toLower() + u' ';
-        QCOMPARE(syncWait(client().confirmPasswordReset(grouped, u"new password"_qs)),
+        QCOMPARE(syncWait(client().confirmPasswordReset(grouped, u"new password"_qs)).value(),
             u"Ada.Lovelace@Example.COM"_qs); // the account's address, as it was given
         QVERIFY(!client().awaitsResetCode());
         QCOMPARE(refusal(client().confirmPasswordReset(second, u"other password"_qs)), u"USED_OOB_CODE"_qs);
-        syncWait(client().signInWithEmailAndPassword(u"ada.lovelace@example.com"_qs, u"new password"_qs));
+        syncWait(client().signInWithEmailAndPassword(u"ada.lovelace@example.com"_qs, u"new password"_qs))
+            .value();
     }
 
     void resetCodeExpires()
@@ -199,8 +189,8 @@ private Q_SLOTS:
         // Expired, and still expired on a second try: it never becomes "wrong".
         QCOMPARE(refusal(client().confirmPasswordReset(code, u"new password"_qs)), u"EXPIRED_OOB_CODE"_qs);
         QCOMPARE(refusal(client().confirmPasswordReset(code, u"new password"_qs)), u"EXPIRED_OOB_CODE"_qs);
-        syncWait(
-            client().signInWithEmailAndPassword(u"ada.lovelace@example.com"_qs, u"analytical engine"_qs));
+        syncWait(client().signInWithEmailAndPassword(u"ada.lovelace@example.com"_qs, u"analytical engine"_qs))
+            .value();
     }
 
     // A data file of the release before used codes were kept: it opens, and the code it was
@@ -218,10 +208,11 @@ private Q_SLOTS:
         }
         m_app = syncWait(DefaultApp::create(DeploymentSettings {}, m_dir->path()));
         QVERIFY(client().awaitsResetCode());
-        QCOMPARE(syncWait(client().confirmPasswordReset(code, u"new password"_qs)),
+        QCOMPARE(syncWait(client().confirmPasswordReset(code, u"new password"_qs)).value(),
             u"Ada.Lovelace@Example.COM"_qs);
         QCOMPARE(refusal(client().confirmPasswordReset(code, u"new password"_qs)), u"USED_OOB_CODE"_qs);
-        syncWait(client().signInWithEmailAndPassword(u"ada.lovelace@example.com"_qs, u"new password"_qs));
+        syncWait(client().signInWithEmailAndPassword(u"ada.lovelace@example.com"_qs, u"new password"_qs))
+            .value();
     }
 
     // The decoy that an unknown address is checked against costs what a real hash costs: the

@@ -84,6 +84,7 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         auto app = syncWait(DefaultApp::create(DeploymentSettings {}, m_dir->path()));
         m_uid = syncWait(app->auth().createUserWithEmailAndPassword(u"ada@example.com"_qs, u"long enough"_qs))
+                    .value()
                     .uid;
         DefaultApp::install(std::move(app));
     }
@@ -344,7 +345,7 @@ private Q_SLOTS:
     void nobodySignedInEscapesWithoutAChange()
     {
         auto provider = loaded();
-        syncWait(DefaultApp::current()->auth().signOut());
+        syncWait(DefaultApp::current()->auth().signOut()).value();
         QSignalSpy changed(provider.get(), &PasswordProvider::changed);
         QVERIFY_THROWS_EXCEPTION(
             NotSignedInError, syncWait(provider->add_password(u"localhost:1"_qs, u"a"_qs, u"pw"_qs, {})));
@@ -362,7 +363,7 @@ private Q_SLOTS:
                 u"fake-api-key"_qs, u"1:1:web:1"_qs, u"1"_qs, u"demo-quillbox"_qs, u"local"_qs, u"bucket"_qs},
             SecretStore::system(m_dir->path(), u"session"_qs));
         const QString email = u"vault-%1@example.com"_qs.arg(QDateTime::currentMSecsSinceEpoch());
-        m_uid = syncWait(auth->createUserWithEmailAndPassword(email, u"long enough"_qs)).uid;
+        m_uid = syncWait(auth->createUserWithEmailAndPassword(email, u"long enough"_qs)).value().uid;
         auto store = std::make_unique<FirestoreDocumentStore>(
             FirebaseOptions {
                 u"fake-api-key"_qs, u"1:1:web:1"_qs, u"1"_qs, u"demo-quillbox"_qs, u"local"_qs, u"bucket"_qs},
@@ -379,7 +380,7 @@ private Q_SLOTS:
         auto again = loaded(); // a new visit of the vault sees what the last one stored
         QCOMPARE(usernames(again->passwords()), QStringList {u"ada"_qs});
         QCOMPARE(again->passwords().first().password, std::optional<QString>(u"s3cret"_qs));
-        syncWait(DefaultApp::current()->auth().signOut());
+        syncWait(DefaultApp::current()->auth().signOut()).value();
     }
 };
 

@@ -118,6 +118,7 @@ private Q_SLOTS:
         auto created = syncWait(DefaultApp::create(DeploymentSettings {}, m_dir->path()));
         m_uid = syncWait(
             created->auth().createUserWithEmailAndPassword(u"ada@example.com"_qs, u"long enough"_qs))
+                    .value()
                     .uid;
         DefaultApp::install(std::move(created));
     }

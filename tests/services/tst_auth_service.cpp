@@ -25,6 +25,7 @@
 
 enum class Backend { Embedded, Firebase };
 Q_DECLARE_METATYPE(Backend)
+Q_DECLARE_METATYPE(ErrorCode)
 
 namespace {
 
@@ -40,10 +41,9 @@ FirebaseOptions emulatorProject()
 class FailingGoogleSignIn : public GoogleSignInClient
 {
 public:
-    QCoro::Task<> signOut() override
+    QCoro::Task<Result<void>> signOut() override
     {
-        throw std::runtime_error("google sign-out failed");
-        co_return;
+        co_return Error {ErrorCode::Failed, u"google sign-out failed"_qs};
     }
 };
 
@@ -141,7 +141,7 @@ private Q_SLOTS:
             syncWait(emulatorRequest("DELETE", u"/emulator/v1/projects/"_qs + kProject + u"/accounts"_qs));
             // Forget any session an earlier test kept in the keyring.
             FirebaseAuthClient leftover(emulatorProject(), SecretStore::system(dataDir(), u"session"_qs));
-            syncWait(leftover.signOut());
+            syncWait(leftover.signOut()).value();
         }
         m_logCapture->clear();
     }
@@ -208,6 +208,61 @@ private Q_SLOTS:
     }
 
     // Empty text goes to the service unchanged; whatever it says, the answer is the failure string.
+    // Both services' refusals come to the same codes, whatever their texts: the hosted one's
+    // are read in one table, the embedded one answers codes of its own.
+    void refusalsComeToTheSameCodes_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<ErrorCode>("code");
+        const struct {
+            const char *name;
+            const char *operation;
+            const char *email;
+            const char *secret;
+            ErrorCode code;
+        } rows[] = {
+            {"wrong password", "signIn", "dora@example.com", "not her password",
+                ErrorCode::InvalidCredentials},
+            {"unknown address", "signIn", "nobody@example.com", "any password",
+                ErrorCode::InvalidCredentials},
+            {"address taken", "signUp", "dora@example.com", "another secret", ErrorCode::EmailExists},
+            {"weak password", "signUp", "erin@example.com", "short", ErrorCode::WeakPassword},
+            {"malformed address", "signUp", "not an address", "long enough", ErrorCode::InvalidEmail},
+            {"wrong reset code", "reset", "", "new password 9", ErrorCode::ResetCodeInvalid},
+        };
+        for (const auto &[tag, backend] :
+            {std::pair {"embedded", Backend::Embedded}, std::pair {"firebase", Backend::Firebase}})
+            for (const auto &row : rows)
+                QTest::addRow("%s: %s", tag, row.name)
+                    << backend << QString::fromLatin1(row.operation) << QString::fromLatin1(row.email)
+                    << password(row.secret) << row.code;
+    }
+    void refusalsComeToTheSameCodes()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QString, operation);
+        QFETCH(QString, email);
+        QFETCH(QString, secret);
+        QFETCH(ErrorCode, code);
+        start(backend);
+        syncWait(auth().createUserWithEmailAndPassword(u"dora@example.com"_qs, password("dora's secret 1")))
+            .value();
+        syncWait(auth().signOut()).value();
+        const auto codeOf
+            = [](const auto &answer) { return answer ? std::optional<ErrorCode>() : answer.code(); };
+        std::optional<ErrorCode> answered;
+        if (operation == u"signIn"_qs)
+            answered = codeOf(syncWait(auth().signInWithEmailAndPassword(email, secret)));
+        else if (operation == u"signUp"_qs)
+            answered = codeOf(syncWait(auth().createUserWithEmailAndPassword(email, secret)));
+        else
+            answered = codeOf(syncWait(auth().confirmPasswordReset(u"NOT-A-CODE-EVER-ISSUED"_qs, secret)));
+        QCOMPARE(answered, std::optional(code));
+    }
+
     void emptyInputsAnswerWithTheFailureString_data()
     {
         QTest::addColumn<Backend>("backend");
@@ -310,7 +365,7 @@ private Q_SLOTS:
         if (backend == Backend::Firebase) {
             // The kept refresh token still buys ID tokens.
             auto &firebase = static_cast<FirebaseAuthClient &>(auth());
-            QVERIFY(!syncWait(firebase.idToken()).isEmpty());
+            QVERIFY(!syncWait(firebase.idToken()).value().isEmpty());
         }
 
         QCOMPARE(text(syncWait(DefaultApp::current()->authService().logout())), u"logged out"_qs);

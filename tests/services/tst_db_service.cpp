@@ -82,7 +82,7 @@ class TestDbService : public QObject
         DefaultApp::install(nullptr);
         if (backend == Backend::Embedded) {
             auto app = syncWait(DefaultApp::create(DeploymentSettings {}, m_dir->path()));
-            syncWait(app->auth().createUserWithEmailAndPassword(email, u"long enough"_qs));
+            syncWait(app->auth().createUserWithEmailAndPassword(email, u"long enough"_qs)).value();
             DefaultApp::install(std::move(app));
         } else {
             DefaultApp::install(firebaseApp(email));
@@ -94,7 +94,7 @@ class TestDbService : public QObject
     {
         auto auth = std::make_unique<FirebaseAuthClient>(
             EmulatorProject::options(), SecretStore::system(m_dir->path(), u"session"_qs));
-        syncWait(auth->createUserWithEmailAndPassword(email, u"long enough"_qs));
+        syncWait(auth->createUserWithEmailAndPassword(email, u"long enough"_qs)).value();
         auto store = std::make_unique<FirestoreDocumentStore>(EmulatorProject::options(), *auth);
         return std::make_unique<DefaultApp>(
             DeploymentSettings {.firebase = EmulatorProject::options(), .google = {}, .source = {}},
@@ -379,7 +379,7 @@ private Q_SLOTS:
             SqliteDatabase db(DefaultApp::embeddedDatabasePath(DefaultApp::current()->dataDir()));
             db.exec("DROP TABLE documents");
         } else {
-            syncWait(DefaultApp::current()->auth().signOut()); // the rules refuse a stranger
+            syncWait(DefaultApp::current()->auth().signOut()).value(); // the rules refuse a stranger
         }
         m_log->clear();
         QVERIFY(syncWait(DefaultApp::current()->db().getUserData(uid)).isEmpty());

@@ -95,7 +95,7 @@ class TestFirebaseFaults : public QObject
         m_storeProxy->passAll();
         m_authProxy->passAll();
         if (!DefaultApp::current()->auth().currentUser())
-            syncWait(DefaultApp::current()->auth().signInWithEmailAndPassword(kEmail, kPassword));
+            syncWait(DefaultApp::current()->auth().signInWithEmailAndPassword(kEmail, kPassword)).value();
         const DBService::PasswordsLoad load = syncWait(DefaultApp::current()->db().loadPasswords(m_uid));
         if (load.error)
             qFatal("cannot read the vault back: %s", qPrintable(*load.error));
@@ -138,7 +138,7 @@ private Q_SLOTS:
         syncWait(wipe(m_authHost, m_storeHost));
         m_dir = std::make_unique<QTemporaryDir>();
         startApp();
-        syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(kEmail, kPassword));
+        syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(kEmail, kPassword)).value();
         m_uid = DefaultApp::current()->auth().currentUser()->uid;
         QVERIFY(syncWait(DefaultApp::current()->db().saveUserData(m_uid, u"faults"_qs, kEmail)));
         for (int i = 0; i < 3; ++i) {
@@ -243,9 +243,9 @@ private Q_SLOTS:
         // A fresh app (no token cached from the set-up's requests beyond the kept session).
         startApp();
         if (operation == Operation::SignIn)
-            syncWait(DefaultApp::current()->auth().signOut());
+            syncWait(DefaultApp::current()->auth().signOut()).value();
         else
-            syncWait(DefaultApp::current()->auth().signInWithEmailAndPassword(kEmail, kPassword));
+            syncWait(DefaultApp::current()->auth().signInWithEmailAndPassword(kEmail, kPassword)).value();
 
         const PasswordModel &first = m_stored.first();
         const auto storeRequest = [](QByteArray part) {

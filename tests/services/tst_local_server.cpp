@@ -100,7 +100,7 @@ private Q_SLOTS:
     void init()
     {
         m_routes.clear();
-        syncWait(DefaultApp::current()->auth().signOut());
+        syncWait(DefaultApp::current()->auth().signOut()).value();
         GoogleSignIn::pendingNonce() = u"the-pending-nonce"_qs;
     }
 
@@ -217,7 +217,7 @@ private Q_SLOTS:
 
         // The same Google account again is the same user.
         const QString uid = DefaultApp::current()->auth().currentUser()->uid;
-        syncWait(DefaultApp::current()->auth().signOut());
+        syncWait(DefaultApp::current()->auth().signOut()).value();
         GoogleSignIn::pendingNonce() = u"second"_qs;
         QCOMPARE(syncWait(request("GET", callback(m_signer.sign(claims(u"second"_qs))))).status, 200);
         QCOMPARE(DefaultApp::current()->auth().currentUser()->uid, uid);

@@ -200,11 +200,12 @@ private Q_SLOTS:
         auto app = syncWait(DefaultApp::create(DeploymentSettings {}, m_dir.path()));
         QVERIFY_THROWS_EXCEPTION(EncryptionError, PasswordEncryptor::encrypt(app->auth(), u"x"_qs));
         const AuthUser user
-            = syncWait(app->auth().createUserWithEmailAndPassword(u"k@example.com"_qs, u"long enough"_qs));
+            = syncWait(app->auth().createUserWithEmailAndPassword(u"k@example.com"_qs, u"long enough"_qs))
+                  .value();
         const QString stored = PasswordEncryptor::encrypt(app->auth(), u"s3cret"_qs);
         QCOMPARE(stored, PasswordEncryptor::encryptForUid(u"s3cret"_qs, user.uid));
         QCOMPARE(PasswordEncryptor::decrypt(app->auth(), stored), u"s3cret"_qs);
-        syncWait(app->auth().signOut());
+        syncWait(app->auth().signOut()).value();
         QVERIFY_THROWS_EXCEPTION(EncryptionError, PasswordEncryptor::decrypt(app->auth(), stored));
     }
 };

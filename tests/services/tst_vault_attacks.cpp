@@ -98,13 +98,14 @@ class TestVaultAttacks : public QObject
         DefaultApp::install(nullptr);
         if (backend == Backend::Embedded) {
             auto made = syncWait(DefaultApp::create(DeploymentSettings {}, m_dir->path()));
-            syncWait(made->auth().createUserWithEmailAndPassword(u"ada@example.com"_qs, u"long enough"_qs));
+            syncWait(made->auth().createUserWithEmailAndPassword(u"ada@example.com"_qs, u"long enough"_qs))
+                .value();
             DefaultApp::install(std::move(made));
             return;
         }
         auto auth = std::make_unique<FirebaseAuthClient>(
             EmulatorProject::options(), SecretStore::system(m_dir->path(), u"session"_qs));
-        syncWait(auth->createUserWithEmailAndPassword(u"ada@example.com"_qs, u"long enough"_qs));
+        syncWait(auth->createUserWithEmailAndPassword(u"ada@example.com"_qs, u"long enough"_qs)).value();
         auto store = std::make_unique<FirestoreDocumentStore>(EmulatorProject::options(), *auth);
         DefaultApp::install(std::make_unique<DefaultApp>(
             DeploymentSettings {.firebase = EmulatorProject::options(), .google = {}, .source = {}},

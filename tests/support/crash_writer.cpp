@@ -37,6 +37,7 @@ int main(int argc, char **argv)
     if (args[2] == QLatin1StringView("setup")) {
         const QString uid = syncWait(auth.createUserWithEmailAndPassword(QStringLiteral("crash@example.com"),
                                          QStringLiteral("crash test account")))
+                                .value()
                                 .uid;
         return syncWait(DefaultApp::current()->db().saveUserData(
                    uid, QStringLiteral("crash"), QStringLiteral("crash@example.com")))

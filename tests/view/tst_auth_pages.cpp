@@ -82,8 +82,8 @@ class TestAuthPages : public QObject
 
     void createAccount(const QString &email, const QString &password)
     {
-        syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(email, password));
-        syncWait(DefaultApp::current()->auth().signOut());
+        syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(email, password)).value();
+        syncWait(DefaultApp::current()->auth().signOut()).value();
     }
 
     QString outboxDir() const { return m_dir->filePath(u"outbox"_qs); }

@@ -131,6 +131,7 @@ private Q_SLOTS:
         DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, m_dir->path())));
         m_uid = syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(
                              u"ada@example.com"_qs, u"long enough"_qs))
+                    .value()
                     .uid;
         QVERIFY(syncWait(DefaultApp::current()->db().saveUserData(m_uid, u"ada"_qs, u"ada@example.com"_qs)));
         m_log = std::make_unique<LogCapture>();
@@ -463,7 +464,7 @@ private Q_SLOTS:
     void failedAddKeepsTheForm()
     {
         QVERIFY(homeWithOneEntry());
-        syncWait(DefaultApp::current()->auth().signOut());
+        syncWait(DefaultApp::current()->auth().signOut()).value();
         QObject *dialog = openAddFormWith(u"localhost:1"_qs, u"ada"_qs, u"secret"_qs);
         QVERIFY(dialog->property("opened").toBool());
         click(m_window, dialog->findChild<QQuickItem *>(u"formEndButton"_qs));
@@ -848,7 +849,7 @@ private Q_SLOTS:
         auto auth = std::make_unique<FirebaseAuthClient>(
             project, SecretStore::system(m_dir->path(), u"session"_qs));
         const QString email = u"home-%1@example.com"_qs.arg(QDateTime::currentMSecsSinceEpoch());
-        m_uid = syncWait(auth->createUserWithEmailAndPassword(email, u"long enough"_qs)).uid;
+        m_uid = syncWait(auth->createUserWithEmailAndPassword(email, u"long enough"_qs)).value().uid;
         auto store = std::make_unique<FirestoreDocumentStore>(project, *auth);
         DefaultApp::install(
             std::make_unique<DefaultApp>(DeploymentSettings {.firebase = project, .google = {}, .source = {}},
@@ -864,7 +865,7 @@ private Q_SLOTS:
         QQuickItem *list = findIn(home(), "passwordList");
         QTRY_COMPARE(list->property("count").toInt(), 1);
         QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(m_uid)).size(), 1);
-        syncWait(DefaultApp::current()->auth().signOut());
+        syncWait(DefaultApp::current()->auth().signOut()).value();
     }
 };
 

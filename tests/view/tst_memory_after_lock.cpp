@@ -137,6 +137,7 @@ private Q_SLOTS:
         DefaultApp &app = *DefaultApp::current();
         const QString uid
             = syncWait(app.auth().createUserWithEmailAndPassword(u"ada@example.com"_qs, u"correct horse"_qs))
+                  .value()
                   .uid;
         QVERIFY(syncWait(app.db().saveUserData(uid, u"ada"_qs, u"ada@example.com"_qs)));
         // The texts are made from their masked forms here, so that the binary holds none of them.

@@ -27,6 +27,7 @@ private Q_SLOTS:
         DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, m_dir.path())));
         m_uid = syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(
                              u"ada@example.com"_qs, u"long enough"_qs))
+                    .value()
                     .uid;
         for (const auto &[user, site] :
             {std::pair {"alice", "bank.example"}, {"bob", "mail.example"}, {"carol", "shop.example"}})
@@ -75,6 +76,7 @@ private Q_SLOTS:
         DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, dir.path())));
         const QString uid = syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(
                                          u"bo@example.com"_qs, u"long enough"_qs))
+                                .value()
                                 .uid;
         for (int i = 0; i < 200; ++i)
             QVERIFY(syncWait(DefaultApp::current()->db().savePassword(
@@ -131,6 +133,7 @@ private Q_SLOTS:
         DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, dir.path())));
         const QString uid = syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(
                                          u"bo@example.com"_qs, u"long enough"_qs))
+                                .value()
                                 .uid;
         for (int i = 0; i < 20; ++i)
             QVERIFY(syncWait(DefaultApp::current()->db().savePassword({u"id-%1"_qs.arg(i), uid,

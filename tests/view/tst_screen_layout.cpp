@@ -373,6 +373,7 @@ private Q_SLOTS:
         m_uid
             = syncWait(app.auth().createUserWithEmailAndPassword(
                            u"ada.augusta.king.lovelace@analytical-engine.example.org"_qs, u"long enough"_qs))
+                  .value()
                   .uid;
         // Long texts wherever the user can make them long.
         QVERIFY(syncWait(app.db().saveUserData(m_uid, u"Augusta Ada King, Countess of Lovelace"_qs,
@@ -389,6 +390,7 @@ private Q_SLOTS:
         // An account whose vault is protected, for the unlock screen.
         const QString locked
             = syncWait(app.auth().createUserWithEmailAndPassword(u"locked@example.com"_qs, u"long enough"_qs))
+                  .value()
                   .uid;
         QVERIFY(syncWait(app.db().saveUserData(locked, u"locked"_qs, u"locked@example.com"_qs)));
         VaultProtection protection(app.store(), app.knownVaults(), {1, 8192});

@@ -35,10 +35,10 @@ class SlowResetAuthClient : public LocalAuthClient
 {
 public:
     using LocalAuthClient::LocalAuthClient;
-    QCoro::Task<> sendPasswordResetEmail(QString email) override
+    QCoro::Task<Result<void>> sendPasswordResetEmail(QString email) override
     {
         co_await QCoro::sleepFor(std::chrono::milliseconds(20));
-        co_await LocalAuthClient::sendPasswordResetEmail(email);
+        co_return co_await LocalAuthClient::sendPasswordResetEmail(email);
     }
 };
 

@@ -51,7 +51,8 @@ class TestShell : public QObject
             // Signed in during an earlier run of the app on the same data folder.
             auto earlier = syncWait(DefaultApp::create(DeploymentSettings {}, m_dataDir->path()));
             syncWait(
-                earlier->auth().createUserWithEmailAndPassword(u"ada@example.com"_qs, u"correct horse"_qs));
+                earlier->auth().createUserWithEmailAndPassword(u"ada@example.com"_qs, u"correct horse"_qs))
+                .value();
         }
         DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, m_dataDir->path())));
         m_engine = std::make_unique<QQmlApplicationEngine>();
@@ -168,7 +169,8 @@ private Q_SLOTS:
         QTRY_COMPARE(currentName(m_navigator), u"loginPage"_qs);
         // A screen with a heading bar, shown to a user (an unprotected vault opens at once).
         syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(
-            u"bo@example.com"_qs, u"long enough"_qs));
+                     u"bo@example.com"_qs, u"long enough"_qs))
+            .value();
         QQmlExpression home(m_engine->rootContext(), m_navigator, u"replaceNamed('/home')"_qs);
         home.evaluate();
         QTRY_COMPARE(currentName(m_navigator), u"homePage"_qs);

@@ -68,6 +68,7 @@ class TestVaultScreens : public QObject
         DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, m_dir->path())));
         m_uid = syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(
                              u"ada@example.com"_qs, u"correct horse"_qs))
+                    .value()
                     .uid;
         QVERIFY(syncWait(db().saveUserData(m_uid, u"ada"_qs, u"ada@example.com"_qs)));
         for (int i = 1; i <= 2; ++i)
@@ -223,7 +224,7 @@ private Q_SLOTS:
             u"1 entry could not be read and is not shown."_qs);
 
         // However the user goes (a logout, a session the service ended), the key goes too.
-        syncWait(DefaultApp::current()->auth().signOut());
+        syncWait(DefaultApp::current()->auth().signOut()).value();
         QVERIFY(!db().hasVaultKey());
         QVERIFY(!vault().isOpen() && !vault().isProtected());
     }

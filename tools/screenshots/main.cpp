@@ -249,6 +249,7 @@ int main(int argc, char *argv[])
     const QString uid
         = syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(
                        QStringLiteral("ada@example.com"), QStringLiteral("correct horse battery")))
+              .value()
               .uid;
     syncWait(DefaultApp::current()->db().saveUserData(
         uid, QStringLiteral("ada"), QStringLiteral("ada@example.com")));
@@ -284,6 +285,7 @@ int main(int argc, char *argv[])
         const QString locked
             = syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(
                            QStringLiteral("locked@example.com"), QStringLiteral("correct horse battery")))
+                  .value()
                   .uid;
         syncWait(DefaultApp::current()->db().saveUserData(
             locked, QStringLiteral("locked"), QStringLiteral("locked@example.com")));
@@ -291,7 +293,8 @@ int main(int argc, char *argv[])
             DefaultApp::current()->store(), DefaultApp::current()->knownVaults(), {1, 8192});
         syncWait(protection.protect(locked, QStringLiteral("the screenshots' passphrase")));
         syncWait(DefaultApp::current()->auth().signInWithEmailAndPassword(
-            QStringLiteral("ada@example.com"), QStringLiteral("correct horse battery")));
+                     QStringLiteral("ada@example.com"), QStringLiteral("correct horse battery")))
+            .value();
     }
 
     QQmlApplicationEngine engine;
@@ -326,39 +329,41 @@ int main(int argc, char *argv[])
             // Nobody signed in: the vault never finishes loading. A new account: an empty vault.
             const QByteArray name(shot.name);
             if (name == "home-loading")
-                syncWait(DefaultApp::current()->auth().signOut());
+                syncWait(DefaultApp::current()->auth().signOut()).value();
             if (name == "home-empty") {
                 const QString email = QStringLiteral("new@example.com");
                 const QString password = QStringLiteral("correct horse battery");
-                try {
-                    syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(email, password));
-                } catch (const AuthError &) { // made in the other theme's pass
-                    syncWait(DefaultApp::current()->auth().signInWithEmailAndPassword(email, password));
-                }
+                if (!syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(email, password)))
+                    // made in the other theme's pass
+                    syncWait(DefaultApp::current()->auth().signInWithEmailAndPassword(email, password))
+                        .value();
             }
             if (name == "home-load-failed") {
                 // An account whose one entry does not decrypt: the load fails.
                 const QString email = QStringLiteral("broken@example.com");
                 const QString password = QStringLiteral("correct horse battery");
-                try {
-                    const QString broken = syncWait(
-                        DefaultApp::current()->auth().createUserWithEmailAndPassword(email, password))
-                                               .uid;
+                const Result<AuthUser> made
+                    = syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(email, password));
+                if (made) {
+                    const QString broken = made->uid;
                     const ValueMap entry {{QStringLiteral("id"), QStringLiteral("broken")},
                         {QStringLiteral("uid"), broken},
                         {QStringLiteral("password"), QStringLiteral("not base64!")}};
                     syncWait(DefaultApp::current()->store().set(
                         DBService::kPasswords, QStringLiteral("broken"), entry));
-                } catch (const AuthError &) {
-                    syncWait(DefaultApp::current()->auth().signInWithEmailAndPassword(email, password));
+                } else {
+                    syncWait(DefaultApp::current()->auth().signInWithEmailAndPassword(email, password))
+                        .value();
                 }
             }
             if (name == "home")
                 syncWait(DefaultApp::current()->auth().signInWithEmailAndPassword(
-                    QStringLiteral("ada@example.com"), QStringLiteral("correct horse battery")));
+                             QStringLiteral("ada@example.com"), QStringLiteral("correct horse battery")))
+                    .value();
             if (name == "unlock")
                 syncWait(DefaultApp::current()->auth().signInWithEmailAndPassword(
-                    QStringLiteral("locked@example.com"), QStringLiteral("correct horse battery")));
+                             QStringLiteral("locked@example.com"), QStringLiteral("correct horse battery")))
+                    .value();
             if (window->size() != shot.size) {
                 window->resize(shot.size);
                 if (!QTest::qWaitFor([window, &shot] { return window->size() == shot.size; }, 2000))

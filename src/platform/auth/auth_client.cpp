@@ -6,7 +6,7 @@ AuthClient::~AuthClient() = default;
 
 GoogleSignInClient::~GoogleSignInClient() = default;
 
-QCoro::Task<> GoogleSignInClient::signOut()
+QCoro::Task<Result<void>> GoogleSignInClient::signOut()
 {
-    co_return;
+    co_return {};
 }

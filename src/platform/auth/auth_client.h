@@ -1,35 +1,23 @@
 #pragma once
 
 // The narrow interface of the authentication client: the part of an account service (hosted or
-// embedded) that Quillbox relies on. Every operation runs on the event loop without blocking it.
+// embedded) that Quillbox relies on. Every operation runs on the event loop without blocking it
+// and answers with a Result: a refusal of the service carries its code and the service's own
+// text ("EMAIL_EXISTS", "INVALID_LOGIN_CREDENTIALS", ...), so does a failure to reach it.
+
+#include "records/result.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
 
 #include <optional>
-#include <stdexcept>
 
 struct AuthUser {
     QString uid;
     QString email;
 
     bool operator==(const AuthUser &) const = default;
-};
-
-// The account service refused: `message` is its own text ("EMAIL_EXISTS",
-// "INVALID_LOGIN_CREDENTIALS", ...). Other failures (network, storage) are other exceptions.
-class AuthError : public std::runtime_error
-{
-public:
-    explicit AuthError(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    { }
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
 };
 
 class AuthClient : public QObject
@@ -43,14 +31,14 @@ public:
     virtual std::optional<AuthUser> currentUser() const = 0;
 
     // On success the account is the current user.
-    virtual QCoro::Task<AuthUser> signInWithEmailAndPassword(QString email, QString password) = 0;
+    virtual QCoro::Task<Result<AuthUser>> signInWithEmailAndPassword(QString email, QString password) = 0;
     // Creates the account; on success it is the current user.
-    virtual QCoro::Task<AuthUser> createUserWithEmailAndPassword(QString email, QString password) = 0;
+    virtual QCoro::Task<Result<AuthUser>> createUserWithEmailAndPassword(QString email, QString password) = 0;
     // The service has accepted to send a reset mail (also for an address without an account,
     // so that the answer does not reveal which addresses have one).
-    virtual QCoro::Task<> sendPasswordResetEmail(QString email) = 0;
+    virtual QCoro::Task<Result<void>> sendPasswordResetEmail(QString email) = 0;
     // Sets a new password with the one-time code from a reset mail; answers the account's e-mail.
-    virtual QCoro::Task<QString> confirmPasswordReset(QString code, QString newPassword) = 0;
+    virtual QCoro::Task<Result<QString>> confirmPasswordReset(QString code, QString newPassword) = 0;
     // The folder where the service leaves its reset mail for the user to open, when it delivers
     // none itself; empty for a service that sends real mail.
     virtual QString outboxDir() const { return {}; }
@@ -58,9 +46,10 @@ public:
     // embedded service answers from one small read of its file, at once.
     virtual bool awaitsResetCode() const { return false; }
     // Signs in with a Google credential (an OpenID Connect ID token and an OAuth access token).
-    virtual QCoro::Task<AuthUser> signInWithGoogleCredential(QString idToken, QString accessToken) = 0;
+    virtual QCoro::Task<Result<AuthUser>> signInWithGoogleCredential(QString idToken, QString accessToken)
+        = 0;
     // Afterwards there is no current user.
-    virtual QCoro::Task<> signOut() = 0;
+    virtual QCoro::Task<Result<void>> signOut() = 0;
 
 Q_SIGNALS:
     void currentUserChanged();

@@ -31,16 +31,57 @@ QString stringOf(const QJsonObject &obj, const char *key)
     return obj.value(QLatin1StringView(key)).toString();
 }
 
-// Answers of the token endpoint that mean the session is over for good.
-bool endsSession(const QString &message)
+// The service's refusals as this app tells them apart. Its text starts with the name and may
+// go on with an explanation ("WEAK_PASSWORD : Password should be at least 6 characters"). This
+// is the one place that reads the texts; everything else decides on the code.
+struct Refusal {
+    QLatin1StringView name;
+    ErrorCode code;
+};
+constexpr Refusal kRefusals[] = {
+    {QLatin1StringView("INVALID_EMAIL"), ErrorCode::InvalidEmail},
+    {QLatin1StringView("MISSING_PASSWORD"), ErrorCode::MissingPassword},
+    {QLatin1StringView("WEAK_PASSWORD"), ErrorCode::WeakPassword},
+    {QLatin1StringView("INVALID_LOGIN_CREDENTIALS"), ErrorCode::InvalidCredentials},
+    {QLatin1StringView("INVALID_PASSWORD"), ErrorCode::InvalidCredentials},
+    {QLatin1StringView("EMAIL_NOT_FOUND"), ErrorCode::InvalidCredentials},
+    {QLatin1StringView("EMAIL_EXISTS"), ErrorCode::EmailExists},
+    {QLatin1StringView("TOO_MANY_ATTEMPTS_TRY_LATER"), ErrorCode::TooManyAttempts},
+    {QLatin1StringView("USER_DISABLED"), ErrorCode::AccountDisabled},
+    // The service answers INVALID_OOB_CODE for a used code too.
+    {QLatin1StringView("INVALID_OOB_CODE"), ErrorCode::ResetCodeInvalid},
+    {QLatin1StringView("EXPIRED_OOB_CODE"), ErrorCode::ResetCodeExpired},
+    {QLatin1StringView("INVALID_IDP_RESPONSE"), ErrorCode::CredentialRefused},
+    {QLatin1StringView("USER_NOT_FOUND"), ErrorCode::NotFound},
+    {QLatin1StringView("TOKEN_EXPIRED"), ErrorCode::SessionEnded},
+    {QLatin1StringView("INVALID_REFRESH_TOKEN"), ErrorCode::SessionEnded},
+    {QLatin1StringView("INVALID_GRANT_TYPE"), ErrorCode::SessionEnded},
+    {QLatin1StringView("MISSING_REFRESH_TOKEN"), ErrorCode::SessionEnded},
+};
+
+Error refusalOf(const QString &message)
 {
-    static const QStringList fatal = {QStringLiteral("TOKEN_EXPIRED"), QStringLiteral("USER_DISABLED"),
-        QStringLiteral("USER_NOT_FOUND"), QStringLiteral("INVALID_REFRESH_TOKEN"),
-        QStringLiteral("INVALID_GRANT_TYPE"), QStringLiteral("MISSING_REFRESH_TOKEN")};
-    for (const QString &code : fatal)
-        if (message.startsWith(code))
-            return true;
-    return false;
+    for (const Refusal &refusal : kRefusals)
+        if (message.startsWith(refusal.name))
+            return Error {refusal.code, message};
+    return Error {ErrorCode::Failed, message};
+}
+
+// Answers of the token endpoint that mean the session is over for good.
+bool endsSession(ErrorCode code)
+{
+    return code == ErrorCode::SessionEnded || code == ErrorCode::AccountDisabled
+        || code == ErrorCode::NotFound;
+}
+
+Error notSignedIn()
+{
+    return Error {ErrorCode::NotSignedIn, QStringLiteral("USER_NOT_SIGNED_IN")};
+}
+
+Error closed()
+{
+    return Error {ErrorCode::Failed, QStringLiteral("the authentication client was closed")};
 }
 
 } // namespace
@@ -84,7 +125,7 @@ QUrl FirebaseAuthClient::secureTokenUrl() const
     return url;
 }
 
-QCoro::Task<QJsonObject> FirebaseAuthClient::post(QUrl url, QByteArray body, QByteArray contentType)
+QCoro::Task<Result<QJsonObject>> FirebaseAuthClient::post(QUrl url, QByteArray body, QByteArray contentType)
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
@@ -92,19 +133,20 @@ QCoro::Task<QJsonObject> FirebaseAuthClient::post(QUrl url, QByteArray body, QBy
     limits.timeout = m_timeout;
     const HttpReply reply = co_await Http::send(m_network, request, "POST", body, limits);
     if (reply.failed())
-        throw std::runtime_error(
-            "cannot reach the authentication service: " + reply.errorString.toStdString());
+        co_return Error {ErrorCode::NetworkUnavailable,
+            QStringLiteral("cannot reach the authentication service: ") + reply.errorString};
     if (!reply.ok()) {
         const QString message = errorMessageOf(reply.body);
         if (message.isEmpty())
-            throw std::runtime_error(
-                "the authentication service answered HTTP " + std::to_string(reply.status));
-        throw AuthError(message);
+            co_return Error {ErrorCode::Failed,
+                QStringLiteral("the authentication service answered HTTP %1").arg(reply.status)};
+        co_return refusalOf(message);
     }
     // An answer cut short to well-formed HTTP must not pass for an empty session.
     const QJsonDocument answer = QJsonDocument::fromJson(reply.body);
     if (!answer.isObject())
-        throw std::runtime_error("the authentication service's answer is not readable");
+        co_return Error {
+            ErrorCode::Failed, QStringLiteral("the authentication service's answer is not readable")};
     co_return answer.object();
 }
 
@@ -150,13 +192,14 @@ QCoro::Task<> FirebaseAuthClient::persist()
     }
 }
 
-QCoro::Task<AuthUser> FirebaseAuthClient::adoptSession(QJsonObject reply)
+QCoro::Task<Result<AuthUser>> FirebaseAuthClient::adoptSession(QJsonObject reply)
 {
     AuthUser user {stringOf(reply, "localId"), stringOf(reply, "email")};
     const QString idToken = stringOf(reply, "idToken");
     const QString refreshToken = stringOf(reply, "refreshToken");
     if (user.uid.isEmpty() || idToken.isEmpty() || refreshToken.isEmpty())
-        throw std::runtime_error("the authentication service's answer lacks the session");
+        co_return Error {
+            ErrorCode::Failed, QStringLiteral("the authentication service's answer lacks the session")};
     m_idToken = idToken;
     m_refreshToken = refreshToken;
     m_idTokenExpiry = QDateTime::currentDateTimeUtc().addSecs(stringOf(reply, "expiresIn").toLongLong());
@@ -168,46 +211,55 @@ QCoro::Task<AuthUser> FirebaseAuthClient::adoptSession(QJsonObject reply)
     co_return user;
 }
 
-QCoro::Task<AuthUser> FirebaseAuthClient::startSession(QString method, QJsonObject body)
+QCoro::Task<Result<AuthUser>> FirebaseAuthClient::startSession(QString method, QJsonObject body)
 {
     body.insert(QStringLiteral("returnSecureToken"), true);
     QPointer self(this);
-    const QJsonObject reply = co_await post(
+    const Result<QJsonObject> reply = co_await post(
         identityToolkitUrl(method), QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json");
     if (!self)
-        throw std::runtime_error("the authentication client was closed");
-    co_return co_await adoptSession(reply);
+        co_return closed();
+    if (!reply)
+        co_return reply.error();
+    co_return co_await adoptSession(reply.value());
 }
 
-QCoro::Task<AuthUser> FirebaseAuthClient::signInWithEmailAndPassword(QString email, QString password)
+QCoro::Task<Result<AuthUser>> FirebaseAuthClient::signInWithEmailAndPassword(QString email, QString password)
 {
     return startSession(QStringLiteral("signInWithPassword"),
         {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}});
 }
 
-QCoro::Task<AuthUser> FirebaseAuthClient::createUserWithEmailAndPassword(QString email, QString password)
+QCoro::Task<Result<AuthUser>> FirebaseAuthClient::createUserWithEmailAndPassword(
+    QString email, QString password)
 {
     return startSession(
         QStringLiteral("signUp"), {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}});
 }
 
-QCoro::Task<> FirebaseAuthClient::sendPasswordResetEmail(QString email)
+QCoro::Task<Result<void>> FirebaseAuthClient::sendPasswordResetEmail(QString email)
 {
     const QJsonObject body {
         {QStringLiteral("requestType"), QStringLiteral("PASSWORD_RESET")}, {QStringLiteral("email"), email}};
-    co_await post(identityToolkitUrl(QStringLiteral("sendOobCode")),
+    const Result<QJsonObject> reply = co_await post(identityToolkitUrl(QStringLiteral("sendOobCode")),
         QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json");
+    if (!reply)
+        co_return reply.error();
+    co_return {};
 }
 
-QCoro::Task<QString> FirebaseAuthClient::confirmPasswordReset(QString code, QString newPassword)
+QCoro::Task<Result<QString>> FirebaseAuthClient::confirmPasswordReset(QString code, QString newPassword)
 {
     const QJsonObject body {{QStringLiteral("oobCode"), code}, {QStringLiteral("newPassword"), newPassword}};
-    const QJsonObject reply = co_await post(identityToolkitUrl(QStringLiteral("resetPassword")),
+    const Result<QJsonObject> reply = co_await post(identityToolkitUrl(QStringLiteral("resetPassword")),
         QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json");
-    co_return reply.value(QLatin1StringView("email")).toString();
+    if (!reply)
+        co_return reply.error();
+    co_return reply->value(QLatin1StringView("email")).toString();
 }
 
-QCoro::Task<AuthUser> FirebaseAuthClient::signInWithGoogleCredential(QString idToken, QString accessToken)
+QCoro::Task<Result<AuthUser>> FirebaseAuthClient::signInWithGoogleCredential(
+    QString idToken, QString accessToken)
 {
     QUrlQuery postBody;
     postBody.addQueryItem(QStringLiteral("id_token"), idToken);
@@ -219,7 +271,7 @@ QCoro::Task<AuthUser> FirebaseAuthClient::signInWithGoogleCredential(QString idT
             {QStringLiteral("returnIdpCredential"), true}});
 }
 
-QCoro::Task<> FirebaseAuthClient::endSession()
+QCoro::Task<Result<void>> FirebaseAuthClient::endSession()
 {
     const bool changed = m_user.has_value();
     m_user.reset();
@@ -228,19 +280,24 @@ QCoro::Task<> FirebaseAuthClient::endSession()
     m_idTokenExpiry = {};
     if (changed)
         Q_EMIT currentUserChanged();
-    co_await m_secrets->erase(secretKey());
+    try {
+        co_await m_secrets->erase(secretKey());
+    } catch (const SecretStoreError &error) {
+        co_return Error {ErrorCode::Failed, QString::fromStdString(error.what())};
+    }
+    co_return {};
 }
 
-QCoro::Task<> FirebaseAuthClient::signOut()
+QCoro::Task<Result<void>> FirebaseAuthClient::signOut()
 {
     // Signing out is local: the refresh token is forgotten here and in the credential store.
-    co_await endSession();
+    co_return co_await endSession();
 }
 
-QCoro::Task<QString> FirebaseAuthClient::idToken(bool forceRefresh)
+QCoro::Task<Result<QString>> FirebaseAuthClient::idToken(bool forceRefresh)
 {
     if (!m_user)
-        throw AuthError(QStringLiteral("USER_NOT_SIGNED_IN"));
+        co_return notSignedIn();
     const bool fresh = !m_idToken.isEmpty()
         && QDateTime::currentDateTimeUtc().addSecs(kRefreshMarginSeconds) < m_idTokenExpiry;
     if (fresh && !forceRefresh)
@@ -251,31 +308,28 @@ QCoro::Task<QString> FirebaseAuthClient::idToken(bool forceRefresh)
     form.addQueryItem(QStringLiteral("refresh_token"), m_refreshToken);
     const QString uid = m_user->uid;
     QPointer self(this);
-    QJsonObject reply;
-    std::optional<AuthError> refused;
-    try {
-        reply = co_await post(secureTokenUrl(), form.toString(QUrl::FullyEncoded).toUtf8(),
-            "application/x-www-form-urlencoded");
-    } catch (const AuthError &error) {
-        refused = error;
-    }
-    if (refused) {
-        if (self && endsSession(refused->message()) && m_user && m_user->uid == uid) {
-            qCWarning(lcDev) << "the session has ended:" << refused->message();
-            co_await endSession();
+    const Result<QJsonObject> reply = co_await post(
+        secureTokenUrl(), form.toString(QUrl::FullyEncoded).toUtf8(), "application/x-www-form-urlencoded");
+    if (!reply) {
+        if (self && endsSession(reply.code()) && m_user && m_user->uid == uid) {
+            qCWarning(lcDev) << "the session has ended:" << reply.message();
+            const Result<void> ended = co_await endSession();
+            if (!ended)
+                qCWarning(lcDev).noquote() << ended.message();
         }
-        throw *refused;
+        co_return reply.error();
     }
     if (!self)
-        throw std::runtime_error("the authentication client was closed");
+        co_return closed();
     if (!m_user || m_user->uid != uid)
-        throw AuthError(QStringLiteral("USER_NOT_SIGNED_IN")); // signed out meanwhile
-    const QString idToken = stringOf(reply, "id_token");
+        co_return notSignedIn(); // signed out meanwhile
+    const QString idToken = stringOf(*reply, "id_token");
     if (idToken.isEmpty())
-        throw std::runtime_error("the authentication service's answer lacks the ID token");
+        co_return Error {
+            ErrorCode::Failed, QStringLiteral("the authentication service's answer lacks the ID token")};
     m_idToken = idToken;
-    const QString rotated = stringOf(reply, "refresh_token");
-    m_idTokenExpiry = QDateTime::currentDateTimeUtc().addSecs(stringOf(reply, "expires_in").toLongLong());
+    const QString rotated = stringOf(*reply, "refresh_token");
+    m_idTokenExpiry = QDateTime::currentDateTimeUtc().addSecs(stringOf(*reply, "expires_in").toLongLong());
     if (!rotated.isEmpty() && rotated != m_refreshToken) {
         m_refreshToken = rotated;
         co_await persist();

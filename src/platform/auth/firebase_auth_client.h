@@ -30,17 +30,17 @@ public:
     QCoro::Task<> restoreSession();
 
     std::optional<AuthUser> currentUser() const override;
-    QCoro::Task<AuthUser> signInWithEmailAndPassword(QString email, QString password) override;
-    QCoro::Task<AuthUser> createUserWithEmailAndPassword(QString email, QString password) override;
-    QCoro::Task<> sendPasswordResetEmail(QString email) override;
-    QCoro::Task<QString> confirmPasswordReset(QString code, QString newPassword) override;
-    QCoro::Task<AuthUser> signInWithGoogleCredential(QString idToken, QString accessToken) override;
-    QCoro::Task<> signOut() override;
+    QCoro::Task<Result<AuthUser>> signInWithEmailAndPassword(QString email, QString password) override;
+    QCoro::Task<Result<AuthUser>> createUserWithEmailAndPassword(QString email, QString password) override;
+    QCoro::Task<Result<void>> sendPasswordResetEmail(QString email) override;
+    QCoro::Task<Result<QString>> confirmPasswordReset(QString code, QString newPassword) override;
+    QCoro::Task<Result<AuthUser>> signInWithGoogleCredential(QString idToken, QString accessToken) override;
+    QCoro::Task<Result<void>> signOut() override;
 
     // A valid ID token for the current user, refreshed when it is within a few minutes of
-    // expiring, or at once with `forceRefresh` (after a service rejected the token). Throws
-    // AuthError when nobody is signed in or the session has ended.
-    QCoro::Task<QString> idToken(bool forceRefresh = false);
+    // expiring, or at once with `forceRefresh` (after a service rejected the token). NotSignedIn
+    // when nobody is signed in, SessionEnded (and the like) when the service ended the session.
+    QCoro::Task<Result<QString>> idToken(bool forceRefresh = false);
 
     // How long one request may go without progress before it counts as lost.
     void setRequestTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
@@ -51,15 +51,15 @@ public:
 private:
     QUrl identityToolkitUrl(const QString &method) const;
     QUrl secureTokenUrl() const;
-    // POSTs JSON and answers the reply's object; throws AuthError with the service's message
-    // on a refusal and std::runtime_error on a transport failure.
-    QCoro::Task<QJsonObject> post(QUrl url, QByteArray body, QByteArray contentType);
+    // POSTs JSON and answers the reply's object, or the service's refusal with its code (from
+    // the one table of its texts) and its own text, or NetworkUnavailable.
+    QCoro::Task<Result<QJsonObject>> post(QUrl url, QByteArray body, QByteArray contentType);
     // Calls a sign-in method of the Identity Toolkit and takes its answer as the session.
-    QCoro::Task<AuthUser> startSession(QString method, QJsonObject body);
+    QCoro::Task<Result<AuthUser>> startSession(QString method, QJsonObject body);
     // Takes a sign-in answer (localId, email, idToken, refreshToken, expiresIn) as the session.
-    QCoro::Task<AuthUser> adoptSession(QJsonObject reply);
+    QCoro::Task<Result<AuthUser>> adoptSession(QJsonObject reply);
     QCoro::Task<> persist();
-    QCoro::Task<> endSession();
+    QCoro::Task<Result<void>> endSession();
     QString secretKey() const;
 
     FirebaseOptions m_options;

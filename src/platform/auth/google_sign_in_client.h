@@ -4,12 +4,13 @@
 // desktop the Google session lives in the user's browser, so there is nothing of ours to end:
 // the default client's sign-out always succeeds.
 
+#include "records/result.h"
+
 #include <QCoroTask>
 
 class GoogleSignInClient
 {
 public:
     virtual ~GoogleSignInClient();
-    // Throws when the sign-out fails.
-    virtual QCoro::Task<> signOut();
+    virtual QCoro::Task<Result<void>> signOut();
 };

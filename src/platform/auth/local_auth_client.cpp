@@ -73,12 +73,31 @@ QByteArray codeHash(const QString &code)
     return QCryptographicHash::hash(letters.toUtf8(), QCryptographicHash::Sha256);
 }
 
-void checkNewPassword(const QString &password)
+std::optional<Error> refusedNewPassword(const QString &password)
 {
     if (password.isEmpty())
-        throw AuthError(kMissingPassword);
+        return Error {ErrorCode::MissingPassword, kMissingPassword};
     if (password.size() < kMinPasswordLength)
-        throw AuthError(kWeakPassword);
+        return Error {ErrorCode::WeakPassword, kWeakPassword};
+    return std::nullopt;
+}
+
+Error closed()
+{
+    return Error {ErrorCode::Failed, QStringLiteral("INTERNAL_ERROR : the account service was closed")};
+}
+
+// The account file's statements throw (SqliteError), as does writing the reset mail: the client
+// answers with what went wrong.
+template<typename T> QCoro::Task<Result<T>> answered(QCoro::Task<Result<T>> work)
+{
+    try {
+        co_return co_await std::move(work);
+    } catch (const SqliteError &error) {
+        co_return Error {ErrorCode::StoreUnavailable, QString::fromStdString(error.what())};
+    } catch (const std::exception &error) {
+        co_return errorOf(error);
+    }
 }
 
 struct StoredAccount {
@@ -171,12 +190,17 @@ QString LocalAuthClient::outboxDir() const
     return QDir(m_dataDir).filePath(QStringLiteral("outbox"));
 }
 
-QCoro::Task<AuthUser> LocalAuthClient::signInWithEmailAndPassword(QString email, QString password)
+QCoro::Task<Result<AuthUser>> LocalAuthClient::signInWithEmailAndPassword(QString email, QString password)
+{
+    return answered(signInWith(email, password));
+}
+
+QCoro::Task<Result<AuthUser>> LocalAuthClient::signInWith(QString email, QString password)
 {
     if (!isValidEmail(email))
-        throw AuthError(kInvalidEmail);
+        co_return Error {ErrorCode::InvalidEmail, kInvalidEmail};
     if (password.isEmpty())
-        throw AuthError(kMissingPassword);
+        co_return Error {ErrorCode::MissingPassword, kMissingPassword};
 
     const std::optional<StoredAccount> account = findAccount(*m_db, email);
     // An unknown address costs the same hash check as a wrong password, so neither the answer
@@ -185,9 +209,9 @@ QCoro::Task<AuthUser> LocalAuthClient::signInWithEmailAndPassword(QString email,
     QPointer self(this);
     const PasswordHasher::Verdict verdict = co_await PasswordHasher::verify(hash, password);
     if (!self)
-        throw AuthError(QStringLiteral("INTERNAL_ERROR : the account service was closed"));
+        co_return closed();
     if (!account || account->hash.isEmpty() || verdict == PasswordHasher::Verdict::Mismatch)
-        throw AuthError(kInvalidCredentials);
+        co_return Error {ErrorCode::InvalidCredentials, kInvalidCredentials};
 
     if (verdict == PasswordHasher::Verdict::MatchNeedsRehash) {
         const QString upgraded = co_await PasswordHasher::hash(password);
@@ -198,32 +222,38 @@ QCoro::Task<AuthUser> LocalAuthClient::signInWithEmailAndPassword(QString email,
                 .run();
     }
     if (!self)
-        throw AuthError(QStringLiteral("INTERNAL_ERROR : the account service was closed"));
+        co_return closed();
     rememberSession(*m_db, account->uid);
     AuthUser user {account->uid, account->email};
     setCurrent(user);
     co_return user;
 }
 
-QCoro::Task<AuthUser> LocalAuthClient::createUserWithEmailAndPassword(QString email, QString password)
+QCoro::Task<Result<AuthUser>> LocalAuthClient::createUserWithEmailAndPassword(QString email, QString password)
+{
+    return answered(createUser(email, password));
+}
+
+QCoro::Task<Result<AuthUser>> LocalAuthClient::createUser(QString email, QString password)
 {
     if (!isValidEmail(email))
-        throw AuthError(kInvalidEmail);
-    checkNewPassword(password);
+        co_return Error {ErrorCode::InvalidEmail, kInvalidEmail};
+    if (auto refused = refusedNewPassword(password))
+        co_return *refused;
     if (findAccount(*m_db, email))
-        throw AuthError(kEmailExists);
+        co_return Error {ErrorCode::EmailExists, kEmailExists};
 
     QPointer self(this);
     const QString hash = co_await PasswordHasher::hash(password);
     if (!self)
-        throw AuthError(QStringLiteral("INTERNAL_ERROR : the account service was closed"));
+        co_return closed();
 
     AuthUser user {SecureRandom::string(kUidLength, kUidAlphabet), email};
     {
         SqliteDatabase::Transaction transaction(*m_db);
         // Checked again inside the write lock: another process may have created it meanwhile.
         if (findAccount(*m_db, email))
-            throw AuthError(kEmailExists);
+            co_return Error {ErrorCode::EmailExists, kEmailExists};
         SqliteDatabase::Statement(*m_db,
             "INSERT INTO accounts(uid, email, email_key, password_hash, created_at) "
             "VALUES (?, ?, ?, ?, ?)")
@@ -240,15 +270,20 @@ QCoro::Task<AuthUser> LocalAuthClient::createUserWithEmailAndPassword(QString em
     co_return user;
 }
 
-QCoro::Task<> LocalAuthClient::sendPasswordResetEmail(QString email)
+QCoro::Task<Result<void>> LocalAuthClient::sendPasswordResetEmail(QString email)
+{
+    return answered(mailResetCode(email));
+}
+
+QCoro::Task<Result<void>> LocalAuthClient::mailResetCode(QString email)
 {
     if (!isValidEmail(email))
-        throw AuthError(kInvalidEmail);
+        co_return Error {ErrorCode::InvalidEmail, kInvalidEmail};
     const std::optional<StoredAccount> account = findAccount(*m_db, email);
     if (!account) {
         // Answered as for a known address: the reply must not reveal which addresses have one.
         qCInfo(lcDev) << "password reset requested for an address without an account; no mail written";
-        co_return;
+        co_return {};
     }
 
     const QDateTime now = m_clock();
@@ -256,14 +291,15 @@ QCoro::Task<> LocalAuthClient::sendPasswordResetEmail(QString email)
     const QString code = SecureRandom::string(kResetCodeLength, kCodeAlphabet);
 
     if (auto problem = AppPaths::ensurePrivateDir(outboxDir()))
-        throw std::runtime_error(problem->toStdString());
+        co_return Error {ErrorCode::Failed, *problem};
     const QString file = QDir(outboxDir())
                              .filePath(QStringLiteral("%1-%2.eml")
                                            .arg(now.toString(QStringLiteral("yyyyMMdd'T'hhmmsszzz'Z'")),
                                                QString::fromLatin1(SecureRandom::bytes(4).toHex())));
     QSaveFile mail(file);
     if (!mail.open(QIODevice::WriteOnly))
-        throw std::runtime_error("cannot write the reset mail: " + mail.errorString().toStdString());
+        co_return Error {
+            ErrorCode::Failed, QStringLiteral("cannot write the reset mail: ") + mail.errorString()};
     mail.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     mail.write(resetMail(account->email, code, now, expires));
 
@@ -277,18 +313,25 @@ QCoro::Task<> LocalAuthClient::sendPasswordResetEmail(QString email)
         .bind(3, expires.toSecsSinceEpoch())
         .run();
     if (!mail.commit())
-        throw std::runtime_error("cannot write the reset mail: " + mail.errorString().toStdString());
+        co_return Error {
+            ErrorCode::Failed, QStringLiteral("cannot write the reset mail: ") + mail.errorString()};
     transaction.commit();
-    co_return;
+    co_return {};
 }
 
-QCoro::Task<QString> LocalAuthClient::confirmPasswordReset(QString code, QString newPassword)
+QCoro::Task<Result<QString>> LocalAuthClient::confirmPasswordReset(QString code, QString newPassword)
 {
-    checkNewPassword(newPassword);
+    return answered(resetPassword(code, newPassword));
+}
+
+QCoro::Task<Result<QString>> LocalAuthClient::resetPassword(QString code, QString newPassword)
+{
+    if (auto refused = refusedNewPassword(newPassword))
+        co_return *refused;
     QPointer self(this);
     const QString hash = co_await PasswordHasher::hash(newPassword);
     if (!self)
-        throw AuthError(QStringLiteral("INTERNAL_ERROR : the account service was closed"));
+        co_return closed();
 
     SqliteDatabase::Transaction transaction(*m_db);
     // Marking the code used and using it is one step, so it works once even across processes.
@@ -299,13 +342,13 @@ QCoro::Task<QString> LocalAuthClient::confirmPasswordReset(QString code, QString
         "JOIN accounts a ON a.uid = r.uid WHERE r.code_hash = ?");
     take.bind(1, key);
     if (!take.next())
-        throw AuthError(kInvalidCode);
+        co_return Error {ErrorCode::ResetCodeInvalid, kInvalidCode};
     const QString uid = take.text(0);
     const QString email = take.text(3);
     if (!take.isNull(2))
-        throw AuthError(kUsedCode);
+        co_return Error {ErrorCode::ResetCodeUsed, kUsedCode};
     if (take.integer(1) <= now)
-        throw AuthError(kExpiredCode);
+        co_return Error {ErrorCode::ResetCodeExpired, kExpiredCode};
     SqliteDatabase::Statement(*m_db, "UPDATE password_resets SET used_at = ? WHERE code_hash = ?")
         .bind(1, now)
         .bind(2, key)
@@ -331,18 +374,19 @@ bool LocalAuthClient::awaitsResetCode() const
     }
 }
 
-QCoro::Task<QJsonObject> LocalAuthClient::verifyGoogleIdToken(QString idToken)
+QCoro::Task<Result<QJsonObject>> LocalAuthClient::verifyGoogleIdToken(QString idToken)
 {
     const auto refuse = [](const char *why) {
-        return AuthError(QStringLiteral("INVALID_IDP_RESPONSE : ") + QLatin1StringView(why));
+        return Error {
+            ErrorCode::CredentialRefused, QStringLiteral("INVALID_IDP_RESPONSE : ") + QLatin1StringView(why)};
     };
     if (m_google.clientId.isEmpty())
-        throw refuse("no Google client id is configured");
+        co_return refuse("no Google client id is configured");
     const std::optional<JsonWebToken> token = JsonWebToken::parse(idToken);
     if (!token)
-        throw refuse("the ID token is not a JSON Web Token");
+        co_return refuse("the ID token is not a JSON Web Token");
     if (token->header.value(QLatin1StringView("alg")).toString() != QLatin1StringView("RS256"))
-        throw refuse("the ID token is not signed with RS256");
+        co_return refuse("the ID token is not signed with RS256");
     const QString keyId = token->header.value(QLatin1StringView("kid")).toString();
 
     // The issuer's published keys, fetched for each sign-in: sign-ins are rare and keys rotate.
@@ -350,7 +394,7 @@ QCoro::Task<QJsonObject> LocalAuthClient::verifyGoogleIdToken(QString idToken)
     // http only from this machine, where a stand-in issuer runs).
     const QUrl keysUrl(m_google.keysUrl);
     if (keysUrl.scheme() != QLatin1StringView("https") && !PublicAddress::isLoopbackHttp(keysUrl))
-        throw refuse("the issuer's keys address is not https");
+        co_return refuse("the issuer's keys address is not https");
     QPointer self(this);
     QNetworkAccessManager network;
     HttpLimits limits;
@@ -359,9 +403,10 @@ QCoro::Task<QJsonObject> LocalAuthClient::verifyGoogleIdToken(QString idToken)
     const HttpReply reply
         = co_await Http::send(&network, QNetworkRequest(keysUrl), QByteArrayLiteral("GET"), {}, limits);
     if (!self)
-        throw refuse("the account service was closed");
+        co_return refuse("the account service was closed");
     if (!reply.ok())
-        throw AuthError(QStringLiteral("NETWORK_REQUEST_FAILED : cannot fetch the key set of the issuer"));
+        co_return Error {ErrorCode::NetworkUnavailable,
+            QStringLiteral("NETWORK_REQUEST_FAILED : cannot fetch the key set of the issuer")};
     bool verified = false;
     for (const QJsonValue key :
         QJsonDocument::fromJson(reply.body).object().value(QLatin1StringView("keys")).toArray()) {
@@ -374,7 +419,7 @@ QCoro::Task<QJsonObject> LocalAuthClient::verifyGoogleIdToken(QString idToken)
         break;
     }
     if (!verified)
-        throw refuse("the ID token's signature does not verify against the issuer's keys");
+        co_return refuse("the ID token's signature does not verify against the issuer's keys");
 
     const QJsonObject &claims = token->payload;
     const QString issuer = claims.value(QLatin1StringView("iss")).toString();
@@ -382,7 +427,7 @@ QCoro::Task<QJsonObject> LocalAuthClient::verifyGoogleIdToken(QString idToken)
     const bool googleIssuer = m_google.issuer == QLatin1StringView("https://accounts.google.com")
         && issuer == QLatin1StringView("accounts.google.com");
     if (issuer != m_google.issuer && !googleIssuer)
-        throw refuse("the ID token comes from another issuer");
+        co_return refuse("the ID token comes from another issuer");
     // The token is for this client: its audience names us, and so does its authorized party
     // when it names one. A token for several audiences must name its authorized party, which
     // must be us: otherwise another client that shares the audience could hand us its token.
@@ -393,24 +438,33 @@ QCoro::Task<QJsonObject> LocalAuthClient::verifyGoogleIdToken(QString idToken)
                                             : audience.toArray().contains(QJsonValue(m_google.clientId)))
         && (party.isUndefined() ? !severalAudiences : party.toString() == m_google.clientId);
     if (!forUs)
-        throw refuse("the ID token is meant for another client");
+        co_return refuse("the ID token is meant for another client");
     constexpr qint64 kSkewSeconds = 60;
     const qint64 now = m_clock().toSecsSinceEpoch();
     if (!claims.value(QLatin1StringView("exp")).isDouble()
         || claims.value(QLatin1StringView("exp")).toInteger() + kSkewSeconds < now)
-        throw refuse("the ID token has expired");
+        co_return refuse("the ID token has expired");
     if (claims.value(QLatin1StringView("sub")).toString().isEmpty())
-        throw refuse("the ID token names no subject");
+        co_return refuse("the ID token names no subject");
     co_return claims;
 }
 
-QCoro::Task<AuthUser> LocalAuthClient::signInWithGoogleCredential(QString idToken, QString accessToken)
+QCoro::Task<Result<AuthUser>> LocalAuthClient::signInWithGoogleCredential(
+    QString idToken, QString accessToken)
+{
+    return answered(signInWithGoogle(idToken, accessToken));
+}
+
+QCoro::Task<Result<AuthUser>> LocalAuthClient::signInWithGoogle(QString idToken, QString accessToken)
 {
     Q_UNUSED(accessToken); // the ID token alone identifies the user; the access token is Google's
     QPointer self(this);
-    const QJsonObject claims = co_await verifyGoogleIdToken(idToken);
+    const Result<QJsonObject> verified = co_await verifyGoogleIdToken(idToken);
     if (!self)
-        throw AuthError(QStringLiteral("INTERNAL_ERROR : the account service was closed"));
+        co_return closed();
+    if (!verified)
+        co_return verified.error();
+    const QJsonObject &claims = verified.value();
     const QString subject = claims.value(QLatin1StringView("sub")).toString();
     const QString email = claims.value(QLatin1StringView("email")).toString();
     const bool emailVerified = claims.value(QLatin1StringView("email_verified")).toBool();
@@ -452,9 +506,13 @@ QCoro::Task<AuthUser> LocalAuthClient::signInWithGoogleCredential(QString idToke
     co_return user;
 }
 
-QCoro::Task<> LocalAuthClient::signOut()
+QCoro::Task<Result<void>> LocalAuthClient::signOut()
 {
-    SqliteDatabase::Statement(*m_db, "DELETE FROM session").run();
+    try {
+        SqliteDatabase::Statement(*m_db, "DELETE FROM session").run();
+    } catch (const SqliteError &error) {
+        co_return Error {ErrorCode::StoreUnavailable, QString::fromStdString(error.what())};
+    }
     setCurrent(std::nullopt);
-    co_return;
+    co_return {};
 }

@@ -31,14 +31,14 @@ public:
     ~LocalAuthClient() override;
 
     std::optional<AuthUser> currentUser() const override;
-    QCoro::Task<AuthUser> signInWithEmailAndPassword(QString email, QString password) override;
-    QCoro::Task<AuthUser> createUserWithEmailAndPassword(QString email, QString password) override;
-    QCoro::Task<> sendPasswordResetEmail(QString email) override;
+    QCoro::Task<Result<AuthUser>> signInWithEmailAndPassword(QString email, QString password) override;
+    QCoro::Task<Result<AuthUser>> createUserWithEmailAndPassword(QString email, QString password) override;
+    QCoro::Task<Result<void>> sendPasswordResetEmail(QString email) override;
     // Refuses a code it never issued or that a later one replaced (INVALID_OOB_CODE), one used
     // already (USED_OOB_CODE) and one past its time (EXPIRED_OOB_CODE).
-    QCoro::Task<QString> confirmPasswordReset(QString code, QString newPassword) override;
-    QCoro::Task<AuthUser> signInWithGoogleCredential(QString idToken, QString accessToken) override;
-    QCoro::Task<> signOut() override;
+    QCoro::Task<Result<QString>> confirmPasswordReset(QString code, QString newPassword) override;
+    QCoro::Task<Result<AuthUser>> signInWithGoogleCredential(QString idToken, QString accessToken) override;
+    QCoro::Task<Result<void>> signOut() override;
 
     QString outboxDir() const override;
     bool awaitsResetCode() const override;
@@ -46,8 +46,14 @@ public:
 
 private:
     void setCurrent(std::optional<AuthUser> user);
-    // The verified claims of a Google ID token; throws AuthError.
-    QCoro::Task<QJsonObject> verifyGoogleIdToken(QString idToken);
+    // The operations themselves; the public ones answer the SQLite failures these throw.
+    QCoro::Task<Result<AuthUser>> signInWith(QString email, QString password);
+    QCoro::Task<Result<AuthUser>> createUser(QString email, QString password);
+    QCoro::Task<Result<void>> mailResetCode(QString email);
+    QCoro::Task<Result<QString>> resetPassword(QString code, QString newPassword);
+    QCoro::Task<Result<AuthUser>> signInWithGoogle(QString idToken, QString accessToken);
+    // The verified claims of a Google ID token, or CredentialRefused.
+    QCoro::Task<Result<QJsonObject>> verifyGoogleIdToken(QString idToken);
 
     std::shared_ptr<SqliteDatabase> m_db;
     QString m_dataDir;

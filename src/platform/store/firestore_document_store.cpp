@@ -135,13 +135,10 @@ QCoro::Task<FirestoreDocumentStore::Reply> FirestoreDocumentStore::send(
         if (!body.isEmpty())
             request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         if (m_auth.currentUser()) {
-            QString token;
-            try {
-                token = co_await m_auth.idToken(refreshed);
-            } catch (const std::exception &error) {
-                throw StoreError(QStringLiteral("UNAUTHENTICATED: ") + QString::fromStdString(error.what()));
-            }
-            request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+            const Result<QString> token = co_await m_auth.idToken(refreshed);
+            if (!token)
+                throw StoreError(QStringLiteral("UNAUTHENTICATED: ") + token.message());
+            request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
         }
         const HttpReply reply = co_await Http::send(m_network, request, verb, body, limits);
         if (reply.tooLarge)
