@@ -10,7 +10,7 @@ import Quillbox.Theme
 ScreenPage {
     id: page
     objectName: "loginPage"
-    title: "Login" // what assistive technology calls the screen
+    title: qsTr("Login") // what assistive technology calls the screen
 
     LoginPageState {
         services: AppServices
@@ -42,7 +42,7 @@ ScreenPage {
                 RoundedImage {
                     objectName: "logo"
                     Accessible.role: Accessible.Graphic
-                    Accessible.name: "Quillbox"
+                    Accessible.name: qsTr("Quillbox")
                     anchors.fill: parent
                     radius: 80
                     source: AppTheme.current.dark ? "qrc:/assets/app-logo-outlined.png" : "qrc:/assets/app-logo-filled.png"
@@ -75,7 +75,7 @@ ScreenPage {
                     Keys.onEnterPressed: form.signInWithGoogle()
                     Keys.onSpacePressed: form.signInWithGoogle()
                     Accessible.role: Accessible.Button
-                    Accessible.name: "Sign in with Google"
+                    Accessible.name: qsTr("Sign in with Google")
                     Accessible.onPressAction: form.signInWithGoogle()
                     Rectangle { // the keyboard focus, visible
                         anchors.fill: parent
@@ -98,15 +98,15 @@ ScreenPage {
             RowLayout {
                 spacing: 12
                 Rectangle { Layout.fillWidth: true; height: 1; color: page.Material.dividerColor }
-                Label { text: "OR"; font.pixelSize: 16 }
+                Label { text: qsTr("OR"); font.pixelSize: 16 }
                 Rectangle { Layout.fillWidth: true; height: 1; color: page.Material.dividerColor }
             }
 
             FormField {
                 objectName: "emailField"
                 Layout.fillWidth: true
-                label: "Email"
-                hint: "Enter you email"
+                label: qsTr("Email")
+                hint: qsTr("Enter you email")
                 icon: "qrc:/Quillbox/icons/email.svg"
                 error: form.emailError
                 text: form.email
@@ -117,8 +117,8 @@ ScreenPage {
                 id: passwordField
                 objectName: "passwordField"
                 Layout.fillWidth: true
-                label: "Password"
-                hint: "Enter you password"
+                label: qsTr("Password")
+                hint: qsTr("Enter you password")
                 icon: "qrc:/Quillbox/icons/lock.svg"
                 secret: form.obscurePassword
                 revealable: true
@@ -141,14 +141,14 @@ ScreenPage {
                     objectName: "enterResetCodeButton"
                     Layout.alignment: Qt.AlignRight
                     visible: form.resetCodeOffered
-                    text: "Enter reset code"
+                    text: qsTr("Enter reset code")
                     onClicked: resetCodeDialog.dialog().open() // qmllint disable
                 }
                 TextButton {
                     id: forgotPassword
                     objectName: "forgotPasswordButton"
                     Layout.alignment: Qt.AlignRight
-                    text: "Forgot Password?"
+                    text: qsTr("Forgot Password?")
                     onClicked: {
                         form.openReset()
                         resetDialog.open()
@@ -173,7 +173,7 @@ ScreenPage {
                 }
                 TextButton {
                     objectName: "openOutboxButton"
-                    text: "Open folder"
+                    text: qsTr("Open folder")
                     onClicked: form.openOutbox()
                 }
             }
@@ -188,8 +188,8 @@ ScreenPage {
             BusyButton {
                 objectName: "loginButton"
                 Layout.fillWidth: true
-                idleText: "Login"
-                busyText: "Logging in..."
+                idleText: qsTr("Login")
+                busyText: qsTr("Logging in...")
                 busy: form.isLoggingIn
                 onClicked: form.login()
             }
@@ -197,10 +197,10 @@ ScreenPage {
             RowLayout {
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 0
-                Label { text: "Don't have an account?" }
+                Label { text: qsTr("Don't have an account?") }
                 TextButton {
                     objectName: "registerButton"
-                    text: "Register"
+                    text: qsTr("Register")
                     font.weight: 800
                     onClicked: page.StackView.view.pushNamed("/signup") // qmllint disable
                 }
@@ -216,12 +216,12 @@ ScreenPage {
         modal: true
         Overlay.modal: Scrim {}
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        title: "Reset Password!"
+        title: qsTr("Reset Password!")
 
         FormField {
             objectName: "resetField"
             width: parent.width
-            hint: "Enter username/email"
+            hint: qsTr("Enter username/email")
             icon: "qrc:/Quillbox/icons/person.svg"
             cornerRadius: 15
             error: form.resetError
@@ -233,14 +233,14 @@ ScreenPage {
             TextButton {
                 objectName: "resetCancelButton"
                 Layout.margins: 8
-                text: "Cancel"
+                text: qsTr("Cancel")
                 onClicked: resetDialog.close()
             }
             Item { Layout.fillWidth: true }
             TextButton {
                 objectName: "resetConfirmButton"
                 Layout.margins: 8
-                text: "Confirm"
+                text: qsTr("Confirm")
                 onClicked: form.confirmReset()
             }
         }

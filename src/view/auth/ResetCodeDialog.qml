@@ -21,7 +21,7 @@ Dialog {
     modal: true
     Overlay.modal: Scrim {}
     closePolicy: Popup.CloseOnEscape
-    title: "Choose a new password"
+    title: qsTr("Choose a new password")
 
     onOpened: codeField.input.forceActiveFocus()
     onClosed: codeForm.discard()
@@ -47,8 +47,8 @@ Dialog {
                 id: codeField
                 objectName: "codeField"
                 Layout.fillWidth: true
-                label: "Code from the mail"
-                hint: "As it is in the mail"
+                label: qsTr("Code from the mail")
+                hint: qsTr("As it is in the mail")
                 icon: "qrc:/Quillbox/icons/email.svg"
                 error: codeForm.codeError
                 text: codeForm.code
@@ -62,7 +62,7 @@ Dialog {
                 id: newPasswordField
                 objectName: "newPasswordField"
                 Layout.fillWidth: true
-                label: "New password"
+                label: qsTr("New password")
                 icon: "qrc:/Quillbox/icons/lock.svg"
                 secret: codeForm.obscurePassword
                 revealable: true
@@ -84,7 +84,7 @@ Dialog {
                 id: repeatField
                 objectName: "repeatPasswordField"
                 Layout.fillWidth: true
-                label: "Repeat the new password"
+                label: qsTr("Repeat the new password")
                 icon: "qrc:/Quillbox/icons/lock.svg"
                 secret: codeForm.obscurePassword
                 error: codeForm.repeatError
@@ -108,7 +108,7 @@ Dialog {
         TextButton {
             objectName: "resetCodeCancelButton"
             Layout.margins: 8
-            text: "Cancel"
+            text: qsTr("Cancel")
             onClicked: dialog.close()
         }
         Item { Layout.fillWidth: true }
@@ -116,8 +116,8 @@ Dialog {
             objectName: "resetCodeConfirmButton"
             Layout.margins: 12
             Layout.preferredWidth: 140 // its label is a spinner while busy: no width of its own
-            idleText: "Confirm"
-            busyText: "Changing..."
+            idleText: qsTr("Confirm")
+            busyText: qsTr("Changing...")
             busy: codeForm.isChanging
             onClicked: codeForm.confirm()
         }

@@ -9,7 +9,7 @@ import Quillbox.Theme
 ScreenPage {
     id: page
     objectName: "signUpPage"
-    title: "Sign Up" // what assistive technology calls the screen
+    title: qsTr("Sign Up") // what assistive technology calls the screen
 
     SignUpPageState {
         services: AppServices
@@ -46,7 +46,7 @@ ScreenPage {
 
             Label {
                 Layout.alignment: Qt.AlignHCenter
-                text: "Sign Up"
+                text: qsTr("Sign Up")
                 font.pixelSize: 24
                 font.weight: 600
             }
@@ -54,8 +54,8 @@ ScreenPage {
             FormField {
                 objectName: "usernameField"
                 Layout.fillWidth: true
-                label: "Username"
-                hint: "Enter your username"
+                label: qsTr("Username")
+                hint: qsTr("Enter your username")
                 icon: "qrc:/Quillbox/icons/person.svg"
                 error: form.usernameError
                 text: form.username
@@ -65,8 +65,8 @@ ScreenPage {
             FormField {
                 objectName: "emailField"
                 Layout.fillWidth: true
-                label: "Email"
-                hint: "Enter your email"
+                label: qsTr("Email")
+                hint: qsTr("Enter your email")
                 icon: "qrc:/Quillbox/icons/email.svg"
                 error: form.emailError
                 text: form.email
@@ -76,8 +76,8 @@ ScreenPage {
             FormField {
                 objectName: "passwordField"
                 Layout.fillWidth: true
-                label: "Password"
-                hint: "Enter your password"
+                label: qsTr("Password")
+                hint: qsTr("Enter your password")
                 icon: "qrc:/Quillbox/icons/lock.svg"
                 secret: form.obscurePassword
                 revealable: true
@@ -97,7 +97,7 @@ ScreenPage {
                 objectName: "signUpButton"
                 Layout.fillWidth: true
                 Layout.topMargin: 6
-                idleText: "Sign Up"
+                idleText: qsTr("Sign Up")
                 busyText: form.buttonText
                 busy: form.isCreatingAccount
                 onClicked: form.signUp()
@@ -106,10 +106,10 @@ ScreenPage {
             RowLayout {
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 0
-                Label { text: "Already have an account?" }
+                Label { text: qsTr("Already have an account?") }
                 TextButton {
                     objectName: "loginLink"
-                    text: "Login"
+                    text: qsTr("Login")
                     onClicked: page.StackView.view.pop()
                 }
             }

@@ -11,7 +11,7 @@ import Quillbox.Theme
 ScreenPage {
     id: page
     objectName: "unlockPage"
-    title: "Unlock" // what assistive technology calls the screen
+    title: qsTr("Unlock") // what assistive technology calls the screen
 
     UnlockPageState {
         services: AppServices
@@ -54,7 +54,7 @@ ScreenPage {
             Label {
                 objectName: "unlockTitle"
                 Layout.fillWidth: true
-                text: unlock.isRecovering ? "Recover your vault" : "Your vault is locked"
+                text: unlock.isRecovering ? qsTr("Recover your vault") : qsTr("Your vault is locked")
                 font.pixelSize: 24
                 font.weight: 600
                 wrapMode: Text.Wrap
@@ -65,8 +65,8 @@ ScreenPage {
             Label {
                 Layout.fillWidth: true
                 text: unlock.isRecovering
-                      ? "Enter the recovery code you saved when you protected the vault, and choose a new passphrase."
-                      : "Enter your passphrase to open it."
+                      ? qsTr("Enter the recovery code you saved when you protected the vault, and choose a new passphrase.")
+                      : qsTr("Enter your passphrase to open it.")
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
                 color: AppTheme.current.hintText
@@ -77,7 +77,7 @@ ScreenPage {
                 objectName: "passphraseField"
                 Layout.fillWidth: true
                 visible: !unlock.isRecovering
-                label: "Passphrase"
+                label: qsTr("Passphrase")
                 icon: "qrc:/Quillbox/icons/lock.svg"
                 secret: true
                 text: unlock.passphrase
@@ -93,8 +93,8 @@ ScreenPage {
                 objectName: "recoveryCodeField"
                 Layout.fillWidth: true
                 visible: unlock.isRecovering
-                label: "Recovery code"
-                hint: "XXXX-XXXX-..."
+                label: qsTr("Recovery code")
+                hint: qsTr("XXXX-XXXX-...")
                 text: unlock.recoveryCode
                 onEdited: text => unlock.recoveryCode = text
             }
@@ -103,7 +103,7 @@ ScreenPage {
                 objectName: "newPassphraseField"
                 Layout.fillWidth: true
                 visible: unlock.isRecovering
-                label: "New passphrase"
+                label: qsTr("New passphrase")
                 icon: "qrc:/Quillbox/icons/lock.svg"
                 secret: true
                 error: unlock.newPassphraseError
@@ -123,7 +123,7 @@ ScreenPage {
                 objectName: "repeatPassphraseField"
                 Layout.fillWidth: true
                 visible: unlock.isRecovering
-                label: "Repeat the new passphrase"
+                label: qsTr("Repeat the new passphrase")
                 icon: "qrc:/Quillbox/icons/lock.svg"
                 secret: true
                 error: unlock.repeatError
@@ -144,14 +144,14 @@ ScreenPage {
                 Layout.fillWidth: true
                 visible: unlock.progress >= 0
                 value: Math.max(0, unlock.progress)
-                Accessible.name: "Finishing the change of protection"
+                Accessible.name: qsTr("Finishing the change of protection")
             }
 
             BusyButton {
                 objectName: "unlockButton"
                 Layout.fillWidth: true
-                idleText: unlock.isRecovering ? "Set the new passphrase" : "Unlock"
-                busyText: "Unlocking..."
+                idleText: unlock.isRecovering ? qsTr("Set the new passphrase") : qsTr("Unlock")
+                busyText: qsTr("Unlocking...")
                 busy: unlock.isBusy
                 onClicked: unlock.isRecovering ? unlock.recover() : unlock.unlock()
             }
@@ -159,14 +159,14 @@ ScreenPage {
             TextButton {
                 objectName: "recoveryButton"
                 Layout.alignment: Qt.AlignHCenter
-                text: unlock.isRecovering ? "Use the passphrase" : "Use recovery code"
+                text: unlock.isRecovering ? qsTr("Use the passphrase") : qsTr("Use recovery code")
                 onClicked: unlock.setRecovering(!unlock.isRecovering)
             }
 
             TextButton {
                 objectName: "unlockLogoutButton"
                 Layout.alignment: Qt.AlignHCenter
-                text: "Logout"
+                text: qsTr("Logout")
                 onClicked: unlock.logout()
             }
         }

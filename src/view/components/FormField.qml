@@ -95,7 +95,7 @@ ColumnLayout {
             ToolButton {
                 objectName: "revealButton"
                 visible: field.revealable
-                readonly property string says: field.secret ? "Show password" : "Hide password"
+                readonly property string says: field.secret ? qsTr("Show password") : qsTr("Hide password")
                 text: says // read by assistive technology; the button shows only its icon
                 display: AbstractButton.IconOnly
                 icon.source: field.secret ? "qrc:/Quillbox/icons/eye.svg" : "qrc:/Quillbox/icons/eye-off.svg"

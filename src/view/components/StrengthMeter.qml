@@ -52,10 +52,10 @@ ColumnLayout {
     Label {
         objectName: "strengthLabel"
         Layout.fillWidth: true
-        text: "Strength: " + estimate.levelName
+        text: qsTr("Strength: %1").arg(estimate.levelName)
         font.pixelSize: 12
         color: AppTheme.current.hintText
         Accessible.role: Accessible.StaticText
-        Accessible.name: "Password strength: " + estimate.levelName
+        Accessible.name: qsTr("Password strength: %1").arg(estimate.levelName)
     }
 }

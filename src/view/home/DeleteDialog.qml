@@ -15,7 +15,7 @@ Dialog {
     width: Math.min(parent.width - 48, 400)
     modal: true
     Overlay.modal: Scrim {}
-    title: "Are you sure want to delete password?" // drawn by the header below; read as its name
+    title: qsTr("Are you sure want to delete password?") // drawn by the header below; read as its name
     header: Label {
         text: dialog.title
         font.pixelSize: 18
@@ -30,14 +30,14 @@ Dialog {
             objectName: "deleteCancelButton"
             Layout.margins: 12
             outlined: true
-            text: "Cancel"
+            text: qsTr("Cancel")
             onClicked: dialog.close()
         }
         Item { Layout.fillWidth: true }
         Button {
             objectName: "deleteConfirmButton"
             Layout.margins: 12
-            text: "Confirm"
+            text: qsTr("Confirm")
             font.capitalization: Font.MixedCase
             highlighted: true
             onClicked: dialog.home.deleteEntry(dialog.entryId)

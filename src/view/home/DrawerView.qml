@@ -77,7 +77,7 @@ Drawer {
 
         ItemDelegate {
             Layout.fillWidth: true
-            Accessible.name: "Password length"
+            Accessible.name: qsTr("Password length")
             contentItem: ColumnLayout { // qmllint disable deferred-property-id
                 spacing: 2
                 RowLayout {
@@ -89,7 +89,7 @@ Drawer {
                         objectName: "lengthLabel"
                         Layout.fillWidth: true
                         Layout.maximumWidth: implicitWidth
-                        text: "Password Length: "
+                        text: qsTr("Password Length: ")
                         font.pixelSize: 20
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 14
@@ -105,8 +105,8 @@ Drawer {
                         validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
                         text: drawerState.lengthText
                         onTextEdited: drawerState.lengthText = text
-                        Accessible.name: "Password length"
-                        Accessible.description: "Length of the auto generated password"
+                        Accessible.name: qsTr("Password length")
+                        Accessible.description: qsTr("Length of the auto generated password")
                         font.pixelSize: 20
                         font.weight: 500
                         color: AppTheme.current.titleMediumColor
@@ -124,15 +124,15 @@ Drawer {
                         icon.source: drawerState.isEditingLength ? "qrc:/Quillbox/icons/check-circle.svg"
                                                                  : "qrc:/Quillbox/icons/edit.svg"
                         icon.color: drawer.Material.foreground
-                        ToolTip.text: drawerState.isEditingLength ? "Save" : "Edit"
-                        Accessible.name: drawerState.isEditingLength ? "Save the length" : "Edit the length"
+                        ToolTip.text: drawerState.isEditingLength ? qsTr("Save") : qsTr("Edit")
+                        Accessible.name: drawerState.isEditingLength ? qsTr("Save the length") : qsTr("Edit the length")
                         ToolTip.visible: hovered
                         onClicked: drawerState.editOrSave()
                     }
                 }
                 Label {
                     Layout.fillWidth: true
-                    text: "Length of the auto generated password"
+                    text: qsTr("Length of the auto generated password")
                     opacity: 0.7
                     wrapMode: Text.Wrap
                 }
@@ -145,11 +145,11 @@ Drawer {
             id: healthButton
             objectName: "healthButton"
             Layout.fillWidth: true
-            text: "Password health"
+            text: qsTr("Password health")
             // The count of entries that need attention, quietly beside the words.
-            Accessible.name: drawer.health.issueCount > 0 ? "Password health, " + drawer.health.issueCount
-                                                          + (drawer.health.issueCount === 1 ? " issue" : " issues")
-                                                          : "Password health"
+            Accessible.name: drawer.health.issueCount > 0 ? (drawer.health.issueCount === 1 ? qsTr("Password health, 1 issue")
+                                                             : qsTr("Password health, %1 issues").arg(drawer.health.issueCount))
+                                                          : qsTr("Password health")
             onClicked: drawer.healthRequested()
             contentItem: RowLayout { // qmllint disable deferred-property-id
                 spacing: 8
@@ -180,20 +180,20 @@ Drawer {
         ItemDelegate {
             objectName: "importButton"
             Layout.fillWidth: true
-            text: "Import…"
+            text: qsTr("Import…")
             onClicked: drawer.importRequested()
         }
         ItemDelegate {
             objectName: "exportButton"
             Layout.fillWidth: true
-            text: "Export…"
+            text: qsTr("Export…")
             onClicked: drawer.exportRequested()
         }
         ItemDelegate {
             objectName: "protectButton"
             Layout.fillWidth: true
             visible: !AppServices.vault.isProtected
-            text: "Protect with a passphrase…"
+            text: qsTr("Protect with a passphrase…")
             icon.source: "qrc:/Quillbox/icons/lock.svg"
             onClicked: drawer.protectionRequested(VaultDialogState.Protect)
         }
@@ -201,7 +201,7 @@ Drawer {
             objectName: "lockButton"
             Layout.fillWidth: true
             visible: AppServices.vault.isProtected
-            text: "Lock"
+            text: qsTr("Lock")
             icon.source: "qrc:/Quillbox/icons/lock.svg"
             onClicked: AppServices.vault.lock()
         }
@@ -209,14 +209,14 @@ Drawer {
             objectName: "changePassphraseButton"
             Layout.fillWidth: true
             visible: AppServices.vault.isProtected
-            text: "Change passphrase…"
+            text: qsTr("Change passphrase…")
             onClicked: drawer.protectionRequested(VaultDialogState.ChangePassphrase)
         }
         ItemDelegate {
             objectName: "unprotectButton"
             Layout.fillWidth: true
             visible: AppServices.vault.isProtected
-            text: "Turn off protection…"
+            text: qsTr("Turn off protection…")
             onClicked: drawer.protectionRequested(VaultDialogState.Unprotect)
         }
 
@@ -229,7 +229,7 @@ Drawer {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 8
             Layout.bottomMargin: 24
-            text: "Logout"
+            text: qsTr("Logout")
             color: AppTheme.current.errorText
             font.pixelSize: 20
             font.weight: 500
@@ -246,7 +246,7 @@ Drawer {
                 Keys.onEnterPressed: drawer.logout()
                 Keys.onSpacePressed: drawer.logout()
                 Accessible.role: Accessible.Button
-                Accessible.name: "Logout"
+                Accessible.name: qsTr("Logout")
                 Accessible.onPressAction: drawer.logout()
             }
         }

@@ -34,7 +34,7 @@ ColumnLayout {
     FormField {
         objectName: "siteField"
         Layout.fillWidth: true
-        hint: "Enter site/app"
+        hint: qsTr("Enter site/app")
         icon: "qrc:/Quillbox/icons/globe.svg"
         input.readOnly: !fields.form.isEditing
         error: fields.form.siteError
@@ -44,11 +44,11 @@ ColumnLayout {
     FormField {
         objectName: "usernameField"
         Layout.fillWidth: true
-        hint: "Enter username/email"
+        hint: qsTr("Enter username/email")
         icon: "qrc:/Quillbox/icons/person.svg"
         input.readOnly: !fields.form.isEditing
         trailingIcon: fields.form.username.length > 0 ? "qrc:/Quillbox/icons/copy.svg" : ""
-        trailingName: "Copy username"
+        trailingName: qsTr("Copy username")
         onTrailingClicked: fields.form.copyUsername()
         error: fields.form.usernameError
         text: fields.form.username
@@ -57,7 +57,7 @@ ColumnLayout {
     FormField {
         objectName: "passwordField"
         Layout.fillWidth: true
-        hint: "Enter password"
+        hint: qsTr("Enter password")
         icon: "qrc:/Quillbox/icons/lock.svg"
         input.readOnly: !fields.form.isEditing
         secret: fields.form.obscurePassword
@@ -65,7 +65,7 @@ ColumnLayout {
         onRevealToggled: fields.form.toggleObscurePassword()
         trailingIcon: fields.form.password.length > 0 ? "qrc:/Quillbox/icons/copy.svg"
                     : fields.form.isEditing ? "qrc:/Quillbox/icons/refresh.svg" : ""
-        trailingName: fields.form.password.length > 0 ? "Copy password" : "Generate a password"
+        trailingName: fields.form.password.length > 0 ? qsTr("Copy password") : qsTr("Generate a password")
         onTrailingClicked: {
             if (fields.form.password.length > 0)
                 fields.form.copyPassword()
@@ -87,7 +87,7 @@ ColumnLayout {
         objectName: "clipboardNote"
         Layout.fillWidth: true
         visible: fields.form.clipboardClearsIn > 0
-        text: "Copied. The clipboard clears in " + fields.form.clipboardClearsIn + " s."
+        text: qsTr("Copied. The clipboard clears in %1 s.").arg(fields.form.clipboardClearsIn)
         wrapMode: Text.Wrap
         font.pixelSize: 12
         opacity: 0.7
@@ -104,7 +104,7 @@ ColumnLayout {
                 const left = fields.form.clipboardClearsIn
                 if (left > copied.secondsLeft) { // a new copy, not the next second
                     copied.text = ""
-                    copied.text = "Copied. The clipboard clears in " + left + " s."
+                    copied.text = qsTr("Copied. The clipboard clears in %1 s.").arg(left)
                 } else if (left === 0) {
                     copied.text = ""
                 }
@@ -125,7 +125,7 @@ ColumnLayout {
         Connections {
             target: fields.form
             function onSaveFailed() {
-                notSaved.text = "The entry was not saved."
+                notSaved.text = qsTr("The entry was not saved.")
                 notSavedShown.restart()
             }
         }
@@ -133,7 +133,7 @@ ColumnLayout {
     FormField {
         objectName: "noteField"
         Layout.fillWidth: true
-        hint: "Enter note (optional)"
+        hint: qsTr("Enter note (optional)")
         input.readOnly: !fields.form.isEditing
         text: fields.form.note
         onEdited: text => fields.form.note = text

@@ -15,12 +15,12 @@ Menu {
 
     MenuItem {
         objectName: "viewItem"
-        text: "View"
+        text: qsTr("View")
         onTriggered: menu.viewRequested(menu.row)
     }
     MenuItem {
         objectName: "deleteItem"
-        text: "Delete"
+        text: qsTr("Delete")
         // The item's own label, in the error colour: same indent as "View".
         Material.foreground: AppTheme.current.errorText
         onTriggered: menu.deleteRequested(menu.row)

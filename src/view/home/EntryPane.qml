@@ -22,7 +22,7 @@ Item {
         anchors.centerIn: parent
         width: Math.min(implicitWidth, parent.width - 48)
         visible: !pane.showing
-        text: "Select a password to see it here."
+        text: qsTr("Select a password to see it here.")
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
         color: AppTheme.current.hintText
@@ -60,7 +60,7 @@ Item {
                 Layout.bottomMargin: 24
                 TextButton {
                     objectName: "paneCancelButton"
-                    text: "Cancel"
+                    text: qsTr("Cancel")
                     onClicked: pane.cancelled()
                 }
                 Item { Layout.fillWidth: true }

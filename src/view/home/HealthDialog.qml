@@ -27,7 +27,7 @@ Dialog {
     modal: true
     Overlay.modal: Scrim {}
     closePolicy: Popup.CloseOnEscape
-    title: "Password health"
+    title: qsTr("Password health")
     onOpened: {
         list.contentY = list.originY // the head first
         dialog.health.viewOpened()
@@ -55,11 +55,11 @@ Dialog {
                 objectName: "healthSummary"
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
-                text: dialog.health.loadFailed ? "Your passwords could not be loaded, so their health is not known."
-                    : !dialog.health.hasReport ? "Looking at your passwords…"
-                    : dialog.health.entryCount === 0 ? "No passwords yet!"
-                    : dialog.health.issueCount === 0 ? "None of your " + dialog.health.entryCount + " passwords is weak, reused or known from a breach."
-                    : dialog.health.issueCount + " of " + dialog.health.entryCount + " passwords need attention."
+                text: dialog.health.loadFailed ? qsTr("Your passwords could not be loaded, so their health is not known.")
+                    : !dialog.health.hasReport ? qsTr("Looking at your passwords…")
+                    : dialog.health.entryCount === 0 ? qsTr("No passwords yet!")
+                    : dialog.health.issueCount === 0 ? qsTr("None of your %1 passwords is weak, reused or known from a breach.").arg(dialog.health.entryCount)
+                    : qsTr("%1 of %2 passwords need attention.").arg(dialog.health.issueCount).arg(dialog.health.entryCount)
             }
 
             // Asked once: nothing leaves the device before the answer is yes.
@@ -72,7 +72,7 @@ Dialog {
                     spacing: 6
                     Label {
                         Layout.fillWidth: true
-                        text: "Check for passwords found in known breaches?"
+                        text: qsTr("Check for passwords found in known breaches?")
                         font.weight: 600
                         wrapMode: Text.Wrap
                     }
@@ -81,21 +81,21 @@ Dialog {
                         wrapMode: Text.Wrap
                         font.pixelSize: 13
                         color: AppTheme.current.hintText
-                        text: "For each password, Quillbox sends only the first 5 characters of its SHA-1 hash to "
-                              + dialog.health.breachHost + ". The service answers with every breached hash that "
-                              + "starts with them, and the match is made on this device: your passwords and their "
-                              + "whole hashes never leave it."
+                        text: qsTr("For each password, Quillbox sends only the first 5 characters of its SHA-1 hash to "
+                                   + "%1. The service answers with every breached hash that "
+                                   + "starts with them, and the match is made on this device: your passwords and their "
+                                   + "whole hashes never leave it.").arg(dialog.health.breachHost)
                     }
                     RowLayout {
                         Layout.alignment: Qt.AlignRight
                         TextButton {
                             objectName: "declineBreachCheck"
-                            text: "Not now"
+                            text: qsTr("Not now")
                             onClicked: dialog.health.declineBreachCheck()
                         }
                         TextButton {
                             objectName: "allowBreachCheck"
-                            text: "Check"
+                            text: qsTr("Check")
                             outlined: true
                             onClicked: dialog.health.allowBreachCheck()
                         }
@@ -112,13 +112,13 @@ Dialog {
                     wrapMode: Text.Wrap
                     font.pixelSize: 13
                     color: AppTheme.current.hintText
-                    text: dialog.health.breachConsent === HealthState.Declined ? "Breaches are not checked."
+                    text: dialog.health.breachConsent === HealthState.Declined ? qsTr("Breaches are not checked.")
                                                                                 : dialog.health.breachStatus
                 }
                 TextButton {
                     objectName: "checkBreachesButton"
                     visible: !dialog.health.isCheckingBreaches
-                    text: dialog.health.breachConsent === HealthState.Declined ? "Check for breaches" : "Check again"
+                    text: dialog.health.breachConsent === HealthState.Declined ? qsTr("Check for breaches") : qsTr("Check again")
                     onClicked: {
                         if (dialog.health.breachConsent === HealthState.Declined)
                             dialog.health.allowBreachCheck()
@@ -129,7 +129,7 @@ Dialog {
                 TextButton {
                     objectName: "stopBreachChecks"
                     visible: dialog.health.breachConsent === HealthState.Allowed
-                    text: "Turn off"
+                    text: qsTr("Turn off")
                     onClicked: dialog.health.declineBreachCheck()
                 }
             }
@@ -138,7 +138,7 @@ Dialog {
                 Layout.fillWidth: true
                 visible: dialog.health.isCheckingBreaches && dialog.health.breachConsent === HealthState.Allowed
                 value: dialog.health.breachProgress
-                Accessible.name: "Checking against known breaches"
+                Accessible.name: qsTr("Checking against known breaches")
             }
 
             // The filters, each with its count; the count goes under the word so that four fit the
@@ -150,7 +150,7 @@ Dialog {
                 currentIndex: dialog.health.filter
                 onCurrentIndexChanged: dialog.health.filter = currentIndex
                 Repeater {
-                    model: ["All", "Weak", "Reused", "Breached"]
+                    model: [qsTr("All"), qsTr("Weak"), qsTr("Reused"), qsTr("Breached")]
                     TabButton {
                         id: tab
                         required property string modelData
@@ -197,7 +197,7 @@ Dialog {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 visible: dialog.health.hasReport && list.count === 0 && dialog.health.entryCount > 0 // qmllint disable unqualified
-                text: "Nothing here."
+                text: qsTr("Nothing here.")
                 color: AppTheme.current.hintText
             }
         }
@@ -235,7 +235,7 @@ Dialog {
         TextButton {
             objectName: "healthCloseButton"
             Layout.margins: 8
-            text: "Close"
+            text: qsTr("Close")
             onClicked: dialog.close()
         }
     }

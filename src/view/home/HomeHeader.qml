@@ -24,8 +24,8 @@ ToolBar {
         anchors.verticalCenter: parent.verticalCenter
         icon.source: "qrc:/Quillbox/icons/menu.svg"
         icon.color: bar.Material.toolTextColor
-        Accessible.name: "Menu"
-        ToolTip.text: "Menu"
+        Accessible.name: qsTr("Menu")
+        ToolTip.text: qsTr("Menu")
         ToolTip.visible: hovered
         onClicked: bar.menuClicked()
     }
@@ -35,7 +35,7 @@ ToolBar {
         spacing: 0
         Item { Layout.fillHeight: true }
         Label {
-            text: "Quillbox"
+            text: qsTr("Quillbox")
             font.pixelSize: 20
             font.bold: true
             color: bar.Material.toolTextColor

@@ -8,7 +8,7 @@ import Quillbox
 ScreenPage {
     id: page
     objectName: "homePage"
-    title: "Passwords" // what assistive technology calls the screen
+    title: qsTr("Passwords") // what assistive technology calls the screen
 
     HomeState {
         id: home

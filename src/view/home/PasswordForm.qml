@@ -42,7 +42,7 @@ Dialog {
         TextButton {
             objectName: "formCancelButton"
             Layout.margins: 8
-            text: "Cancel"
+            text: qsTr("Cancel")
             onClicked: dialog.close()
         }
         Item { Layout.fillWidth: true }

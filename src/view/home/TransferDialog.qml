@@ -33,7 +33,7 @@ Dialog {
     modal: true
     Overlay.modal: Scrim {}
     closePolicy: transferState.isBusy ? Popup.NoAutoClose : Popup.CloseOnEscape
-    title: importing ? "Import passwords" : "Export passwords"
+    title: importing ? qsTr("Import passwords") : qsTr("Export passwords")
     onClosed: transferState.forget()
 
     TransferDialogState {
@@ -46,11 +46,11 @@ Dialog {
     FileDialog {
         id: importFile
         objectName: "importFileDialog"
-        title: "Import passwords from a file"
+        title: qsTr("Import passwords from a file")
         fileMode: FileDialog.OpenFile
         // Where browsers put what they export.
         currentFolder: transferState.importFolder
-        nameFilters: ["Exports (*.csv *.xml *.json)", "All files (*)"]
+        nameFilters: [qsTr("Exports (*.csv *.xml *.json)"), qsTr("All files (*)")]
         onAccepted: {
             transferState.beginImport(selectedFile)
             dialog.open()
@@ -59,7 +59,7 @@ Dialog {
     FileDialog {
         id: exportFile
         objectName: "exportFileDialog"
-        title: "Export passwords to a file"
+        title: qsTr("Export passwords to a file")
         fileMode: FileDialog.SaveFile
         // This dialog asks before replacing a file, whichever file dialog answers (the flag is
         // missing from the module's type information).
@@ -68,9 +68,9 @@ Dialog {
         // qmllint enable
         currentFolder: transferState.exportFolder
         defaultSuffix: transferState.exportSuffix
-        nameFilters: transferState.exportFormat === TransferDialogState.Backup ? ["Quillbox backup (*.json)"]
-                     : transferState.exportFormat === TransferDialogState.KeePassXml ? ["KeePass XML (*.xml)"]
-                     : ["CSV (*.csv)"]
+        nameFilters: transferState.exportFormat === TransferDialogState.Backup ? [qsTr("Quillbox backup (*.json)")]
+                     : transferState.exportFormat === TransferDialogState.KeePassXml ? [qsTr("KeePass XML (*.xml)")]
+                     : [qsTr("CSV (*.csv)")]
         onAccepted: transferState.exportTo(selectedFile)
     }
 
@@ -95,13 +95,13 @@ Dialog {
             Label {
                 Layout.fillWidth: true
                 visible: dialog.importing && dialog.step === TransferDialogState.Reading
-                text: "Reading the file…"
+                text: qsTr("Reading the file…")
             }
             FormField {
                 objectName: "backupPassphraseField"
                 Layout.fillWidth: true
                 visible: dialog.importing && transferState.needsPassphrase
-                label: "Passphrase of the backup"
+                label: qsTr("Passphrase of the backup")
                 secret: true
                 error: transferState.passphraseError
                 text: transferState.passphrase
@@ -132,19 +132,19 @@ Dialog {
                 spacing: 0
                 RadioButton {
                     objectName: "exportCsvOption"
-                    text: "CSV"
+                    text: qsTr("CSV")
                     checked: transferState.exportFormat === TransferDialogState.Csv
                     onClicked: transferState.exportFormat = TransferDialogState.Csv
                 }
                 RadioButton {
                     objectName: "exportXmlOption"
-                    text: "KeePass XML"
+                    text: qsTr("KeePass XML")
                     checked: transferState.exportFormat === TransferDialogState.KeePassXml
                     onClicked: transferState.exportFormat = TransferDialogState.KeePassXml
                 }
                 RadioButton {
                     objectName: "exportBackupOption"
-                    text: "Encrypted backup"
+                    text: qsTr("Encrypted backup")
                     checked: transferState.exportFormat === TransferDialogState.Backup
                     onClicked: transferState.exportFormat = TransferDialogState.Backup
                 }
@@ -155,10 +155,10 @@ Dialog {
                 visible: !dialog.importing && dialog.step === TransferDialogState.Choosing
                 wrapMode: Text.Wrap
                 text: transferState.exportFormat === TransferDialogState.Csv
-                      ? "Browsers and other password managers import this file."
+                      ? qsTr("Browsers and other password managers import this file.")
                       : transferState.exportFormat === TransferDialogState.KeePassXml
-                        ? "KeePass, KeePassXC and the managers that read their files import this file."
-                        : "Every entry, sealed with a passphrase. Import it into Quillbox to restore them; without the passphrase nobody can read it, not even you."
+                        ? qsTr("KeePass, KeePassXC and the managers that read their files import this file.")
+                        : qsTr("Every entry, sealed with a passphrase. Import it into Quillbox to restore them; without the passphrase nobody can read it, not even you.")
             }
             Label {
                 objectName: "clearTextWarning"
@@ -167,15 +167,15 @@ Dialog {
                          && transferState.exportFormat !== TransferDialogState.Backup
                 wrapMode: Text.Wrap
                 color: AppTheme.current.errorText
-                text: "This file holds your passwords in the clear: anyone who can read it can read them. Keep it somewhere safe and delete it when you are done."
+                text: qsTr("This file holds your passwords in the clear: anyone who can read it can read them. Keep it somewhere safe and delete it when you are done.")
             }
             FormField {
                 objectName: "exportPassphraseField"
                 Layout.fillWidth: true
                 visible: !dialog.importing && dialog.step === TransferDialogState.Choosing
                          && transferState.exportFormat === TransferDialogState.Backup
-                label: "Passphrase for the backup"
-                hint: "At least 10 characters"
+                label: qsTr("Passphrase for the backup")
+                hint: qsTr("At least 10 characters")
                 secret: true
                 error: transferState.passphraseError
                 text: transferState.passphrase
@@ -194,7 +194,7 @@ Dialog {
                 Layout.fillWidth: true
                 visible: !dialog.importing && dialog.step === TransferDialogState.Choosing
                          && transferState.exportFormat === TransferDialogState.Backup
-                label: "Repeat the passphrase"
+                label: qsTr("Repeat the passphrase")
                 secret: true
                 error: transferState.repeatError
                 text: transferState.repeat
@@ -207,7 +207,7 @@ Dialog {
                 visible: transferState.replacing
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
-                text: transferState.fileName + " already exists. Replace it?"
+                text: qsTr("%1 already exists. Replace it?").arg(transferState.fileName)
             }
 
             // ---- both ----
@@ -217,7 +217,7 @@ Dialog {
                 visible: dialog.step === TransferDialogState.Working
                 indeterminate: transferState.progress < 0
                 value: Math.max(0, transferState.progress)
-                Accessible.name: dialog.importing ? "Importing the entries" : "Exporting the entries"
+                Accessible.name: dialog.importing ? qsTr("Importing the entries") : qsTr("Exporting the entries")
             }
             Notice { // texts of the file: plain text, never markup
                 objectName: "transferMessage"
@@ -233,7 +233,7 @@ Dialog {
             objectName: "transferCancelButton"
             Layout.margins: 8
             visible: !transferState.isBusy && dialog.step !== TransferDialogState.Done
-            text: "Cancel"
+            text: qsTr("Cancel")
             onClicked: dialog.close()
         }
         Item { Layout.fillWidth: true }
@@ -243,11 +243,11 @@ Dialog {
             Layout.preferredWidth: 140 // its label is a spinner while busy: no width of its own
             visible: !(dialog.importing && dialog.step === TransferDialogState.Choosing)
             idleText: dialog.step === TransferDialogState.Done
-                      || (dialog.importing && !transferState.needsPassphrase && transferState.importCount === 0) ? "Close"
-                      : transferState.replacing ? "Replace"
-                      : dialog.importing ? (transferState.needsPassphrase ? "Open" : "Import")
-                      : "Export…"
-            busyText: "Working..."
+                      || (dialog.importing && !transferState.needsPassphrase && transferState.importCount === 0) ? qsTr("Close")
+                      : transferState.replacing ? qsTr("Replace")
+                      : dialog.importing ? (transferState.needsPassphrase ? qsTr("Open") : qsTr("Import"))
+                      : qsTr("Export…")
+            busyText: qsTr("Working...")
             busy: transferState.isBusy
             onClicked: {
                 if (dialog.step === TransferDialogState.Done)

@@ -34,9 +34,9 @@ Dialog {
     modal: true
     Overlay.modal: Scrim {}
     closePolicy: entering && !vaultState.isBusy ? Popup.CloseOnEscape : Popup.NoAutoClose
-    title: protecting ? "Protect with a passphrase"
-                      : vaultState.mode === VaultDialogState.ChangePassphrase ? "Change the passphrase"
-                                                                              : "Turn off protection"
+    title: protecting ? qsTr("Protect with a passphrase")
+                      : vaultState.mode === VaultDialogState.ChangePassphrase ? qsTr("Change the passphrase")
+                                                                              : qsTr("Turn off protection")
 
     VaultDialogState {
         services: AppServices
@@ -60,17 +60,17 @@ Dialog {
                 visible: dialog.entering
                 wrapMode: Text.Wrap
                 text: dialog.protecting
-                      ? "Your passphrase never leaves this device. Without it, or the recovery code shown next, nobody can read your vault, not even us: a lost passphrase with a lost recovery code means a lost vault."
+                      ? qsTr("Your passphrase never leaves this device. Without it, or the recovery code shown next, nobody can read your vault, not even us: a lost passphrase with a lost recovery code means a lost vault.")
                       : vaultState.mode === VaultDialogState.Unprotect
-                        ? "Every entry is rewritten so that it opens without the passphrase."
-                        : "Your entries stay as they are; only the passphrase that opens them changes."
+                        ? qsTr("Every entry is rewritten so that it opens without the passphrase.")
+                        : qsTr("Your entries stay as they are; only the passphrase that opens them changes.")
             }
 
             FormField {
                 objectName: "currentPassphraseField"
                 Layout.fillWidth: true
                 visible: dialog.entering && !dialog.protecting
-                label: "Passphrase"
+                label: qsTr("Passphrase")
                 secret: true
                 error: vaultState.currentError
                 text: vaultState.current
@@ -80,8 +80,8 @@ Dialog {
                 objectName: "newPassphraseField"
                 Layout.fillWidth: true
                 visible: dialog.entering && vaultState.mode !== VaultDialogState.Unprotect
-                label: dialog.protecting ? "Passphrase" : "New passphrase"
-                hint: "At least 10 characters"
+                label: dialog.protecting ? qsTr("Passphrase") : qsTr("New passphrase")
+                hint: qsTr("At least 10 characters")
                 secret: true
                 error: vaultState.passphraseError
                 text: vaultState.passphrase
@@ -98,7 +98,7 @@ Dialog {
                 objectName: "repeatPassphraseField"
                 Layout.fillWidth: true
                 visible: dialog.entering && vaultState.mode !== VaultDialogState.Unprotect
-                label: "Repeat the passphrase"
+                label: qsTr("Repeat the passphrase")
                 secret: true
                 error: vaultState.repeatError
                 text: vaultState.repeat
@@ -109,8 +109,8 @@ Dialog {
                 Layout.fillWidth: true
                 visible: vaultState.step === VaultDialogState.ShowingCode
                 wrapMode: Text.Wrap
-                text: (vaultState.isReplacementCode ? "The vault locked while your recovery code was on the screen, so that code no longer works. Here is a new one. " : "")
-                      + "Your recovery code. Write it down or print it, and keep it where you keep important papers: it opens your vault if you forget the passphrase, and it is shown only now."
+                text: (vaultState.isReplacementCode ? qsTr("The vault locked while your recovery code was on the screen, so that code no longer works. Here is a new one. ") : "")
+                      + qsTr("Your recovery code. Write it down or print it, and keep it where you keep important papers: it opens your vault if you forget the passphrase, and it is shown only now.")
             }
             TextField {
                 objectName: "recoveryCodeText"
@@ -122,27 +122,27 @@ Dialog {
                 font.family: "monospace"
                 font.pixelSize: 16
                 text: vaultState.recoveryCode
-                Accessible.name: "Recovery code"
+                Accessible.name: qsTr("Recovery code")
             }
             CheckBox {
                 id: savedBox
                 objectName: "codeSavedCheck"
                 visible: vaultState.step === VaultDialogState.ShowingCode
-                text: "I have saved my recovery code"
+                text: qsTr("I have saved my recovery code")
             }
 
             Label {
                 Layout.fillWidth: true
                 visible: vaultState.step === VaultDialogState.Rewriting
                 wrapMode: Text.Wrap
-                text: "Rewriting your entries…"
+                text: qsTr("Rewriting your entries…")
             }
             ProgressBar {
                 objectName: "vaultProgress"
                 Layout.fillWidth: true
                 visible: vaultState.step === VaultDialogState.Rewriting
                 value: Math.max(0, vaultState.progress)
-                Accessible.name: "Rewriting the entries"
+                Accessible.name: qsTr("Rewriting the entries")
             }
 
             Notice {
@@ -159,7 +159,7 @@ Dialog {
             objectName: "vaultCancelButton"
             Layout.margins: 8
             visible: dialog.entering && !vaultState.isBusy
-            text: "Cancel"
+            text: qsTr("Cancel")
             onClicked: dialog.close()
         }
         Item { Layout.fillWidth: true }
@@ -168,10 +168,10 @@ Dialog {
             Layout.margins: 12
             Layout.preferredWidth: 140 // its label is a spinner while busy: no width of its own
             visible: vaultState.step !== VaultDialogState.Rewriting || vaultState.message.length > 0
-            idleText: vaultState.step === VaultDialogState.ShowingCode ? "Continue"
-                      : vaultState.message.length > 0 && !dialog.entering ? "Close"
-                      : dialog.protecting ? "Protect" : vaultState.mode === VaultDialogState.Unprotect ? "Turn off" : "Change"
-            busyText: "Working..."
+            idleText: vaultState.step === VaultDialogState.ShowingCode ? qsTr("Continue")
+                      : vaultState.message.length > 0 && !dialog.entering ? qsTr("Close")
+                      : dialog.protecting ? qsTr("Protect") : vaultState.mode === VaultDialogState.Unprotect ? qsTr("Turn off") : qsTr("Change")
+            busyText: qsTr("Working...")
             busy: vaultState.isBusy
             onClicked: {
                 if (vaultState.message.length > 0 && !dialog.entering)

@@ -34,7 +34,7 @@ Item {
         objectName: "emptyLabel"
         anchors.centerIn: parent
         visible: !area.home.isLoading && area.home.isEmpty
-        text: "No passwords yet!"
+        text: qsTr("No passwords yet!")
         font.pixelSize: 16
     }
 
@@ -46,7 +46,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(implicitWidth, parent.width - 32)
         visible: emptyLabel.visible && (area.home.loadFailed || area.home.unreadableEntries > 0)
-        text: area.home.loadFailed ? "Your passwords could not be loaded. Nothing was changed; try again later."
+        text: area.home.loadFailed ? qsTr("Your passwords could not be loaded. Nothing was changed; try again later.")
                                    : unreadableLabel.text
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
@@ -66,8 +66,8 @@ Item {
             objectName: "unreadableLabel"
             Layout.fillWidth: true
             visible: area.home.unreadableEntries > 0
-            text: area.home.unreadableEntries === 1 ? "1 entry could not be read and is not shown."
-                                                    : area.home.unreadableEntries + " entries could not be read and are not shown."
+            text: area.home.unreadableEntries === 1 ? qsTr("1 entry could not be read and is not shown.")
+                                                    : qsTr("%1 entries could not be read and are not shown.").arg(area.home.unreadableEntries)
             wrapMode: Text.Wrap
             font.pixelSize: 13
             color: AppTheme.current.hintText
@@ -77,9 +77,9 @@ Item {
             id: search
             objectName: "searchField"
             Layout.fillWidth: true
-            placeholderText: "Search"
+            placeholderText: qsTr("Search")
             placeholderTextColor: AppTheme.current.hintText
-            Accessible.name: "Search"
+            Accessible.name: qsTr("Search")
             leftPadding: 44
             onTextChanged: area.home.searchText = text
             Keys.onDownPressed: {
@@ -130,8 +130,8 @@ Item {
                 }
             }
             Accessible.role: Accessible.List
-            Accessible.name: "Passwords"
-            Accessible.description: count === 1 ? "1 entry" : count + " entries"
+            Accessible.name: qsTr("Passwords")
+            Accessible.description: count === 1 ? qsTr("1 entry") : qsTr("%1 entries").arg(count)
             // A change of the vault drops the selection.
             Connections {
                 target: area.home.entries
@@ -170,8 +170,8 @@ Item {
         highlighted: true
         icon.source: "qrc:/Quillbox/icons/plus.svg"
         icon.color: area.Material.primaryHighlightedTextColor
-        Accessible.name: "Add password"
-        ToolTip.text: "Add password"
+        Accessible.name: qsTr("Add password")
+        ToolTip.text: qsTr("Add password")
         ToolTip.visible: hovered
         onClicked: area.newRequested()
     }

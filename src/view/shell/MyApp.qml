@@ -16,7 +16,7 @@ ApplicationWindow {
     Behavior on pageBackground { ColorAnimation { duration: AppTheme.changeDuration } }
     Behavior on headingBarBackground { ColorAnimation { duration: AppTheme.changeDuration } }
 
-    title: "Quillbox"
+    title: qsTr("Quillbox")
     width: 420
     height: 760
     minimumWidth: 320

@@ -4,7 +4,7 @@ import Quillbox
 
 // A page with no heading bar whose only content is a centred spinner.
 ScreenPage {
-    title: "Loading" // what assistive technology calls the screen
+    title: qsTr("Loading") // what assistive technology calls the screen
     Spinner {
         objectName: "waitingSpinner"
         anchors.centerIn: parent
