@@ -58,7 +58,7 @@ void LoginPageState::openOutbox()
     const bool opened = !problem && QDesktopServices::openUrl(QUrl::fromLocalFile(m_outboxDir));
     if (problem)
         qCWarning(lcDev).noquote() << "openOutbox :" << *problem;
-    m_resetNotice = opened ? QString() : QStringLiteral("The folder could not be opened");
+    m_resetNotice = opened ? QString() : tr("The folder could not be opened");
     Q_EMIT messagesChanged();
 }
 
@@ -180,8 +180,8 @@ void LoginPageState::signInWithGoogle()
     qCInfo(lcDev) << "sing in with google desktop";
     // Without a client id the browser would open a request that can never succeed.
     if (app().google().clientId.isEmpty()) {
-        m_googleMessage = QStringLiteral("Google sign-in is not set up here: add your OAuth client as "
-                                         "\"googleClientId\" in deployment.json.");
+        m_googleMessage = tr("Google sign-in is not set up here: add your OAuth client as "
+                             "\"googleClientId\" in deployment.json.");
         Q_EMIT messagesChanged();
         return;
     }

@@ -10,7 +10,7 @@
 void SignUpPageState::setBusy(bool busy)
 {
     m_isCreatingAccount = busy;
-    m_buttonText = busy ? QStringLiteral("Creating account...") : QStringLiteral("Sign Up");
+    m_buttonText = busy ? tr("Creating account...") : tr("Sign Up");
     Q_EMIT busyChanged();
 }
 

@@ -79,7 +79,7 @@ void UnlockPageState::failed(const std::exception &error)
     // A profile that contradicts what this device knows is said as it is: trying again does not help.
     m_message = dynamic_cast<const ProtectionChanged *>(&error)
         ? why
-        : QStringLiteral("The vault could not be opened. Try again.");
+        : tr("The vault could not be opened. Try again.");
     setBusy(false);
 }
 
@@ -87,13 +87,12 @@ void UnlockPageState::unlock()
 {
     if (m_isBusy || m_isChecking)
         return;
-    m_message = m_passphrase.isEmpty() ? QStringLiteral("Please enter your passphrase") : QString();
+    m_message = m_passphrase.isEmpty() ? tr("Please enter your passphrase") : QString();
     Q_EMIT stateChanged();
     if (m_passphrase.isEmpty())
         return;
     setBusy(true);
-    awaitOpening(app().vault()->unlock(m_passphrase, progressInto(this, m_progress)),
-        QStringLiteral("Wrong passphrase"));
+    awaitOpening(app().vault()->unlock(m_passphrase, progressInto(this, m_progress)), tr("Wrong passphrase"));
 }
 
 QCoro::Task<> UnlockPageState::awaitOpening(QCoro::Task<bool> opening, QString refused)
@@ -131,8 +130,7 @@ void UnlockPageState::recover()
 {
     if (m_isBusy || m_isChecking)
         return;
-    m_message
-        = m_recoveryCode.trimmed().isEmpty() ? QStringLiteral("Please enter your recovery code") : QString();
+    m_message = m_recoveryCode.trimmed().isEmpty() ? tr("Please enter your recovery code") : QString();
     m_newPassphraseError = FieldRules::newPassphrase(m_newPassphrase).value_or(QString());
     m_repeatError = FieldRules::repeatedPassphrase(m_repeatPassphrase, m_newPassphrase).value_or(QString());
     Q_EMIT stateChanged();
@@ -140,7 +138,7 @@ void UnlockPageState::recover()
         return;
     setBusy(true);
     awaitOpening(app().vault()->recover(m_recoveryCode, m_newPassphrase, progressInto(this, m_progress)),
-        QStringLiteral("Wrong recovery code"));
+        tr("Wrong recovery code"));
 }
 
 void UnlockPageState::logout()

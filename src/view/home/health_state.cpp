@@ -136,7 +136,7 @@ QCoro::Task<> HealthState::checkBreaches()
         m_checkingBreaches = true;
         m_breachFailed = false;
         m_breachProgress = 0;
-        m_breachStatus = QStringLiteral("Checking against known breaches…");
+        m_breachStatus = tr("Checking against known breaches…");
         Q_EMIT breachChanged();
         // Named, not temporaries of the co_await: GCC destroys a temporary lambda there twice.
         const BreachCheck::Progress progress = [self](qsizetype done, qsizetype total) {
@@ -162,11 +162,10 @@ QCoro::Task<> HealthState::checkBreaches()
         } else if (outcome.error) {
             m_breachFailed = true;
             qCWarning(lcDev) << "Breach check:" << *outcome.error;
-            m_breachStatus = QStringLiteral("The breach check did not finish: %1. %2 not checked.")
+            m_breachStatus = tr("The breach check did not finish: %1. %2 not checked.")
                                  .arg(*outcome.error,
-                                     outcome.unchecked == 1
-                                         ? QStringLiteral("1 password was")
-                                         : QStringLiteral("%1 passwords were").arg(outcome.unchecked));
+                                     outcome.unchecked == 1 ? tr("1 password was")
+                                                            : tr("%1 passwords were").arg(outcome.unchecked));
             m_checkAgain = false;
         }
         applyKnownBreaches();
@@ -178,7 +177,7 @@ QCoro::Task<> HealthState::checkBreaches()
     if (!self || breachConsent() != Consent::Allowed)
         co_return;
     m_checkingBreaches = false;
-    m_breachStatus = QStringLiteral("Checked against known breaches.");
+    m_breachStatus = tr("Checked against known breaches.");
     Q_EMIT breachChanged();
 }
 
@@ -305,9 +304,9 @@ void HealthState::buildRows()
     for (const PasswordHealth::EntryHealth *entry : std::as_const(shown)) {
         QStringList findings;
         if (entry->breached())
-            findings << (*entry->breachCount == 1 ? QStringLiteral("Found once in known breaches")
-                                                  : QStringLiteral("Found %1 times in known breaches")
-                                                        .arg(locale.toString(*entry->breachCount)));
+            findings << (*entry->breachCount == 1
+                    ? tr("Found once in known breaches")
+                    : tr("Found %1 times in known breaches").arg(locale.toString(*entry->breachCount)));
         if (entry->weak())
             findings << PasswordStrength::name(entry->level);
         if (entry->reused()) {
@@ -315,8 +314,8 @@ void HealthState::buildRows()
             others.removeOne(entry->site.isEmpty() ? entry->username : entry->site);
             const QString named = others.mid(0, 2).join(QStringLiteral(", "));
             findings << (others.size() > 2
-                    ? QStringLiteral("Same password as %1 and %2 more").arg(named).arg(others.size() - 2)
-                    : QStringLiteral("Same password as %1").arg(named));
+                    ? tr("Same password as %1 and %2 more").arg(named).arg(others.size() - 2)
+                    : tr("Same password as %1").arg(named));
         }
         m_rows.append(QVariantMap {{QStringLiteral("id"), entry->id}, {QStringLiteral("site"), entry->site},
             {QStringLiteral("username"), entry->username},

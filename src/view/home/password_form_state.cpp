@@ -17,8 +17,8 @@ void PasswordFormState::servicesReady()
 QString PasswordFormState::title() const
 {
     if (m_isNew)
-        return QStringLiteral("Add New Password");
-    return m_isEditing ? QStringLiteral("Update Password") : QStringLiteral("Password");
+        return tr("Add New Password");
+    return m_isEditing ? tr("Update Password") : tr("Password");
 }
 
 void PasswordFormState::setMode(bool isNew, bool isEditing)

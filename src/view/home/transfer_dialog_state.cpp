@@ -8,6 +8,7 @@
 #include "providers/transfer/vault_export.h"
 #include "providers/vault/password_provider.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +24,8 @@ constexpr qsizetype kPreviewRows = 5;
 
 QString entries(qsizetype count)
 {
-    return count == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(count);
+    return count == 1 ? QCoreApplication::translate("TransferDialogState", "1 entry")
+                      : QCoreApplication::translate("TransferDialogState", "%1 entries").arg(count);
 }
 
 // What a worker thread makes of a file: its bytes and format, or why it cannot be imported.
@@ -127,13 +129,12 @@ void TransferDialogState::finish(const QString &summary)
 QString TransferDialogState::vaultNotReady() const
 {
     if (!m_home)
-        return QStringLiteral("The vault is not open.");
+        return tr("The vault is not open.");
     if (m_home->vault().isLoading())
-        return QStringLiteral("Your vault is still loading. Try again in a moment.");
+        return tr("Your vault is still loading. Try again in a moment.");
     if (m_home->vault().loadFailed())
-        return QStringLiteral(
-            "Your vault could not be loaded, so it cannot take part in an import or an export. "
-            "Try again later.");
+        return tr("Your vault could not be loaded, so it cannot take part in an import or an export. "
+                  "Try again later.");
     return {};
 }
 
@@ -161,7 +162,7 @@ QCoro::Task<> TransferDialogState::read(QString path)
     if (!self)
         co_return;
     if (!read.error.isEmpty()) {
-        fail(read.error + QStringLiteral(". Nothing was imported."));
+        fail(tr("%1. Nothing was imported.").arg(read.error));
         co_return;
     }
     m_formatName = ImportFormats::description(read.format);
@@ -178,28 +179,27 @@ QCoro::Task<> TransferDialogState::read(QString path)
 void TransferDialogState::showPlan(const ImportFormats::Parsed &parsed)
 {
     if (!m_home) {
-        fail(QStringLiteral("The vault is not open."));
+        fail(tr("The vault is not open."));
         return;
     }
     m_plan = VaultImport::plan(parsed, m_home->vault().passwords());
     m_needsPassphrase = false;
-    QString summary = QStringLiteral("%1 to import").arg(entries(m_plan->entries.size()));
+    QString summary = tr("%1 to import").arg(entries(m_plan->entries.size()));
     if (m_plan->possibleDuplicates > 0)
-        summary
-            += QStringLiteral(", %1 of them possible duplicates (same site and username, another password)")
-                   .arg(m_plan->possibleDuplicates);
+        summary += tr(", %1 of them possible duplicates (same site and username, another password)")
+                       .arg(m_plan->possibleDuplicates);
     if (!m_plan->skipped.isEmpty())
-        summary += QStringLiteral(". Skipped: %1").arg(VaultImport::skippedByReason(m_plan->skipped));
+        summary += tr(". Skipped: %1").arg(VaultImport::skippedByReason(m_plan->skipped));
     m_summary = summary + u'.';
     m_previewRows.clear();
     for (qsizetype i = 0; i < std::min(kPreviewRows, m_plan->entries.size()); ++i) {
         const VaultImport::NewEntry &entry = m_plan->entries[i];
         m_previewRows << entry.site + QStringLiteral(" — ")
-                + (entry.username.isEmpty() ? QStringLiteral("(no username)") : entry.username)
-                + (entry.possibleDuplicate ? QStringLiteral(" (possible duplicate)") : QString());
+                + (entry.username.isEmpty() ? tr("(no username)") : entry.username)
+                + (entry.possibleDuplicate ? tr(" (possible duplicate)") : QString());
     }
     if (m_plan->entries.size() > kPreviewRows)
-        m_previewRows << QStringLiteral("and %1 more").arg(m_plan->entries.size() - kPreviewRows);
+        m_previewRows << tr("and %1 more").arg(m_plan->entries.size() - kPreviewRows);
     m_step = Step::Preview;
     Q_EMIT stateChanged();
 }
@@ -208,8 +208,7 @@ void TransferDialogState::openBackup()
 {
     if (isBusy() || !m_needsPassphrase)
         return;
-    m_passphraseError
-        = m_passphrase.isEmpty() ? QStringLiteral("Please enter the backup's passphrase") : QString();
+    m_passphraseError = m_passphrase.isEmpty() ? tr("Please enter the backup's passphrase") : QString();
     m_message.clear();
     Q_EMIT stateChanged();
     if (!m_passphraseError.isEmpty())
@@ -237,7 +236,7 @@ QCoro::Task<> TransferDialogState::openSealed()
         co_return;
     }
     if (!plain) {
-        m_passphraseError = QStringLiteral("Wrong passphrase, or the file was changed");
+        m_passphraseError = tr("Wrong passphrase, or the file was changed");
         Q_EMIT stateChanged();
         co_return;
     }
@@ -250,7 +249,7 @@ QCoro::Task<> TransferDialogState::openSealed()
         showPlan(parsed);
     } catch (const ImportFormats::ImportError &failure) {
         Crypto::wipe(*plain);
-        fail(failure.message() + QStringLiteral(". Nothing was imported."));
+        fail(tr("%1. Nothing was imported.").arg(failure.message()));
     }
 }
 
@@ -282,7 +281,7 @@ QCoro::Task<> TransferDialogState::import()
         outcome = co_await vault.importEntries(plan.entries, progress);
     } catch (const std::exception &error) {
         qCWarning(lcDev).noquote() << QString::fromStdString(error.what());
-        outcome.error = QStringLiteral("the entries could not be encrypted");
+        outcome.error = tr("the entries could not be encrypted");
     }
     // The icons are looked up afterwards, by the vault, whether or not this dialog stays.
     if (vaultAlive && !outcome.withoutIcon.isEmpty())
@@ -290,17 +289,17 @@ QCoro::Task<> TransferDialogState::import()
     if (!self)
         co_return;
     if (outcome.error) {
-        fail(QStringLiteral("The import stopped after %1 of %2 (%3). Import the file again to add the rest.")
+        fail(tr("The import stopped after %1 of %2 (%3). Import the file again to add the rest.")
                  .arg(entries(outcome.added.size()))
                  .arg(plan.entries.size())
                  .arg(*outcome.error));
         co_return;
     }
-    QString summary = QStringLiteral("Imported %1").arg(entries(outcome.added.size()));
+    QString summary = tr("Imported %1").arg(entries(outcome.added.size()));
     if (plan.possibleDuplicates > 0)
-        summary += QStringLiteral(", %1 of them possible duplicates").arg(plan.possibleDuplicates);
+        summary += tr(", %1 of them possible duplicates").arg(plan.possibleDuplicates);
     if (!plan.skipped.isEmpty())
-        summary += QStringLiteral(". Skipped: %1").arg(VaultImport::skippedByReason(plan.skipped));
+        summary += tr(". Skipped: %1").arg(VaultImport::skippedByReason(plan.skipped));
     finish(summary + u'.');
 }
 
@@ -384,12 +383,12 @@ QCoro::Task<> TransferDialogState::write(QString path)
         }
     } catch (const VaultExport::ExportError &error) {
         if (self)
-            fail(QStringLiteral("Nothing was exported: %1.").arg(error.message()));
+            fail(tr("Nothing was exported: %1.").arg(error.message()));
         co_return;
     } catch (const std::exception &error) {
         qCWarning(lcDev).noquote() << QString::fromStdString(error.what());
         if (self)
-            fail(QStringLiteral("Nothing was exported: the backup could not be sealed."));
+            fail(tr("Nothing was exported: the backup could not be sealed."));
         co_return;
     }
     // Written and wiped on a worker thread: the only copy of the clear bytes goes there.
@@ -402,14 +401,13 @@ QCoro::Task<> TransferDialogState::write(QString path)
     if (!self)
         co_return;
     if (failure) {
-        fail(QStringLiteral("Nothing was exported: %1.").arg(*failure));
+        fail(tr("Nothing was exported: %1.").arg(*failure));
         co_return;
     }
-    QString summary
-        = QStringLiteral("Exported %1 to %2.").arg(entries(all.size()), QFileInfo(path).fileName());
+    QString summary = tr("Exported %1 to %2.").arg(entries(all.size()), QFileInfo(path).fileName());
     if (unreadable > 0)
-        summary
-            += QStringLiteral(" %1 could not be read and %2 not in the file.")
-                   .arg(entries(unreadable), unreadable == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+        summary += unreadable == 1
+            ? tr(" %1 could not be read and is not in the file.").arg(entries(unreadable))
+            : tr(" %1 could not be read and are not in the file.").arg(entries(unreadable));
     finish(summary);
 }

@@ -8,12 +8,6 @@
 
 #include <QPointer>
 
-namespace {
-
-const QString kWrongPassphrase = QStringLiteral("Wrong passphrase");
-
-} // namespace
-
 QStringList VaultDialogState::accountWords() const
 {
     const std::optional<AuthUser> user = services() ? app().auth().currentUser() : std::nullopt;
@@ -84,9 +78,9 @@ void VaultDialogState::failed(const std::exception &error)
     qCWarning(lcDev).noquote() << (store ? store->message() : QString::fromStdString(error.what()));
     m_message = dynamic_cast<const ProtectionChanged *>(&error) ? store->message()
         : m_step == Step::Rewriting
-        ? QStringLiteral("The change could not be finished. Every entry still opens; it finishes at "
-                         "the next unlock.")
-        : QStringLiteral("The change could not be made. Try again.");
+        ? tr("The change could not be finished. Every entry still opens; it finishes at "
+             "the next unlock.")
+        : tr("The change could not be made. Try again.");
     setBusy(false);
 }
 
@@ -96,8 +90,7 @@ void VaultDialogState::submit()
         return;
     const bool needsCurrent = m_mode != Mode::Protect;
     const bool needsNew = m_mode != Mode::Unprotect;
-    m_currentError
-        = needsCurrent && m_current.isEmpty() ? QStringLiteral("Please enter your passphrase") : QString();
+    m_currentError = needsCurrent && m_current.isEmpty() ? tr("Please enter your passphrase") : QString();
     m_passphraseError = needsNew ? FieldRules::newPassphrase(m_passphrase).value_or(QString()) : QString();
     m_repeatError
         = needsNew ? FieldRules::repeatedPassphrase(m_repeat, m_passphrase).value_or(QString()) : QString();
@@ -111,12 +104,12 @@ void VaultDialogState::submit()
         protect(m_passphrase);
         break;
     case Mode::ChangePassphrase:
-        awaitChange(app().vault()->changePassphrase(m_current, m_passphrase),
-            QStringLiteral("Your passphrase is changed"));
+        awaitChange(
+            app().vault()->changePassphrase(m_current, m_passphrase), tr("Your passphrase is changed"));
         break;
     case Mode::Unprotect:
-        awaitChange(app().vault()->unprotect(m_current, rewriteProgress()),
-            QStringLiteral("Your vault is no longer protected"));
+        awaitChange(
+            app().vault()->unprotect(m_current, rewriteProgress()), tr("Your vault is no longer protected"));
         break;
     }
 }
@@ -150,7 +143,7 @@ void VaultDialogState::codeSaved()
     app().vault()->recoveryCodeSaved();
     if (m_isReplacementCode) { // the entries were sealed at the unlock
         Q_EMIT stateChanged();
-        Q_EMIT finished(QStringLiteral("Your new recovery code is in place"));
+        Q_EMIT finished(tr("Your new recovery code is in place"));
         return;
     }
     m_step = Step::Rewriting;
@@ -179,7 +172,7 @@ QCoro::Task<> VaultDialogState::seal()
         if (!self)
             co_return;
         setBusy(false);
-        Q_EMIT finished(QStringLiteral("Your vault is protected with your passphrase"));
+        Q_EMIT finished(tr("Your vault is protected with your passphrase"));
     } catch (const std::exception &error) {
         if (self)
             failed(error);
@@ -195,7 +188,7 @@ QCoro::Task<> VaultDialogState::awaitChange(QCoro::Task<bool> change, QString do
             co_return;
         setBusy(false);
         if (!made) {
-            m_currentError = kWrongPassphrase;
+            m_currentError = tr("Wrong passphrase");
             Q_EMIT stateChanged();
             co_return;
         }

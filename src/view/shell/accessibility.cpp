@@ -1,6 +1,7 @@
 #include "view/shell/accessibility.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QQuickItem>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qplatformaccessibility.h>
@@ -105,8 +106,8 @@ public:
         if (kind != QAccessible::Name || !own.isEmpty())
             return own;
         return item()->property("orientation").toInt() == Qt::Horizontal
-            ? QStringLiteral("Horizontal scroll bar")
-            : QStringLiteral("Vertical scroll bar");
+            ? QCoreApplication::translate("Accessibility", "Horizontal scroll bar")
+            : QCoreApplication::translate("Accessibility", "Vertical scroll bar");
     }
 };
 
