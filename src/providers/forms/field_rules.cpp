@@ -2,6 +2,7 @@
 
 #include "services/vault_protection.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -10,10 +11,11 @@ namespace FieldRules {
 
 namespace {
 
+// `message` is marked with QT_TRANSLATE_NOOP, so that lupdate finds it in the FieldRules context.
 std::optional<QString> required(const QString &text, const char *message)
 {
     if (text.isEmpty())
-        return QString::fromUtf8(message);
+        return QCoreApplication::translate("FieldRules", message);
     return std::nullopt;
 }
 
@@ -21,7 +23,7 @@ std::optional<QString> required(const QString &text, const char *message)
 std::optional<QString> sameAs(const QString &text, const QString &first, const char *message)
 {
     if (text != first)
-        return QString::fromUtf8(message);
+        return QCoreApplication::translate("FieldRules", message);
     return std::nullopt;
 }
 
@@ -29,81 +31,83 @@ std::optional<QString> sameAs(const QString &text, const QString &first, const c
 
 std::optional<QString> signUpUsername(const QString &text)
 {
-    return required(text, "Please enter an username");
+    return required(text, QT_TRANSLATE_NOOP("FieldRules", "Please enter an username"));
 }
 
 std::optional<QString> signUpEmail(const QString &text)
 {
     static const QRegularExpression shape(QStringLiteral("^[^@]+@[^@]+\\.[^@]+"));
     if (text.isEmpty())
-        return QStringLiteral("Please enter an email");
+        return QCoreApplication::translate("FieldRules", "Please enter an email");
     if (!shape.match(text).hasMatch())
-        return QStringLiteral("Please enter a valid email");
+        return QCoreApplication::translate("FieldRules", "Please enter a valid email");
     return std::nullopt;
 }
 
 std::optional<QString> signUpPassword(const QString &text)
 {
     if (text.isEmpty())
-        return QStringLiteral("Please enter password");
+        return QCoreApplication::translate("FieldRules", "Please enter password");
     if (text.size() < 6)
-        return QStringLiteral("Password must be at least 6 characters long");
+        return QCoreApplication::translate("FieldRules", "Password must be at least 6 characters long");
     return std::nullopt;
 }
 
 std::optional<QString> newPassphrase(const QString &text)
 {
     if (text.isEmpty())
-        return QStringLiteral("Please enter a passphrase");
+        return QCoreApplication::translate("FieldRules", "Please enter a passphrase");
     if (text.size() < VaultProtection::kMinimumPassphraseLength)
-        return QStringLiteral("The passphrase must be at least %1 characters long")
+        return QCoreApplication::translate("FieldRules", "The passphrase must be at least %1 characters long")
             .arg(VaultProtection::kMinimumPassphraseLength);
     return std::nullopt;
 }
 
 std::optional<QString> repeatedPassphrase(const QString &text, const QString &first)
 {
-    return sameAs(text, first, "The passphrases differ");
+    return sameAs(text, first, QT_TRANSLATE_NOOP("FieldRules", "The passphrases differ"));
 }
 
 std::optional<QString> resetCode(const QString &text)
 {
-    return required(text.simplified(), "Please enter the code from the mail");
+    return required(
+        text.simplified(), QT_TRANSLATE_NOOP("FieldRules", "Please enter the code from the mail"));
 }
 
 std::optional<QString> repeatedPassword(const QString &text, const QString &first)
 {
-    return sameAs(text, first, "The passwords differ");
+    return sameAs(text, first, QT_TRANSLATE_NOOP("FieldRules", "The passwords differ"));
 }
 
 std::optional<QString> loginEmail(const QString &text)
 {
-    return required(text, "Please enter an email");
+    return required(text, QT_TRANSLATE_NOOP("FieldRules", "Please enter an email"));
 }
 
 std::optional<QString> loginPassword(const QString &text)
 {
-    return required(text, "Please enter password");
+    return required(text, QT_TRANSLATE_NOOP("FieldRules", "Please enter password"));
 }
 
 std::optional<QString> resetEmail(const QString &text)
 {
-    return required(text, "Please enter email");
+    return required(text, QT_TRANSLATE_NOOP("FieldRules", "Please enter email"));
 }
 
 std::optional<QString> entrySite(const QString &text)
 {
-    return required(text, "Please enter site/app name");
+    return required(text, QT_TRANSLATE_NOOP("FieldRules", "Please enter site/app name"));
 }
 
 std::optional<QString> entryUsername(const QString &text)
 {
-    return required(text, "Please enter username (i.e., email, mobile no., etc)");
+    return required(
+        text, QT_TRANSLATE_NOOP("FieldRules", "Please enter username (i.e., email, mobile no., etc)"));
 }
 
 std::optional<QString> entryPassword(const QString &text)
 {
-    return required(text, "Please enter password");
+    return required(text, QT_TRANSLATE_NOOP("FieldRules", "Please enter password"));
 }
 
 std::optional<qint64> passwordLength(const QString &text)

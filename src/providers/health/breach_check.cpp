@@ -3,6 +3,7 @@
 #include "platform/net/http.h"
 #include "platform/net/public_address.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QNetworkAccessManager>
@@ -35,7 +36,7 @@ Answer parseAnswer(const QByteArray &body)
 {
     Answer answer;
     if (body.trimmed().isEmpty()) {
-        answer.error = QStringLiteral("the breach service gave an empty answer");
+        answer.error = QCoreApplication::translate("BreachCheck", "the breach service gave an empty answer");
         return answer;
     }
     for (QByteArray line : body.split('\n')) {
@@ -46,7 +47,8 @@ Answer parseAnswer(const QByteArray &body)
         bool isNumber = false;
         const qint64 count = colon < 0 ? 0 : line.mid(colon + 1).toLongLong(&isNumber);
         if (colon != 35 || !isHex(line.left(35)) || !isNumber || count < 0) {
-            answer.error = QStringLiteral("the breach service gave an answer that is not a list of suffixes");
+            answer.error = QCoreApplication::translate(
+                "BreachCheck", "the breach service gave an answer that is not a list of suffixes");
             answer.counts.clear();
             return answer;
         }
@@ -83,9 +85,11 @@ void giveUp(Shared &shared, const QString &why)
 QString outOfTime(const Shared &shared)
 {
     const qint64 seconds = duration_cast<std::chrono::seconds>(shared.limits.deadline).count();
-    const QString limit
-        = seconds < 120 ? QStringLiteral("%1 s").arg(seconds) : QStringLiteral("%1 min").arg(seconds / 60);
-    return QStringLiteral("the breach service could not answer in time (the check stops after %1)")
+    const QString limit = seconds < 120
+        ? QCoreApplication::translate("BreachCheck", "%1 s").arg(seconds)
+        : QCoreApplication::translate("BreachCheck", "%1 min").arg(seconds / 60);
+    return QCoreApplication::translate(
+        "BreachCheck", "the breach service could not answer in time (the check stops after %1)")
         .arg(limit);
 }
 
@@ -93,7 +97,7 @@ QCoro::Task<> worker(std::shared_ptr<Shared> shared)
 {
     while (!shared->queue.isEmpty()) {
         if (shared->stillWanted && !shared->stillWanted()) {
-            giveUp(*shared, QStringLiteral("the breach check was stopped"));
+            giveUp(*shared, QCoreApplication::translate("BreachCheck", "the breach check was stopped"));
             break;
         }
         if (shared->deadline.hasExpired()) {
@@ -131,9 +135,11 @@ QCoro::Task<> worker(std::shared_ptr<Shared> shared)
         if (reply.failed() && (shared->deadline.hasExpired() || (lastOfTheCheck && timedOut)))
             error = outOfTime(*shared);
         else if (reply.failed())
-            error = QStringLiteral("the breach service could not be reached (%1)").arg(reply.errorString);
+            error = QCoreApplication::translate("BreachCheck", "the breach service could not be reached (%1)")
+                        .arg(reply.errorString);
         else if (reply.status != 200)
-            error = QStringLiteral("the breach service answered HTTP %1").arg(reply.status);
+            error = QCoreApplication::translate("BreachCheck", "the breach service answered HTTP %1")
+                        .arg(reply.status);
         else {
             answer = parseAnswer(reply.body);
             error = answer.error;
@@ -160,11 +166,14 @@ QCoro::Task<> worker(std::shared_ptr<Shared> shared)
 std::optional<QString> checkAddress(const QUrl &rangeUrl)
 {
     if (!rangeUrl.isValid() || rangeUrl.host().isEmpty())
-        return QStringLiteral("the breach service's address is not a valid address");
+        return QCoreApplication::translate(
+            "BreachCheck", "the breach service's address is not a valid address");
     if (rangeUrl.scheme() != QLatin1StringView("https") && !PublicAddress::isLoopbackHttp(rangeUrl))
-        return QStringLiteral("the breach service's address must start with https://");
+        return QCoreApplication::translate(
+            "BreachCheck", "the breach service's address must start with https://");
     if (rangeUrl.hasQuery() || rangeUrl.hasFragment())
-        return QStringLiteral("the breach service's address cannot have a query or a fragment");
+        return QCoreApplication::translate(
+            "BreachCheck", "the breach service's address cannot have a query or a fragment");
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #include "providers/health/password_strength.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -23,13 +24,13 @@ QString name(Level level)
 {
     switch (level) {
     case Level::Weak:
-        return QStringLiteral("Weak");
+        return QCoreApplication::translate("PasswordStrength", "Weak");
     case Level::Fair:
-        return QStringLiteral("Fair");
+        return QCoreApplication::translate("PasswordStrength", "Fair");
     case Level::Good:
-        return QStringLiteral("Good");
+        return QCoreApplication::translate("PasswordStrength", "Good");
     case Level::Strong:
-        return QStringLiteral("Strong");
+        return QCoreApplication::translate("PasswordStrength", "Strong");
     }
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include "platform/formats/csv.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
@@ -29,7 +30,10 @@ constexpr FormatName kNames[] = {
     {Format::QuillboxBackup, "quillbox-backup", "Quillbox backup"},
 };
 
-const QString kNoPassword = QStringLiteral("no password");
+QString noPassword()
+{
+    return QCoreApplication::translate("ImportFormats", "no password");
+}
 
 QByteArrayView withoutBom(QByteArrayView bytes)
 {
@@ -42,10 +46,10 @@ void countOneMore(const Parsed &parsed, const QString &where)
     if (parsed.records.size() + parsed.skipped.size() < kMaxEntries)
         return;
     const QString most = QLocale(QLocale::English).toString(kMaxEntries);
-    throw ImportError(
-        QStringLiteral("%1: the file holds more than %2 entries, more than one import takes (split it into "
-                       "files of at most %2 entries)")
-            .arg(where, most));
+    throw ImportError(QCoreApplication::translate("ImportFormats",
+        "%1: the file holds more than %2 entries, more than one import takes (split it into "
+        "files of at most %2 entries)")
+                          .arg(where, most));
 }
 
 // A record read: kept, or set aside when it lies in a recycle bin or has no password.
@@ -54,16 +58,17 @@ void take(Parsed &parsed, Record record, bool inRecycleBin = false)
     countOneMore(parsed, record.where);
     const QString name = record.title.isEmpty() ? record.url : record.title;
     if (inRecycleBin)
-        parsed.skipped.append({record.where, name, QStringLiteral("in the recycle bin")});
+        parsed.skipped.append(
+            {record.where, name, QCoreApplication::translate("ImportFormats", "in the recycle bin")});
     else if (record.password.isEmpty())
-        parsed.skipped.append({record.where, name, kNoPassword});
+        parsed.skipped.append({record.where, name, noPassword()});
     else
         parsed.records.append(std::move(record));
 }
 
 QString lineOf(int line)
 {
-    return QStringLiteral("line %1").arg(line);
+    return QCoreApplication::translate("ImportFormats", "line %1").arg(line);
 }
 
 // ---- CSV ----------------------------------------------------------------------------------
@@ -144,10 +149,10 @@ Parsed parseCsv(QByteArrayView bytes, Format format)
             header = lowered(row.fields);
             for (const QString &column : layout->required)
                 if (!header->contains(column))
-                    throw ImportError(
-                        QStringLiteral("line %1: the header has no column \"%2\" of the %3 layout")
-                            .arg(row.line)
-                            .arg(column, description(format)));
+                    throw ImportError(QCoreApplication::translate(
+                        "ImportFormats", "line %1: the header has no column \"%2\" of the %3 layout")
+                                          .arg(row.line)
+                                          .arg(column, description(format)));
             const auto column
                 = [&](const QString &name) { return name.isEmpty() ? -1 : header->indexOf(name); };
             title = column(layout->title);
@@ -159,10 +164,11 @@ Parsed parseCsv(QByteArrayView bytes, Format format)
             return;
         }
         if (row.fields.size() != header->size())
-            throw ImportError(QStringLiteral("line %1: %2 fields where the header has %3")
-                                  .arg(row.line)
-                                  .arg(row.fields.size())
-                                  .arg(header->size()));
+            throw ImportError(
+                QCoreApplication::translate("ImportFormats", "line %1: %2 fields where the header has %3")
+                    .arg(row.line)
+                    .arg(row.fields.size())
+                    .arg(header->size()));
         const auto field = [&row](qsizetype at) { return at < 0 ? QString() : row.fields[at]; };
         Record record {
             lineOf(row.line), field(title), field(url), field(username), field(password), field(notes), {}};
@@ -172,7 +178,7 @@ Parsed parseCsv(QByteArrayView bytes, Format format)
         take(parsed, std::move(record), inBin);
     });
     if (!header)
-        throw ImportError(QStringLiteral("the file is empty"));
+        throw ImportError(QCoreApplication::translate("ImportFormats", "the file is empty"));
     return parsed;
 }
 
@@ -192,12 +198,13 @@ public:
         bool sawFile = false;
         while (next()) {
             if (m_xml.isDTD())
-                fail(QStringLiteral("the file declares a document type (DTD), which is refused"));
+                fail(QCoreApplication::translate(
+                    "ImportFormats", "the file declares a document type (DTD), which is refused"));
             if (!m_xml.isStartElement())
                 continue;
             if (!sawFile) {
                 if (m_xml.name() != QLatin1StringView("KeePassFile"))
-                    fail(QStringLiteral("this is not a KeePass XML file"));
+                    fail(QCoreApplication::translate("ImportFormats", "this is not a KeePass XML file"));
                 sawFile = true;
             } else if (m_xml.name() == QLatin1StringView("Meta")) {
                 readMeta();
@@ -206,7 +213,7 @@ public:
             }
         }
         if (!sawFile)
-            fail(QStringLiteral("this is not a KeePass XML file"));
+            fail(QCoreApplication::translate("ImportFormats", "this is not a KeePass XML file"));
         return parsed;
     }
 
@@ -225,7 +232,8 @@ private:
     {
         if (message.endsWith(u'.'))
             message.chop(1);
-        throw ImportError(QStringLiteral("line %1: %2").arg(m_xml.lineNumber()).arg(message));
+        throw ImportError(
+            QCoreApplication::translate("ImportFormats", "line %1: %2").arg(m_xml.lineNumber()).arg(message));
     }
 
     QString text()
@@ -265,7 +273,8 @@ private:
         // Groups nest in groups: a bound keeps a hostile file from exhausting the stack.
         constexpr int kMaxDepth = 100;
         if (++m_depth > kMaxDepth)
-            fail(QStringLiteral("groups nest more than %1 deep").arg(kMaxDepth));
+            fail(
+                QCoreApplication::translate("ImportFormats", "groups nest more than %1 deep").arg(kMaxDepth));
         const QString element = m_xml.name().toString();
         while (next() && !(m_xml.isEndElement() && m_xml.name() == element)) {
             if (!m_xml.isStartElement())
@@ -316,8 +325,9 @@ private:
                         .value(QLatin1StringView("Protected"))
                         .compare(QLatin1StringView("true"), Qt::CaseInsensitive)
                     == 0)
-                    fail(QStringLiteral("a value is protected by the database's key (this XML was not made "
-                                        "by an export); export the database as XML again"));
+                    fail(QCoreApplication::translate("ImportFormats",
+                        "a value is protected by the database's key (this XML was not made "
+                        "by an export); export the database as XML again"));
                 value = text();
             } else {
                 skip();
@@ -362,7 +372,7 @@ void checkJsonValues(QByteArrayView bytes)
         } else if (c == '"') {
             inString = true;
         } else if ((c == ',' || c == '[' || c == '{') && ++values > kMaxValues) {
-            throw ImportError(QStringLiteral(
+            throw ImportError(QCoreApplication::translate("ImportFormats",
                 "line %1: the file holds more values (over %2) than an export of %3 entries, the "
                 "most one import takes")
                                   .arg(bytes.first(i).count('\n') + 1)
@@ -382,10 +392,13 @@ QJsonObject readJsonObject(QByteArrayView bytes)
     if (error.error != QJsonParseError::NoError) {
         const QByteArrayView before
             = withoutBom(bytes).first(std::min<qsizetype>(error.offset, withoutBom(bytes).size()));
-        throw ImportError(QStringLiteral("line %1: %2").arg(before.count('\n') + 1).arg(error.errorString()));
+        throw ImportError(QCoreApplication::translate("ImportFormats", "line %1: %2")
+                              .arg(before.count('\n') + 1)
+                              .arg(error.errorString()));
     }
     if (!document.isObject())
-        throw ImportError(QStringLiteral("the file is JSON but not an export this app reads"));
+        throw ImportError(QCoreApplication::translate(
+            "ImportFormats", "the file is JSON but not an export this app reads"));
     return document.object();
 }
 
@@ -398,22 +411,23 @@ Parsed parseBitwarden(QByteArrayView bytes)
 {
     const QJsonObject file = readJsonObject(bytes);
     if (file.value(QLatin1StringView("encrypted")).toBool())
-        throw ImportError(
-            QStringLiteral("this Bitwarden export is encrypted; export the vault again as unencrypted JSON"));
+        throw ImportError(QCoreApplication::translate("ImportFormats",
+            "this Bitwarden export is encrypted; export the vault again as unencrypted JSON"));
     const QJsonValue items = file.value(QLatin1StringView("items"));
     if (!items.isArray())
-        throw ImportError(QStringLiteral("the file has no \"items\" list of a Bitwarden export"));
+        throw ImportError(QCoreApplication::translate(
+            "ImportFormats", "the file has no \"items\" list of a Bitwarden export"));
     Parsed parsed {Format::BitwardenJson, {}, {}};
     const QJsonArray list = items.toArray();
     for (qsizetype i = 0; i < list.size(); ++i) {
-        const QString where = QStringLiteral("item %1").arg(i + 1);
+        const QString where = QCoreApplication::translate("ImportFormats", "item %1").arg(i + 1);
         if (!list[i].isObject())
-            throw ImportError(where + QStringLiteral(": not an object"));
+            throw ImportError(QCoreApplication::translate("ImportFormats", "%1: not an object").arg(where));
         const QJsonObject item = list[i].toObject();
         const QString name = textOf(item.value(QLatin1StringView("name")));
         if (item.value(QLatin1StringView("type")).toInt() != 1) {
             countOneMore(parsed, where);
-            parsed.skipped.append({where, name, QStringLiteral("not a login")});
+            parsed.skipped.append({where, name, QCoreApplication::translate("ImportFormats", "not a login")});
             continue;
         }
         const QJsonObject login = item.value(QLatin1StringView("login")).toObject();
@@ -436,11 +450,12 @@ Parsed parseBackupEntries(QByteArrayView bytes)
     const QJsonObject file = readJsonObject(bytes);
     const QJsonValue entries = file.value(QLatin1StringView("entries"));
     if (!entries.isArray())
-        throw ImportError(QStringLiteral("the backup holds no list of entries"));
+        throw ImportError(
+            QCoreApplication::translate("ImportFormats", "the backup holds no list of entries"));
     Parsed parsed {Format::QuillboxBackup, {}, {}};
     const QJsonArray list = entries.toArray();
     for (qsizetype i = 0; i < list.size(); ++i) {
-        const QString where = QStringLiteral("entry %1").arg(i + 1);
+        const QString where = QCoreApplication::translate("ImportFormats", "entry %1").arg(i + 1);
         const QJsonObject entry = list[i].toObject();
         // The site is the backup's title: it comes back as it was stored.
         Record record {where, textOf(entry.value(QLatin1StringView("site"))), {},
@@ -483,11 +498,13 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw ImportError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        throw ImportError(
+            QCoreApplication::translate("ImportFormats", "cannot read %1: %2").arg(path, file.errorString()));
     const auto tooLarge = [&path] {
-        return ImportError(QStringLiteral("%1 is larger than %2 MiB, too large for an export")
-                               .arg(path)
-                               .arg(kMaxFileBytes / (qint64 {1024} * 1024)));
+        return ImportError(
+            QCoreApplication::translate("ImportFormats", "%1 is larger than %2 MiB, too large for an export")
+                .arg(path)
+                .arg(kMaxFileBytes / (qint64 {1024} * 1024)));
     };
     // A file says its size: one too large is refused unread, and the rest is read into a buffer
     // of its own size (reading up to the limit would reserve the limit's worth whatever the file).
@@ -497,7 +514,8 @@ QByteArray readFile(const QString &path)
     if (bytes.size() > kMaxFileBytes)
         throw tooLarge();
     if (file.error() != QFileDevice::NoError)
-        throw ImportError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        throw ImportError(
+            QCoreApplication::translate("ImportFormats", "cannot read %1: %2").arg(path, file.errorString()));
     return bytes;
 }
 
@@ -513,12 +531,14 @@ Format detect(QByteArrayView bytes)
             return Format::QuillboxBackup;
         if (file.contains(QLatin1StringView("items")))
             return Format::BitwardenJson;
-        throw ImportError(QStringLiteral("the file is JSON but not an export this app reads"));
+        throw ImportError(QCoreApplication::translate(
+            "ImportFormats", "the file is JSON but not an export this app reads"));
     }
     if (start.startsWith('<')) {
         if (start.contains("<KeePassFile"))
             return Format::KeePassXml;
-        throw ImportError(QStringLiteral("the file is XML but not a KeePass export"));
+        throw ImportError(
+            QCoreApplication::translate("ImportFormats", "the file is XML but not a KeePass export"));
     }
     // The header row of a CSV file names its layout.
     QList<Csv::Record> rows;
@@ -529,7 +549,7 @@ Format detect(QByteArrayView bytes)
     if (!rows.isEmpty())
         if (const CsvLayout *layout = layoutOf(rows.first().fields))
             return layout->format;
-    throw ImportError(QStringLiteral(
+    throw ImportError(QCoreApplication::translate("ImportFormats",
         "the file is in none of the formats this app imports (KeePassXC CSV, KeePass XML, Bitwarden JSON, "
         "Chrome CSV, Firefox CSV, Quillbox backup)"));
 }

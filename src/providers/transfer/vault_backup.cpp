@@ -4,6 +4,7 @@
 #include "platform/crypto/secure_random.h"
 #include "providers/transfer/import_formats.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -17,7 +18,8 @@ const QByteArray kAdditionalData = QByteArrayLiteral("quillbox backup v1");
 
 [[noreturn]] void notABackup(const QString &why)
 {
-    throw ImportFormats::ImportError(QStringLiteral("the backup cannot be read: ") + why);
+    throw ImportFormats::ImportError(
+        QCoreApplication::translate("VaultBackup", "the backup cannot be read: %1").arg(why));
 }
 
 } // namespace
@@ -52,9 +54,10 @@ QCoro::Task<std::optional<QByteArray>> open(QByteArray file, QString passphrase)
     if (error.error != QJsonParseError::NoError)
         notABackup(error.errorString());
     if (envelope.value(QLatin1StringView("format")).toString() != QLatin1StringView("quillbox-backup"))
-        notABackup(QStringLiteral("it is not a Quillbox backup"));
+        notABackup(QCoreApplication::translate("VaultBackup", "it is not a Quillbox backup"));
     if (envelope.value(QLatin1StringView("version")).toInt() != 1)
-        notABackup(QStringLiteral("it was written by a newer version of Quillbox"));
+        notABackup(
+            QCoreApplication::translate("VaultBackup", "it was written by a newer version of Quillbox"));
     const QJsonObject kdf = envelope.value(QLatin1StringView("kdf")).toObject();
     const std::optional<QByteArray> salt
         = Crypto::decodeBase64Strict(kdf.value(QLatin1StringView("salt")).toString());
@@ -73,12 +76,13 @@ QCoro::Task<std::optional<QByteArray>> open(QByteArray file, QString passphrase)
             != QLatin1StringView("xchacha20poly1305-ietf")
         || !salt || salt->size() != VaultCrypto::kSaltBytes || !ops || !mem
         || !VaultCrypto::limitsAccepted({*ops, *mem}))
-        notABackup(QStringLiteral("its key derivation or cipher is not one this version reads"));
+        notABackup(QCoreApplication::translate(
+            "VaultBackup", "its key derivation or cipher is not one this version reads"));
     const VaultCrypto::KdfLimits limits {*ops, *mem};
     const std::shared_ptr<Crypto::GuardedBytes> key
         = co_await VaultCrypto::deriveKeyInBackground(passphrase, *salt, limits);
     if (!key)
-        notABackup(QStringLiteral("its key could not be derived"));
+        notABackup(QCoreApplication::translate("VaultBackup", "its key could not be derived"));
     co_return VaultCrypto::open(
         key->view(), envelope.value(QLatin1StringView("data")).toString(), kAdditionalData);
 }

@@ -2,6 +2,7 @@
 
 #include "providers/sites/site_rules.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSet>
 
@@ -73,7 +74,8 @@ Plan plan(const ImportFormats::Parsed &parsed, const QList<PasswordModel> &vault
                                                     : record.title.trimmed() + u'\n' + record.notes;
         }
         if (entry.site.isEmpty()) {
-            plan.skipped.append({record.where, QString(), QStringLiteral("no address or title")});
+            plan.skipped.append(
+                {record.where, QString(), QCoreApplication::translate("VaultImport", "no address or title")});
             continue;
         }
         const QString login = key(entry.site, entry.username);
