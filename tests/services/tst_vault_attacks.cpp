@@ -8,7 +8,6 @@
 #include "app/default_app.h"
 #include "app/sync_wait.h"
 #include "platform/auth/firebase_auth_client.h"
-#include "platform/clipboard.h"
 #include "platform/crypto/vault_crypto.h"
 #include "platform/secrets/secret_store.h"
 #include "platform/store/firestore_document_store.h"
@@ -17,9 +16,9 @@
 #include "services/known_vaults.h"
 #include "services/password_encryptor.h"
 #include "services/vault_protection.h"
+#include "services/vault_session.h"
 #include "support/emulator_project.h"
 #include "support/test_main.h"
-#include "view/shell/vault_session.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -269,8 +268,7 @@ private Q_SLOTS:
         const QMap<QString, ValueMap> attackedEntries = store.entries();
 
         // The user opens the vault as the app does, and saves an entry.
-        SecretClipboard clipboard;
-        VaultSession session(app().db(), app().knownVaults(), app().auth(), clipboard);
+        VaultSession session(app().db(), app().knownVaults(), app().auth());
         bool refused = false;
         bool opened = false;
         try {

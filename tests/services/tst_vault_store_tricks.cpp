@@ -6,7 +6,6 @@
 
 #include "app/default_app.h"
 #include "app/sync_wait.h"
-#include "platform/clipboard.h"
 #include "platform/crypto/vault_crypto.h"
 #include "platform/store/document_store.h"
 #include "platform/store/sqlite_database.h"
@@ -15,9 +14,9 @@
 #include "services/known_vaults.h"
 #include "services/password_encryptor.h"
 #include "services/vault_protection.h"
+#include "services/vault_session.h"
 #include "support/failing_store.h"
 #include "support/test_main.h"
-#include "view/shell/vault_session.h"
 
 #include <QTemporaryDir>
 
@@ -111,8 +110,7 @@ private Q_SLOTS:
             DBService::kUsers, m_uid, ValueMap {{u"vault_migration"_qs, u"protect"_qs}}));
 
         // The user opens the vault as the app does.
-        SecretClipboard clipboard;
-        VaultSession session(app().db(), app().knownVaults(), app().auth(), clipboard);
+        VaultSession session(app().db(), app().knownVaults(), app().auth());
         QVERIFY(syncWait(session.check()).isProtected);
         QVERIFY(syncWait(session.unlock(kPassphrase)));
         const DBService::PasswordsLoad loaded = syncWait(app().db().loadPasswords(m_uid));
@@ -147,8 +145,7 @@ private Q_SLOTS:
                 stripped.remove(name);
         syncWait(app().store().set(DBService::kUsers, m_uid, stripped));
 
-        SecretClipboard clipboard;
-        VaultSession session(app().db(), app().knownVaults(), app().auth(), clipboard);
+        VaultSession session(app().db(), app().knownVaults(), app().auth());
         bool refused = false;
         try {
             syncWait(session.check());
@@ -187,8 +184,7 @@ private Q_SLOTS:
     {
         FailingStore failing(app().store());
         DBService db(&failing, app().auth());
-        SecretClipboard clipboard;
-        VaultSession session(db, app().knownVaults(), app().auth(), clipboard);
+        VaultSession session(db, app().knownVaults(), app().auth());
         QVERIFY(!syncWait(session.check()).isProtected);
         failing.writesLeft = 3; // the profile, entry-1 and entry-2; entry-3's write is refused
         QVERIFY(syncWait(session.protect(kPassphrase)));
@@ -212,8 +208,7 @@ private Q_SLOTS:
     // profile without its key for the moment of the save's check: this device's record says.
     void unprotectedSessionAsksTheRecordBeforeAClearWrite()
     {
-        SecretClipboard clipboard;
-        VaultSession session(app().db(), app().knownVaults(), app().auth(), clipboard);
+        VaultSession session(app().db(), app().knownVaults(), app().auth());
         QVERIFY(!syncWait(session.check()).isProtected); // the window opens unprotected
         VaultProtection cli(app().store(), app().knownVaults(), kFast); // quillbox-cli vault protect
         syncWait(cli.resume(m_uid, syncWait(cli.protect(m_uid, kPassphrase)).key));

@@ -7,13 +7,14 @@
 #include "app/default_app.h"
 #include "app/sync_wait.h"
 #include "platform/clipboard.h"
+#include "platform/lock_signals.h"
 #include "services/vault_protection.h"
+#include "services/vault_session.h"
 #include "support/fixture_http_server.h"
 #include "support/scene.h"
 #include "support/test_main.h"
 #include "view/home/health_state.h"
 #include "view/shell/app_services.h"
-#include "view/shell/vault_session.h"
 
 #include <QClipboard>
 #include <QDBusConnection>
@@ -53,10 +54,16 @@ class TestVaultScreens : public QObject
         return item ? item->objectName() : QString();
     }
     QQuickItem *item(const char *name) const { return find(m_window, name); }
-    VaultSession &vault() const
+    AppServices &services() const
     {
-        return *m_engine->singletonInstance<AppServices *>(qmlTypeId("Quillbox", 1, 0, "AppServices"))
-                    ->vault();
+        return *m_engine->singletonInstance<AppServices *>(qmlTypeId("Quillbox", 1, 0, "AppServices"));
+    }
+    VaultSession &vault() const { return services().session(); }
+    // As the system's D-Bus signals reach it.
+    bool busSignal(const QString &name) const
+    {
+        return QMetaObject::invokeMethod(
+            &services().lockSignals(), name.toLatin1().constData(), Q_ARG(bool, true));
     }
     QObject *dialog() const { return m_window->findChild<QObject *>(u"vaultDialog"_qs); }
     DBService &db() const { return DefaultApp::current()->db(); }
@@ -434,10 +441,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("whileProtecting"); // the lock comes as the profile is written
-        QTest::newRow("screen saver") << u"screenSaverActive"_qs << false;
-        QTest::newRow("sleep") << u"sleepComing"_qs << false;
+        QTest::newRow("screen saver") << u"screenSaverActiveChanged"_qs << false;
+        QTest::newRow("sleep") << u"prepareForSleep"_qs << false;
         QTest::newRow("Ctrl+Shift+L") << u"keyboard"_qs << false;
-        QTest::newRow("screen saver, before the code") << u"screenSaverActive"_qs << true;
+        QTest::newRow("screen saver, before the code") << u"screenSaverActiveChanged"_qs << true;
     }
     void recoveryCodeGoesWithTheLock()
     {
@@ -449,8 +456,8 @@ private Q_SLOTS:
         const auto lockAsAsked = [&] {
             if (how == u"keyboard"_qs)
                 QTest::keyClick(m_window, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
-            else // as the session's D-Bus signal calls it
-                QVERIFY(QMetaObject::invokeMethod(&vault(), how.toLatin1().constData(), Q_ARG(bool, true)));
+            else
+                QVERIFY(busSignal(how));
         };
         QString first;
         if (whileProtecting) {
@@ -526,7 +533,7 @@ private Q_SLOTS:
         click(m_window, item("codeSavedCheck"));
         click(m_window, item("vaultConfirmButton"));
         QVERIFY(item("vaultProgress")->isVisible());
-        QVERIFY(QMetaObject::invokeMethod(&vault(), "sleepComing", Q_ARG(bool, true)));
+        QVERIFY(busSignal(u"prepareForSleep"_qs));
         QVERIFY(db().hasVaultKey()); // not in the middle of the rewrite
         showing(u"unlockPage"_qs);
         QVERIFY(!db().hasVaultKey());

@@ -5,7 +5,7 @@
 #include "platform/store/document_store.h"
 #include "providers/forms/field_rules.h"
 #include "services/auth_service.h"
-#include "view/shell/vault_session.h"
+#include "services/vault_session.h"
 
 #include <QPointer>
 
@@ -46,7 +46,7 @@ QCoro::Task<> UnlockPageState::checkVault()
         co_return;
     }
     try {
-        const VaultProtection::Status status = co_await app().vault()->check();
+        const VaultProtection::Status status = co_await app().session().check();
         if (!self)
             co_return;
         if (!status.isProtected) {
@@ -92,7 +92,8 @@ void UnlockPageState::unlock()
     if (m_passphrase.isEmpty())
         return;
     setBusy(true);
-    awaitOpening(app().vault()->unlock(m_passphrase, progressInto(this, m_progress)), tr("Wrong passphrase"));
+    awaitOpening(
+        app().session().unlock(m_passphrase, progressInto(this, m_progress)), tr("Wrong passphrase"));
 }
 
 QCoro::Task<> UnlockPageState::awaitOpening(QCoro::Task<bool> opening, QString refused)
@@ -137,7 +138,7 @@ void UnlockPageState::recover()
     if (!m_message.isEmpty() || !m_newPassphraseError.isEmpty() || !m_repeatError.isEmpty())
         return;
     setBusy(true);
-    awaitOpening(app().vault()->recover(m_recoveryCode, m_newPassphrase, progressInto(this, m_progress)),
+    awaitOpening(app().session().recover(m_recoveryCode, m_newPassphrase, progressInto(this, m_progress)),
         tr("Wrong recovery code"));
 }
 

@@ -4,7 +4,7 @@
 #include "platform/devlog.h"
 #include "platform/store/document_store.h"
 #include "providers/forms/field_rules.h"
-#include "view/shell/vault_session.h"
+#include "services/vault_session.h"
 
 #include <QPointer>
 
@@ -16,7 +16,7 @@ QStringList VaultDialogState::accountWords() const
 
 void VaultDialogState::servicesReady()
 {
-    connect(app().vault(), &VaultSession::locked, this, &VaultDialogState::dropSecrets);
+    connect(&app().session(), &VaultSession::locked, this, &VaultDialogState::dropSecrets);
 }
 
 void VaultDialogState::dropSecrets()
@@ -55,7 +55,7 @@ bool VaultDialogState::showNewRecoveryCode()
 {
     if (m_isBusy)
         return false;
-    std::optional<QString> code = app().vault()->takeNewRecoveryCode();
+    std::optional<QString> code = app().session().takeNewRecoveryCode();
     if (!code)
         return false;
     begin(Mode::Protect);
@@ -105,11 +105,11 @@ void VaultDialogState::submit()
         break;
     case Mode::ChangePassphrase:
         awaitChange(
-            app().vault()->changePassphrase(m_current, m_passphrase), tr("Your passphrase is changed"));
+            app().session().changePassphrase(m_current, m_passphrase), tr("Your passphrase is changed"));
         break;
     case Mode::Unprotect:
         awaitChange(
-            app().vault()->unprotect(m_current, rewriteProgress()), tr("Your vault is no longer protected"));
+            app().session().unprotect(m_current, rewriteProgress()), tr("Your vault is no longer protected"));
         break;
     }
 }
@@ -118,7 +118,7 @@ QCoro::Task<> VaultDialogState::protect(QString passphrase)
 {
     QPointer self(this);
     try {
-        std::optional<QString> code = co_await app().vault()->protect(passphrase);
+        std::optional<QString> code = co_await app().session().protect(passphrase);
         if (!self)
             co_return;
         wipeFields();
@@ -140,7 +140,7 @@ void VaultDialogState::codeSaved()
     if (m_isBusy || m_step != Step::ShowingCode)
         return;
     m_recoveryCode.clear(); // shown once
-    app().vault()->recoveryCodeSaved();
+    app().session().recoveryCodeSaved();
     if (m_isReplacementCode) { // the entries were sealed at the unlock
         Q_EMIT stateChanged();
         Q_EMIT finished(tr("Your new recovery code is in place"));
@@ -168,7 +168,7 @@ QCoro::Task<> VaultDialogState::seal()
     QPointer self(this);
     const VaultProtection::Progress progress = rewriteProgress();
     try {
-        co_await app().vault()->finishProtecting(progress);
+        co_await app().session().finishProtecting(progress);
         if (!self)
             co_return;
         setBusy(false);

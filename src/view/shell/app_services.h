@@ -16,11 +16,13 @@ class AuthService;
 class DBService;
 class KnownVaults;
 class IconCache;
+class LockSignals;
 class QJSEngine;
 class QQmlEngine;
 class SecretClipboard;
 class VaultSession;
-Q_MOC_INCLUDE("view/shell/vault_session.h")
+class VaultSessionState;
+Q_MOC_INCLUDE("view/shell/vault_session_state.h")
 
 class AppServices : public QObject
 {
@@ -28,7 +30,7 @@ class AppServices : public QObject
     QML_ELEMENT
     QML_SINGLETON
     // The signed-in user's vault: unprotected, locked or unlocked.
-    Q_PROPERTY(VaultSession *vault READ vault CONSTANT)
+    Q_PROPERTY(VaultSessionState *vault READ vault CONSTANT)
 public:
     struct Parts {
         AuthService &authService;
@@ -50,9 +52,16 @@ public:
     AuthClient &auth() const { return m_parts.auth; }
     SecretClipboard &clipboard() const { return m_parts.clipboard; }
     const GoogleSignInOptions &google() const { return m_parts.google; }
-    VaultSession *vault() const { return m_vault; }
+    VaultSessionState *vault() const { return m_vault; }
+    // The session itself, for the screens' states.
+    VaultSession &session() const { return *m_session; }
+    // What locks the vault from outside the app (the system's sleep and screen lock).
+    LockSignals &lockSignals() const { return *m_lockSignals; }
 
 private:
     Parts m_parts;
-    VaultSession *m_vault; // a child
+    // Children.
+    VaultSession *m_session;
+    LockSignals *m_lockSignals;
+    VaultSessionState *m_vault;
 };

@@ -1,38 +1,28 @@
-#include "view/shell/vault_session.h"
+#include "services/vault_session.h"
 
 #include "platform/app_paths.h"
 #include "platform/auth/auth_client.h"
-#include "platform/clipboard.h"
 #include "platform/devlog.h"
+#include "platform/lock_signals.h"
 #include "platform/store/document_store.h"
 #include "services/db_service.h"
 
-#include <QCoreApplication>
-#ifdef QUILLBOX_HAVE_DBUS
-#include <QDBusConnection>
-#endif
-#include <QEvent>
 #include <QPointer>
 #include <QSettings>
 
 #include <stdexcept>
 #include <utility>
 
-VaultSession::VaultSession(
-    DBService &db, KnownVaults &known, AuthClient &auth, SecretClipboard &clipboard, QObject *parent)
+VaultSession::VaultSession(DBService &db, KnownVaults &known, AuthClient &auth, QObject *parent)
     : QObject(parent)
     , m_db(db)
     , m_auth(auth)
-    , m_clipboard(clipboard)
 {
     if (DocumentStore *store = db.documentStore())
         m_protection.emplace(*store, known);
     m_idle.setSingleShot(true);
-    connect(&m_idle, &QTimer::timeout, this, &VaultSession::lock);
-    const QSettings settings(AppPaths::settingsFile(), QSettings::IniFormat);
-    bool valid = false;
-    const int minutes = settings.value(QStringLiteral("vault/lockAfterMinutes")).toInt(&valid);
-    setIdleLimit(std::chrono::minutes(valid && minutes >= 0 ? minutes : kDefaultLockAfterMinutes));
+    m_idle.setInterval(0);
+    connect(&m_idle, &QTimer::timeout, this, [this] { lock(LockReason::Idle); });
     // A sign-out, a session the service ended, another user signing in: nothing is known of
     // the vault of whoever comes next.
     connect(&m_auth, &AuthClient::currentUserChanged, this, [this] {
@@ -40,61 +30,26 @@ VaultSession::VaultSession(
         if (!user || m_openFor != user->uid)
             forget();
     });
-    // Any input to any window of the app counts as activity.
-    QCoreApplication::instance()->installEventFilter(this);
-    watchSession();
 }
 
-void VaultSession::watchSession()
+std::chrono::milliseconds VaultSession::configuredIdleLimit()
 {
-#ifdef QUILLBOX_HAVE_DBUS
-    // The system going to sleep (logind), and the screen locking: logind's own signal for the
-    // session, and the screen savers' that desktops keep (freedesktop, GNOME's, KDE's path).
-    QDBusConnection system = QDBusConnection::systemBus();
-    if (system.isConnected()) {
-        system.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
-            SLOT(sleepComing(bool)));
-        system.connect(QStringLiteral("org.freedesktop.login1"), QString(),
-            QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("Lock"), this,
-            SLOT(sessionLocked()));
-    }
-    QDBusConnection session = QDBusConnection::sessionBus();
-    if (session.isConnected()) {
-        for (const char *interface : {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver"})
-            session.connect(QString(), QString(), QString::fromLatin1(interface),
-                QStringLiteral("ActiveChanged"), this, SLOT(screenSaverActive(bool)));
-    }
-#endif
+    const QSettings settings(AppPaths::settingsFile(), QSettings::IniFormat);
+    bool valid = false;
+    const int minutes = settings.value(QStringLiteral("vault/lockAfterMinutes")).toInt(&valid);
+    return std::chrono::minutes(valid && minutes >= 0 ? minutes : kDefaultLockAfterMinutes);
 }
 
-void VaultSession::sleepComing(bool starting)
+void VaultSession::watch(LockSignals &source)
 {
-    if (starting)
-        lock();
+    connect(&source, &LockSignals::sleepComing, this, [this] { lock(LockReason::Sleep); });
+    connect(&source, &LockSignals::screenLocked, this, [this] { lock(LockReason::ScreenLocked); });
 }
 
-void VaultSession::screenSaverActive(bool active)
+void VaultSession::activity()
 {
-    if (active)
-        lock();
-}
-
-bool VaultSession::eventFilter(QObject *watched, QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::TouchBegin:
-        if (m_idle.isActive())
-            m_idle.start();
-        break;
-    default:
-        break;
-    }
-    return QObject::eventFilter(watched, event);
+    if (m_idle.isActive())
+        m_idle.start();
 }
 
 void VaultSession::setIdleLimit(std::chrono::milliseconds limit)
@@ -168,7 +123,7 @@ void VaultSession::endRewrite()
     m_rewriting = false;
     releaseIdle();
     if (std::exchange(m_lockAsked, false))
-        lock();
+        lock(m_lockAskedFor);
 }
 
 bool VaultSession::hasNewRecoveryCode() const
@@ -343,7 +298,7 @@ QCoro::Task<std::optional<QString>> VaultSession::protect(QString passphrase)
     // What is saved from here on is sealed; what is not sealed yet still reads.
     opened(on.key, true, on.stillUnsealed);
     if (std::exchange(m_lockAsked, false)) {
-        lock();
+        lock(m_lockAskedFor);
         co_return std::nullopt;
     }
     co_return on.recoveryCode;
@@ -408,12 +363,13 @@ QCoro::Task<bool> VaultSession::unprotect(QString passphrase, VaultProtection::P
     co_return true;
 }
 
-void VaultSession::lock()
+void VaultSession::lock(LockReason reason)
 {
     // A rewrite is quick and its screen shows only its progress; cut off, it would be left to
     // the next unlock. The lock waits for its end, and for protect() to have a key to drop.
     if (m_rewriting || m_protecting) {
         m_lockAsked = true;
+        m_lockAskedFor = reason;
         return;
     }
     if (!m_key)
@@ -424,10 +380,9 @@ void VaultSession::lock()
     m_newCode.reset(); // not shown: the next unlock makes another
     m_idle.stop();
     m_db.lockVault();
-    m_clipboard.clearIfStillOurs();
     qCInfo(lcDev) << "The vault is locked";
     Q_EMIT changed();
-    Q_EMIT locked();
+    Q_EMIT locked(reason);
 }
 
 void VaultSession::forget()

@@ -1,12 +1,11 @@
 #pragma once
 
-// The signed-in user's vault as the screens see it: unprotected, locked or unlocked. Holds the
-// vault key in the account's DBService while unlocked, and locks again after an idle time
-// ("vault/lockAfterMinutes" in the configuration folder's settings.ini, 5 by default, 0 for
-// never), when the system goes to sleep or the screen locks (the session's D-Bus signals), and
-// when asked (Ctrl+Shift+L, the drawer). Locking drops the key, clears a password we copied and
-// tells the shell, which replaces every screen with the unlock screen: the decrypted records go
-// with the vault screen that held them.
+// The signed-in user's vault: unprotected, locked or unlocked, for every process that opens it
+// (the app, quillbox-cli). Holds the vault key in the account's DBService while unlocked,
+// unlocks, recovers, protects, finishes a change of protection cut short, and locks: when asked,
+// after an idle time (setIdleLimit; the app takes it from the settings and tells it of input),
+// and on the platform's signals (watch: the system going to sleep, the screen locking). Locking
+// drops the key and says why (locked); whoever shows the vault lets go of what it showed.
 //
 // A recovery code on the screen does not hold the lock back (only the idle time): when the
 // vault locks before the user said the code is saved, whoever came by may have read it, so the
@@ -18,7 +17,6 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QTimer>
-#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <optional>
@@ -26,22 +24,28 @@
 class AuthClient;
 class DBService;
 class KnownVaults;
-class SecretClipboard;
+class LockSignals;
 
 class VaultSession : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("the app's services make the one vault session")
-    Q_PROPERTY(bool isOpen READ isOpen NOTIFY changed)
-    Q_PROPERTY(bool isProtected READ isProtected NOTIFY changed)
-    // A new recovery code waits to be shown: the one shown before the last lock was replaced.
-    Q_PROPERTY(bool hasNewRecoveryCode READ hasNewRecoveryCode NOTIFY changed)
 public:
     static constexpr int kDefaultLockAfterMinutes = 5;
 
-    VaultSession(DBService &db, KnownVaults &known, AuthClient &auth, SecretClipboard &clipboard,
-        QObject *parent = nullptr);
+    enum class LockReason {
+        Asked, // lock(): a key, a button, a command
+        Idle,
+        Sleep,
+        ScreenLocked,
+    };
+    Q_ENUM(LockReason)
+
+    // Never locks for idleness until setIdleLimit() says after how long.
+    VaultSession(DBService &db, KnownVaults &known, AuthClient &auth, QObject *parent = nullptr);
+
+    // The idle time the user chose ("vault/lockAfterMinutes" in the configuration folder's
+    // settings.ini, kDefaultLockAfterMinutes by default, 0 for never).
+    static std::chrono::milliseconds configuredIdleLimit();
 
     // Whether the signed-in user's entries may be shown: their vault is known to be unprotected,
     // or it is unlocked.
@@ -77,28 +81,23 @@ public:
 
     // Locks a protected, unlocked vault (nothing otherwise). Asked during a rewrite of the
     // entries, it locks when the rewrite ends.
-    Q_INVOKABLE void lock();
+    void lock(LockReason reason = LockReason::Asked);
 
     // The idle time after which the vault locks; zero for never.
     void setIdleLimit(std::chrono::milliseconds limit);
+    // The user did something: the idle time starts again.
+    void activity();
+    // Locks on the source's signals while both exist.
+    void watch(LockSignals &source);
 
 Q_SIGNALS:
     void changed();
-    // The vault locked: the unlock screen replaces every other.
-    void locked();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private Q_SLOTS:
-    void sleepComing(bool starting);
-    void screenSaverActive(bool active);
-    void sessionLocked() { lock(); }
+    // The vault locked: the key is gone, and what was opened with it is to go too.
+    void locked(VaultSession::LockReason reason);
 
 private:
     // `stillUnsealed`: the entries a change of protection under way has yet to seal.
     void opened(VaultProtection::Key key, bool isProtected, VaultProtection::Unsealed stillUnsealed = {});
-    void watchSession();
     // The profile contradicts what this device knows: the vault stays shut.
     void refused();
     // The user changed (signed out, or another signed in): nothing is known of the next one.
@@ -124,7 +123,6 @@ private:
 
     DBService &m_db;
     AuthClient &m_auth;
-    SecretClipboard &m_clipboard;
     std::optional<VaultProtection> m_protection; // none without a document database
     std::optional<QString> m_openFor; // the uid whose vault is open
     bool m_isProtected = false;
@@ -134,6 +132,7 @@ private:
     bool m_rewriting = false;
     bool m_protecting = false; // the profile is being given its keys
     bool m_lockAsked = false; // meanwhile
+    LockReason m_lockAskedFor = LockReason::Asked;
     // Whose recovery code was shown and is not yet said to be saved. In memory only: a restart
     // forgets it and the code shown then stands, which is fine, since the lock that leaves a
     // code to whoever comes by (the screen locking or sleep with it on the screen) comes within
