@@ -145,7 +145,7 @@ void BM_VaultLoadProtected(benchmark::State &state)
     installed = -1;
     DefaultApp &app = *DefaultApp::current();
     if (made) {
-        VaultProtection protection(app.store(), app.knownVaults());
+        VaultProtection protection(app.db(), app.knownVaults());
         const QString uid = app.auth().currentUser()->uid;
         it->second.second = syncWait(protection.protect(uid, QStringLiteral("bench passphrase"))).key;
         syncWait(protection.resume(uid, it->second.second));

@@ -38,6 +38,37 @@ DocumentStore &DBService::store() const
     return *m_store;
 }
 
+QCoro::Task<DocumentSnapshot> DBService::storedProfile(QString uid)
+{
+    co_return co_await store().get(kUsers, uid);
+}
+
+QCoro::Task<> DBService::updateStoredProfile(QString uid, ValueMap change)
+{
+    co_await store().update(kUsers, uid, std::move(change));
+}
+
+QCoro::Task<> DBService::replaceStoredProfile(QString uid, ValueMap fields)
+{
+    co_await store().set(kUsers, uid, std::move(fields));
+}
+
+QCoro::Task<std::vector<DocumentSnapshot>> DBService::storedEntries(QString uid)
+{
+    const QString byOwner = QStringLiteral("uid");
+    co_return co_await store().whereEqual(kPasswords, byOwner, uid);
+}
+
+QCoro::Task<> DBService::replaceStoredEntries(DocumentStore::Documents documents)
+{
+    co_await store().setMany(kPasswords, std::move(documents));
+}
+
+QCoro::Task<> DBService::discardHistory()
+{
+    co_await store().discardHistory();
+}
+
 void DBService::setVaultKey(
     std::shared_ptr<const Crypto::GuardedBytes> key, std::shared_ptr<const QSet<QString>> stillUnsealed)
 {

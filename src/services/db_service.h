@@ -5,6 +5,7 @@
 // for the user signed in to the account client it is given. Failures of the database never
 // reach the caller: each is logged and answered with false, an empty map or an empty list.
 
+#include "platform/store/document_store.h"
 #include "records/password_model.h"
 #include "records/user_profile.h"
 #include "records/value_map.h"
@@ -22,7 +23,6 @@ class GuardedBytes;
 }
 
 class AuthClient;
-class DocumentStore;
 class KnownVaults;
 
 class DBService
@@ -68,8 +68,17 @@ public:
     // EncryptionError as savePassword does, before anything is written.
     QCoro::Task<bool> savePasswords(QList<PasswordModel> models);
 
-    // The document database it works on; null for an application without one.
-    DocumentStore *documentStore() const { return m_store; }
+    // The documents as they are stored, for the vault's protection, which must see every field
+    // and every failure: these throw StoreError (also without a document database), log
+    // nothing and leave lastError as it was. Entries are "Passwords" documents of the uid.
+    QCoro::Task<DocumentSnapshot> storedProfile(QString uid);
+    QCoro::Task<> updateStoredProfile(QString uid, ValueMap change);
+    QCoro::Task<> replaceStoredProfile(QString uid, ValueMap fields);
+    QCoro::Task<std::vector<DocumentSnapshot>> storedEntries(QString uid);
+    // Whole, where the store can (DocumentStore::setMany).
+    QCoro::Task<> replaceStoredEntries(DocumentStore::Documents documents);
+    // What the store keeps of earlier versions of its documents goes (DocumentStore::discardHistory).
+    QCoro::Task<> discardHistory();
 
     // Why the last call that answered false or nothing failed, as the store put it (never a
     // secret: store errors carry no values); empty before any failure.

@@ -61,15 +61,15 @@ ProtectionChanged::ProtectionChanged()
     : StoreError(QStringLiteral("This vault's protection was changed outside Quillbox; nothing was written"))
 { }
 
-VaultProtection::VaultProtection(DocumentStore &store, KnownVaults &known, VaultCrypto::KdfLimits limits)
-    : m_store(store)
+VaultProtection::VaultProtection(DBService &db, KnownVaults &known, VaultCrypto::KdfLimits limits)
+    : m_db(db)
     , m_known(known)
     , m_limits(limits)
 { }
 
 QCoro::Task<ValueMap> VaultProtection::profile(QString uid)
 {
-    DocumentSnapshot snapshot = co_await m_store.get(DBService::kUsers, uid);
+    DocumentSnapshot snapshot = co_await m_db.storedProfile(uid);
     if (!snapshot.exists)
         throw StoreError(QStringLiteral("the account has no profile"));
     co_return std::move(snapshot.fields);
@@ -115,7 +115,7 @@ QCoro::Task<VaultProtection::Status> VaultProtection::status(QString uid)
     // be gone by the time the store answers.
     const std::optional<KnownVaults::Known> known = m_known.find(uid);
     KnownVaults &record = m_known;
-    const DocumentSnapshot snapshot = co_await m_store.get(DBService::kUsers, uid);
+    const DocumentSnapshot snapshot = co_await m_db.storedProfile(uid);
     co_return inspect(record, uid, snapshot.fields, known); // no profile: not protected
 }
 
@@ -145,7 +145,7 @@ QCoro::Task<VaultProtection::Protection> VaultProtection::protect(QString uid, Q
     Crypto::wipe(code);
     // The profile first: from here on the entries there were read, sealed or not. Then this
     // device's record, which a crash in between leaves to the next unlock to make.
-    co_await m_store.update(DBService::kUsers, uid, keys);
+    co_await m_db.updateStoredProfile(uid, keys);
     m_known.remember(
         uid, {VaultCrypto::keyCheck(vaultKey->view(), uid), KnownVaults::Change::Protect, toSeal});
     co_return protection;
@@ -163,7 +163,7 @@ QCoro::Task<std::optional<KnownVaults::Known>> VaultProtection::requireProtected
     if (!key)
         throw std::invalid_argument("the vault is locked");
     std::optional<KnownVaults::Known> known = m_known.find(uid);
-    const DocumentSnapshot snapshot = co_await m_store.get(DBService::kUsers, uid);
+    const DocumentSnapshot snapshot = co_await m_db.storedProfile(uid);
     if (!inspect(m_known, uid, snapshot.fields, known).isProtected)
         throw std::invalid_argument("the vault is not protected");
     checkKnownKey(uid, key, known);
@@ -225,9 +225,7 @@ QCoro::Task<VaultProtection::Key> VaultProtection::unlockWithRecoveryCode(QStrin
 
 QCoro::Task<QStringList> VaultProtection::unsealedIds(QString uid)
 {
-    const QString byOwner = QStringLiteral("uid");
-    const std::vector<DocumentSnapshot> documents
-        = co_await m_store.whereEqual(DBService::kPasswords, byOwner, uid);
+    const std::vector<DocumentSnapshot> documents = co_await m_db.storedEntries(uid);
     QStringList ids;
     for (const DocumentSnapshot &document : documents)
         if (EntrySealing::sealing(document.fields) == EntrySealing::Sealing::None)
@@ -238,9 +236,7 @@ QCoro::Task<QStringList> VaultProtection::unsealedIds(QString uid)
 QCoro::Task<> VaultProtection::rewriteEntries(
     QString uid, Key key, bool seal, Progress progress, const QSet<QString> *toSeal)
 {
-    const QString byOwner = QStringLiteral("uid");
-    std::vector<DocumentSnapshot> documents
-        = co_await m_store.whereEqual(DBService::kPasswords, byOwner, uid);
+    std::vector<DocumentSnapshot> documents = co_await m_db.storedEntries(uid);
     UidCipher cipher(uid);
     const QByteArrayView keyView = key->view();
     const auto total = static_cast<qsizetype>(documents.size());
@@ -292,7 +288,7 @@ QCoro::Task<> VaultProtection::rewriteEntries(
         if (qsizetype(batch.size()) == kBatch || done == total) {
             if (!batch.empty()) {
                 DocumentStore::Documents full = std::exchange(batch, {});
-                co_await m_store.setMany(DBService::kPasswords, std::move(full));
+                co_await m_db.replaceStoredEntries(std::move(full));
             }
             if (progress)
                 progress(done, total);
@@ -371,7 +367,7 @@ QCoro::Task<> VaultProtection::resumeInto(QString uid, Key key, Progress progres
         resumed.stillUnsealed = std::make_shared<const QSet<QString>>(toSeal.cbegin(), toSeal.cend());
         co_await rewriteEntries(uid, key, true, progress, resumed.stillUnsealed.get());
         const ValueMap done {{kMigration, nullptr}};
-        co_await m_store.update(DBService::kUsers, uid, done);
+        co_await m_db.updateStoredProfile(uid, done);
         m_known.remember(uid, {check, KnownVaults::Change::None, {}});
         resumed.protecting = false;
         resumed.stillUnsealed.reset();
@@ -383,11 +379,11 @@ QCoro::Task<> VaultProtection::resumeInto(QString uid, Key key, Progress progres
         const QStringList vaultKeys {kVersion, kSalt, kOps, kMem, kKey, kRecovery, kMigration};
         for (const QString &name : vaultKeys)
             fields.remove(name);
-        co_await m_store.set(DBService::kUsers, uid, fields);
+        co_await m_db.replaceStoredProfile(uid, fields);
         m_known.forget(uid);
     }
     // What the entries were before the change must not linger on the disk.
-    co_await m_store.discardHistory();
+    co_await m_db.discardHistory();
     co_return;
 }
 
@@ -423,8 +419,8 @@ QCoro::Task<> VaultProtection::changePassphrase(QString uid, Key key, QString ne
     const ValueMap change {{kSalt, QString::fromLatin1(salt.toBase64())}, {kOps, qint64(m_limits.ops)},
         {kMem, qint64(m_limits.mem)},
         {kKey, VaultCrypto::seal(passphraseKey->view(), key->view(), VaultCrypto::vaultKeyData(uid))}};
-    co_await m_store.update(DBService::kUsers, uid, change);
-    co_await m_store.discardHistory(); // the key sealed under the old passphrase goes too
+    co_await m_db.updateStoredProfile(uid, change);
+    co_await m_db.discardHistory(); // the key sealed under the old passphrase goes too
 }
 
 QCoro::Task<QString> VaultProtection::replaceRecoveryCode(QString uid, Key key)
@@ -434,8 +430,8 @@ QCoro::Task<QString> VaultProtection::replaceRecoveryCode(QString uid, Key key)
     const ValueMap change {{kRecovery, VaultCrypto::seal(code, key->view(), VaultCrypto::recoveryData(uid))}};
     QString text = VaultCrypto::recoveryCodeText(code);
     Crypto::wipe(code);
-    co_await m_store.update(DBService::kUsers, uid, change);
-    co_await m_store.discardHistory(); // the old code's copy of the key goes too
+    co_await m_db.updateStoredProfile(uid, change);
+    co_await m_db.discardHistory(); // the old code's copy of the key goes too
     co_return text;
 }
 
@@ -448,7 +444,7 @@ QCoro::Task<> VaultProtection::unprotect(QString uid, Key key, Progress progress
     m_known.remember(uid, {check, KnownVaults::Change::Unprotect, {}});
     const ValueMap mark {{kMigration, sealedMark(key, uid, kUnprotecting)}};
     try {
-        co_await m_store.update(DBService::kUsers, uid, mark);
+        co_await m_db.updateStoredProfile(uid, mark);
     } catch (...) {
         m_known.remember(uid, before.value_or(KnownVaults::Known {check, KnownVaults::Change::None, {}}));
         throw;
@@ -470,5 +466,5 @@ QCoro::Task<> VaultProtection::acceptUnprotected(QString uid)
         }
     }
     if (left)
-        co_await m_store.set(DBService::kUsers, uid, fields);
+        co_await m_db.replaceStoredProfile(uid, fields);
 }

@@ -38,6 +38,8 @@ public:
     ProtectionChanged();
 };
 
+class DBService;
+
 class VaultProtection
 {
 public:
@@ -59,7 +61,8 @@ public:
         Migration migration = Migration::None;
     };
 
-    VaultProtection(DocumentStore &store, KnownVaults &known, VaultCrypto::KdfLimits limits = {});
+    // Reads and writes the store through `db`, as it stores them.
+    VaultProtection(DBService &db, KnownVaults &known, VaultCrypto::KdfLimits limits = {});
 
     // What the profile says (no profile: not protected). Throws ProtectionChanged when it
     // contradicts this device's record or holds vault keys that no version writes, and
@@ -154,7 +157,7 @@ private:
         QString uid, Key key, bool seal, Progress progress, const QSet<QString> *toSeal);
     QCoro::Task<Key> deriveAndOpen(ValueMap profile, QString uid, QString passphrase);
 
-    DocumentStore &m_store;
+    DBService &m_db;
     KnownVaults &m_known;
     VaultCrypto::KdfLimits m_limits;
 };

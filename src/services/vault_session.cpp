@@ -4,7 +4,6 @@
 #include "platform/auth/auth_client.h"
 #include "platform/devlog.h"
 #include "platform/lock_signals.h"
-#include "platform/store/document_store.h"
 #include "services/db_service.h"
 
 #include <QPointer>
@@ -17,9 +16,8 @@ VaultSession::VaultSession(DBService &db, KnownVaults &known, AuthClient &auth, 
     : QObject(parent)
     , m_db(db)
     , m_auth(auth)
+    , m_protection(db, known)
 {
-    if (DocumentStore *store = db.documentStore())
-        m_protection.emplace(*store, known);
     m_idle.setSingleShot(true);
     m_idle.setInterval(0);
     connect(&m_idle, &QTimer::timeout, this, [this] { lock(LockReason::Idle); });
@@ -67,13 +65,6 @@ QString VaultSession::uid() const
     if (!user)
         throw std::logic_error("nobody is signed in");
     return user->uid;
-}
-
-VaultProtection &VaultSession::protection()
-{
-    if (!m_protection)
-        throw StoreError(QStringLiteral("this application has no document database"));
-    return *m_protection;
 }
 
 bool VaultSession::isOpen() const
@@ -204,6 +195,9 @@ QCoro::Task<bool> VaultSession::finishAndOpen(
         co_return finished.isProtected;
     if (finished.isProtected)
         co_await replaceShownRecoveryCode(user, key);
+    Q_EMIT changeFinished(finished);
+    if (!self)
+        co_return finished.isProtected;
     if (finished.failure)
         qCWarning(lcDev).noquote() << QStringLiteral("The change of protection could not be finished: ")
                 + *finished.failure;
@@ -258,19 +252,50 @@ QCoro::Task<bool> VaultSession::recover(
 {
     const QString user = uid();
     QPointer self(this);
+    if (!co_await unlockWithRecoveryCode(code, progress) || !self)
+        co_return false;
+    // (Finishing a change cut short may have turned protection off: then there is no key.)
+    const VaultProtection::Key key = m_key;
+    if (!key)
+        co_return true;
     try {
-        const VaultProtection::Key key = co_await protection().unlockWithRecoveryCode(user, code);
-        if (!key || !self)
-            co_return false;
-        const bool stillProtected = co_await finishAndOpen(user, key, progress);
-        if (self && stillProtected)
-            co_await protection().changePassphrase(user, key, newPassphrase);
+        co_await protection().changePassphrase(user, key, newPassphrase);
     } catch (const ProtectionChanged &) {
         if (self)
             refused();
         throw;
     }
     co_return true;
+}
+
+QCoro::Task<bool> VaultSession::unlockWithRecoveryCode(QString code, VaultProtection::Progress progress)
+{
+    const QString user = uid();
+    QPointer self(this);
+    try {
+        const VaultProtection::Key key = co_await protection().unlockWithRecoveryCode(user, code);
+        if (!key || !self)
+            co_return false;
+        co_await finishAndOpen(user, key, progress);
+    } catch (const ProtectionChanged &) {
+        if (self)
+            refused();
+        throw;
+    }
+    co_return true;
+}
+
+VaultProtection::Key VaultSession::unlockedKey() const
+{
+    if (!m_key || !isOpen())
+        throw std::logic_error("the vault is not unlocked");
+    return m_key;
+}
+
+QCoro::Task<> VaultSession::changeUnlockedPassphrase(QString newPassphrase)
+{
+    const VaultProtection::Key key = unlockedKey();
+    co_await protection().changePassphrase(uid(), key, newPassphrase);
 }
 
 QCoro::Task<std::optional<QString>> VaultSession::protect(QString passphrase)
@@ -343,6 +368,20 @@ QCoro::Task<bool> VaultSession::unprotect(QString passphrase, VaultProtection::P
     const VaultProtection::Key key = co_await protection().unlock(user, passphrase);
     if (!key || !self)
         co_return false;
+    co_await rewriteUnprotected(user, key, progress);
+    co_return true;
+}
+
+QCoro::Task<> VaultSession::unprotectUnlocked(VaultProtection::Progress progress)
+{
+    const VaultProtection::Key key = unlockedKey();
+    co_await rewriteUnprotected(uid(), key, progress);
+}
+
+QCoro::Task<> VaultSession::rewriteUnprotected(
+    QString user, VaultProtection::Key key, VaultProtection::Progress progress)
+{
+    QPointer self(this);
     // No save may seal an entry behind the rewrite, and a lock waits for its end: the vault
     // stays shut to the screens until the rewrite is done.
     m_db.lockVault();
@@ -360,7 +399,6 @@ QCoro::Task<bool> VaultSession::unprotect(QString passphrase, VaultProtection::P
         opened(nullptr, false);
         endRewrite(); // nothing is left to lock
     }
-    co_return true;
 }
 
 void VaultSession::lock(LockReason reason)

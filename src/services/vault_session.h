@@ -62,6 +62,8 @@ public:
     // was begun here). False: the passphrase or code is wrong. Throws ProtectionChanged.
     QCoro::Task<bool> unlock(QString passphrase, VaultProtection::Progress progress = {});
     QCoro::Task<bool> recover(QString code, QString newPassphrase, VaultProtection::Progress progress = {});
+    // The recovery code's part of recover(): the vault opens, under the passphrase it had.
+    QCoro::Task<bool> unlockWithRecoveryCode(QString code, VaultProtection::Progress progress = {});
 
     // Turns protection on: answers the recovery code, to be shown once; the vault is unlocked
     // under the new key, and finishProtecting() then seals the entries. None when a lock came
@@ -72,6 +74,10 @@ public:
     // False: the current passphrase is wrong.
     QCoro::Task<bool> changePassphrase(QString current, QString newPassphrase);
     QCoro::Task<bool> unprotect(QString passphrase, VaultProtection::Progress progress = {});
+    // The same two on the vault as it is unlocked (for whoever asked for the passphrase just
+    // before). Throw std::logic_error when it is not unlocked.
+    QCoro::Task<> changeUnlockedPassphrase(QString newPassphrase);
+    QCoro::Task<> unprotectUnlocked(VaultProtection::Progress progress = {});
 
     // The new recovery code, to the screen that shows it (once: later calls answer none). The
     // idle time does not lock while it is shown.
@@ -94,6 +100,8 @@ Q_SIGNALS:
     void changed();
     // The vault locked: the key is gone, and what was opened with it is to go too.
     void locked(VaultSession::LockReason reason);
+    // An unlock tried to finish a change of protection cut short: what became of it.
+    void changeFinished(const VaultProtection::Finished &finished);
 
 private:
     // `stillUnsealed`: the entries a change of protection under way has yet to seal.
@@ -105,6 +113,10 @@ private:
     // Finishes a change cut short and opens the vault as the profile then stands: true while
     // it is still protected.
     QCoro::Task<bool> finishAndOpen(
+        QString user, VaultProtection::Key key, VaultProtection::Progress progress);
+    // The key of the vault as it is unlocked now.
+    VaultProtection::Key unlockedKey() const;
+    QCoro::Task<> rewriteUnprotected(
         QString user, VaultProtection::Key key, VaultProtection::Progress progress);
     // No idle lock while the user has something to do on the screen: the recovery code to
     // write down, a rewrite to wait for.
@@ -119,11 +131,11 @@ private:
     // shown to. A store that fails leaves it to the next unlock. Throws ProtectionChanged.
     QCoro::Task<> replaceShownRecoveryCode(QString user, VaultProtection::Key key);
     QString uid() const;
-    VaultProtection &protection();
+    VaultProtection &protection() { return m_protection; }
 
     DBService &m_db;
     AuthClient &m_auth;
-    std::optional<VaultProtection> m_protection; // none without a document database
+    VaultProtection m_protection;
     std::optional<QString> m_openFor; // the uid whose vault is open
     bool m_isProtected = false;
     VaultProtection::Key m_key;

@@ -113,7 +113,7 @@ private Q_SLOTS:
         const auto checkAllRead = [&](VaultProtection::Status *status) {
             DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, dir.path())));
             DefaultApp &app = *DefaultApp::current();
-            VaultProtection protection(app.store(), app.knownVaults());
+            VaultProtection protection(app.db(), app.knownVaults());
             *status = syncWait(protection.status(uid));
             if (status->isProtected) {
                 const VaultProtection::Key key = syncWait(protection.unlock(uid, passphrase));

@@ -436,7 +436,7 @@ private Q_SLOTS:
         // A protected vault's keys are the owner's alone as well: nobody else may read them,
         // swap the sealed vault key, or end a change under way.
         VaultProtection protection(
-            DefaultApp::current()->store(), DefaultApp::current()->knownVaults(), {1, 8192});
+            DefaultApp::current()->db(), DefaultApp::current()->knownVaults(), {1, 8192});
         const VaultProtection::Protection on = syncWait(protection.protect(owner, u"owner's passphrase"_qs));
         QVERIFY(deniedRead(theirs.get(DBService::kUsers, owner)));
         for (const char *key : {"vault_key", "vault_recovery", "vault_salt", "vault_migration"})

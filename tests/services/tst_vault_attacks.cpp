@@ -253,7 +253,7 @@ private Q_SLOTS:
 
         // Protected once, turned off, and protected again on this device: the first
         // protection's profile is what a rollback puts back.
-        VaultProtection protection(app().store(), app().knownVaults(), kLimits);
+        VaultProtection protection(app().db(), app().knownVaults(), kLimits);
         const VaultProtection::Key first = syncWait(protection.protect(uid, kPassphrase)).key;
         syncWait(protection.resume(uid, first));
         const ValueMap before = store.profile();
@@ -327,12 +327,12 @@ private Q_SLOTS:
         start(Backend::Embedded);
         const QString uid = app().auth().currentUser()->uid;
         QVERIFY(syncWait(app().db().saveUserData(uid, u"ada"_qs, u"ada@example.com"_qs)));
-        VaultProtection protection(app().store(), app().knownVaults(), kLimits);
+        VaultProtection protection(app().db(), app().knownVaults(), kLimits);
         const VaultProtection::Key key = syncWait(protection.protect(uid, kPassphrase)).key;
         syncWait(protection.resume(uid, key));
         // Turned off "elsewhere": by a device whose record is not this one's.
         KnownVaults elsewhere(m_dir->filePath(u"elsewhere.json"_qs), u"another device"_qs);
-        VaultProtection other(app().store(), elsewhere, kLimits);
+        VaultProtection other(app().db(), elsewhere, kLimits);
         syncWait(other.unprotect(uid, syncWait(other.unlock(uid, kPassphrase))));
         QVERIFY(!syncWait(other.status(uid)).isProtected);
         QVERIFY_THROWS_EXCEPTION(ProtectionChanged, syncWait(protection.status(uid)));

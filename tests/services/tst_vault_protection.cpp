@@ -107,7 +107,7 @@ private Q_SLOTS:
     void protectUnlockAndUnprotect()
     {
         const QMap<QString, ValueMap> before = load(nullptr);
-        VaultProtection protection(app().store(), app().knownVaults(), kFast);
+        VaultProtection protection(app().db(), app().knownVaults(), kFast);
         QList<qsizetype> progress;
         const VaultProtection::Protection on = syncWait(protection.protect(m_uid, kPassphrase));
         const QString code = on.recoveryCode;
@@ -176,7 +176,7 @@ private Q_SLOTS:
     // A new passphrase opens the same vault key; the old one no longer does.
     void changePassphrase()
     {
-        VaultProtection protection(app().store(), app().knownVaults(), kFast);
+        VaultProtection protection(app().db(), app().knownVaults(), kFast);
         const QString code = syncWait(protection.protect(m_uid, kPassphrase)).recoveryCode;
         const VaultProtection::Key key = syncWait(protection.unlock(m_uid, kPassphrase));
         syncWait(protection.changePassphrase(m_uid, key, u"another long passphrase"_qs));
@@ -210,8 +210,9 @@ private Q_SLOTS:
         QFETCH(int, writes);
         const QMap<QString, ValueMap> before = load(nullptr);
         FailingStore failing(app().store());
-        VaultProtection real(app().store(), app().knownVaults(), kFast),
-            cut(failing, app().knownVaults(), kFast);
+        DBService failingDb(&failing, app().auth());
+        VaultProtection real(app().db(), app().knownVaults(), kFast),
+            cut(failingDb, app().knownVaults(), kFast);
         if (!protecting)
             syncWait(real.resume(m_uid, syncWait(real.protect(m_uid, kPassphrase)).key));
         const VaultProtection::Key oldKey = protecting ? nullptr : syncWait(real.unlock(m_uid, kPassphrase));
@@ -256,14 +257,14 @@ private Q_SLOTS:
     // is not taken again.
     void earlierVersionsVaultsOpen()
     {
-        VaultProtection protection(app().store(), app().knownVaults(), kFast);
+        VaultProtection protection(app().db(), app().knownVaults(), kFast);
         const VaultProtection::Key key = syncWait(protection.protect(m_uid, kPassphrase)).key;
         const ValueMap plainMark {{u"vault_migration"_qs, u"protect"_qs}};
         syncWait(app().store().update(DBService::kUsers, m_uid, plainMark));
         const QMap<QString, ValueMap> unsealed = storedEntries(); // cut before any entry was sealed
 
         KnownVaults fresh(m_dir->filePath(u"fresh.json"_qs), u"a device that never saw it"_qs);
-        VaultProtection upgraded(app().store(), fresh, kFast);
+        VaultProtection upgraded(app().db(), fresh, kFast);
         const VaultProtection::Key opened = syncWait(upgraded.unlock(m_uid, kPassphrase));
         QVERIFY(opened && opened->view() == key->view());
         const VaultProtection::Finished finished = syncWait(upgraded.finish(m_uid, opened));
@@ -292,7 +293,7 @@ private Q_SLOTS:
         const PasswordModel late {u"entry-9"_qs, m_uid, u"late.example"_qs, u"late"_qs, u"Late-Secret-9"_qs,
             std::nullopt, QString()};
         DBService openedUnprotected(&app().store(), app().auth());
-        VaultProtection protection(app().store(), app().knownVaults(), kFast);
+        VaultProtection protection(app().db(), app().knownVaults(), kFast);
         const VaultProtection::Key key = syncWait(protection.protect(m_uid, kPassphrase)).key;
         QVERIFY(!syncWait(openedUnprotected.savePassword(late)));
         QCOMPARE(openedUnprotected.lastError(), u"the vault was protected meanwhile; unlock it again"_qs);
@@ -311,7 +312,7 @@ private Q_SLOTS:
     // the store and counted, and the rest loads.
     void tamperedEntriesAreSkipped()
     {
-        VaultProtection protection(app().store(), app().knownVaults(), kFast);
+        VaultProtection protection(app().db(), app().knownVaults(), kFast);
         const VaultProtection::Key key = syncWait(protection.protect(m_uid, kPassphrase)).key;
         syncWait(protection.resume(m_uid, key));
         QMap<QString, ValueMap> stored = storedEntries();

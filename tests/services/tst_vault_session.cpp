@@ -53,7 +53,7 @@ private Q_SLOTS:
         QVERIFY(syncWait(app().db().saveUserData(m_uid, u"ada"_qs, u"ada@example.com"_qs)));
         QVERIFY(syncWait(app().db().savePassword(
             {u"entry-1"_qs, m_uid, u"site.example"_qs, u"ada"_qs, u"Secret-1"_qs, std::nullopt, QString()})));
-        VaultProtection protection(app().store(), app().knownVaults(), kFast);
+        VaultProtection protection(app().db(), app().knownVaults(), kFast);
         syncWait(protection.resume(m_uid, syncWait(protection.protect(m_uid, kPassphrase)).key));
     }
     void cleanup() { DefaultApp::install(nullptr); }

@@ -96,7 +96,7 @@ private Q_SLOTS:
             "AND json_extract(NEW.data, '$.vault_migration') IS NOT NULL BEGIN "
             "UPDATE documents SET data = json_remove(NEW.data, '$.vault_migration') "
             "WHERE collection = 'Users' AND id = NEW.id; END;");
-        VaultProtection protection(app().store(), app().knownVaults(), kFast);
+        VaultProtection protection(app().db(), app().knownVaults(), kFast);
         const VaultProtection::Key key = syncWait(protection.protect(m_uid, kPassphrase)).key;
         syncWait(protection.resume(m_uid, key));
         app().database()->exec("DROP TRIGGER drop_mark;");
@@ -125,12 +125,13 @@ private Q_SLOTS:
     // holds no change of its own that it could be taken for.
     void failedUnprotectTakesNoDowngradeLater()
     {
-        VaultProtection protection(app().store(), app().knownVaults(), kFast);
+        VaultProtection protection(app().db(), app().knownVaults(), kFast);
         const VaultProtection::Key key = syncWait(protection.protect(m_uid, kPassphrase)).key;
         syncWait(protection.resume(m_uid, key));
         FailingStore failing(app().store());
         failing.writesLeft = 0;
-        VaultProtection cut(failing, app().knownVaults(), kFast);
+        DBService failingDb(&failing, app().auth());
+        VaultProtection cut(failingDb, app().knownVaults(), kFast);
         QVERIFY_THROWS_EXCEPTION(StoreError, syncWait(cut.unprotect(m_uid, key)));
         QVERIFY(syncWait(protection.status(m_uid)).isProtected);
         // Days of use: unlocks, a passphrase change.
@@ -162,7 +163,7 @@ private Q_SLOTS:
     // write or delete entry-2.
     void storedIdMustBeTheDocumentsId()
     {
-        VaultProtection protection(app().store(), app().knownVaults(), kFast);
+        VaultProtection protection(app().db(), app().knownVaults(), kFast);
         const VaultProtection::Key key = syncWait(protection.protect(m_uid, kPassphrase)).key;
         syncWait(protection.resume(m_uid, key));
         ValueMap entry = storedEntries()[u"entry-1"_qs];
@@ -210,7 +211,7 @@ private Q_SLOTS:
     {
         VaultSession session(app().db(), app().knownVaults(), app().auth());
         QVERIFY(!syncWait(session.check()).isProtected); // the window opens unprotected
-        VaultProtection cli(app().store(), app().knownVaults(), kFast); // quillbox-cli vault protect
+        VaultProtection cli(app().db(), app().knownVaults(), kFast); // quillbox-cli vault protect
         syncWait(cli.resume(m_uid, syncWait(cli.protect(m_uid, kPassphrase)).key));
         QVERIFY(app().knownVaults().find(m_uid));
         const ValueMap protectedProfile = profile();

@@ -146,7 +146,7 @@ private Q_SLOTS:
         const QByteArray note = masked("Nt4-the-entry-note-for-the-scan");
         const auto unmask = [](const QByteArray &m) { return QString::fromUtf8(masked(m)); };
         // The entry is sealed from its first write: no clear copy of it lies in the store's pages.
-        VaultProtection protection(app.store(), app.knownVaults(), {1, 8192});
+        VaultProtection protection(app.db(), app.knownVaults(), {1, 8192});
         VaultProtection::Key vaultKey = syncWait(protection.protect(uid, unmask(passphrase))).key;
         syncWait(protection.resume(uid, vaultKey));
         {

@@ -393,7 +393,7 @@ private Q_SLOTS:
                   .value()
                   .uid;
         QVERIFY(syncWait(app.db().saveUserData(locked, u"locked"_qs, u"locked@example.com"_qs)));
-        VaultProtection protection(app.store(), app.knownVaults(), {1, 8192});
+        VaultProtection protection(app.db(), app.knownVaults(), {1, 8192});
         syncWait(protection.protect(locked, u"a long passphrase"_qs));
     }
 

@@ -290,7 +290,7 @@ int main(int argc, char *argv[])
         syncWait(DefaultApp::current()->db().saveUserData(
             locked, QStringLiteral("locked"), QStringLiteral("locked@example.com")));
         VaultProtection protection(
-            DefaultApp::current()->store(), DefaultApp::current()->knownVaults(), {1, 8192});
+            DefaultApp::current()->db(), DefaultApp::current()->knownVaults(), {1, 8192});
         syncWait(protection.protect(locked, QStringLiteral("the screenshots' passphrase")));
         syncWait(DefaultApp::current()->auth().signInWithEmailAndPassword(
                      QStringLiteral("ada@example.com"), QStringLiteral("correct horse battery")))
