@@ -80,16 +80,10 @@ void endProgress()
         print(stderr, QStringLiteral("\r\033[K"));
 }
 
-QCoro::Task<VaultProtection::Finished> finishChange(
-    VaultProtection &protection, QString uid, VaultProtection::Key key, VaultProtection::Status status)
+namespace {
+
+void reportChange(const VaultProtection::Finished &finished)
 {
-    // (With no change under way this only records the vault as known to this device.)
-    const VaultProtection::Progress progress = status.migration == VaultProtection::Migration::None
-        ? VaultProtection::Progress()
-        : progressLine(QStringLiteral("Rewriting the entries"));
-    const VaultProtection::Finished finished = co_await protection.finish(uid, key, progress);
-    if (progress)
-        endProgress();
     if (finished.failure)
         print(stderr,
             QStringLiteral("A change of protection that was cut short could not be finished (%1); it is "
@@ -104,29 +98,46 @@ QCoro::Task<VaultProtection::Finished> finishChange(
         print(stderr,
             QStringLiteral("The store says a change of protection is under way, but not in a form written "
                            "with this vault's key: it is ignored, and nothing was rewritten.\n"));
-    co_return finished;
 }
 
-QCoro::Task<VaultProtection::Key> unlockWithPassphrase(VaultProtection &protection, QString uid)
+} // namespace
+
+QCoro::Task<bool> unlockReporting(VaultSession &session, VaultProtection::Status status,
+    std::function<QCoro::Task<bool>(VaultProtection::Progress)> unlock)
+{
+    // (With no change under way the unlock only records the vault as known to this device.)
+    const VaultProtection::Progress progress = status.migration == VaultProtection::Migration::None
+        ? VaultProtection::Progress()
+        : progressLine(QStringLiteral("Rewriting the entries"));
+    struct Reporting {
+        QMetaObject::Connection connection;
+        ~Reporting() { QObject::disconnect(connection); }
+    } reporting {QObject::connect(&session, &VaultSession::changeFinished, &session,
+        [progress](const VaultProtection::Finished &finished) {
+            if (progress)
+                endProgress();
+            reportChange(finished);
+        })};
+    co_return co_await unlock(progress);
+}
+
+QCoro::Task<> unlockWithPassphrase(VaultSession &session, VaultProtection::Status status)
 {
     const QString passphrase = readSecret(QStringLiteral("Passphrase: "), false, kPassphrase);
-    VaultProtection::Key key = co_await protection.unlock(uid, passphrase);
-    if (!key)
+    const bool opened = co_await unlockReporting(
+        session, status, [&session, passphrase](VaultProtection::Progress progress) {
+            return session.unlock(passphrase, progress);
+        });
+    if (!opened)
         throw Stop {Failure, QStringLiteral("the passphrase is wrong")};
-    co_return key;
 }
 
 QCoro::Task<> unlockIfProtected(DefaultApp *app)
 {
-    const QString uid = app->auth().currentUser()->uid;
-    VaultProtection protection(app->store(), app->knownVaults());
-    const VaultProtection::Status status = co_await protection.status(uid);
-    if (!status.isProtected)
-        co_return;
-    const VaultProtection::Key key = co_await unlockWithPassphrase(protection, uid);
-    const VaultProtection::Finished finished = co_await finishChange(protection, uid, key, status);
-    if (finished.isProtected)
-        app->db().setVaultKey(key, finished.resumed.protecting ? finished.resumed.stillUnsealed : nullptr);
+    VaultSession session(app->db(), app->knownVaults(), app->auth());
+    const VaultProtection::Status status = co_await session.check();
+    if (status.isProtected)
+        co_await unlockWithPassphrase(session, status);
 }
 
 QCoro::Task<std::unique_ptr<PasswordProvider>> openVault(DefaultApp *app, Entries entries)

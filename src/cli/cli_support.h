@@ -7,6 +7,7 @@
 #include "platform/terminal.h"
 #include "providers/vault/password_provider.h"
 #include "services/vault_protection.h"
+#include "services/vault_session.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -89,16 +90,16 @@ QString plural(qsizetype count, const char *one, const char *many);
 std::function<void(qsizetype, qsizetype)> progressLine(const QString &what);
 void endProgress();
 
-// Finishes a change of protection that was cut short (a crash, a kill, a lost connection) when
-// the profile's mark allows it, saying on standard error what was not finished. A change that
-// fails again does not stop the command: it is tried again next time. Answers whether the
-// vault is still protected afterwards (finishing a change that turned protection off here
-// leaves it unprotected), and whether sealing is still under way.
-QCoro::Task<VaultProtection::Finished> finishChange(
-    VaultProtection &protection, QString uid, VaultProtection::Key key, VaultProtection::Status status);
-// The vault key of a protected vault, by the passphrase read first; a wrong one stops the
-// command.
-QCoro::Task<VaultProtection::Key> unlockWithPassphrase(VaultProtection &protection, QString uid);
+// Unlocks the session's protected vault with the passphrase read first; a wrong one stops the
+// command. A change of protection that was cut short (a crash, a kill, a lost connection) is
+// finished first when the profile's mark allows it, with what was not finished said on standard
+// error; one that fails again does not stop the command: it is tried again next time. Finishing
+// a change that turned protection off here leaves the vault unprotected (session.isProtected()).
+QCoro::Task<> unlockWithPassphrase(VaultSession &session, VaultProtection::Status status);
+// The same for another way of unlocking (the session's unlockWithRecoveryCode, say): what
+// `unlock` answers, given the progress to show.
+QCoro::Task<bool> unlockReporting(VaultSession &session, VaultProtection::Status status,
+    std::function<QCoro::Task<bool>(VaultProtection::Progress)> unlock);
 
 enum class Entries { NotNeeded, Needed };
 

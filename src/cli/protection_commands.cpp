@@ -4,6 +4,7 @@
 #include "cli/cli_support.h"
 #include "platform/terminal.h"
 #include "services/vault_protection.h"
+#include "services/vault_session.h"
 
 namespace Cli {
 
@@ -28,7 +29,7 @@ QCoro::Task<int> vault(Invocation call)
 {
     requireUser(*call.app);
     const QString uid = call.app->auth().currentUser()->uid;
-    VaultProtection protection(call.app->store(), call.app->knownVaults());
+    VaultSession session(call.app->db(), call.app->knownVaults(), call.app->auth());
     const QString &action = call.positional.first();
     const QStringList actions {QStringLiteral("status"), QStringLiteral("protect"),
         QStringLiteral("unprotect"), QStringLiteral("change-passphrase"), QStringLiteral("recover"),
@@ -38,6 +39,7 @@ QCoro::Task<int> vault(Invocation call)
     if (action == actions[5]) {
         // The one way past a vault this device saw protected and the store now shows without
         // protection: the user says it was turned off elsewhere on purpose.
+        VaultProtection protection(call.app->db(), call.app->knownVaults());
         try {
             co_await protection.status(uid);
             throw Stop {
@@ -51,7 +53,7 @@ QCoro::Task<int> vault(Invocation call)
         print(stderr, QStringLiteral("This device no longer expects the vault to be protected.\n"));
         co_return Success;
     }
-    const VaultProtection::Status status = co_await protection.status(uid);
+    const VaultProtection::Status status = co_await session.check();
 
     if (action == actions[0]) {
         print(stdout, status.isProtected ? QStringLiteral("protected\n") : QStringLiteral("not protected\n"));
@@ -65,52 +67,58 @@ QCoro::Task<int> vault(Invocation call)
             throw Stop {Failure, QStringLiteral("the vault is already protected")};
         const QString passphrase
             = readNewPassphrase(QStringLiteral("New passphrase: "), call.app->auth().currentUser()->email);
-        const VaultProtection::Protection on = co_await protection.protect(uid, passphrase);
+        const std::optional<QString> code = co_await session.protect(passphrase);
         print(stderr,
             QStringLiteral("Your recovery code (shown once; keep it where you keep important papers;\n"
                            "without it and the passphrase the vault cannot be opened):\n"));
-        print(stdout, on.recoveryCode + u'\n');
+        print(stdout, code.value() + u'\n'); // (nothing locks this session meanwhile)
         const VaultProtection::Progress progress = progressLine(QStringLiteral("Rewriting the entries"));
-        co_await protection.resume(uid, on.key, progress);
+        co_await session.finishProtecting(progress);
         endProgress();
         print(stderr, QStringLiteral("The vault is protected.\n"));
         co_return Success;
     }
     if (!status.isProtected)
         throw Stop {Failure, QStringLiteral("the vault is not protected")};
+    const QString offFinished
+        = QStringLiteral("Turning protection off had been cut short and is now finished: the vault is no "
+                         "longer protected.\n");
     if (action == actions[2]) {
-        const VaultProtection::Key key = co_await unlockWithPassphrase(protection, uid);
+        co_await unlockWithPassphrase(session, status);
+        if (!session.isProtected()) {
+            print(stderr, offFinished);
+            co_return Success;
+        }
         confirm(call,
             QStringLiteral("Turn protection off? Every entry is rewritten readable to whoever can read the "
                            "store."));
         const VaultProtection::Progress progress = progressLine(QStringLiteral("Rewriting the entries"));
-        co_await protection.unprotect(uid, key, progress);
+        co_await session.unprotectUnlocked(progress);
         endProgress();
         print(stderr, QStringLiteral("The vault is no longer protected.\n"));
         co_return Success;
     }
-    VaultProtection::Key key;
     if (action == actions[3]) {
-        key = co_await unlockWithPassphrase(protection, uid);
+        co_await unlockWithPassphrase(session, status);
     } else {
         const QString code
             = readSecret(QStringLiteral("Recovery code: "), false, QStringLiteral("recovery code"));
-        key = co_await protection.unlockWithRecoveryCode(uid, code);
-        if (!key)
+        const bool opened
+            = co_await unlockReporting(session, status, [&session, code](VaultProtection::Progress progress) {
+                  return session.unlockWithRecoveryCode(code, progress);
+              });
+        if (!opened)
             throw Stop {Failure, QStringLiteral("the recovery code is wrong")};
+    }
+    // A change cut short was finished by the unlock: one that was turning protection off leaves
+    // no passphrase to change.
+    if (!session.isProtected()) {
+        print(stderr, offFinished);
+        co_return Success;
     }
     const QString passphrase
         = readNewPassphrase(QStringLiteral("New passphrase: "), call.app->auth().currentUser()->email);
-    // A change cut short is finished first: one that was turning protection off leaves no
-    // passphrase to change.
-    const bool stillProtected = (co_await finishChange(protection, uid, key, status)).isProtected;
-    if (!stillProtected) {
-        print(stderr,
-            QStringLiteral("Turning protection off had been cut short and is now finished: the vault is no "
-                           "longer protected.\n"));
-        co_return Success;
-    }
-    co_await protection.changePassphrase(uid, key, passphrase);
+    co_await session.changeUnlockedPassphrase(passphrase);
     print(stderr, QStringLiteral("The passphrase is changed.\n"));
     co_return Success;
 }
