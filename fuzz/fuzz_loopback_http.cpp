@@ -30,7 +30,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     server = new LocalServer(app->auth(), nullptr, limits);
     // (Waited for with syncWait: an event loop quit before it runs, when listening fails at
     // once, would wait forever.)
-    const bool ready = syncWait(server->initializeLocalServer([](const QString &) { return true; }));
+    QObject::connect(server, &LocalServer::signInCompleted, server,
+        [](LocalServer::CompletedSignIn *signIn) { signIn->taken = true; });
+    const bool ready = syncWait(server->initializeLocalServer());
     if (!ready) {
         std::fprintf(stderr, "the loopback port %d is taken\n", LocalServer::kPort);
         std::abort();

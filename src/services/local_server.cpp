@@ -83,8 +83,7 @@ Answer failed()
 
 // `auth` belongs to the application, which outlives every server and every sign-in.
 QCoro::Task<> completeSignIn(AuthClient *auth, QHttpServerRequest::Method method, QUrlQuery query,
-    std::weak_ptr<const LocalServer::Navigate> context, QHttpServerResponder responder,
-    QPointer<QTcpSocket> socket)
+    std::weak_ptr<LocalServer *const> running, QHttpServerResponder responder, QPointer<QTcpSocket> socket)
 {
     qCInfo(lcDev) << "local server accessed";
     const QString idToken = query.queryItemValue(QStringLiteral("id_token"), QUrl::FullyDecoded);
@@ -110,9 +109,13 @@ QCoro::Task<> completeSignIn(AuthClient *auth, QHttpServerRequest::Method method
             cause = signedIn.message(); // the service's text: never a token
         } else {
             qCInfo(lcDev) << "Sign in processed successfully";
-            // Held while it runs: the route change may close this very server.
-            const std::shared_ptr<const LocalServer::Navigate> navigate = context.lock();
-            if (!navigate || !*navigate || !(*navigate)(QStringLiteral("/home")))
+            // Held while it is told: the screen moving on may close, or destroy, this very server
+            // (nothing of it is touched after).
+            const std::shared_ptr<LocalServer *const> server = running.lock();
+            LocalServer::CompletedSignIn signIn {signedIn->uid};
+            if (server)
+                Q_EMIT(*server)->signInCompleted(&signIn);
+            if (!signIn.taken)
                 cause = QStringLiteral("the app could not show the home screen");
         }
     }
@@ -209,7 +212,7 @@ bool LocalServer::idTokenCarriesNonce(const QString &idToken, const QString &non
     return claim.isString() && !nonce.isEmpty() && claim.toString() == nonce;
 }
 
-QCoro::Task<bool> LocalServer::initializeLocalServer(Navigate context)
+QCoro::Task<bool> LocalServer::initializeLocalServer()
 {
     if (m_server)
         co_return true;
@@ -219,8 +222,8 @@ QCoro::Task<bool> LocalServer::initializeLocalServer(Navigate context)
         send(responder, responder.socket(), request.method(),
             addressedToThisServer(request) ? signInPage() : kUnknownRoute);
     };
-    auto shared = std::make_shared<const Navigate>(std::move(context));
-    const auto googleAuth = [weak = std::weak_ptr<const Navigate>(shared), auth = &m_auth](
+    auto running = std::make_shared<LocalServer *const>(this);
+    const auto googleAuth = [weak = std::weak_ptr<LocalServer *const>(running), auth = &m_auth](
                                 const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         const QPointer<QTcpSocket> socket(responder.socket());
         if (!addressedToThisServer(request)) {
@@ -260,7 +263,7 @@ QCoro::Task<bool> LocalServer::initializeLocalServer(Navigate context)
     }
     server->bind(tcp);
     m_server = std::move(server);
-    m_context = std::move(shared);
+    m_running = std::move(running);
     devlog::writeStdoutLine(QStringLiteral("Local server listening on http://%1:%2")
                                 .arg(tcp->serverAddress().toString())
                                 .arg(tcp->serverPort()));
@@ -270,7 +273,7 @@ QCoro::Task<bool> LocalServer::initializeLocalServer(Navigate context)
 void LocalServer::closeServer()
 {
     ++m_generation;
-    m_context.reset();
+    m_running.reset();
     if (!m_server)
         return;
     // Stop accepting at once; answers in progress finish as their sockets drain.

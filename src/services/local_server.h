@@ -2,15 +2,14 @@
 
 // The loopback server that completes the desktop Google sign-in: it serves the sign-in page at
 // the redirect URI, takes the tokens back from it at "/google-auth", checks the ID token's
-// nonce, signs in with the Google credential and moves the app to "/home". Runs while a login
-// screen exists, on 127.0.0.1 only.
+// nonce, signs in with the Google credential and says so (signInCompleted), for the screen that
+// started it to move on. Runs while a login screen exists, on 127.0.0.1 only.
 
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 
 class AuthClient;
@@ -38,17 +37,22 @@ public:
     static constexpr int kBindAttempts = 10;
     static constexpr std::chrono::milliseconds kBindRetryInterval {100};
 
-    // The login screen's context: replaces the current route; false when it could not.
-    using Navigate = std::function<bool(const QString &route)>;
+    // A sign-in that completed: the account now signed in with the account client. A receiver
+    // that moved the app on to the vault sets `taken`; when none did, the browser is told that
+    // the sign-in failed.
+    struct CompletedSignIn {
+        QString uid;
+        bool taken = false;
+    };
 
     // Signs in through `auth` when a sign-in completes.
     explicit LocalServer(AuthClient &auth, QObject *parent = nullptr, LoopbackLimits limits = {});
     ~LocalServer() override;
 
-    // Starts listening unless already running (then the first context stays). A taken port is
-    // tried again kBindAttempts times, kBindRetryInterval apart. False, with the cause in the
-    // developer log, when the port cannot be had.
-    QCoro::Task<bool> initializeLocalServer(Navigate context);
+    // Starts listening unless already running. A taken port is tried again kBindAttempts times,
+    // kBindRetryInterval apart. False, with the cause in the developer log, when the port cannot
+    // be had.
+    QCoro::Task<bool> initializeLocalServer();
     // Stops accepting connections, if running; returns at once.
     void closeServer();
     bool isRunning() const { return m_server != nullptr; }
@@ -56,13 +60,18 @@ public:
     // Whether an ID token is a JWT whose "nonce" claim is this nonce.
     static bool idTokenCarriesNonce(const QString &idToken, const QString &nonce);
 
+Q_SIGNALS:
+    // Emitted only while the server runs: a sign-in that completes after closeServer() is not
+    // told to anyone.
+    void signInCompleted(LocalServer::CompletedSignIn *signIn);
+
 private:
     AuthClient &m_auth;
     LoopbackLimits m_limits;
     std::unique_ptr<QHttpServer> m_server;
-    // The context of the running server. Its routes hold it weakly, so closing the server cuts
-    // them off from a screen that is going away, even while an answer is still on its way.
-    std::shared_ptr<const Navigate> m_context;
+    // This server while it runs. Its routes hold it weakly, so closing the server cuts them off
+    // from a screen that is going away, even while an answer is still on its way.
+    std::shared_ptr<LocalServer *const> m_running;
     // Counts the closings, so that a start still waiting for the port gives up after one.
     int m_generation = 0;
 };

@@ -119,26 +119,28 @@ private Q_SLOTS:
         DefaultApp::install(syncWait(DefaultApp::create(settings, data.path())));
         syncWait(DefaultApp::current()->auth().signOut()).value();
 
-        QStringList routes;
+        QStringList signIns;
         QVERIFY(SignInPort::waitUntilFree());
         LocalServer server(DefaultApp::current()->auth());
-        QVERIFY(syncWait(server.initializeLocalServer([&routes](const QString &route) {
-            routes << route;
-            return true;
-        })));
+        QObject::connect(&server, &LocalServer::signInCompleted, &server,
+            [&signIns](LocalServer::CompletedSignIn *signIn) {
+                signIns << signIn->uid;
+                signIn->taken = true;
+            });
+        QVERIFY(syncWait(server.initializeLocalServer()));
         syncWait(GoogleSignIn::googleSigninWithWeb(DefaultApp::current()->settings().google));
         server.closeServer();
 
         if (decline) {
             QVERIFY2(m_dom.contains(u"You declined the request."_qs), qPrintable(m_dom));
-            QVERIFY(routes.isEmpty());
+            QVERIFY(signIns.isEmpty());
             QVERIFY(!DefaultApp::current()->auth().currentUser());
         } else {
             QVERIFY2(m_dom.contains(u"Authentication successful. You may close this window."_qs),
                 qPrintable(m_dom));
-            QCOMPARE(routes, QStringList {u"/home"_qs});
             const std::optional<AuthUser> user = DefaultApp::current()->auth().currentUser();
             QVERIFY(user);
+            QCOMPARE(signIns, QStringList {user->uid});
             QCOMPARE(user->email, u"e2e@example.com"_qs);
             // The tokens were in the fragment only: the page cleared them from its address.
             QVERIFY(!m_dom.contains(u"ya29.e2e"_qs));

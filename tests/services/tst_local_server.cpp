@@ -59,7 +59,7 @@ class TestLocalServer : public QObject
     JwtSigner m_signer;
     QTemporaryDir m_dir;
     std::unique_ptr<LocalServer> m_server; // on the application of initTestCase
-    QStringList m_routes; // what the login screen's context was asked to show
+    QStringList m_signIns; // the uids of the sign-ins the server said completed
 
     QJsonObject claims(
         const QString &nonce, qint64 expiresIn = 3600, const QJsonValue &audience = kClientId) const
@@ -91,15 +91,17 @@ private Q_SLOTS:
         DefaultApp::install(syncWait(DefaultApp::create(settings, m_dir.path())));
         QVERIFY(SignInPort::waitUntilFree());
         m_server = std::make_unique<LocalServer>(DefaultApp::current()->auth());
-        QVERIFY(syncWait(m_server->initializeLocalServer([this](const QString &route) {
-            m_routes << route;
-            return true;
-        })));
+        connect(m_server.get(), &LocalServer::signInCompleted, this,
+            [this](LocalServer::CompletedSignIn *signIn) {
+                m_signIns << signIn->uid;
+                signIn->taken = true;
+            });
+        QVERIFY(syncWait(m_server->initializeLocalServer()));
     }
 
     void init()
     {
-        m_routes.clear();
+        m_signIns.clear();
         syncWait(DefaultApp::current()->auth().signOut()).value();
         GoogleSignIn::pendingNonce() = u"the-pending-nonce"_qs;
     }
@@ -184,7 +186,7 @@ private Q_SLOTS:
         QCoro::Task<Answer> second = request("GET", callback(token));
         const int statuses = syncWait(std::move(first)).status + syncWait(std::move(second)).status;
         QCOMPARE(statuses, 200 + 404);
-        QCOMPARE(m_routes, QStringList {u"/home"_qs});
+        QCOMPARE(m_signIns, QStringList {DefaultApp::current()->auth().currentUser().value().uid});
         QVERIFY(signedIn());
     }
 
@@ -206,7 +208,7 @@ private Q_SLOTS:
         const Answer answer = syncWait(request("GET", callback(token)));
         QCOMPARE(answer.body, QByteArray("Authentication successful. You may close this window."));
         QCOMPARE(answer.status, 200);
-        QCOMPARE(m_routes, QStringList {u"/home"_qs});
+        QCOMPARE(m_signIns, QStringList {DefaultApp::current()->auth().currentUser().value().uid});
         QVERIFY(signedIn());
         QCOMPARE(DefaultApp::current()->auth().currentUser()->email, u"g@example.com"_qs);
         QCOMPARE(GoogleSignIn::pendingNonce(), std::nullopt);
@@ -261,19 +263,19 @@ private Q_SLOTS:
         QCOMPARE(answer.status, 404);
         QCOMPARE(answer.body, QByteArray("Authentication failed!"));
         QVERIFY(!signedIn());
-        QVERIFY(m_routes.isEmpty());
+        QVERIFY(m_signIns.isEmpty());
         QCOMPARE(GoogleSignIn::pendingNonce(), before);
         QCOMPARE(log.lines().filter(u"quillbox.dev: error f: "_qs).size(), 1);
     }
 
     void startingAndStopping()
     {
-        // Running already: true, and nothing new (the first context stays).
-        QVERIFY(syncWait(m_server->initializeLocalServer({})));
+        // Running already: true, and nothing new.
+        QVERIFY(syncWait(m_server->initializeLocalServer()));
         // A second server while the first listens: false, and why.
         LogCapture log;
         LocalServer second(DefaultApp::current()->auth());
-        QVERIFY(!syncWait(second.initializeLocalServer({})));
+        QVERIFY(!syncWait(second.initializeLocalServer()));
         QVERIFY(!second.isRunning());
         QCOMPARE(log.lines().filter(u"quillbox.dev: error: "_qs).size(), 1);
         second.closeServer(); // idle: nothing happens
@@ -281,10 +283,7 @@ private Q_SLOTS:
         m_server->closeServer();
         QVERIFY(!m_server->isRunning());
         QCOMPARE(syncWait(request("GET", u"/quillbox/signin-result"_qs)).status, 0); // nobody listens
-        QVERIFY(syncWait(m_server->initializeLocalServer([this](const QString &route) {
-            m_routes << route;
-            return true;
-        })));
+        QVERIFY(syncWait(m_server->initializeLocalServer()));
         QCOMPARE(syncWait(request("GET", u"/quillbox/signin-result"_qs)).status, 200);
     }
 
@@ -312,16 +311,15 @@ private Q_SLOTS:
     {
         LocalServer failing(DefaultApp::current()->auth());
         m_server->closeServer();
-        QVERIFY(syncWait(failing.initializeLocalServer([](const QString &) { return false; })));
+        // Told of the sign-in, but nobody moves on with it.
+        connect(&failing, &LocalServer::signInCompleted, this, [](LocalServer::CompletedSignIn *) {});
+        QVERIFY(syncWait(failing.initializeLocalServer()));
         const Answer answer
             = syncWait(request("GET", callback(m_signer.sign(claims(u"the-pending-nonce"_qs)))));
         QCOMPARE(answer.body, QByteArray("Authentication failed!"));
         QVERIFY(signedIn()); // signed in with the service all the same
         failing.closeServer();
-        QVERIFY(syncWait(m_server->initializeLocalServer([this](const QString &route) {
-            m_routes << route;
-            return true;
-        })));
+        QVERIFY(syncWait(m_server->initializeLocalServer()));
     }
 };
 

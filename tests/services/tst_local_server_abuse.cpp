@@ -128,7 +128,9 @@ class TestLocalServerAbuse : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(syncWait(m_server.initializeLocalServer([](const QString &) { return true; })));
+        connect(&m_server, &LocalServer::signInCompleted, this,
+            [](LocalServer::CompletedSignIn *signIn) { signIn->taken = true; });
+        QVERIFY(syncWait(m_server.initializeLocalServer()));
         answersPromptly();
         m_startKiB = residentKiB();
     }

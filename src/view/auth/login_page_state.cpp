@@ -89,15 +89,18 @@ void LoginPageState::start()
         return;
     m_started = true;
     m_server = std::make_unique<LocalServer>(app().auth());
+    // The account is signed in: this screen shows the vault.
+    connect(
+        m_server.get(), &LocalServer::signInCompleted, this, [this](LocalServer::CompletedSignIn *signIn) {
+            signIn->taken = requestRoute(QStringLiteral("/home"));
+        });
     startServer();
 }
 
 QCoro::Task<> LoginPageState::startServer()
 {
     QPointer self(this);
-    // The server drops this context when it closes, which this state's destructor makes it do.
-    const bool ready = co_await m_server->initializeLocalServer(
-        [this](const QString &route) { return requestRoute(route); });
+    const bool ready = co_await m_server->initializeLocalServer();
     if (!self)
         co_return;
     m_isServerReady = ready;
