@@ -8,6 +8,7 @@
 #include "platform/store/firestore_document_store.h"
 #include "platform/store/sqlite_database.h"
 #include "services/db_service.h"
+#include "services/vault_session.h"
 #include "support/fixture_http_server.h"
 #include "support/log_capture.h"
 #include "support/refused_writes.h"
@@ -15,6 +16,7 @@
 #include "support/sign_in_port.h"
 #include "support/test_main.h"
 #include "view/home/home_state.h"
+#include "view/shell/app_services.h"
 #include "view/shell/app_shell.h"
 
 #include <QAccessible>
@@ -189,6 +191,7 @@ private Q_SLOTS:
         SecretClipboard clipboard;
         AppServices services(
             {app.authService(), app.db(), app.knownVaults(), app.auth(), clipboard, {}, nullptr});
+        syncWait(services.session().check()); // as the unlock screen opens an unprotected vault
         auto state = std::make_unique<HomeState>();
         state->setServices(&services);
         QTRY_VERIFY(!state->isLoading());

@@ -9,6 +9,7 @@
 #include "platform/store/embedded_schema.h"
 #include "platform/store/sqlite_database.h"
 #include "platform/store/sqlite_document_store.h"
+#include "services/vault_session.h"
 #include "support/log_capture.h"
 #include "support/test_main.h"
 #include "view/auth/login_page_state.h"
@@ -76,6 +77,7 @@ class TestScreenStates : public QObject
     {
         if (syncWait(app().authService().loginWithEmail(kEmail, kPassword)) != AuthOutcome::LoginSuccessful)
             return nullptr;
+        syncWait(m_services->session().check()); // as the unlock screen opens an unprotected vault
         auto home = make<HomeState>();
         if (!QTest::qWaitFor([&] { return !home->isLoading(); }))
             return nullptr;

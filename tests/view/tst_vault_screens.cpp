@@ -11,6 +11,7 @@
 #include "services/vault_protection.h"
 #include "services/vault_session.h"
 #include "support/fixture_http_server.h"
+#include "support/log_capture.h"
 #include "support/scene.h"
 #include "support/test_main.h"
 #include "view/home/health_state.h"
@@ -25,6 +26,7 @@
 #include <QGuiApplication>
 #include <QMetaProperty>
 #include <QQmlApplicationEngine>
+#include <QQmlExpression>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -87,7 +89,7 @@ class TestVaultScreens : public QObject
         }
         if (isProtected) {
             VaultProtection protection(
-                DefaultApp::current()->store(), DefaultApp::current()->knownVaults(), {1, 8192});
+                DefaultApp::current()->db(), DefaultApp::current()->knownVaults(), {1, 8192});
             const VaultProtection::Protection on = syncWait(protection.protect(m_uid, kPassphrase));
             syncWait(protection.resume(m_uid, on.key));
             m_code = on.recoveryCode;
@@ -182,16 +184,15 @@ class TestVaultScreens : public QObject
         for (const DocumentSnapshot &stored :
             syncWait(DefaultApp::current()->store().whereEqual(DBService::kPasswords, u"uid"_qs, m_uid)))
             QVERIFY(std::get<QString>(*stored.fields.find(u"username"_qs)).startsWith(u"qv2:"));
-        QCOMPARE(
-            syncWait(VaultProtection(DefaultApp::current()->store(), DefaultApp::current()->knownVaults())
-                         .status(m_uid))
-                .migration,
+        QCOMPARE(syncWait(VaultProtection(DefaultApp::current()->db(), DefaultApp::current()->knownVaults())
+                              .status(m_uid))
+                     .migration,
             VaultProtection::Migration::None);
     }
 
     bool recoveryCodeOpens(const QString &code) const
     {
-        VaultProtection protection(DefaultApp::current()->store(), DefaultApp::current()->knownVaults());
+        VaultProtection protection(DefaultApp::current()->db(), DefaultApp::current()->knownVaults());
         return bool(syncWait(protection.unlockWithRecoveryCode(m_uid, code)));
     }
 
@@ -234,6 +235,29 @@ private Q_SLOTS:
         syncWait(DefaultApp::current()->auth().signOut()).value();
         QVERIFY(!db().hasVaultKey());
         QVERIFY(!vault().isOpen() && !vault().isProtected());
+    }
+
+    // "/home" asked for past the shell's redirect while the vault is locked: the unlock screen
+    // takes its place, and no entry was read meanwhile.
+    void homeStaysBehindTheUnlockScreen()
+    {
+        startSignedIn(true);
+        showing(u"unlockPage"_qs);
+        QTRY_VERIFY(item("passphraseField")->isVisible());
+        LogCapture log;
+        QQmlExpression home(m_engine->rootContext(), m_navigator, u"replace(null, routes['/home'])"_qs);
+        home.evaluate();
+        QVERIFY(!home.hasError());
+        showing(u"unlockPage"_qs);
+        QCOMPARE(m_navigator->property("depth").toInt(), 1);
+        QTRY_VERIFY(!item("homePage"));
+        QVERIFY(!vault().isOpen() && db().isVaultLocked());
+        for (const QString &line : log.lines())
+            QVERIFY2(!line.contains(u"entry-"_qs), qPrintable(line));
+
+        unlockWith(kPassphrase);
+        showing(u"homePage"_qs);
+        QTRY_COMPARE(rows(), 2);
     }
 
     // A store that drops the vault key once this device has seen the vault protected: the unlock
@@ -366,7 +390,7 @@ private Q_SLOTS:
         typeInto("repeatPassphraseField", u"a new passphrase"_qs);
         click(m_window, item("unlockButton"));
         showing(u"homePage"_qs);
-        VaultProtection protection(DefaultApp::current()->store(), DefaultApp::current()->knownVaults());
+        VaultProtection protection(DefaultApp::current()->db(), DefaultApp::current()->knownVaults());
         QVERIFY(syncWait(protection.unlock(m_uid, u"a new passphrase"_qs)));
         QVERIFY(!syncWait(protection.unlock(m_uid, kPassphrase)));
     }
@@ -400,13 +424,12 @@ private Q_SLOTS:
         for (const DocumentSnapshot &stored :
             syncWait(DefaultApp::current()->store().whereEqual(DBService::kPasswords, u"uid"_qs, m_uid)))
             QVERIFY(std::get<QString>(*stored.fields.find(u"username"_qs)).startsWith(u"qv2:"));
-        QCOMPARE(
-            syncWait(VaultProtection(DefaultApp::current()->store(), DefaultApp::current()->knownVaults())
-                         .status(m_uid))
-                .migration,
+        QCOMPARE(syncWait(VaultProtection(DefaultApp::current()->db(), DefaultApp::current()->knownVaults())
+                              .status(m_uid))
+                     .migration,
             VaultProtection::Migration::None);
         QTRY_COMPARE(rows(), 2);
-        QVERIFY(syncWait(VaultProtection(DefaultApp::current()->store(), DefaultApp::current()->knownVaults())
+        QVERIFY(syncWait(VaultProtection(DefaultApp::current()->db(), DefaultApp::current()->knownVaults())
                              .unlockWithRecoveryCode(m_uid, code)));
 
         openDrawerItem("changePassphraseButton", "vaultDialog");
@@ -418,7 +441,7 @@ private Q_SLOTS:
         typeInto("currentPassphraseField", kPassphrase);
         click(m_window, item("vaultConfirmButton"));
         QTRY_VERIFY(!dialog()->property("visible").toBool());
-        QVERIFY(syncWait(VaultProtection(DefaultApp::current()->store(), DefaultApp::current()->knownVaults())
+        QVERIFY(syncWait(VaultProtection(DefaultApp::current()->db(), DefaultApp::current()->knownVaults())
                              .unlock(m_uid, u"the second passphrase"_qs)));
 
         openDrawerItem("unprotectButton", "vaultDialog");

@@ -13,6 +13,8 @@ ScreenPage {
     HomeState {
         id: home
         services: AppServices
+        // A vault that is not open never shows here: the unlock screen takes this one's place.
+        onRouteRequested: (route, mode) => page.StackView.view.go(route, mode)
     }
     HealthState {
         id: health

@@ -3,6 +3,7 @@
 #include "platform/clipboard.h"
 #include "platform/devlog.h"
 #include "providers/vault/password_provider.h"
+#include "services/vault_session.h"
 #include "view/home/password_form_state.h"
 #include "view/shell/frame_trace.h"
 
@@ -12,6 +13,17 @@ HomeState::HomeState(QObject *parent)
 
 void HomeState::servicesReady()
 {
+    if (!app().session().isOpen()) {
+        // Nothing of the entries is read; the page asks for the unlock screen once it is made
+        // (its handler is not connected yet).
+        m_vault
+            = std::make_unique<PasswordProvider>(app().db(), app().auth(), PasswordProvider::ProfileOnly {});
+        QMetaObject::invokeMethod(
+            this, [this] { Q_EMIT routeRequested(QStringLiteral("/unlock"), RouteRequest::PushRemovingAll); },
+            Qt::QueuedConnection);
+        m_entries.setProvider(m_vault.get());
+        return;
+    }
     m_vault = std::make_unique<PasswordProvider>(app().db(), app().auth());
     connect(m_vault.get(), &PasswordProvider::changed, this, &HomeState::vaultChanged);
     connect(m_vault.get(), &PasswordProvider::changed, this, [this] {

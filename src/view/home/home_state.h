@@ -1,10 +1,13 @@
 #pragma once
 
 // The home route's state: the one vault state of this visit of "/home" (created with the route,
-// gone with it) and the list the home screen shows of it.
+// gone with it) and the list the home screen shows of it. Shown while the vault session is not
+// open (however the route was asked for), it reads the profile alone and asks for the unlock
+// screen instead.
 
 #include "view/home/password_form_state.h"
 #include "view/home/password_list_model.h"
+#include "view/shell/route_request.h"
 #include "view/shell/screen_state.h"
 
 #include <QCoroTask>
@@ -72,6 +75,8 @@ Q_SIGNALS:
     void searchTextChanged();
     void isSavingChanged();
     void deleteFinished();
+    // "/unlock" in place of every screen, when the vault is not open.
+    void routeRequested(const QString &route, RouteRequest::Mode mode);
 
 private:
     void servicesReady() override;
