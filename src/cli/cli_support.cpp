@@ -102,32 +102,37 @@ void reportChange(const VaultProtection::Finished &finished)
 
 } // namespace
 
-QCoro::Task<bool> unlockReporting(VaultSession &session, VaultProtection::Status status,
-    std::function<QCoro::Task<bool>(VaultProtection::Progress)> unlock)
+QCoro::Task<bool> unlockReporting(
+    VaultSession &session, VaultProtection::Status status, Unlock by, QString secret)
 {
     // (With no change under way the unlock only records the vault as known to this device.)
     const VaultProtection::Progress progress = status.migration == VaultProtection::Migration::None
         ? VaultProtection::Progress()
         : progressLine(QStringLiteral("Rewriting the entries"));
-    struct Reporting {
-        QMetaObject::Connection connection;
-        ~Reporting() { QObject::disconnect(connection); }
-    } reporting {QObject::connect(&session, &VaultSession::changeFinished, &session,
-        [progress](const VaultProtection::Finished &finished) {
+    const QMetaObject::Connection reporting = QObject::connect(&session, &VaultSession::changeFinished,
+        &session, [progress](const VaultProtection::Finished &finished) {
             if (progress)
                 endProgress();
             reportChange(finished);
-        })};
-    co_return co_await unlock(progress);
+        });
+    bool opened = false;
+    try {
+        if (by == Unlock::ByRecoveryCode)
+            opened = co_await session.unlockWithRecoveryCode(secret, progress);
+        else
+            opened = co_await session.unlock(secret, progress);
+    } catch (...) {
+        QObject::disconnect(reporting);
+        throw;
+    }
+    QObject::disconnect(reporting);
+    co_return opened;
 }
 
 QCoro::Task<> unlockWithPassphrase(VaultSession &session, VaultProtection::Status status)
 {
     const QString passphrase = readSecret(QStringLiteral("Passphrase: "), false, kPassphrase);
-    const bool opened = co_await unlockReporting(
-        session, status, [&session, passphrase](VaultProtection::Progress progress) {
-            return session.unlock(passphrase, progress);
-        });
+    const bool opened = co_await unlockReporting(session, status, Unlock::ByPassphrase, passphrase);
     if (!opened)
         throw Stop {Failure, QStringLiteral("the passphrase is wrong")};
 }

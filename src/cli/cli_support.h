@@ -96,10 +96,10 @@ void endProgress();
 // error; one that fails again does not stop the command: it is tried again next time. Finishing
 // a change that turned protection off here leaves the vault unprotected (session.isProtected()).
 QCoro::Task<> unlockWithPassphrase(VaultSession &session, VaultProtection::Status status);
-// The same for another way of unlocking (the session's unlockWithRecoveryCode, say): what
-// `unlock` answers, given the progress to show.
-QCoro::Task<bool> unlockReporting(VaultSession &session, VaultProtection::Status status,
-    std::function<QCoro::Task<bool>(VaultProtection::Progress)> unlock);
+// The same by either secret, already read: false when it does not open the vault.
+enum class Unlock { ByPassphrase, ByRecoveryCode };
+QCoro::Task<bool> unlockReporting(
+    VaultSession &session, VaultProtection::Status status, Unlock by, QString secret);
 
 enum class Entries { NotNeeded, Needed };
 

@@ -103,10 +103,7 @@ QCoro::Task<int> vault(Invocation call)
     } else {
         const QString code
             = readSecret(QStringLiteral("Recovery code: "), false, QStringLiteral("recovery code"));
-        const bool opened
-            = co_await unlockReporting(session, status, [&session, code](VaultProtection::Progress progress) {
-                  return session.unlockWithRecoveryCode(code, progress);
-              });
+        const bool opened = co_await unlockReporting(session, status, Unlock::ByRecoveryCode, code);
         if (!opened)
             throw Stop {Failure, QStringLiteral("the recovery code is wrong")};
     }
