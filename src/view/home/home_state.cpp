@@ -13,9 +13,11 @@ HomeState::HomeState(QObject *parent)
 
 void HomeState::servicesReady()
 {
-    if (!app().session().isOpen()) {
+    const VaultSession &session = app().session();
+    if (session.isProtected() && !session.isOpen()) {
         // Nothing of the entries is read; the page asks for the unlock screen once it is made
-        // (its handler is not connected yet).
+        // (its handler is not connected yet). (A vault whose protection is not known yet reads
+        // as the database service stands: sealed entries do not open without the key.)
         m_vault
             = std::make_unique<PasswordProvider>(app().db(), app().auth(), PasswordProvider::ProfileOnly {});
         QMetaObject::invokeMethod(

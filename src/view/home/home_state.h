@@ -1,8 +1,8 @@
 #pragma once
 
 // The home route's state: the one vault state of this visit of "/home" (created with the route,
-// gone with it) and the list the home screen shows of it. Shown while the vault session is not
-// open (however the route was asked for), it reads the profile alone and asks for the unlock
+// gone with it) and the list the home screen shows of it. Shown while the vault is protected and
+// locked (however the route was asked for), it reads the profile alone and asks for the unlock
 // screen instead.
 
 #include "view/home/password_form_state.h"
@@ -75,7 +75,7 @@ Q_SIGNALS:
     void searchTextChanged();
     void isSavingChanged();
     void deleteFinished();
-    // "/unlock" in place of every screen, when the vault is not open.
+    // "/unlock" in place of every screen, when the vault is locked.
     void routeRequested(const QString &route, RouteRequest::Mode mode);
 
 private:
