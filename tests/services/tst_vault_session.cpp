@@ -49,6 +49,7 @@ private Q_SLOTS:
         DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, m_dir->path())));
         m_uid
             = syncWait(app().auth().createUserWithEmailAndPassword(u"ada@example.com"_qs, u"long enough"_qs))
+                  .value()
                   .uid;
         QVERIFY(syncWait(app().db().saveUserData(m_uid, u"ada"_qs, u"ada@example.com"_qs)));
         QVERIFY(syncWait(app().db().savePassword(
