@@ -111,10 +111,4 @@ QCoro::Task<std::unique_ptr<PasswordProvider>> openVault(DefaultApp *app, Entrie
 // The entry with this id, or the one entry whose id starts with it.
 const PasswordModel &findEntry(const PasswordProvider &vault, const QString &id);
 
-// The command groups, each in its own file.
-QCoro::Task<int> vault(Invocation call); // protection
-QCoro::Task<int> importFile(Invocation call);
-QCoro::Task<int> exportFile(Invocation call);
-QCoro::Task<int> health(Invocation call);
-
 } // namespace Cli

@@ -1,7 +1,7 @@
 // quillbox-cli vault ...: protection with a passphrase that never leaves this device.
 
 #include "cli/cli.h"
-#include "cli/cli_support.h"
+#include "cli/command_table.h"
 #include "platform/terminal.h"
 #include "services/vault_protection.h"
 #include "services/vault_session.h"
@@ -22,8 +22,6 @@ void confirm(const Invocation &call, const QString &question)
     if (!answer || answer->trimmed() != QLatin1StringView("yes"))
         throw Stop {Failure, QStringLiteral("not confirmed; nothing was changed")};
 }
-
-} // namespace
 
 QCoro::Task<int> vault(Invocation call)
 {
@@ -118,6 +116,27 @@ QCoro::Task<int> vault(Invocation call)
     co_await session.changeUnlockedPassphrase(passphrase);
     print(stderr, QStringLiteral("The passphrase is changed.\n"));
     co_return Success;
+}
+
+} // namespace
+
+CommandGroup protectionCommands()
+{
+    return {QStringLiteral("\nProtection with a passphrase that never leaves this device:\n"),
+        {
+            {QStringLiteral("vault"), {}, {QStringLiteral("yes")}, 1, {},
+                {{QStringLiteral("vault status"), QStringLiteral("whether the vault is protected")},
+                    {QStringLiteral("vault protect"),
+                        QStringLiteral("protect it: reads a new passphrase, prints the\n"
+                                       "recovery code once, and rewrites every entry")},
+                    {QStringLiteral("vault unprotect"),
+                        QStringLiteral("back to unprotected (reads the passphrase)")},
+                    {QStringLiteral("vault change-passphrase"),
+                        QStringLiteral("reads the passphrase, then the new one")},
+                    {QStringLiteral("vault recover"),
+                        QStringLiteral("reads the recovery code, then a new passphrase")}},
+                vault},
+        }};
 }
 
 } // namespace Cli

@@ -1,7 +1,7 @@
 // quillbox-cli import / export: moving in from other managers and browsers, and out.
 
 #include "cli/cli.h"
-#include "cli/cli_support.h"
+#include "cli/command_table.h"
 #include "platform/formats/private_file.h"
 #include "platform/terminal.h"
 #include "providers/transfer/import_formats.h"
@@ -13,6 +13,8 @@
 #include <QScopeGuard>
 
 namespace Cli {
+
+namespace {
 
 QCoro::Task<int> importFile(Invocation call)
 {
@@ -176,6 +178,32 @@ QCoro::Task<int> exportFile(Invocation call)
         QStringLiteral("Exported %1 to %2\n")
             .arg(plural(vault->passwords().size(), "entry", "entries"), path));
     co_return Success;
+}
+
+} // namespace
+
+CommandGroup transferCommands()
+{
+    return {QStringLiteral("Moving in and out:\n"),
+        {
+            {QStringLiteral("import"), {QStringLiteral("format")},
+                {QStringLiteral("dry-run"), QStringLiteral("no-icons")}, 1, {},
+                {{QStringLiteral("import FILE [--format F] [--dry-run] [--no-icons]"),
+                    QStringLiteral("add the entries of another manager's or a browser's\n"
+                                   "export; F is auto (the default), keepass-csv,\n"
+                                   "keepass-xml, bitwarden-json, chrome-csv, firefox-csv\n"
+                                   "or quillbox-backup (whose passphrase is read).\n"
+                                   "--dry-run shows what would be imported")}},
+                importFile},
+            {QStringLiteral("export"), {QStringLiteral("format")}, {QStringLiteral("force")}, 1,
+                {QStringLiteral("format")},
+                {{QStringLiteral("export FILE --format csv|keepass-xml|backup [--force]"),
+                    QStringLiteral("write every entry to FILE (mode 0600): csv and\n"
+                                   "keepass-xml in the clear, backup sealed with a\n"
+                                   "passphrase read like other secrets; --force\n"
+                                   "replaces an existing FILE")}},
+                exportFile},
+        }};
 }
 
 } // namespace Cli

@@ -689,6 +689,26 @@ private Q_SLOTS:
         QVERIFY(r.err.startsWith(u"quillbox-cli: "_qs));
     }
 
+    // The help lists every command as people and their scripts have read it: byte for byte.
+    void helpText_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("--help") << QStringList {u"--help"_qs};
+        QTest::newRow("-h") << QStringList {u"-h"_qs};
+        QTest::newRow("after a command") << QStringList {u"list"_qs, u"--help"_qs};
+    }
+
+    void helpText()
+    {
+        QFETCH(QStringList, arguments);
+        QFile expected(QStringLiteral(QUILLBOX_TEST_DATA "/cli/usage.txt"));
+        QVERIFY(expected.open(QIODevice::ReadOnly));
+        const Result r = cli(arguments);
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QString::fromUtf8(expected.readAll()));
+        QVERIFY(r.err.isEmpty());
+    }
+
     void signUpRulesAndSecrets()
     {
         Result r

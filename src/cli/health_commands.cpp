@@ -2,7 +2,7 @@
 // entry, never showing a password.
 
 #include "cli/cli.h"
-#include "cli/cli_support.h"
+#include "cli/command_table.h"
 #include "cli/entry_output.h"
 #include "platform/terminal.h"
 #include "providers/health/breach_check.h"
@@ -42,8 +42,6 @@ QJsonObject toJson(const PasswordHealth::EntryHealth &entry)
         {QStringLiteral("breachCount"),
             entry.breachCount ? QJsonValue(*entry.breachCount) : QJsonValue(QJsonValue::Null)}};
 }
-
-} // namespace
 
 QCoro::Task<int> health(Invocation call)
 {
@@ -114,6 +112,22 @@ QCoro::Task<int> health(Invocation call)
     if (breachFailure)
         throw Stop {Failure, QStringLiteral("the breach check did not finish: ") + *breachFailure};
     co_return Success;
+}
+
+} // namespace
+
+CommandGroup healthCommands()
+{
+    return {QStringLiteral("Password health:\n"),
+        {
+            {QStringLiteral("health"), {}, {QStringLiteral("json"), QStringLiteral("breaches")}, 0, {},
+                {{QStringLiteral("health [--json] [--breaches]"),
+                    QStringLiteral("the entries whose passwords are weak or reused;\n"
+                                   "--breaches also asks the breach service, sending\n"
+                                   "only the first 5 hex digits of each password's\n"
+                                   "SHA-1 (exit 1 when it cannot be asked)")}},
+                health},
+        }};
 }
 
 } // namespace Cli

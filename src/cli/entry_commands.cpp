@@ -1,0 +1,169 @@
+// quillbox-cli's entries: adding, listing, searching, showing, changing and deleting them, and
+// the generated passwords' length.
+
+#include "cli/cli.h"
+#include "cli/command_table.h"
+#include "cli/entry_output.h"
+#include "providers/forms/field_rules.h"
+
+#include <QJsonArray>
+
+namespace Cli {
+
+namespace {
+
+QCoro::Task<int> add(Invocation call)
+{
+    const QString site = *call.value("site");
+    const QString username = *call.value("username");
+    if (site.isEmpty() || username.isEmpty())
+        throw Stop {Usage, QStringLiteral("--site and --username must not be empty")};
+    auto vault = co_await openVault(call.app);
+    const QString password = call.has("generate") ? vault->generateSecurePassword()
+                                                  : readSecret(QStringLiteral("Password for %1: ").arg(site));
+    if (password.isEmpty())
+        throw Stop {Failure, QStringLiteral("the password is empty")};
+    {
+        Progress progress(QStringLiteral("Looking up the icon of %1...").arg(site));
+        co_await vault->add_password(site, username, password, call.value("note").value_or(QString()));
+    }
+    if (!vault->lastWriteSucceeded())
+        throw Stop {Failure, notSaved(*call.app)};
+    print(stdout, vault->passwords().last().id + u'\n');
+    co_return Success;
+}
+
+QCoro::Task<int> listing(Invocation call, bool search)
+{
+    const auto vault = co_await openVault(call.app);
+    const QList<PasswordModel> entries
+        = search ? vault->filterPasswords(call.positional.first()) : vault->passwords();
+    if (vault->unreadableEntries() > 0)
+        print(stderr, unreadableCount(vault->unreadableEntries()) + u'\n');
+    if (call.has("json")) {
+        QJsonArray array;
+        for (const PasswordModel &entry : entries)
+            array.append(EntryOutput::toJson(entry, false));
+        printJson(array);
+    } else if (entries.isEmpty()) {
+        print(stdout,
+            search ? QStringLiteral("No matching passwords\n") : QStringLiteral("No passwords yet!\n"));
+    } else {
+        print(stdout, EntryOutput::table(entries));
+    }
+    co_return Success;
+}
+
+QCoro::Task<int> show(Invocation call)
+{
+    const auto vault = co_await openVault(call.app);
+    const PasswordModel &entry = findEntry(*vault, call.positional.first());
+    if (call.has("json"))
+        printJson(EntryOutput::toJson(entry, call.has("reveal")));
+    else
+        print(stdout, EntryOutput::details(entry, call.has("reveal")));
+    co_return Success;
+}
+
+QCoro::Task<int> edit(Invocation call)
+{
+    auto vault = co_await openVault(call.app);
+    const PasswordModel entry = findEntry(*vault, call.positional.first());
+    const QString site = call.value("site").value_or(entry.site.value_or(QString()));
+    const QString username = call.value("username").value_or(entry.username.value_or(QString()));
+    if (site.isEmpty() || username.isEmpty())
+        throw Stop {Usage, QStringLiteral("the site and the username must not be empty")};
+    const QString password = call.has("password") ? readSecret(QStringLiteral("New password: "))
+                                                  : entry.password.value_or(QString());
+    if (password.isEmpty())
+        throw Stop {Failure, QStringLiteral("the password is empty")};
+    {
+        Progress progress(QStringLiteral("Looking up the icon of %1...").arg(site));
+        co_await vault->update_password(
+            entry.id, site, username, password, call.value("note").value_or(entry.note.value_or(QString())));
+    }
+    if (!vault->lastWriteSucceeded())
+        throw Stop {Failure, notSaved(*call.app)};
+    co_return Success;
+}
+
+QCoro::Task<int> remove(Invocation call)
+{
+    auto vault = co_await openVault(call.app);
+    const QString id = findEntry(*vault, call.positional.first()).id;
+    co_await vault->delete_password(id);
+    if (!vault->lastWriteSucceeded())
+        throw Stop {Failure, QStringLiteral("the entry could not be deleted")};
+    co_return Success;
+}
+
+QCoro::Task<int> list(Invocation call)
+{
+    co_return co_await listing(call, false);
+}
+
+QCoro::Task<int> search(Invocation call)
+{
+    co_return co_await listing(call, true);
+}
+
+QCoro::Task<int> generate(Invocation call)
+{
+    const auto vault = co_await openVault(call.app, Entries::NotNeeded);
+    print(stdout, vault->generateSecurePassword() + u'\n');
+    co_return Success;
+}
+
+QCoro::Task<int> setLength(Invocation call)
+{
+    const std::optional<qint64> length = FieldRules::passwordLength(call.positional.first());
+    if (!length)
+        throw Stop {Usage, QStringLiteral("the length must be a whole number from 8 to 99")};
+    auto vault = co_await openVault(call.app, Entries::NotNeeded);
+    const bool stored = co_await vault->updatePasswordLen(*length);
+    if (!stored)
+        throw Stop {Failure, QStringLiteral("the length could not be stored")};
+    co_return Success;
+}
+
+} // namespace
+
+CommandGroup entryCommands()
+{
+    const QString json = QStringLiteral("json");
+    const QStringList fields {QStringLiteral("site"), QStringLiteral("username"), QStringLiteral("note")};
+    return {QStringLiteral("\nVault:\n"),
+        {
+            {QStringLiteral("add"), fields, {QStringLiteral("generate")}, 0,
+                {QStringLiteral("site"), QStringLiteral("username")},
+                {{QStringLiteral("add --site S --username U [--note N] [--generate]"),
+                    QStringLiteral("add an entry (its password from standard input,\n"
+                                   "or generated); prints its id")}},
+                add},
+            {QStringLiteral("list"), {}, {json}, 0, {},
+                {{QStringLiteral("list [--json]"), QStringLiteral("every entry")}}, list},
+            {QStringLiteral("search"), {}, {json}, 1, {},
+                {{QStringLiteral("search QUERY [--json]"),
+                    QStringLiteral("entries whose site, username or note match")}},
+                search},
+            {QStringLiteral("show"), {}, {json, QStringLiteral("reveal")}, 1, {},
+                {{QStringLiteral("show ID [--json] [--reveal]"),
+                    QStringLiteral("one entry; the password only with --reveal")}},
+                show},
+            {QStringLiteral("edit"), fields, {QStringLiteral("password")}, 1, {},
+                {{QStringLiteral("edit ID [--site S] [--username U] [--note N] [--password]"),
+                    QStringLiteral("change an entry; --password reads a new one")}},
+                edit},
+            {QStringLiteral("rm"), {}, {}, 1, {},
+                {{QStringLiteral("rm ID"), QStringLiteral("delete an entry")}}, remove},
+            {QStringLiteral("generate"), {}, {}, 0, {},
+                {{QStringLiteral("generate"), QStringLiteral("print a new password of your length")}},
+                generate},
+            {QStringLiteral("set-length"), {}, {}, 1, {},
+                {{QStringLiteral("set-length N"),
+                    QStringLiteral("the length of generated passwords, 8 to 99")}},
+                setLength},
+        }};
+}
+
+} // namespace Cli
