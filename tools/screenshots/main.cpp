@@ -1,6 +1,7 @@
-// quillbox-screenshots DIR: shows each screen of the app in the light and the dark theme and
-// saves a picture of the window for each as DIR/<screen>-<theme>.png. Run it on a real display
-// (xvfb-run): the offscreen platform leaves some Material backgrounds undrawn.
+// quillbox-screenshots [--theme light|dark] DIR: shows each screen of the app in the light and
+// the dark theme (or the one asked for) and saves a picture of the window for each as
+// DIR/<screen>-<theme>.png. Run it on a real display (xvfb-run): the offscreen platform leaves
+// some Material backgrounds undrawn.
 
 #include "app/default_app.h"
 #include "app/sync_wait.h"
@@ -106,11 +107,11 @@ const Shot kShots[] = {
     {"protect-dialog-errors", "replaceNamed('/home')",
         "click:drawerButton;click:protectButton;click:vaultConfirmButton"},
     {"import-file-dialog", "replaceNamed('/home')", "click:drawerButton;click:importButton;pause"},
-    {"import-preview", "replaceNamed('/home')", "import"},
+    {"import-preview", "replaceNamed('/home')", "click:drawerButton;click:importButton;import"},
     {"export-dialog", "replaceNamed('/home')", "click:drawerButton;click:exportButton"},
     {"export-backup-errors", "replaceNamed('/home')",
         "click:drawerButton;click:exportButton;click:exportBackupOption;click:transferConfirmButton"},
-    {"wide-import-preview", "replaceNamed('/home')", "import", kWide},
+    {"wide-import-preview", "replaceNamed('/home')", "click:drawerButton;click:importButton;import", kWide},
     // The account with a protected vault.
     {"unlock", "replaceNamed('/home')", "pause"},
     {"unlock-wrong", "replaceNamed('/home')",
@@ -134,8 +135,9 @@ QString prepare(QObject *page, const char *steps)
             continue;
         }
         if (action == QLatin1StringView("import")) {
-            // A file chosen in the import's file dialog: a browser's export of a few entries, one
-            // of which the vault has, and one without a password.
+            // A file chosen in the import's file dialog (which the drawer's Import made and
+            // opened): a browser's export of a few entries, one of which the vault has, and one
+            // without a password.
             static QTemporaryDir folder;
             const QString path = folder.filePath(QStringLiteral("Chrome Passwords.csv"));
             QFile file(path);
@@ -155,6 +157,14 @@ QString prepare(QObject *page, const char *steps)
             QObject *state = page->findChild<QObject *>(QStringLiteral("transferState"));
             if (!dialog || !state)
                 return QStringLiteral("no import dialog");
+            // The system's file dialog shows on a later turn: closed once it has.
+            if (QObject *files = dialog->findChild<QObject *>(QStringLiteral("importFileDialog"))) {
+                if (!QTest::qWaitFor([files] { return files->property("visible").toBool(); }, 3000))
+                    return QStringLiteral("the import's file dialog did not show");
+                QMetaObject::invokeMethod(files, "close");
+                if (!QTest::qWaitFor([files] { return !files->property("visible").toBool(); }, 3000))
+                    return QStringLiteral("the import's file dialog did not close");
+            }
             QMetaObject::invokeMethod(state, "beginImport", Q_ARG(QUrl, QUrl::fromLocalFile(path)));
             QMetaObject::invokeMethod(dialog, "open");
             QTest::qWait(800);
@@ -237,9 +247,16 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     AppShell::prepareToolkit();
-    if (argc != 2)
-        return fail(QStringLiteral("usage: quillbox-screenshots DIR"));
-    const QDir out(QString::fromLocal8Bit(argv[1]));
+    QStringList arguments = QGuiApplication::arguments().mid(1);
+    QList<bool> themes {false, true}; // dark or not
+    if (arguments.size() == 3 && arguments[0] == QLatin1StringView("--theme")
+        && (arguments[1] == QLatin1StringView("light") || arguments[1] == QLatin1StringView("dark"))) {
+        themes = {arguments[1] == QLatin1StringView("dark")};
+        arguments = arguments.mid(2);
+    }
+    if (arguments.size() != 1)
+        return fail(QStringLiteral("usage: quillbox-screenshots [--theme light|dark] DIR"));
+    const QDir out(arguments[0]);
     if (!QDir().mkpath(out.path()))
         return fail(QStringLiteral("cannot create ") + out.path());
 
@@ -320,7 +337,7 @@ int main(int argc, char *argv[])
 
     // QUILLBOX_SHOTS: a pattern of the shots' names to render, for a quick look at a few.
     const QString only = qEnvironmentVariable("QUILLBOX_SHOTS");
-    for (const bool dark : {false, true}) {
+    for (const bool dark : themes) {
         const auto scheme = dark ? SystemColorScheme::Scheme::Dark : SystemColorScheme::Scheme::Light;
         theme->systemScheme().setReader([scheme] { return scheme; });
         for (const Shot &shot : kShots) {
