@@ -75,8 +75,9 @@ private Q_SLOTS:
             for (int i = 0; i < 4; ++i)
                 startTool(round * 4 + i);
             for (int i = 0; i < 5; ++i) {
-                syncWait(
-                    vault.add_password(u"localhost:1"_qs, u"app-%1-%2"_qs.arg(round).arg(i), u"pw"_qs, {}));
+                syncWait(vault.add_password({.site = u"localhost:1"_qs,
+                    .username = u"app-%1-%2"_qs.arg(round).arg(i),
+                    .password = u"pw"_qs}));
                 QVERIFY(vault.lastWriteSucceeded());
                 ++appAdds;
             }

@@ -104,8 +104,12 @@ void createEmbedded(const QString &dataDir, const QList<Entry> &entries)
     DefaultApp::install(std::move(app));
     syncWait(DefaultApp::current()->db().saveUserData(uid, QStringLiteral("bench"), kEmail));
     for (const Entry &entry : entries) {
-        const PasswordModel record {QUuid::createUuid().toString(QUuid::WithoutBraces), uid, entry.site,
-            entry.username, entry.password, std::nullopt, entry.note};
+        const PasswordModel record {.id = QUuid::createUuid().toString(QUuid::WithoutBraces),
+            .uid = uid,
+            .site = entry.site,
+            .username = entry.username,
+            .password = entry.password,
+            .note = entry.note};
         if (!syncWait(DefaultApp::current()->db().savePassword(record)))
             qFatal("the benchmark vault could not be written");
     }
@@ -147,9 +151,12 @@ QString createFirebase(const QString &dataDir, const QList<Entry> &entries)
         QJsonArray writes;
         for (qsizetype i = first; i < std::min(entries.size(), first + 500); ++i) {
             const Entry &entry = entries[i];
-            PasswordModel record {QUuid::createUuid().toString(QUuid::WithoutBraces), uid, entry.site,
-                entry.username, PasswordEncryptor::encryptForUid(entry.password, uid), std::nullopt,
-                entry.note};
+            PasswordModel record {.id = QUuid::createUuid().toString(QUuid::WithoutBraces),
+                .uid = uid,
+                .site = entry.site,
+                .username = entry.username,
+                .password = PasswordEncryptor::encryptForUid(entry.password, uid),
+                .note = entry.note};
             const QString name = namePrefix + record.id;
             writes.append(QJsonObject {{QStringLiteral("update"),
                 QJsonObject {{QStringLiteral("name"), name},

@@ -12,11 +12,37 @@ namespace Cli {
 
 namespace {
 
+// The options that set an entry's fields ("site", "username", "note"): the table's.
+QStringList entryOptions()
+{
+    QStringList out;
+    for (const EntrySchema::Field &field : EntrySchema::kFields)
+        if (!field.option.isEmpty())
+            out << field.option.toString();
+    return out;
+}
+
+// The draft of an entry: the edited fields of `base` (none for a new entry), each changed by
+// its option when given.
+PasswordModel draftOf(const Invocation &call, const PasswordModel &base)
+{
+    PasswordModel draft = PasswordModel::draft();
+    draft.id = base.id;
+    for (const EntrySchema::Field &field : EntrySchema::kFields) {
+        if (!field.edited)
+            continue;
+        const auto given
+            = field.option.isEmpty() ? call.values.end() : call.values.find(field.option.toString());
+        draft.set(field, given != call.values.end() ? *given : base.value(field).value_or(QString()));
+    }
+    return draft;
+}
+
 QCoro::Task<int> add(Invocation call)
 {
-    const QString site = *call.value("site");
-    const QString username = *call.value("username");
-    if (site.isEmpty() || username.isEmpty())
+    PasswordModel draft = draftOf(call, PasswordModel::draft());
+    const QString site = *draft.site;
+    if (site.isEmpty() || draft.username->isEmpty())
         throw Stop {Usage, QStringLiteral("--site and --username must not be empty")};
     auto vault = co_await openVault(call.app);
     const QString password = call.has("generate") ? vault->generateSecurePassword()
@@ -25,7 +51,8 @@ QCoro::Task<int> add(Invocation call)
         throw Stop {Failure, QStringLiteral("the password is empty")};
     {
         Progress progress(QStringLiteral("Looking up the icon of %1...").arg(site));
-        co_await vault->add_password(site, username, password, call.value("note").value_or(QString()));
+        draft.password = password;
+        co_await vault->add_password(std::move(draft));
     }
     if (!vault->lastWriteSucceeded())
         throw Stop {Failure, notSaved(*call.app)};
@@ -69,9 +96,9 @@ QCoro::Task<int> edit(Invocation call)
 {
     auto vault = co_await openVault(call.app);
     const PasswordModel entry = findEntry(*vault, call.positional.first());
-    const QString site = call.value("site").value_or(entry.site.value_or(QString()));
-    const QString username = call.value("username").value_or(entry.username.value_or(QString()));
-    if (site.isEmpty() || username.isEmpty())
+    PasswordModel draft = draftOf(call, entry);
+    const QString site = *draft.site;
+    if (site.isEmpty() || draft.username->isEmpty())
         throw Stop {Usage, QStringLiteral("the site and the username must not be empty")};
     const QString password = call.has("password") ? readSecret(QStringLiteral("New password: "))
                                                   : entry.password.value_or(QString());
@@ -79,8 +106,8 @@ QCoro::Task<int> edit(Invocation call)
         throw Stop {Failure, QStringLiteral("the password is empty")};
     {
         Progress progress(QStringLiteral("Looking up the icon of %1...").arg(site));
-        co_await vault->update_password(
-            entry.id, site, username, password, call.value("note").value_or(entry.note.value_or(QString())));
+        draft.password = password;
+        co_await vault->update_password(std::move(draft));
     }
     if (!vault->lastWriteSucceeded())
         throw Stop {Failure, notSaved(*call.app)};
@@ -131,7 +158,7 @@ QCoro::Task<int> setLength(Invocation call)
 CommandGroup entryCommands()
 {
     const QString json = QStringLiteral("json");
-    const QStringList fields {QStringLiteral("site"), QStringLiteral("username"), QStringLiteral("note")};
+    const QStringList fields = entryOptions();
     return {QStringLiteral("\nVault:\n"),
         {
             {QStringLiteral("add"), fields, {QStringLiteral("generate")}, 0,

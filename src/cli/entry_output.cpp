@@ -28,20 +28,30 @@ QString oneLine(const std::optional<QString> &field)
 
 QJsonObject toJson(const PasswordModel &entry, bool reveal)
 {
-    QJsonObject object {{QStringLiteral("id"), entry.id}, {QStringLiteral("uid"), entry.uid},
-        {QStringLiteral("site"), json(entry.site)}, {QStringLiteral("username"), json(entry.username)},
-        {QStringLiteral("faviconUrl"), json(entry.faviconUrl)}, {QStringLiteral("note"), json(entry.note)}};
-    if (reveal)
-        object.insert(QStringLiteral("password"), json(entry.password));
+    QJsonObject object;
+    for (const EntrySchema::Field &field : EntrySchema::kFields)
+        if (reveal || !field.isSecret())
+            object.insert(EntrySchema::keyOf(field), json(entry.value(field)));
     return object;
 }
 
 QString table(const QList<PasswordModel> &entries)
 {
-    QList<QStringList> rows {
-        {QStringLiteral("ID"), QStringLiteral("SITE"), QStringLiteral("USERNAME"), QStringLiteral("NOTE")}};
-    for (const PasswordModel &entry : entries)
-        rows.append({oneLine(entry.id), oneLine(entry.site), oneLine(entry.username), oneLine(entry.note)});
+    QList<const EntrySchema::Field *> listed;
+    QStringList header;
+    for (const EntrySchema::Field &field : EntrySchema::kFields) {
+        if (field.listed && !field.isSecret()) {
+            listed << &field;
+            header << field.label.toString().toUpper();
+        }
+    }
+    QList<QStringList> rows {header};
+    for (const PasswordModel &entry : entries) {
+        QStringList row;
+        for (const EntrySchema::Field *field : std::as_const(listed))
+            row << oneLine(entry.value(*field));
+        rows.append(row);
+    }
     return columns(rows);
 }
 
@@ -71,17 +81,17 @@ QString cell(const std::optional<QString> &field)
 QString details(const PasswordModel &entry, bool reveal)
 {
     // Returns a QString: with QStringBuilder, "auto" would return a builder of dead temporaries.
-    const auto line = [](const char *name, const QString &value) -> QString {
-        return QString::fromLatin1(name).leftJustified(10) + Terminal::printable(value) + u'\n';
+    const auto line = [](const QString &name, const QString &value) -> QString {
+        return name.leftJustified(10) + Terminal::printable(value) + u'\n';
     };
     QString out;
-    out += line("id:", entry.id);
-    out += line("site:", entry.site.value_or(QString()));
-    out += line("username:", entry.username.value_or(QString()));
-    out += line("password:",
-        reveal ? entry.password.value_or(QString()) : QStringLiteral("******** (--reveal shows it)"));
-    out += line("icon:", entry.faviconUrl.value_or(QString()));
-    out += line("note:", entry.note.value_or(QString()));
+    for (const EntrySchema::Field &field : EntrySchema::kFields) {
+        if (field.label.isEmpty())
+            continue;
+        const QString value = field.isSecret() && !reveal ? QStringLiteral("******** (--reveal shows it)")
+                                                          : entry.value(field).value_or(QString());
+        out += line(field.label.toString() + u':', value);
+    }
     return out;
 }
 

@@ -11,16 +11,16 @@
 
 namespace EntryOutput {
 
-// "id", "uid", "site", "username", "faviconUrl", "note", and "password" only when revealed;
-// absent fields as null.
+// Every field by its stored key ("id", "uid", "site", "username", "faviconUrl", "note"), the
+// secret ones ("password") only when revealed; absent fields as null.
 QJsonObject toJson(const PasswordModel &entry, bool reveal);
-// One row per entry under a header: ID, SITE, USERNAME, NOTE.
+// One row per entry of the listed fields under a header of their labels: ID, SITE, USERNAME, NOTE.
 QString table(const QList<PasswordModel> &entries);
 // Rows of cells in aligned columns, the last one unpadded; the first row is the header.
 QString columns(const QList<QStringList> &rows);
 // A field as a table cell: on one line, control characters escaped.
 QString cell(const std::optional<QString> &field);
-// One "name: value" line per field; the password masked unless revealed.
+// One "label: value" line per labelled field; secrets (the password) masked unless revealed.
 QString details(const PasswordModel &entry, bool reveal);
 
 } // namespace EntryOutput

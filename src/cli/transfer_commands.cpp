@@ -90,7 +90,8 @@ QCoro::Task<int> importFile(Invocation call)
             print(stdout,
                 Terminal::printable(
                     QStringLiteral("  import  %1: %2, %3%4")
-                        .arg(entry.where, entry.site, entry.username,
+                        .arg(entry.where, entry.record.site.value_or(QString()),
+                            entry.record.username.value_or(QString()),
                             entry.possibleDuplicate ? QStringLiteral(" (possible duplicate)") : QString()))
                     + u'\n');
         for (const ImportFormats::Skipped &skipped : plan.skipped)

@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString kPasswordKey = QStringLiteral("password");
+const QString kPasswordKey = EntrySchema::keyOf(EntrySchema::of(&PasswordModel::password));
 
 QString textOf(const std::exception &error)
 {
@@ -262,17 +262,19 @@ QCoro::Task<bool> DBService::savePasswords(QList<PasswordModel> models)
     {
         std::optional<UidCipher> cipher; // derived once for the batch
         for (const PasswordModel &model : models) {
-            ValueMap map = model.toMap();
-            const Value *clear = map.find(kPasswordKey);
-            if (!clear || !std::holds_alternative<QString>(*clear))
+            if (!model.password)
                 throw EncryptionError("the entry has no password to store");
+            ValueMap map = model.toMap();
             if (m_vaultKey) {
                 PasswordEncryptor::signedInUid(m_auth); // nobody signed in: nothing is written
                 map = EntrySealing::seal(map, m_vaultKey->view(), model.uid, model.id);
             } else {
                 if (!cipher)
                     cipher.emplace(PasswordEncryptor::signedInUid(m_auth));
-                map.insert(kPasswordKey, cipher->encrypt(std::get<QString>(*clear)));
+                for (const EntrySchema::Field &field : EntrySchema::kFields)
+                    if (field.isSecret() && field.document == EntrySchema::Document::Entry)
+                        if (const std::optional<QString> clear = model.*field.text)
+                            map.insert(EntrySchema::keyOf(field), cipher->encrypt(*clear));
             }
             documents.emplace_back(model.id, std::move(map));
         }

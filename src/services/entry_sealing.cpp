@@ -1,20 +1,41 @@
 #include "services/entry_sealing.h"
 
 #include "platform/crypto/vault_crypto.h"
+#include "records/password_model.h"
 #include "services/password_encryptor.h"
 
 namespace EntrySealing {
 
 namespace {
 
-const QString kPassword = QStringLiteral("password");
+// The sealed fields, in the table's order, and which of them the unprotected format encrypts.
+struct SealedField {
+    QString key;
+    bool secret;
+};
+
+const QList<SealedField> &sealedFields()
+{
+    static const QList<SealedField> fields = [] {
+        QList<SealedField> out;
+        for (const EntrySchema::Field &field : EntrySchema::kFields)
+            if (field.sealed && field.document == EntrySchema::Document::Entry)
+                out.append({.key = EntrySchema::keyOf(field), .secret = field.isSecret()});
+        return out;
+    }();
+    return fields;
+}
 
 } // namespace
 
 const QStringList &sealedKeys()
 {
-    static const QStringList keys {QStringLiteral("site"), QStringLiteral("username"), kPassword,
-        QStringLiteral("faviconUrl"), QStringLiteral("note")};
+    static const QStringList keys = [] {
+        QStringList out;
+        for (const SealedField &field : sealedFields())
+            out << field.key;
+        return out;
+    }();
     return keys;
 }
 
@@ -40,7 +61,7 @@ std::optional<ValueMap> open(ValueMap stored, const QByteArrayView *vaultKey, Ui
     }
     QByteArray data; // the fields' additional data: the entry's part made once, then the key
     qsizetype entryPart = 0;
-    for (const QString &key : sealedKeys()) {
+    for (const auto &[key, secret] : sealedFields()) {
         const QString *text = stored.text(key);
         if (!text)
             continue;
@@ -60,7 +81,7 @@ std::optional<ValueMap> open(ValueMap stored, const QByteArrayView *vaultKey, Ui
             stored.insert(key, std::move(*clear));
         } else if (vaultKey && unsealed == Unsealed::Refused) {
             return std::nullopt;
-        } else if (key == kPassword) {
+        } else if (secret) {
             stored.insert(key, cipher.decrypt(*text));
         }
     }

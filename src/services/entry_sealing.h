@@ -1,11 +1,11 @@
 #pragma once
 
 // An entry's stored document under a protected vault (stored format 2) and back. Its "id" and
-// "uid" stay clear (the vault is queried by uid); each of its five fields that holds a text is
-// sealed under the vault key, bound to the account, the entry and the field. In a protected
-// vault every text field is sealed: one without the format's prefix is refused, as whoever can
-// write the store could have put it there, except while an authenticated change to protection
-// is sealing the entries.
+// "uid" stay clear (the vault is queried by uid); each of its fields the table marks sealed
+// (EntrySchema) that holds a text is sealed under the vault key, bound to the account, the entry and the
+// field. In a protected vault every text field is sealed: one without the format's prefix is refused, as
+// whoever can write the store could have put it there, except while an authenticated change to protection is
+// sealing the entries.
 
 #include "records/value_map.h"
 
@@ -19,7 +19,8 @@ class UidCipher;
 
 namespace EntrySealing {
 
-// The fields that are sealed: "site", "username", "password", "faviconUrl", "note".
+// The keys of the sealed fields, in the table's order: "site", "username", "password",
+// "faviconUrl", "note".
 const QStringList &sealedKeys();
 
 // The stored document of an entry whose fields are all in clear.
@@ -30,7 +31,7 @@ ValueMap seal(const ValueMap &clear, QByteArrayView vaultKey, const QString &uid
 enum class Unsealed { Refused, Accepted };
 
 // The clear fields of a stored document: sealed fields opened with the vault key (none given:
-// the vault is unprotected, or locked), an unsealed password decrypted with `cipher`. Nothing
+// the vault is unprotected, or locked), an unsealed secret (the password) decrypted with `cipher`. Nothing
 // when a sealed field does not open (the entry was tampered with, moved, or sealed under another
 // key), when there is a sealed field and no key, or when there is a key, an unsealed field and
 // `unsealed` refuses it. Throws EncryptionError, as the unprotected format does, for an

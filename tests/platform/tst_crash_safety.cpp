@@ -100,9 +100,12 @@ private Q_SLOTS:
         DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, dir.path())));
         const QString uid = DefaultApp::current()->auth().currentUser().value().uid;
         for (int i = 0; i < kEntries; ++i) {
-            const PasswordModel entry {u"entry-%1"_qs.arg(i), uid, u"site-%1.example"_qs.arg(i),
-                u"user-%1"_qs.arg(i), u"secret-%1"_qs.arg(i), std::nullopt,
-                i % 3 ? u"note %1"_qs.arg(i) : QString()};
+            const PasswordModel entry {.id = u"entry-%1"_qs.arg(i),
+                .uid = uid,
+                .site = u"site-%1.example"_qs.arg(i),
+                .username = u"user-%1"_qs.arg(i),
+                .password = u"secret-%1"_qs.arg(i),
+                .note = i % 3 ? u"note %1"_qs.arg(i) : QString()};
             QVERIFY(syncWait(DefaultApp::current()->db().savePassword(entry)));
             expected.insert(entry.id, entry.toMap());
         }
@@ -181,8 +184,13 @@ private Q_SLOTS:
                 QByteArray id;
                 QVERIFY(!cli({u"add"_qs, u"--site"_qs, u"added.example"_qs, u"--username"_qs, u"added"_qs},
                     120000, "added secret " + QByteArray::number(run) + '\n', &id));
-                const PasswordModel added {QString::fromLatin1(id.trimmed()), uid, u"added.example"_qs,
-                    u"added"_qs, u"added secret "_qs + QString::number(run), std::nullopt, QString()};
+                // As the command line makes it: every edited field a text, empty unless given.
+                PasswordModel added = PasswordModel::draft();
+                added.id = QString::fromLatin1(id.trimmed());
+                added.uid = uid;
+                added.site = u"added.example"_qs;
+                added.username = u"added"_qs;
+                added.password = u"added secret "_qs + QString::number(run);
                 expected.insert(added.id, added.toMap());
                 ++entries;
             }

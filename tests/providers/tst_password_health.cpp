@@ -21,7 +21,8 @@ namespace {
 PasswordModel entry(
     const QString &id, const QString &site, const QString &username, std::optional<QString> password)
 {
-    return PasswordModel {id, u"uid"_qs, site, username, std::move(password), std::nullopt, std::nullopt};
+    return PasswordModel {
+        .id = id, .uid = u"uid"_qs, .site = site, .username = username, .password = std::move(password)};
 }
 
 // A range answer: the given suffixes with their counts, then decoys of count 0 as the service

@@ -9,8 +9,13 @@ namespace {
 
 PasswordModel fullRecord()
 {
-    return {u"0f8fad5b-d9cb-469f-a165-70867728950e"_qs, u"uid-1"_qs, u"example.com"_qs, u"ada"_qs,
-        u"pässword"_qs, u"https://example.com/favicon.ico"_qs, u"work"_qs};
+    return {.id = u"0f8fad5b-d9cb-469f-a165-70867728950e"_qs,
+        .uid = u"uid-1"_qs,
+        .site = u"example.com"_qs,
+        .username = u"ada"_qs,
+        .password = u"pässword"_qs,
+        .faviconUrl = u"https://example.com/favicon.ico"_qs,
+        .note = u"work"_qs};
 }
 
 } // namespace
@@ -36,7 +41,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<PasswordModel>("record");
         QTest::newRow("every field") << fullRecord();
-        PasswordModel sparse {u"id-2"_qs, u"uid-2"_qs, {}, {}, {}, {}, {}};
+        PasswordModel sparse {.id = u"id-2"_qs, .uid = u"uid-2"_qs};
         QTest::newRow("only id and uid") << sparse;
         PasswordModel empty = fullRecord();
         empty.note = QString();

@@ -63,8 +63,12 @@ class TestPasswordProvider : public QObject
     PasswordModel entry(
         const QString &username, std::optional<QString> site, std::optional<QString> note = {})
     {
-        return {u"id-"_qs + username, m_uid, std::move(site), username, u"pw-"_qs + username, {},
-            std::move(note)};
+        return {.id = u"id-"_qs + username,
+            .uid = m_uid,
+            .site = std::move(site),
+            .username = username,
+            .password = u"pw-"_qs + username,
+            .note = std::move(note)};
     }
 
     std::unique_ptr<PasswordProvider> loaded()
@@ -173,7 +177,7 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         auto provider = loaded();
         QSignalSpy changed(provider.get(), &PasswordProvider::changed);
-        syncWait(provider->add_password(site, u"ada"_qs, u"s3cret"_qs, QString()));
+        syncWait(provider->add_password({.site = site, .username = u"ada"_qs, .password = u"s3cret"_qs}));
         QCOMPARE(changed.size(), 1);
         QCOMPARE(provider->passwords().size(), 1);
         const PasswordModel &added = provider->passwords().first();
@@ -194,8 +198,10 @@ private Q_SLOTS:
         const QList<PasswordModel> before = provider->passwords();
         QSignalSpy changed(provider.get(), &PasswordProvider::changed);
         breakWrites();
-        syncWait(provider->add_password(u"localhost:1"_qs, u"c"_qs, u"pw"_qs, QString()));
-        syncWait(provider->update_password(u"id-a"_qs, u"localhost:1"_qs, u"a2"_qs, u"pw"_qs, QString()));
+        syncWait(
+            provider->add_password({.site = u"localhost:1"_qs, .username = u"c"_qs, .password = u"pw"_qs}));
+        syncWait(provider->update_password(
+            {.id = u"id-a"_qs, .site = u"localhost:1"_qs, .username = u"a2"_qs, .password = u"pw"_qs}));
         syncWait(provider->delete_password(u"id-b"_qs));
         QVERIFY(!syncWait(provider->updatePasswordLen(12)));
         QCOMPARE(changed.size(), 4);
@@ -208,13 +214,19 @@ private Q_SLOTS:
         storeEntries({entry(u"a"_qs, u"a.example"_qs), entry(u"b"_qs, u"b.example"_qs),
             entry(u"c"_qs, u"c.example"_qs)});
         auto provider = loaded();
-        syncWait(provider->update_password(u"id-b"_qs, u"localhost:1"_qs, u"b2"_qs, u"new pw"_qs, u"n"_qs));
+        syncWait(provider->update_password({.id = u"id-b"_qs,
+            .site = u"localhost:1"_qs,
+            .username = u"b2"_qs,
+            .password = u"new pw"_qs,
+            .note = u"n"_qs}));
         QCOMPARE(usernames(provider->passwords()), (QStringList {u"a"_qs, u"b2"_qs, u"c"_qs}));
         QCOMPARE(provider->passwords()[1].password, std::optional<QString>(u"new pw"_qs));
 
         // An id that is not loaded here: stored, and shown rather than lost from view.
-        syncWait(
-            provider->update_password(u"id-elsewhere"_qs, u"localhost:1"_qs, u"d"_qs, u"pw"_qs, QString()));
+        syncWait(provider->update_password({.id = u"id-elsewhere"_qs,
+            .site = u"localhost:1"_qs,
+            .username = u"d"_qs,
+            .password = u"pw"_qs}));
         QCOMPARE(usernames(provider->passwords()), (QStringList {u"a"_qs, u"b2"_qs, u"c"_qs, u"d"_qs}));
 
         syncWait(provider->delete_password(u"id-a"_qs));
@@ -254,9 +266,12 @@ private Q_SLOTS:
         storeEntries({entry(u"a"_qs, u"a.example"_qs)});
         auto provider = loaded();
         // A refused port on 127.0.0.1: the lookup suspends for a moment, then finds nothing.
-        QCoro::Task<> update = provider->update_password(
-            u"id-a"_qs, u"http://127.0.0.1:1"_qs, u"a2"_qs, u"changed"_qs, QString());
-        QCoro::Task<> add = provider->add_password(u"http://127.0.0.1:1"_qs, u"b"_qs, u"pw"_qs, QString());
+        QCoro::Task<> update = provider->update_password({.id = u"id-a"_qs,
+            .site = u"http://127.0.0.1:1"_qs,
+            .username = u"a2"_qs,
+            .password = u"changed"_qs});
+        QCoro::Task<> add = provider->add_password(
+            {.site = u"http://127.0.0.1:1"_qs, .username = u"b"_qs, .password = u"pw"_qs});
         provider.reset();
         syncWait(std::move(update));
         syncWait(std::move(add));
@@ -309,10 +324,13 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         if (isNew)
-            syncWait(provider.add_password(u"http://127.0.0.1"_qs, u"b"_qs, u"pw"_qs, QString()));
+            syncWait(provider.add_password(
+                {.site = u"http://127.0.0.1"_qs, .username = u"b"_qs, .password = u"pw"_qs}));
         else
-            syncWait(
-                provider.update_password(u"id-a"_qs, u"http://127.0.0.1"_qs, u"a2"_qs, u"pw"_qs, QString()));
+            syncWait(provider.update_password({.id = u"id-a"_qs,
+                .site = u"http://127.0.0.1"_qs,
+                .username = u"a2"_qs,
+                .password = u"pw"_qs}));
         QVERIFY2(clock.elapsed() < 3 * limits.deadline.count(), qPrintable(u"%1 ms"_qs.arg(clock.elapsed())));
         QCOMPARE(site->requests().value(0), u"/"_qs); // the lookup did reach the dripping site
         QVERIFY(provider.lastWriteSucceeded());
@@ -347,8 +365,9 @@ private Q_SLOTS:
         auto provider = loaded();
         syncWait(DefaultApp::current()->auth().signOut()).value();
         QSignalSpy changed(provider.get(), &PasswordProvider::changed);
-        QVERIFY_THROWS_EXCEPTION(
-            NotSignedInError, syncWait(provider->add_password(u"localhost:1"_qs, u"a"_qs, u"pw"_qs, {})));
+        QVERIFY_THROWS_EXCEPTION(NotSignedInError,
+            syncWait(provider->add_password(
+                {.site = u"localhost:1"_qs, .username = u"a"_qs, .password = u"pw"_qs})));
         QVERIFY_THROWS_EXCEPTION(NotSignedInError, syncWait(provider->updatePasswordLen(10)));
         QCOMPARE(changed.size(), 0);
         QVERIFY(provider->passwords().isEmpty());
@@ -374,7 +393,10 @@ private Q_SLOTS:
         {
             auto provider = loaded();
             QTRY_COMPARE(provider->profileName(), std::optional<QString>(u"vault"_qs));
-            syncWait(provider->add_password(u"localhost"_qs, u"ada"_qs, u"s3cret"_qs, u"note"_qs));
+            syncWait(provider->add_password({.site = u"localhost"_qs,
+                .username = u"ada"_qs,
+                .password = u"s3cret"_qs,
+                .note = u"note"_qs}));
             QCOMPARE(provider->passwords().size(), 1);
         }
         auto again = loaded(); // a new visit of the vault sees what the last one stored

@@ -72,11 +72,22 @@ QStringList contentOf(const QList<PasswordModel> &entries)
 
 QStringList contentOf(const QList<VaultImport::NewEntry> &entries)
 {
-    QStringList out;
+    QList<PasswordModel> records;
     for (const VaultImport::NewEntry &entry : entries)
-        out << QStringList {entry.site, entry.username, entry.password, entry.note}.join(u'|');
-    out.sort();
-    return out;
+        records << entry.record;
+    return contentOf(records);
+}
+
+// A record of a file in a format with a title, an address and notes.
+ImportFormats::Record fileRecord(const QString &where, const QString &title, const QString &url,
+    const QString &username, const QString &password, const QString &notes = {})
+{
+    ImportFormats::Record record {.where = where, .url = url};
+    record.fields.site = title;
+    record.fields.username = username;
+    record.fields.password = password;
+    record.fields.note = notes;
+    return record;
 }
 
 } // namespace
@@ -101,13 +112,31 @@ class TestVaultTransfer : public QObject
     QList<PasswordModel> awkwardEntries() const
     {
         return {
-            {u"1"_qs, m_uid, u"github.com"_qs, u"ada"_qs, u"p,\"1\"<&>"_qs, std::nullopt,
-                u"GitHub (work)"_qs},
-            {u"2"_qs, m_uid, u"zürich-bank.example"_qs, u"пользователь"_qs, u"  spaced  "_qs, std::nullopt,
-                u"line one\r\nline two, \"quoted\""_qs},
-            {u"3"_qs, m_uid, u"My bank"_qs, u"ada@example.com"_qs, u"=1+2"_qs, std::nullopt, QString()},
-            {u"4"_qs, m_uid, u"mail.example.org"_qs, QString(), u"x"_qs, u"https://mail.example.org/i.png"_qs,
-                QString()},
+            {.id = u"1"_qs,
+                .uid = m_uid,
+                .site = u"github.com"_qs,
+                .username = u"ada"_qs,
+                .password = u"p,\"1\"<&>"_qs,
+                .note = u"GitHub (work)"_qs},
+            {.id = u"2"_qs,
+                .uid = m_uid,
+                .site = u"zürich-bank.example"_qs,
+                .username = u"пользователь"_qs,
+                .password = u"  spaced  "_qs,
+                .note = u"line one\r\nline two, \"quoted\""_qs},
+            {.id = u"3"_qs,
+                .uid = m_uid,
+                .site = u"My bank"_qs,
+                .username = u"ada@example.com"_qs,
+                .password = u"=1+2"_qs,
+                .note = QString()},
+            {.id = u"4"_qs,
+                .uid = m_uid,
+                .site = u"mail.example.org"_qs,
+                .username = QString(),
+                .password = u"x"_qs,
+                .faviconUrl = u"https://mail.example.org/i.png"_qs,
+                .note = QString()},
         };
     }
 
@@ -145,7 +174,8 @@ private Q_SLOTS:
 
         QStringList got;
         for (const ImportFormats::Record &record : parsed.records)
-            got << QStringList {record.title, record.url, record.username, record.password, record.notes}
+            got << QStringList {record.title(), record.url, *record.fields.username, record.password(),
+                *record.fields.note}
                        .join(u'|');
         QStringList wanted;
         for (const QJsonValue &entry : want.value(u"entries"_qs).toArray()) {
@@ -318,22 +348,23 @@ private Q_SLOTS:
     // imported as a possible duplicate.
     void mappingAndDuplicates()
     {
-        const ImportFormats::Parsed parsed {Format::ChromeCsv,
-            {
-                {u"line 2"_qs, u"GitHub"_qs, u"https://www.github.com/login"_qs, u"ada"_qs, u"pw1"_qs,
-                    QString(), {}},
-                {u"line 3"_qs, u"GitHub (work)"_qs, u"https://github.com"_qs, u"ada-work"_qs, u"pw2"_qs,
-                    u"the note"_qs, {}},
-                {u"line 4"_qs, u"Router"_qs, QString(), u"admin"_qs, u"pw3"_qs, QString(), {}},
-                {u"line 5"_qs, u"Bank"_qs, u"https://bank.example"_qs, u"ada"_qs, u"old"_qs, QString(), {}},
-                {u"line 6"_qs, u"Bank"_qs, u"https://bank.example"_qs, u"ada"_qs, u"same"_qs, QString(), {}},
-                {u"line 7"_qs, u"Bank again"_qs, u"https://bank.example"_qs, u"ada"_qs, u"old"_qs, QString(),
-                    {}},
-                {u"line 8"_qs, QString(), QString(), u"nobody"_qs, u"pw"_qs, QString(), {}},
+        const ImportFormats::Parsed parsed {.format = Format::ChromeCsv,
+            .records = {
+                fileRecord(u"line 2"_qs, u"GitHub"_qs, u"https://www.github.com/login"_qs, u"ada"_qs, u"pw1"_qs),
+                fileRecord(u"line 3"_qs, u"GitHub (work)"_qs, u"https://github.com"_qs, u"ada-work"_qs, u"pw2"_qs, u"the note"_qs),
+                fileRecord(u"line 4"_qs, u"Router"_qs, QString(), u"admin"_qs, u"pw3"_qs),
+                fileRecord(u"line 5"_qs, u"Bank"_qs, u"https://bank.example"_qs, u"ada"_qs, u"old"_qs),
+                fileRecord(u"line 6"_qs, u"Bank"_qs, u"https://bank.example"_qs, u"ada"_qs, u"same"_qs),
+                fileRecord(u"line 7"_qs, u"Bank again"_qs, u"https://bank.example"_qs, u"ada"_qs, u"old"_qs),
+                fileRecord(u"line 8"_qs, QString(), QString(), u"nobody"_qs, u"pw"_qs),
             },
-            {{u"line 9"_qs, u"Card"_qs, u"not a login"_qs}}};
-        const QList<PasswordModel> vault {
-            {u"v1"_qs, m_uid, u"bank.example"_qs, u"ada"_qs, u"same"_qs, std::nullopt, QString()}};
+            .skipped = {{.where = u"line 9"_qs, .title = u"Card"_qs, .reason = u"not a login"_qs}}};
+        const QList<PasswordModel> vault {{.id = u"v1"_qs,
+            .uid = m_uid,
+            .site = u"bank.example"_qs,
+            .username = u"ada"_qs,
+            .password = u"same"_qs,
+            .note = QString()}};
         const VaultImport::Plan plan = VaultImport::plan(parsed, vault);
         QCOMPARE(contentOf(plan.entries),
             (QStringList {u"Router|admin|pw3|"_qs, u"bank.example|ada|old|"_qs,
@@ -350,9 +381,9 @@ private Q_SLOTS:
     {
         QList<ImportFormats::Record> records;
         for (int i = 0; i < 600; ++i)
-            records.append({u"line %1"_qs.arg(i + 2), QString(), u"https://site%1.example"_qs.arg(i),
-                u"user"_qs, u"pw-%1"_qs.arg(i), QString(), {}});
-        const ImportFormats::Parsed parsed {Format::FirefoxCsv, records, {}};
+            records.append(fileRecord(u"line %1"_qs.arg(i + 2), QString(),
+                u"https://site%1.example"_qs.arg(i), u"user"_qs, u"pw-%1"_qs.arg(i)));
+        const ImportFormats::Parsed parsed {.format = Format::FirefoxCsv, .records = records};
         auto vault = loaded(app().db());
         QList<qsizetype> progress;
         const PasswordProvider::ImportOutcome outcome
@@ -383,9 +414,9 @@ private Q_SLOTS:
         DBService db(&failing, app().auth());
         QList<ImportFormats::Record> records;
         for (int i = 0; i < 400; ++i)
-            records.append({u"line %1"_qs.arg(i + 2), u"t"_qs, u"https://s%1.example"_qs.arg(i), u"u"_qs,
-                u"pw"_qs, QString(), {}});
-        const ImportFormats::Parsed parsed {Format::ChromeCsv, records, {}};
+            records.append(fileRecord(
+                u"line %1"_qs.arg(i + 2), u"t"_qs, u"https://s%1.example"_qs.arg(i), u"u"_qs, u"pw"_qs));
+        const ImportFormats::Parsed parsed {.format = Format::ChromeCsv, .records = records};
         auto vault = loaded(db);
         const PasswordProvider::ImportOutcome cut
             = syncWait(vault->importEntries(VaultImport::plan(parsed, vault->passwords()).entries));
@@ -408,7 +439,9 @@ private Q_SLOTS:
         auto vault = loaded(app().db());
         QList<VaultImport::NewEntry> entries;
         for (const QString &user : {u"kept"_qs, u"edited"_qs, u"deleted"_qs})
-            entries.append({u"line"_qs, u"site.example"_qs, user, u"old"_qs, QString(), std::nullopt, false});
+            entries.append({.where = u"line"_qs,
+                .record
+                = {.site = u"site.example"_qs, .username = user, .password = u"old"_qs, .note = QString()}});
         const PasswordProvider::ImportOutcome outcome = syncWait(vault->importEntries(entries));
         QCOMPARE(outcome.added.size(), 3);
         // Elsewhere (the form, the command line), while the lookups run.
@@ -462,7 +495,7 @@ private Q_SLOTS:
         const VaultImport::Plan plan = VaultImport::plan(parsed, {});
         QCOMPARE(contentOf(plan.entries), contentOf(entries));
         if (format == u"backup"_qs)
-            QCOMPARE(plan.entries[3].faviconUrl, entries[3].faviconUrl);
+            QCOMPARE(plan.entries[3].record.faviconUrl, entries[3].faviconUrl);
     }
 
     // An export is its owner's alone whatever the umask, appears whole, and replaces nothing

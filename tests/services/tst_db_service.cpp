@@ -63,8 +63,12 @@ QJsonObject typedText(const QString &text)
 
 PasswordModel entry(const QString &uid, int n)
 {
-    return {QUuid::createUuid().toString(QUuid::WithoutBraces), uid, u"site%1.example"_qs.arg(n),
-        u"user%1"_qs.arg(n), u"pässwörd #%1"_qs.arg(n), std::nullopt, u"note %1"_qs.arg(n)};
+    return {.id = QUuid::createUuid().toString(QUuid::WithoutBraces),
+        .uid = uid,
+        .site = u"site%1.example"_qs.arg(n),
+        .username = u"user%1"_qs.arg(n),
+        .password = u"pässwörd #%1"_qs.arg(n),
+        .note = u"note %1"_qs.arg(n)};
 }
 
 } // namespace

@@ -142,8 +142,12 @@ private Q_SLOTS:
         m_uid = DefaultApp::current()->auth().currentUser()->uid;
         QVERIFY(syncWait(DefaultApp::current()->db().saveUserData(m_uid, u"faults"_qs, kEmail)));
         for (int i = 0; i < 3; ++i) {
-            const PasswordModel entry {u"0000000%1-0000-4000-8000-000000000000"_qs.arg(i), m_uid,
-                u"site%1"_qs.arg(i), u"user%1"_qs.arg(i), u"secret %1"_qs.arg(i), std::nullopt, u"note"_qs};
+            const PasswordModel entry {.id = u"0000000%1-0000-4000-8000-000000000000"_qs.arg(i),
+                .uid = m_uid,
+                .site = u"site%1"_qs.arg(i),
+                .username = u"user%1"_qs.arg(i),
+                .password = u"secret %1"_qs.arg(i),
+                .note = u"note"_qs};
             QVERIFY(syncWait(DefaultApp::current()->db().savePassword(entry)));
         }
         m_stored = storedEntries();
@@ -160,9 +164,12 @@ private Q_SLOTS:
         auto &store = static_cast<FirestoreDocumentStore &>(DefaultApp::current()->store());
         // 3 entries from the set-up, then 20 more, 5 of them with notes of 20 kB.
         for (int i = 0; i < 20; ++i) {
-            const PasswordModel entry {u"1%1-0000-4000-8000-000000000000"_qs.arg(i, 7, 10, QChar(u'0')),
-                m_uid, u"paged"_qs, u"user"_qs, u"secret"_qs, std::nullopt,
-                i % 4 == 0 ? QString(20000, u'n') : u"short"_qs};
+            const PasswordModel entry {.id = u"1%1-0000-4000-8000-000000000000"_qs.arg(i, 7, 10, QChar(u'0')),
+                .uid = m_uid,
+                .site = u"paged"_qs,
+                .username = u"user"_qs,
+                .password = u"secret"_qs,
+                .note = i % 4 == 0 ? QString(20000, u'n') : u"short"_qs};
             QVERIFY(syncWait(DefaultApp::current()->db().savePassword(entry)));
         }
         store.setPageSize(4);
@@ -316,13 +323,19 @@ private Q_SLOTS:
             else
                 m_storeProxy->failNext(storeRequest(first.id.toLatin1()), fault, times);
             if (operation == Operation::Add) {
-                syncWait(vault.add_password(u"app:new"_qs, u"new user"_qs, u"new secret"_qs, u"n"_qs));
+                syncWait(vault.add_password({.site = u"app:new"_qs,
+                    .username = u"new user"_qs,
+                    .password = u"new secret"_qs,
+                    .note = u"n"_qs}));
                 succeeded = vault.lastWriteSucceeded();
                 if (succeeded)
                     written = vault.passwords().last();
             } else if (operation == Operation::Edit) {
-                syncWait(vault.update_password(
-                    first.id, u"app:site0"_qs, u"user0"_qs, u"changed"_qs, u"edited"_qs));
+                syncWait(vault.update_password({.id = first.id,
+                    .site = u"app:site0"_qs,
+                    .username = u"user0"_qs,
+                    .password = u"changed"_qs,
+                    .note = u"edited"_qs}));
                 succeeded = vault.lastWriteSucceeded();
                 if (succeeded)
                     written = vault.passwords().first();

@@ -246,9 +246,13 @@ private Q_SLOTS:
         const QString uid = app().auth().currentUser()->uid;
         QVERIFY(syncWait(app().db().saveUserData(uid, u"ada"_qs, u"ada@example.com"_qs)));
         for (int n = 1; n <= 3; ++n)
-            QVERIFY(syncWait(app().db().savePassword({u"entry-%1"_qs.arg(n), uid, u"site%1.example"_qs.arg(n),
-                u"user-%1"_qs.arg(n), u"Secret-%1"_qs.arg(n), u"https://site%1.example/favicon.ico"_qs.arg(n),
-                u"note %1"_qs.arg(n)})));
+            QVERIFY(syncWait(app().db().savePassword({.id = u"entry-%1"_qs.arg(n),
+                .uid = uid,
+                .site = u"site%1.example"_qs.arg(n),
+                .username = u"user-%1"_qs.arg(n),
+                .password = u"Secret-%1"_qs.arg(n),
+                .faviconUrl = u"https://site%1.example/favicon.ico"_qs.arg(n),
+                .note = u"note %1"_qs.arg(n)})));
         AttackedStore store {app().store(), uid};
 
         // Protected once, turned off, and protected again on this device: the first
@@ -284,8 +288,12 @@ private Q_SLOTS:
         QCOMPARE(opened, outcome == AttackOutcome::Opens);
         QVERIFY(!session.isOpen() || opened);
         const DBService::PasswordsLoad load = syncWait(app().db().loadPasswords(uid));
-        const PasswordModel late {u"entry-late"_qs, uid, u"late.example"_qs, u"late"_qs, u"Late-Secret"_qs,
-            std::nullopt, u"late note"_qs};
+        const PasswordModel late {.id = u"entry-late"_qs,
+            .uid = uid,
+            .site = u"late.example"_qs,
+            .username = u"late"_qs,
+            .password = u"Late-Secret"_qs,
+            .note = u"late note"_qs};
         const bool saved = syncWait(app().db().savePassword(late));
         if (outcome == AttackOutcome::Opens) {
             QVERIFY(!load.error);

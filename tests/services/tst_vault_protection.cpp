@@ -95,9 +95,13 @@ private Q_SLOTS:
             {"shop.example", "carol-shops", "Shop-Secret-3", "x"}};
         int n = 0;
         for (const auto &e : entries)
-            QVERIFY(syncWait(app().db().savePassword({u"entry-%1"_qs.arg(++n), m_uid,
-                QString::fromLatin1(e.site), QString::fromLatin1(e.user), QString::fromLatin1(e.password),
-                u"https://%1/favicon.ico"_qs.arg(QLatin1StringView(e.site)), QString::fromLatin1(e.note)})));
+            QVERIFY(syncWait(app().db().savePassword({.id = u"entry-%1"_qs.arg(++n),
+                .uid = m_uid,
+                .site = QString::fromLatin1(e.site),
+                .username = QString::fromLatin1(e.user),
+                .password = QString::fromLatin1(e.password),
+                .faviconUrl = u"https://%1/favicon.ico"_qs.arg(QLatin1StringView(e.site)),
+                .note = QString::fromLatin1(e.note)})));
     }
 
     void cleanup() { DefaultApp::install(nullptr); }
@@ -148,15 +152,23 @@ private Q_SLOTS:
         // A save while unlocked is sealed too.
         DBService db(&app().store(), app().auth());
         db.setVaultKey(key);
-        QVERIFY(syncWait(db.savePassword({u"entry-4"_qs, m_uid, u"new.example"_qs, u"dave"_qs,
-            u"New-Secret-4"_qs, std::nullopt, QString()})));
+        QVERIFY(syncWait(db.savePassword({.id = u"entry-4"_qs,
+            .uid = m_uid,
+            .site = u"new.example"_qs,
+            .username = u"dave"_qs,
+            .password = u"New-Secret-4"_qs,
+            .note = QString()})));
         QVERIFY(std::get<QString>(*storedEntries()[u"entry-4"_qs].find(u"password")).startsWith(u"qv2:"));
         QVERIFY(std::holds_alternative<std::nullptr_t>(*storedEntries()[u"entry-4"_qs].find(u"faviconUrl")));
         // Locked, the service neither reads nor writes nor deletes an entry.
         db.lockVault();
         QCOMPARE(syncWait(db.loadPasswords(m_uid)).error, u"the vault is locked"_qs);
-        QVERIFY(!syncWait(db.savePassword(
-            {u"entry-5"_qs, m_uid, u"x.example"_qs, u"eve"_qs, u"pw"_qs, std::nullopt, QString()})));
+        QVERIFY(!syncWait(db.savePassword({.id = u"entry-5"_qs,
+            .uid = m_uid,
+            .site = u"x.example"_qs,
+            .username = u"eve"_qs,
+            .password = u"pw"_qs,
+            .note = QString()})));
         QVERIFY(!syncWait(db.deletePassword(u"entry-4"_qs)));
         QCOMPARE(storedEntries().size(), 4);
 
@@ -290,8 +302,12 @@ private Q_SLOTS:
     // protected, none under a key that was dropped.
     void writesFollowTheProfile()
     {
-        const PasswordModel late {u"entry-9"_qs, m_uid, u"late.example"_qs, u"late"_qs, u"Late-Secret-9"_qs,
-            std::nullopt, QString()};
+        const PasswordModel late {.id = u"entry-9"_qs,
+            .uid = m_uid,
+            .site = u"late.example"_qs,
+            .username = u"late"_qs,
+            .password = u"Late-Secret-9"_qs,
+            .note = QString()};
         DBService openedUnprotected(&app().store(), app().auth());
         VaultProtection protection(app().db(), app().knownVaults(), kFast);
         const VaultProtection::Key key = syncWait(protection.protect(m_uid, kPassphrase)).key;

@@ -80,9 +80,12 @@ private Q_SLOTS:
                   .uid;
         QVERIFY(syncWait(app().db().saveUserData(m_uid, u"ada"_qs, u"ada@example.com"_qs)));
         for (int n = 1; n <= 3; ++n)
-            QVERIFY(
-                syncWait(app().db().savePassword({u"entry-%1"_qs.arg(n), m_uid, u"site%1.example"_qs.arg(n),
-                    u"user-%1"_qs.arg(n), u"Secret-%1"_qs.arg(n), std::nullopt, u"note %1"_qs.arg(n)})));
+            QVERIFY(syncWait(app().db().savePassword({.id = u"entry-%1"_qs.arg(n),
+                .uid = m_uid,
+                .site = u"site%1.example"_qs.arg(n),
+                .username = u"user-%1"_qs.arg(n),
+                .password = u"Secret-%1"_qs.arg(n),
+                .note = u"note %1"_qs.arg(n)})));
     }
     void cleanup() { DefaultApp::install(nullptr); }
 
@@ -153,8 +156,12 @@ private Q_SLOTS:
         } catch (const ProtectionChanged &) {
             refused = true;
         }
-        const bool saved = syncWait(app().db().savePassword({u"entry-new"_qs, m_uid, u"bank.example"_qs,
-            u"ada"_qs, u"New-Bank-Secret"_qs, std::nullopt, QString()}));
+        const bool saved = syncWait(app().db().savePassword({.id = u"entry-new"_qs,
+            .uid = m_uid,
+            .site = u"bank.example"_qs,
+            .username = u"ada"_qs,
+            .password = u"New-Bank-Secret"_qs,
+            .note = QString()}));
         QVERIFY2(refused && !saved, "a downgrade nobody asked for on this device was taken");
     }
 
@@ -220,8 +227,12 @@ private Q_SLOTS:
             if (name.startsWith(u"vault_"_qs))
                 stripped.remove(name);
         syncWait(app().store().set(DBService::kUsers, m_uid, stripped)); // for the save's check
-        const bool saved = syncWait(app().db().savePassword({u"entry-new"_qs, m_uid, u"bank.example"_qs,
-            u"ada"_qs, u"New-Bank-Secret"_qs, std::nullopt, QString()}));
+        const bool saved = syncWait(app().db().savePassword({.id = u"entry-new"_qs,
+            .uid = m_uid,
+            .site = u"bank.example"_qs,
+            .username = u"ada"_qs,
+            .password = u"New-Bank-Secret"_qs,
+            .note = QString()}));
         syncWait(app().store().set(DBService::kUsers, m_uid, protectedProfile)); // and back
         QVERIFY2(!saved, "written readable into a vault this device knows as protected");
     }

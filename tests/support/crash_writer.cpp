@@ -57,8 +57,12 @@ int main(int argc, char **argv)
         const QString id = QStringLiteral("e-%1-%2").arg(run).arg(i);
         // Notes of up to a few pages, so that writes span pages of the file.
         const QString note = QString(i * 37 % 6000, QChar(u'a' + i % 26));
-        const PasswordModel entry {id, uid, QStringLiteral("site-%1.example").arg(i), QStringLiteral("user"),
-            QStringLiteral("secret-%1").arg(id), std::nullopt, note};
+        const PasswordModel entry {.id = id,
+            .uid = uid,
+            .site = QStringLiteral("site-%1.example").arg(i),
+            .username = QStringLiteral("user"),
+            .password = QStringLiteral("secret-%1").arg(id),
+            .note = note};
         if (syncWait(DefaultApp::current()->db().savePassword(entry)))
             say(QStringLiteral("ack entry %1").arg(id));
     }

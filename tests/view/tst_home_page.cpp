@@ -114,8 +114,12 @@ class TestHomePage : public QObject
     // One stored entry, and the home screen showing it.
     QQuickItem *homeWithOneEntry()
     {
-        if (!syncWait(DefaultApp::current()->db().savePassword(
-                {u"only-id"_qs, m_uid, u"site.example"_qs, u"ada"_qs, u"pw"_qs, std::nullopt, QString()})))
+        if (!syncWait(DefaultApp::current()->db().savePassword({.id = u"only-id"_qs,
+                .uid = m_uid,
+                .site = u"site.example"_qs,
+                .username = u"ada"_qs,
+                .password = u"pw"_qs,
+                .note = QString()})))
             return nullptr;
         openHome();
         QQuickItem *list = findIn(home(), "passwordList");
@@ -168,8 +172,12 @@ private Q_SLOTS:
     // A vault that could not be loaded shows as empty, with a quiet line saying it may not be.
     void failedLoadIsNotCalledEmpty()
     {
-        QVERIFY(syncWait(DefaultApp::current()->db().savePassword(
-            {u"a-id"_qs, m_uid, u"site.example"_qs, u"ada"_qs, u"pw"_qs, std::nullopt, QString()})));
+        QVERIFY(syncWait(DefaultApp::current()->db().savePassword({.id = u"a-id"_qs,
+            .uid = m_uid,
+            .site = u"site.example"_qs,
+            .username = u"ada"_qs,
+            .password = u"pw"_qs,
+            .note = QString()})));
         ValueMap broken = *syncWait(DefaultApp::current()->db().getPasswords(m_uid)).constBegin();
         broken.insert(u"password"_qs, u"not base64!"_qs);
         syncWait(DefaultApp::current()->store().set(DBService::kPasswords, u"a-id"_qs, broken));
@@ -185,8 +193,12 @@ private Q_SLOTS:
     // The route may go while a delete is under way: the delete finishes, and nothing is told.
     void deleteOutlivesItsScreen()
     {
-        QVERIFY(syncWait(DefaultApp::current()->db().savePassword(
-            {u"a-id"_qs, m_uid, u"site.example"_qs, u"ada"_qs, u"pw"_qs, std::nullopt, QString()})));
+        QVERIFY(syncWait(DefaultApp::current()->db().savePassword({.id = u"a-id"_qs,
+            .uid = m_uid,
+            .site = u"site.example"_qs,
+            .username = u"ada"_qs,
+            .password = u"pw"_qs,
+            .note = QString()})));
         DefaultApp &app = *DefaultApp::current();
         SecretClipboard clipboard;
         AppServices services(
@@ -204,9 +216,13 @@ private Q_SLOTS:
     {
         for (const auto &[user, site] :
             {std::pair {"alice", "bank.example"}, {"bob", "mail.example"}, {"carol", "shop.example"}})
-            QVERIFY(syncWait(DefaultApp::current()->db().savePassword(
-                {QString::fromLatin1(user) + u"-id"_qs, m_uid, QString::fromLatin1(site),
-                    QString::fromLatin1(user), u"pw"_qs, std::nullopt, QString()})));
+            QVERIFY(syncWait(
+                DefaultApp::current()->db().savePassword({.id = QString::fromLatin1(user) + u"-id"_qs,
+                    .uid = m_uid,
+                    .site = QString::fromLatin1(site),
+                    .username = QString::fromLatin1(user),
+                    .password = u"pw"_qs,
+                    .note = QString()})));
         openHome();
         QQuickItem *list = findIn(home(), "passwordList");
         QTRY_VERIFY(list->isVisible());
@@ -232,8 +248,12 @@ private Q_SLOTS:
     void tapOutsideTheSearchLeavesIt()
     {
         QFETCH(QPointF, at);
-        QVERIFY(syncWait(DefaultApp::current()->db().savePassword(
-            {u"a-id"_qs, m_uid, u"site.example"_qs, u"ada"_qs, u"pw"_qs, std::nullopt, QString()})));
+        QVERIFY(syncWait(DefaultApp::current()->db().savePassword({.id = u"a-id"_qs,
+            .uid = m_uid,
+            .site = u"site.example"_qs,
+            .username = u"ada"_qs,
+            .password = u"pw"_qs,
+            .note = QString()})));
         openHome();
         QQuickItem *search = findIn(home(), "searchField");
         type(m_window, search, u"ad"_qs);
@@ -311,8 +331,13 @@ private Q_SLOTS:
     void entryMenuViewAndDelete()
     {
         for (const char *user : {"alice", "bob"})
-            QVERIFY(syncWait(DefaultApp::current()->db().savePassword({QString::fromLatin1(user) + u"-id"_qs,
-                m_uid, u"site.example"_qs, QString::fromLatin1(user), u"pw"_qs, std::nullopt, QString()})));
+            QVERIFY(syncWait(
+                DefaultApp::current()->db().savePassword({.id = QString::fromLatin1(user) + u"-id"_qs,
+                    .uid = m_uid,
+                    .site = u"site.example"_qs,
+                    .username = QString::fromLatin1(user),
+                    .password = u"pw"_qs,
+                    .note = QString()})));
         openHome();
         QQuickItem *list = findIn(home(), "passwordList");
         QTRY_COMPARE(list->property("count").toInt(), 2);
@@ -489,10 +514,20 @@ private Q_SLOTS:
         png.open(QIODevice::WriteOnly);
         image.save(&png, "PNG");
         icons.route(u"/icon.png"_qs, {200, "image/png", png.data(), {}, false});
-        QVERIFY(syncWait(DefaultApp::current()->db().savePassword({u"a-id"_qs, m_uid, u"a.example"_qs,
-            u"a"_qs, u"pw"_qs, icons.base() + u"/icon.png"_qs, QString()})));
-        QVERIFY(syncWait(DefaultApp::current()->db().savePassword({u"b-id"_qs, m_uid, u"b.example"_qs,
-            u"b"_qs, u"pw"_qs, icons.base() + u"/missing.png"_qs, QString()})));
+        QVERIFY(syncWait(DefaultApp::current()->db().savePassword({.id = u"a-id"_qs,
+            .uid = m_uid,
+            .site = u"a.example"_qs,
+            .username = u"a"_qs,
+            .password = u"pw"_qs,
+            .faviconUrl = icons.base() + u"/icon.png"_qs,
+            .note = QString()})));
+        QVERIFY(syncWait(DefaultApp::current()->db().savePassword({.id = u"b-id"_qs,
+            .uid = m_uid,
+            .site = u"b.example"_qs,
+            .username = u"b"_qs,
+            .password = u"pw"_qs,
+            .faviconUrl = icons.base() + u"/missing.png"_qs,
+            .note = QString()})));
         openHome();
         QQuickItem *list = findIn(home(), "passwordList");
         QTRY_COMPARE(list->property("count").toInt(), 2);
@@ -514,8 +549,12 @@ private Q_SLOTS:
         openHome();
         QQuickItem *first = home();
         QTRY_VERIFY(findIn(first, "emptyLabel")->isVisible());
-        QVERIFY(syncWait(DefaultApp::current()->db().savePassword(
-            {u"later-id"_qs, m_uid, u"later.example"_qs, u"later"_qs, u"pw"_qs, std::nullopt, QString()})));
+        QVERIFY(syncWait(DefaultApp::current()->db().savePassword({.id = u"later-id"_qs,
+            .uid = m_uid,
+            .site = u"later.example"_qs,
+            .username = u"later"_qs,
+            .password = u"pw"_qs,
+            .note = QString()})));
         click(m_window, findIn(home(), "drawerButton"));
         QObject *drawer = home()->findChild<QObject *>(u"drawer"_qs);
         QTRY_VERIFY(drawer->property("opened").toBool());
@@ -584,9 +623,13 @@ private Q_SLOTS:
     {
         QFETCH(bool, wide);
         for (const char *user : {"alice", "bob"})
-            QVERIFY(syncWait(DefaultApp::current()->db().savePassword(
-                {QString::fromLatin1(user) + u"-id"_qs, m_uid, u"site.example"_qs, QString::fromLatin1(user),
-                    u"pw-"_qs + QString::fromLatin1(user), std::nullopt, QString()})));
+            QVERIFY(syncWait(
+                DefaultApp::current()->db().savePassword({.id = QString::fromLatin1(user) + u"-id"_qs,
+                    .uid = m_uid,
+                    .site = u"site.example"_qs,
+                    .username = QString::fromLatin1(user),
+                    .password = u"pw-"_qs + QString::fromLatin1(user),
+                    .note = QString()})));
         openHome();
         m_window->resize(wide ? QSize(1280, 800) : QSize(420, 760));
         QTRY_COMPARE(home()->property("wide").toBool(), wide);
@@ -689,8 +732,13 @@ private Q_SLOTS:
     void wideWindowShowsTheEntryBeside()
     {
         for (const char *user : {"alice", "bob"})
-            QVERIFY(syncWait(DefaultApp::current()->db().savePassword({QString::fromLatin1(user) + u"-id"_qs,
-                m_uid, u"site.example"_qs, QString::fromLatin1(user), u"pw"_qs, std::nullopt, QString()})));
+            QVERIFY(syncWait(
+                DefaultApp::current()->db().savePassword({.id = QString::fromLatin1(user) + u"-id"_qs,
+                    .uid = m_uid,
+                    .site = u"site.example"_qs,
+                    .username = QString::fromLatin1(user),
+                    .password = u"pw"_qs,
+                    .note = QString()})));
         openHome();
         m_window->resize(1280, 800);
         QQuickItem *list = findIn(home(), "passwordList");
@@ -740,9 +788,13 @@ private Q_SLOTS:
     {
         for (const auto &[user, site] :
             {std::pair {"alice", "bank.example"}, {"bob", "mail.example"}, {"carol", "shop.example"}})
-            QVERIFY(syncWait(DefaultApp::current()->db().savePassword({QString::fromLatin1(user) + u"-id"_qs,
-                m_uid, QString::fromLatin1(site), QString::fromLatin1(user),
-                u"pw-"_qs + QString::fromLatin1(user), std::nullopt, QString()})));
+            QVERIFY(syncWait(
+                DefaultApp::current()->db().savePassword({.id = QString::fromLatin1(user) + u"-id"_qs,
+                    .uid = m_uid,
+                    .site = QString::fromLatin1(site),
+                    .username = QString::fromLatin1(user),
+                    .password = u"pw-"_qs + QString::fromLatin1(user),
+                    .note = QString()})));
         openHome();
         m_window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(m_window));

@@ -152,8 +152,12 @@ private Q_SLOTS:
         {
             DBService sealing(&app.store(), app.auth());
             sealing.setVaultKey(vaultKey);
-            PasswordModel entry {u"entry-1"_qs, uid, u"bank.example"_qs, u"ada"_qs, unmask(password),
-                std::nullopt, unmask(note)};
+            PasswordModel entry {.id = u"entry-1"_qs,
+                .uid = uid,
+                .site = u"bank.example"_qs,
+                .username = u"ada"_qs,
+                .password = unmask(password),
+                .note = unmask(note)};
             QVERIFY(syncWait(sealing.savePassword(entry)));
             Crypto::wipe(*entry.password);
             Crypto::wipe(*entry.note);

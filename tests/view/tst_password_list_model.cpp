@@ -14,6 +14,16 @@
 
 #include <functional>
 
+namespace {
+
+// The role the list gives a field, by the name QML reads it under.
+int roleOf(const PasswordListModel &model, const QByteArray &name)
+{
+    return model.roleNames().key(name, -1);
+}
+
+} // namespace
+
 class TestPasswordListModel : public QObject
 {
     Q_OBJECT
@@ -31,9 +41,13 @@ private Q_SLOTS:
                     .uid;
         for (const auto &[user, site] :
             {std::pair {"alice", "bank.example"}, {"bob", "mail.example"}, {"carol", "shop.example"}})
-            QVERIFY(syncWait(DefaultApp::current()->db().savePassword(
-                {QString::fromLatin1(user) + u"-id"_qs, m_uid, QString::fromLatin1(site),
-                    QString::fromLatin1(user), u"pw"_qs, std::nullopt, QString()})));
+            QVERIFY(syncWait(
+                DefaultApp::current()->db().savePassword({.id = QString::fromLatin1(user) + u"-id"_qs,
+                    .uid = m_uid,
+                    .site = QString::fromLatin1(site),
+                    .username = QString::fromLatin1(user),
+                    .password = u"pw"_qs,
+                    .note = QString()})));
     }
 
     void cleanupTestCase() { DefaultApp::install(nullptr); }
@@ -47,9 +61,9 @@ private Q_SLOTS:
         QCOMPARE(model.count(), 0); // still loading
         QTRY_COMPARE(model.count(), 3);
         const QModelIndex first = model.index(0, 0);
-        QCOMPARE(model.data(first, PasswordListModel::UsernameRole).toString(), u"alice"_qs);
-        QCOMPARE(model.data(first, PasswordListModel::SiteRole).toString(), u"bank.example"_qs);
-        QVERIFY(model.data(first, PasswordListModel::FaviconUrlRole).isNull()); // absent: the globe
+        QCOMPARE(model.data(first, roleOf(model, "username")).toString(), u"alice"_qs);
+        QCOMPARE(model.data(first, roleOf(model, "site")).toString(), u"bank.example"_qs);
+        QVERIFY(model.data(first, roleOf(model, "faviconUrl")).isNull()); // absent: the globe
         QVERIFY(!model.roleNames().values().contains("password"));
 
         QSignalSpy counted(&model, &PasswordListModel::countChanged);
@@ -59,7 +73,10 @@ private Q_SLOTS:
         QCOMPARE(counted.size(), 1);
 
         // A change of the vault reaches the list through the vault's notification.
-        syncWait(vault.add_password(u"localhost:1"_qs, u"dave"_qs, u"pw"_qs, u"mail filter"_qs));
+        syncWait(vault.add_password({.site = u"localhost:1"_qs,
+            .username = u"dave"_qs,
+            .password = u"pw"_qs,
+            .note = u"mail filter"_qs}));
         QCOMPARE(model.count(), 2);
         model.setSearchText(QString());
         QCOMPARE(model.count(), 4);
@@ -79,9 +96,12 @@ private Q_SLOTS:
                                 .value()
                                 .uid;
         for (int i = 0; i < 200; ++i)
-            QVERIFY(syncWait(DefaultApp::current()->db().savePassword(
-                {u"id-%1"_qs.arg(i), uid, i % 2 ? u"odd.example"_qs : u"even.example"_qs,
-                    u"user-%1"_qs.arg(i), u"pw"_qs, std::nullopt, QString()})));
+            QVERIFY(syncWait(DefaultApp::current()->db().savePassword({.id = u"id-%1"_qs.arg(i),
+                .uid = uid,
+                .site = i % 2 ? u"odd.example"_qs : u"even.example"_qs,
+                .username = u"user-%1"_qs.arg(i),
+                .password = u"pw"_qs,
+                .note = QString()})));
         PasswordProvider vault(DefaultApp::current()->db(), DefaultApp::current()->auth());
         syncWait(vault.waitUntilLoaded());
         PasswordListModel model;
@@ -111,7 +131,7 @@ private Q_SLOTS:
             model.setSearchText(QString::fromUtf8(step.query));
             QStringList shown, expected;
             for (int row = 0; row < model.rowCount(); ++row)
-                shown << model.data(model.index(row, 0), PasswordListModel::IdRole).toString();
+                shown << model.data(model.index(row, 0), roleOf(model, "entryId")).toString();
             for (const PasswordModel &entry : vault.filterPasswords(QString::fromUtf8(step.query)))
                 expected << entry.id;
             QCOMPARE(shown, expected);
@@ -136,8 +156,12 @@ private Q_SLOTS:
                                 .value()
                                 .uid;
         for (int i = 0; i < 20; ++i)
-            QVERIFY(syncWait(DefaultApp::current()->db().savePassword({u"id-%1"_qs.arg(i), uid,
-                u"site%1.example"_qs.arg(i), u"user-%1"_qs.arg(i), u"pw"_qs, std::nullopt, QString()})));
+            QVERIFY(syncWait(DefaultApp::current()->db().savePassword({.id = u"id-%1"_qs.arg(i),
+                .uid = uid,
+                .site = u"site%1.example"_qs.arg(i),
+                .username = u"user-%1"_qs.arg(i),
+                .password = u"pw"_qs,
+                .note = QString()})));
         PasswordProvider vault(DefaultApp::current()->db(), DefaultApp::current()->auth());
         syncWait(vault.waitUntilLoaded());
         PasswordListModel model;
@@ -152,7 +176,7 @@ private Q_SLOTS:
         const auto shown = [&model] {
             QStringList ids;
             for (int row = 0; row < model.rowCount(); ++row)
-                ids << model.data(model.index(row, 0), PasswordListModel::IdRole).toString();
+                ids << model.data(model.index(row, 0), roleOf(model, "entryId")).toString();
             return ids;
         };
         const auto ids = [](const QList<PasswordModel> &entries) {
@@ -167,27 +191,40 @@ private Q_SLOTS:
             int removals, insertions, resets;
         } steps[] = {
             {"an entry added that matches",
-                [&] { syncWait(vault.add_password(u"localhost:1"_qs, u"user-1x"_qs, u"pw"_qs, QString())); },
+                [&] {
+                    syncWait(vault.add_password(
+                        {.site = u"localhost:1"_qs, .username = u"user-1x"_qs, .password = u"pw"_qs}));
+                },
                 0, 1, 0},
             {"an entry added that does not",
-                [&] { syncWait(vault.add_password(u"localhost:1"_qs, u"other"_qs, u"pw"_qs, QString())); }, 0,
-                0, 0},
+                [&] {
+                    syncWait(vault.add_password(
+                        {.site = u"localhost:1"_qs, .username = u"other"_qs, .password = u"pw"_qs}));
+                },
+                0, 0, 0},
             {"a shown entry changed, still matching",
                 [&] {
-                    syncWait(vault.update_password(
-                        u"id-12"_qs, u"localhost:1"_qs, u"user-12b"_qs, u"pw"_qs, u"n"_qs));
+                    syncWait(vault.update_password({.id = u"id-12"_qs,
+                        .site = u"localhost:1"_qs,
+                        .username = u"user-12b"_qs,
+                        .password = u"pw"_qs,
+                        .note = u"n"_qs}));
                 },
                 0, 0, 0},
             {"a shown entry changed, no longer matching",
                 [&] {
-                    syncWait(vault.update_password(
-                        u"id-13"_qs, u"localhost:1"_qs, u"zed"_qs, u"pw"_qs, QString()));
+                    syncWait(vault.update_password({.id = u"id-13"_qs,
+                        .site = u"localhost:1"_qs,
+                        .username = u"zed"_qs,
+                        .password = u"pw"_qs}));
                 },
                 1, 0, 0},
             {"an entry changed to match",
                 [&] {
-                    syncWait(vault.update_password(
-                        u"id-5"_qs, u"localhost:1"_qs, u"user-15x"_qs, u"pw"_qs, QString()));
+                    syncWait(vault.update_password({.id = u"id-5"_qs,
+                        .site = u"localhost:1"_qs,
+                        .username = u"user-15x"_qs,
+                        .password = u"pw"_qs}));
                 },
                 0, 1, 0},
             {"an entry removed", [&] { syncWait(vault.delete_password(u"id-10"_qs)); }, 0, 0, 1},
@@ -204,8 +241,8 @@ private Q_SLOTS:
             QVERIFY2(inserted.size() == step.insertions, step.what);
             QVERIFY2(resets.size() == step.resets, step.what);
         }
-        QCOMPARE(model.data(model.index(shown().indexOf(u"id-12"_qs), 0), PasswordListModel::UsernameRole)
-                     .toString(),
+        QCOMPARE(
+            model.data(model.index(shown().indexOf(u"id-12"_qs), 0), roleOf(model, "username")).toString(),
             u"user-12b"_qs);
 
         PasswordProvider fresh(DefaultApp::current()->db(), DefaultApp::current()->auth());

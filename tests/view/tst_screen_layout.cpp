@@ -385,8 +385,12 @@ private Q_SLOTS:
             {"lovelace", "code.example"},
         };
         for (const auto &[user, site] : entries)
-            QVERIFY(syncWait(app.db().savePassword({SecureRandom::uuidV4(), m_uid, QString::fromLatin1(site),
-                QString::fromLatin1(user), u"pw"_qs, std::nullopt, u"a note"_qs})));
+            QVERIFY(syncWait(app.db().savePassword({.id = SecureRandom::uuidV4(),
+                .uid = m_uid,
+                .site = QString::fromLatin1(site),
+                .username = QString::fromLatin1(user),
+                .password = u"pw"_qs,
+                .note = u"a note"_qs})));
         // An account whose vault is protected, for the unlock screen.
         const QString locked
             = syncWait(app.auth().createUserWithEmailAndPassword(u"locked@example.com"_qs, u"long enough"_qs))

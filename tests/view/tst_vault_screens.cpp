@@ -81,8 +81,12 @@ class TestVaultScreens : public QObject
                     .uid;
         QVERIFY(syncWait(db().saveUserData(m_uid, u"ada"_qs, u"ada@example.com"_qs)));
         for (int i = 1; i <= 2; ++i)
-            QVERIFY(syncWait(db().savePassword({u"entry-%1"_qs.arg(i), m_uid, u"site%1.example"_qs.arg(i),
-                u"user%1"_qs.arg(i), u"Secret-%1"_qs.arg(i), std::nullopt, QString()})));
+            QVERIFY(syncWait(db().savePassword({.id = u"entry-%1"_qs.arg(i),
+                .uid = m_uid,
+                .site = u"site%1.example"_qs.arg(i),
+                .username = u"user%1"_qs.arg(i),
+                .password = u"Secret-%1"_qs.arg(i),
+                .note = QString()})));
         for (PasswordModel entry : more) {
             entry.uid = m_uid;
             QVERIFY(syncWait(db().savePassword(entry)));
@@ -630,8 +634,10 @@ private Q_SLOTS:
         settings.write("[health]\nbreachRangeUrl=" + server->base().toUtf8() + "/range/\n");
         settings.close();
         const auto entry = [](const char *id, const char *site, const char *password) {
-            return PasswordModel {QString::fromLatin1(id), {}, QString::fromLatin1(site), u"ada"_qs,
-                QString::fromLatin1(password), std::nullopt, std::nullopt};
+            return PasswordModel {.id = QString::fromLatin1(id),
+                .site = QString::fromLatin1(site),
+                .username = u"ada"_qs,
+                .password = QString::fromLatin1(password)};
         };
         // entry-1 and entry-2 ("Secret-1", "Secret-2") are weak too.
         startSignedIn(false,

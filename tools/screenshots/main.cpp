@@ -291,9 +291,13 @@ int main(int argc, char *argv[])
                     false});
             icon = icons.base() + path;
         }
-        syncWait(
-            DefaultApp::current()->db().savePassword({SecureRandom::uuidV4(), uid, QString::fromLatin1(site),
-                QString::fromLatin1(user), QString::fromLatin1(passwords[n]), icon, QString()}));
+        syncWait(DefaultApp::current()->db().savePassword({.id = SecureRandom::uuidV4(),
+            .uid = uid,
+            .site = QString::fromLatin1(site),
+            .username = QString::fromLatin1(user),
+            .password = QString::fromLatin1(passwords[n]),
+            .faviconUrl = icon,
+            .note = QString()}));
         ++n;
     }
 

@@ -39,6 +39,17 @@ QString noPassword()
 
 namespace Reading {
 
+// The table's fields that the format names, with their names.
+QList<std::pair<const EntrySchema::Field *, QString>> fieldsIn(Format format)
+{
+    QList<std::pair<const EntrySchema::Field *, QString>> out;
+    const auto names = namesIn(format);
+    for (const EntrySchema::Field &field : EntrySchema::kFields)
+        if (!(field.formats.*names).isEmpty())
+            out.append({&field, (field.formats.*names).toString()});
+    return out;
+}
+
 QByteArrayView withoutBom(QByteArrayView bytes)
 {
     return bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
@@ -58,12 +69,13 @@ void countOneMore(const Parsed &parsed, const QString &where)
 void take(Parsed &parsed, Record record, bool inRecycleBin)
 {
     countOneMore(parsed, record.where);
-    const QString name = record.title.isEmpty() ? record.url : record.title;
+    const QString name = record.title().isEmpty() ? record.url : record.title();
     if (inRecycleBin)
-        parsed.skipped.append(
-            {record.where, name, QCoreApplication::translate("ImportFormats", "in the recycle bin")});
-    else if (record.password.isEmpty())
-        parsed.skipped.append({record.where, name, noPassword()});
+        parsed.skipped.append({.where = record.where,
+            .title = name,
+            .reason = QCoreApplication::translate("ImportFormats", "in the recycle bin")});
+    else if (record.password().isEmpty())
+        parsed.skipped.append({.where = record.where, .title = name, .reason = noPassword()});
     else
         parsed.records.append(std::move(record));
 }
@@ -81,32 +93,25 @@ namespace {
 
 // ---- CSV ----------------------------------------------------------------------------------
 
-// The columns a CSV layout must have, and those it may have; records are read by column name,
-// so the order in the file does not matter.
+// The columns a CSV layout must have (which tell the layouts apart); records are read by column
+// name, the fields' names in the table (lower case), so the order in the file does not matter.
 struct CsvLayout {
     Format format;
     QStringList required; // lower case
-    QString title, url, username, password, notes; // column names, empty when the layout has none
 };
 
 const QList<CsvLayout> &csvLayouts()
 {
     static const QList<CsvLayout> layouts {
-        {Format::KeePassCsv,
-            {QStringLiteral("group"), QStringLiteral("title"), QStringLiteral("username"),
-                QStringLiteral("password"), QStringLiteral("url"), QStringLiteral("notes")},
-            QStringLiteral("title"), QStringLiteral("url"), QStringLiteral("username"),
-            QStringLiteral("password"), QStringLiteral("notes")},
-        {Format::FirefoxCsv,
-            {QStringLiteral("url"), QStringLiteral("username"), QStringLiteral("password"),
-                QStringLiteral("httprealm")},
-            QString(), QStringLiteral("url"), QStringLiteral("username"), QStringLiteral("password"),
-            QString()},
-        {Format::ChromeCsv,
-            {QStringLiteral("name"), QStringLiteral("url"), QStringLiteral("username"),
-                QStringLiteral("password")},
-            QStringLiteral("name"), QStringLiteral("url"), QStringLiteral("username"),
-            QStringLiteral("password"), QStringLiteral("note")},
+        {.format = Format::KeePassCsv,
+            .required = {QStringLiteral("group"), QStringLiteral("title"), QStringLiteral("username"),
+                QStringLiteral("password"), QStringLiteral("url"), QStringLiteral("notes")}},
+        {.format = Format::FirefoxCsv,
+            .required = {QStringLiteral("url"), QStringLiteral("username"), QStringLiteral("password"),
+                QStringLiteral("httprealm")}},
+        {.format = Format::ChromeCsv,
+            .required = {QStringLiteral("name"), QStringLiteral("url"), QStringLiteral("username"),
+                QStringLiteral("password")}},
     };
     return layouts;
 }
@@ -149,9 +154,10 @@ Parsed parseCsv(QByteArrayView bytes, Format format)
     for (const CsvLayout &candidate : csvLayouts())
         if (candidate.format == format)
             layout = &candidate;
-    Parsed parsed {format, {}, {}};
+    Parsed parsed {.format = format};
     std::optional<QStringList> header;
-    qsizetype title = -1, url = -1, username = -1, password = -1, notes = -1, group = -1;
+    qsizetype url = -1, group = -1;
+    QList<std::pair<const EntrySchema::Field *, qsizetype>> columns; // of the fields the file has
     readCsv(bytes, [&](Csv::Record &&row) {
         if (!header) {
             header = lowered(row.fields);
@@ -161,13 +167,10 @@ Parsed parseCsv(QByteArrayView bytes, Format format)
                         "ImportFormats", "line %1: the header has no column \"%2\" of the %3 layout")
                                           .arg(row.line)
                                           .arg(column, description(format)));
-            const auto column
-                = [&](const QString &name) { return name.isEmpty() ? -1 : header->indexOf(name); };
-            title = column(layout->title);
-            url = column(layout->url);
-            username = column(layout->username);
-            password = column(layout->password);
-            notes = column(layout->notes);
+            for (const auto &[field, name] : fieldsIn(format))
+                if (const qsizetype at = header->indexOf(name); at >= 0)
+                    columns.append({field, at});
+            url = header->indexOf(QStringLiteral("url"));
             group = header->indexOf(QStringLiteral("group"));
             return;
         }
@@ -178,8 +181,9 @@ Parsed parseCsv(QByteArrayView bytes, Format format)
                     .arg(row.fields.size())
                     .arg(header->size()));
         const auto field = [&row](qsizetype at) { return at < 0 ? QString() : row.fields[at]; };
-        Record record {
-            lineOf(row.line), field(title), field(url), field(username), field(password), field(notes), {}};
+        Record record {.where = lineOf(row.line), .url = field(url)};
+        for (const auto &[entryField, at] : std::as_const(columns))
+            record.fields.set(*entryField, row.fields[at]);
         // KeePassXC exports its recycle bin as a group like any other.
         const bool inBin = format == Format::KeePassCsv
             && field(group).split(u'/').contains(QStringLiteral("Recycle Bin"));
@@ -246,6 +250,27 @@ QString textOf(const QJsonValue &value)
     return value.isString() ? value.toString() : QString();
 }
 
+// The value at a dotted path of objects ("login.username").
+QJsonValue valueAt(const QJsonObject &object, const QString &path)
+{
+    const QStringList steps = path.split(u'.');
+    QJsonValue value = object;
+    for (const QString &step : steps)
+        value = value.toObject().value(step);
+    return value;
+}
+
+// The fields the format names, read from one of its objects: an edited field as a text (empty
+// when the object lacks it), another one absent unless it holds a text.
+void readFields(Record &record, const QJsonObject &object, Format format)
+{
+    for (const auto &[field, name] : fieldsIn(format)) {
+        const QString text = textOf(valueAt(object, name));
+        if (field->edited || !text.isEmpty())
+            record.fields.set(*field, text);
+    }
+}
+
 Parsed parseBitwarden(QByteArrayView bytes)
 {
     const QJsonObject file = readJsonObject(bytes);
@@ -256,7 +281,7 @@ Parsed parseBitwarden(QByteArrayView bytes)
     if (!items.isArray())
         throw ImportError(QCoreApplication::translate(
             "ImportFormats", "the file has no \"items\" list of a Bitwarden export"));
-    Parsed parsed {Format::BitwardenJson, {}, {}};
+    Parsed parsed {.format = Format::BitwardenJson};
     const QJsonArray list = items.toArray();
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QString where = QCoreApplication::translate("ImportFormats", "item %1").arg(i + 1);
@@ -266,7 +291,9 @@ Parsed parseBitwarden(QByteArrayView bytes)
         const QString name = textOf(item.value(QLatin1StringView("name")));
         if (item.value(QLatin1StringView("type")).toInt() != 1) {
             countOneMore(parsed, where);
-            parsed.skipped.append({where, name, QCoreApplication::translate("ImportFormats", "not a login")});
+            parsed.skipped.append({.where = where,
+                .title = name,
+                .reason = QCoreApplication::translate("ImportFormats", "not a login")});
             continue;
         }
         const QJsonObject login = item.value(QLatin1StringView("login")).toObject();
@@ -276,9 +303,8 @@ Parsed parseBitwarden(QByteArrayView bytes)
             if (!url.isEmpty())
                 break;
         }
-        Record record {where, name, url, textOf(login.value(QLatin1StringView("username"))),
-            textOf(login.value(QLatin1StringView("password"))),
-            textOf(item.value(QLatin1StringView("notes"))), {}};
+        Record record {.where = where, .url = url};
+        readFields(record, item, Format::BitwardenJson);
         take(parsed, std::move(record));
     }
     return parsed;
@@ -291,23 +317,39 @@ Parsed parseBackupEntries(QByteArrayView bytes)
     if (!entries.isArray())
         throw ImportError(
             QCoreApplication::translate("ImportFormats", "the backup holds no list of entries"));
-    Parsed parsed {Format::QuillboxBackup, {}, {}};
+    Parsed parsed {.format = Format::QuillboxBackup};
     const QJsonArray list = entries.toArray();
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QString where = QCoreApplication::translate("ImportFormats", "entry %1").arg(i + 1);
         const QJsonObject entry = list[i].toObject();
         // The site is the backup's title: it comes back as it was stored.
-        Record record {where, textOf(entry.value(QLatin1StringView("site"))), {},
-            textOf(entry.value(QLatin1StringView("username"))),
-            textOf(entry.value(QLatin1StringView("password"))),
-            textOf(entry.value(QLatin1StringView("note"))),
-            textOf(entry.value(QLatin1StringView("faviconUrl")))};
+        Record record {.where = where};
+        readFields(record, entry, Format::QuillboxBackup);
         take(parsed, std::move(record));
     }
     return parsed;
 }
 
 } // namespace
+
+QStringView EntrySchema::FormatNames::*namesIn(Format format)
+{
+    switch (format) {
+    case Format::KeePassCsv:
+        return &EntrySchema::FormatNames::keepassCsv;
+    case Format::KeePassXml:
+        return &EntrySchema::FormatNames::keepassXml;
+    case Format::BitwardenJson:
+        return &EntrySchema::FormatNames::bitwardenJson;
+    case Format::ChromeCsv:
+        return &EntrySchema::FormatNames::chromeCsv;
+    case Format::FirefoxCsv:
+        return &EntrySchema::FormatNames::firefoxCsv;
+    case Format::QuillboxBackup:
+        return &EntrySchema::FormatNames::backupJson;
+    }
+    return &EntrySchema::FormatNames::chromeCsv;
+}
 
 QString name(Format format)
 {

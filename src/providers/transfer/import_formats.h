@@ -4,6 +4,8 @@
 // file is read and checked before anyone acts on it, and a malformed file gives one error
 // naming its line. Nothing here decides what becomes an entry; see VaultImport.
 
+#include "records/password_model.h"
+
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
@@ -43,28 +45,33 @@ private:
 
 // One record of the file, as the file has it.
 struct Record {
-    QString where; // "line 12", "item 3": where the file has it, for messages
-    QString title;
-    QString url;
-    QString username;
-    QString password;
-    QString notes;
-    QString icon; // an icon address, only in our backups
+    QString where = {}; // "line 12", "item 3": where the file has it, for messages
+    QString url = {}; // the address, in the formats that have one: the site is made of it
+    // The entry's fields under the names the format gives them (EntrySchema::FormatNames); the
+    // site holds the record's title (or name), of which and of the address VaultImport makes
+    // the site. An edited field the file lacks is empty, another one absent.
+    PasswordModel fields = PasswordModel::draft();
+
+    QString title() const { return fields.site.value_or(QString()); }
+    QString password() const { return fields.password.value_or(QString()); }
 };
 
 // What the file holds that is not imported, and why ("no password", "not a login", "in the
 // recycle bin").
 struct Skipped {
-    QString where;
-    QString title; // the record's name or address, never its password
-    QString reason;
+    QString where = {};
+    QString title = {}; // the record's name or address, never its password
+    QString reason = {};
 };
 
 struct Parsed {
     Format format = Format::ChromeCsv;
-    QList<Record> records;
-    QList<Skipped> skipped;
+    QList<Record> records = {};
+    QList<Skipped> skipped = {};
 };
+
+// What each field is called in the format (EntrySchema::Field::formats).
+QStringView EntrySchema::FormatNames::*namesIn(Format format);
 
 // The most a file to import may hold: exports of ten thousand entries take a few megabytes.
 constexpr qint64 kMaxFileBytes = qint64 {64} * 1024 * 1024;

@@ -19,7 +19,7 @@ public:
 
     Parsed read()
     {
-        Parsed parsed {Format::KeePassXml, {}, {}};
+        Parsed parsed {.format = Format::KeePassXml};
         bool sawFile = false;
         while (next()) {
             if (m_xml.isDTD())
@@ -158,18 +158,16 @@ private:
                 skip();
             }
         }
-        if (key == QLatin1StringView("Title"))
-            record.title = value;
-        else if (key == QLatin1StringView("UserName"))
-            record.username = value;
-        else if (key == QLatin1StringView("Password"))
-            record.password = value;
-        else if (key == QLatin1StringView("URL"))
+        if (key == QLatin1StringView("URL")) {
             record.url = value;
-        else if (key == QLatin1StringView("Notes"))
-            record.notes = value;
+            return;
+        }
+        for (const auto &[field, name] : m_fields)
+            if (key == name)
+                record.fields.set(*field, value);
     }
 
+    const QList<std::pair<const EntrySchema::Field *, QString>> m_fields = fieldsIn(Format::KeePassXml);
     QXmlStreamReader m_xml;
     QString m_recycleBin;
     bool m_recycleBinEnabled = true;

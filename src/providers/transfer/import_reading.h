@@ -6,6 +6,7 @@
 #include "providers/transfer/import_formats.h"
 
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 namespace ImportFormats::Reading {
@@ -16,6 +17,8 @@ void countOneMore(const Parsed &parsed, const QString &where);
 // A record read: kept, or set aside when it lies in a recycle bin or has no password.
 void take(Parsed &parsed, Record record, bool inRecycleBin = false);
 QString lineOf(int line);
+// The table's fields that the format names, each with its name there.
+QList<std::pair<const EntrySchema::Field *, QString>> fieldsIn(Format format);
 
 // Every record of a KeePass 2 XML file (its byte-order mark already taken off).
 Parsed parseKeePassXml(QByteArrayView bytes);

@@ -3,6 +3,7 @@
 #include "platform/crypto/secure_random.h"
 #include "platform/formats/csv.h"
 #include "providers/sites/site_rules.h"
+#include "providers/transfer/import_formats.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -57,14 +58,50 @@ QString addressOf(const QString &site)
     return SiteRules::extractBaseUrl(site) == site ? QStringLiteral("https://") + site : QString();
 }
 
+namespace {
+
+// The format's named fields in the table's order, each with its name, and the address its site
+// stands for (not a field of its own) under `address`, after the field `addressAfter`.
+struct Column {
+    QString name;
+    const EntrySchema::Field *field; // nullptr: the address
+};
+
+QList<Column> columnsOf(
+    ImportFormats::Format format, const QString &address, const EntrySchema::Field &addressAfter)
+{
+    QList<Column> out;
+    const auto names = ImportFormats::namesIn(format);
+    for (const EntrySchema::Field &field : EntrySchema::kFields) {
+        if (!(field.formats.*names).isEmpty())
+            out.append({.name = (field.formats.*names).toString(), .field = &field});
+        if (&field == &addressAfter)
+            out.append({.name = address, .field = nullptr});
+    }
+    return out;
+}
+
+QString cellOf(const PasswordModel &entry, const Column &column)
+{
+    const QString site = textOf(entry.site);
+    return column.field ? textOf(entry.value(*column.field)) : addressOf(site);
+}
+
+} // namespace
+
 QByteArray chromeCsv(const QList<PasswordModel> &entries)
 {
-    QString out = Csv::formatRecord({QStringLiteral("name"), QStringLiteral("url"),
-        QStringLiteral("username"), QStringLiteral("password"), QStringLiteral("note")});
+    const QList<Column> columns = columnsOf(
+        ImportFormats::Format::ChromeCsv, QStringLiteral("url"), EntrySchema::of(&PasswordModel::site));
+    QStringList cells;
+    for (const Column &column : columns)
+        cells << column.name;
+    QString out = Csv::formatRecord(cells);
     for (const PasswordModel &entry : entries) {
-        const QString site = textOf(entry.site);
-        out += Csv::formatRecord(
-            {site, addressOf(site), textOf(entry.username), textOf(entry.password), textOf(entry.note)});
+        cells.clear();
+        for (const Column &column : columns)
+            cells << cellOf(entry, column);
+        out += Csv::formatRecord(cells);
     }
     return out.toUtf8();
 }
@@ -85,27 +122,23 @@ QByteArray keepassXml(const QList<PasswordModel> &entries)
     xml.writeStartElement(QStringLiteral("Group"));
     xml.writeTextElement(QStringLiteral("UUID"), keepassUuid(QString()));
     xml.writeTextElement(QStringLiteral("Name"), QStringLiteral("Quillbox"));
+    const QList<Column> strings = columnsOf(
+        ImportFormats::Format::KeePassXml, QStringLiteral("URL"), EntrySchema::of(&PasswordModel::password));
     for (const PasswordModel &entry : entries) {
         xml.writeStartElement(QStringLiteral("Entry"));
         xml.writeTextElement(QStringLiteral("UUID"), keepassUuid(entry.id));
         const QString site = textOf(entry.site);
-        const std::pair<const char *, QString> strings[] = {
-            {"Title", site},
-            {"UserName", textOf(entry.username)},
-            {"Password", textOf(entry.password)},
-            {"URL", addressOf(site)},
-            {"Notes", textOf(entry.note)},
-        };
-        for (const auto &[key, value] : strings) {
+        for (const Column &string : strings) {
+            const QString value = cellOf(entry, string);
             if (!xmlCanCarry(value))
                 throw ExportError(
                     QStringLiteral("the %1 of the entry for %2 holds a character that XML cannot carry; "
                                    "export as CSV or as a backup instead")
-                        .arg(QString::fromLatin1(key).toLower(), site));
+                        .arg(string.name.toLower(), site));
             xml.writeStartElement(QStringLiteral("String"));
-            xml.writeTextElement(QStringLiteral("Key"), QLatin1StringView(key));
+            xml.writeTextElement(QStringLiteral("Key"), string.name);
             xml.writeStartElement(QStringLiteral("Value"));
-            if (qstrcmp(key, "Password") == 0)
+            if (string.field && string.field->isSecret())
                 xml.writeAttribute(QStringLiteral("ProtectInMemory"), QStringLiteral("True"));
             // A carriage return as a character reference: a reader turns a literal one (of a
             // CRLF) into a line feed.
@@ -132,14 +165,18 @@ QByteArray keepassXml(const QList<PasswordModel> &entries)
 QByteArray backupJson(const QList<PasswordModel> &entries)
 {
     QJsonArray list;
+    const auto names = ImportFormats::namesIn(ImportFormats::Format::QuillboxBackup);
     for (const PasswordModel &entry : entries) {
-        list.append(QJsonObject {
-            {QStringLiteral("site"), textOf(entry.site)},
-            {QStringLiteral("username"), textOf(entry.username)},
-            {QStringLiteral("password"), textOf(entry.password)},
-            {QStringLiteral("note"), textOf(entry.note)},
-            {QStringLiteral("faviconUrl"), entry.faviconUrl ? QJsonValue(*entry.faviconUrl) : QJsonValue()},
-        });
+        // An edited field as a text (empty when absent), the others as null when absent.
+        QJsonObject object;
+        for (const EntrySchema::Field &field : EntrySchema::kFields) {
+            if ((field.formats.*names).isEmpty())
+                continue;
+            const std::optional<QString> text = entry.value(field);
+            object.insert((field.formats.*names).toString(),
+                field.edited || text ? QJsonValue(text.value_or(QString())) : QJsonValue());
+        }
+        list.append(object);
     }
     return QJsonDocument(QJsonObject {{QStringLiteral("version"), 1}, {QStringLiteral("entries"), list}})
         .toJson(QJsonDocument::Compact);

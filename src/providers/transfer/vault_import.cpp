@@ -43,13 +43,13 @@ QString siteOf(const ImportFormats::Record &record)
     QString host = hostOf(record.url);
     if (!host.isEmpty())
         return host;
-    const QString title = record.title.trimmed();
+    const QString title = record.title().trimmed();
     return title.isEmpty() ? record.url.trimmed() : title;
 }
 
 Plan plan(const ImportFormats::Parsed &parsed, const QList<PasswordModel> &vault)
 {
-    Plan plan {parsed.format, {}, parsed.skipped, 0, 0};
+    Plan plan {.format = parsed.format, .skipped = parsed.skipped};
     QSet<QString> inVault; // site, username and password
     QSet<QString> sameLogin; // site and username
     for (const PasswordModel &entry : vault) {
@@ -60,28 +60,30 @@ Plan plan(const ImportFormats::Parsed &parsed, const QList<PasswordModel> &vault
     QSet<QString> same = inVault; // and what the file adds
     const bool backup = parsed.format == ImportFormats::Format::QuillboxBackup;
     for (const ImportFormats::Record &record : parsed.records) {
-        NewEntry entry {record.where, {}, record.username, record.password, record.notes, {}, false};
-        if (backup) {
-            // A backup's entries come back as they were stored.
-            entry.site = record.title;
-            if (!record.icon.isEmpty())
-                entry.faviconUrl = record.icon;
-        } else {
-            entry.site = siteOf(record);
+        // A backup's entries come back as they were stored, the site its title and the icon its
+        // own; the other formats' sites are made of their addresses.
+        NewEntry entry {.where = record.where, .record = record.fields};
+        PasswordModel &made = entry.record;
+        if (!backup) {
+            made.site = siteOf(record);
             const QString host = hostOf(record.url);
-            if (!host.isEmpty() && saysMoreThan(record.title, host))
-                entry.note = record.notes.isEmpty() ? record.title.trimmed()
-                                                    : record.title.trimmed() + u'\n' + record.notes;
+            const QString notes = made.note.value_or(QString());
+            if (!host.isEmpty() && saysMoreThan(record.title(), host))
+                made.note
+                    = notes.isEmpty() ? record.title().trimmed() : record.title().trimmed() + u'\n' + notes;
         }
-        if (entry.site.isEmpty()) {
-            plan.skipped.append(
-                {record.where, QString(), QCoreApplication::translate("VaultImport", "no address or title")});
+        const QString site = made.site.value_or(QString());
+        if (site.isEmpty()) {
+            plan.skipped.append({.where = record.where,
+                .reason = QCoreApplication::translate("VaultImport", "no address or title")});
             continue;
         }
-        const QString login = key(entry.site, entry.username);
-        const QString whole = key(login, entry.password);
+        const QString login = key(site, made.username.value_or(QString()));
+        const QString whole = key(login, made.password.value_or(QString()));
         if (same.contains(whole)) {
-            plan.skipped.append({record.where, entry.site, inVault.contains(whole) ? kDuplicate : kRepeated});
+            plan.skipped.append({.where = record.where,
+                .title = site,
+                .reason = inVault.contains(whole) ? kDuplicate : kRepeated});
             ++plan.duplicates;
             continue;
         }

@@ -15,21 +15,19 @@
 namespace VaultImport {
 
 struct NewEntry {
-    QString where; // where the file has it
-    QString site;
-    QString username;
-    QString password;
-    QString note;
-    std::optional<QString> faviconUrl; // only from our backups; else looked up after the import
+    QString where = {}; // where the file has it
+    // The entry as the form would make it, without an id or owner yet: every edited field a
+    // text, the icon only from our backups (else looked up after the import).
+    PasswordModel record = PasswordModel::draft();
     // The vault already has an entry of this site and username with another password.
     bool possibleDuplicate = false;
 };
 
 struct Plan {
     ImportFormats::Format format = ImportFormats::Format::ChromeCsv;
-    QList<NewEntry> entries;
+    QList<NewEntry> entries = {};
     // What is not imported and why, duplicates included ("already in the vault").
-    QList<ImportFormats::Skipped> skipped;
+    QList<ImportFormats::Skipped> skipped = {};
     int duplicates = 0; // of those skipped: in the vault, or earlier in the file
     int possibleDuplicates = 0; // of those imported
 };

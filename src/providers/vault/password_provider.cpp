@@ -12,7 +12,7 @@
 
 #include <QPointer>
 
-using VaultLists::kSearchedFields;
+using VaultLists::kSearched;
 using VaultLists::withRoomToGrow;
 
 PasswordProvider::PasswordProvider(DBService &db, const AuthClient &auth, QObject *parent,
@@ -38,10 +38,9 @@ PasswordProvider::~PasswordProvider()
 {
     m_searchIndex.reset(); // it shares the entries' texts
     for (PasswordModel &entry : m_passwords)
-        for (std::optional<QString> *text :
-            {&entry.site, &entry.username, &entry.password, &entry.faviconUrl, &entry.note})
-            if (*text)
-                Crypto::wipe(**text);
+        for (const EntrySchema::Field &field : EntrySchema::kFields)
+            if (field.text && entry.*field.text)
+                Crypto::wipe(*(entry.*field.text));
 }
 
 QString PasswordProvider::signedInUid(const AuthClient &auth)
@@ -163,31 +162,28 @@ void PasswordProvider::removePassword(const QString &id)
 }
 
 // Touches nothing of the vault state: the state may be gone when the icon lookup ends.
-QCoro::Task<PasswordModel> PasswordProvider::buildRecord(const AuthClient &auth, IconLookupLimits limits,
-    QString id, QString site, QString username, QString password, QString note)
+QCoro::Task<PasswordModel> PasswordProvider::buildRecord(
+    const AuthClient &auth, IconLookupLimits limits, PasswordModel draft)
 {
+    PasswordModel record = std::move(draft);
+    for (const EntrySchema::Field &field : EntrySchema::kFields)
+        if (field.edited && !(record.*field.text))
+            record.*field.text = QString();
+    const QString site = *record.site;
     const QString host = SiteRules::extractBaseUrl(site);
     const std::optional<QString> icon = co_await IconDiscovery::fetchFavicon(site, limits);
-    const QString uid = signedInUid(auth);
-    const ValueMap map {
-        {QStringLiteral("id"), id},
-        {QStringLiteral("uid"), uid},
-        {QStringLiteral("site"), host == SiteRules::kInvalidUrl ? site : host},
-        {QStringLiteral("username"), username},
-        {QStringLiteral("password"), password},
-        {QStringLiteral("faviconUrl"), icon ? Value(*icon) : Value(nullptr)},
-        {QStringLiteral("note"), note},
-    };
-    co_return PasswordModel::fromMap(map);
+    record.uid = signedInUid(auth);
+    record.site = host == SiteRules::kInvalidUrl ? site : host;
+    record.faviconUrl = icon;
+    co_return record;
 }
 
-QCoro::Task<> PasswordProvider::add_password(QString site, QString username, QString password, QString note)
+QCoro::Task<> PasswordProvider::add_password(PasswordModel draft)
 {
     QPointer self(this);
     DBService &db = m_db; // this state may be gone before the write: the write is made all the same
-    const QString id = m_idGenerator();
-    const PasswordModel record
-        = co_await buildRecord(m_auth, m_iconLimits, id, site, username, password, note);
+    draft.id = m_idGenerator();
+    const PasswordModel record = co_await buildRecord(m_auth, m_iconLimits, std::move(draft));
     const bool saved = co_await db.savePassword(record);
     if (!self)
         co_return; // the screen is gone; the entry is stored all the same
@@ -197,13 +193,12 @@ QCoro::Task<> PasswordProvider::add_password(QString site, QString username, QSt
     Q_EMIT changed();
 }
 
-QCoro::Task<> PasswordProvider::update_password(
-    QString id, QString site, QString username, QString password, QString note)
+QCoro::Task<> PasswordProvider::update_password(PasswordModel draft)
 {
     QPointer self(this);
     DBService &db = m_db;
-    const PasswordModel record
-        = co_await buildRecord(m_auth, m_iconLimits, id, site, username, password, note);
+    const QString id = draft.id;
+    const PasswordModel record = co_await buildRecord(m_auth, m_iconLimits, std::move(draft));
     // Gone meanwhile (the screen closed): the write is made all the same, as an add's is.
     qsizetype position = -1;
     for (qsizetype i = 0; self && i < m_passwords.size(); ++i) {
@@ -257,15 +252,17 @@ QCoro::Task<PasswordProvider::ImportOutcome> PasswordProvider::importEntries(
     if (m_searchIndex) {
         qsizetype characters = 0;
         for (const VaultImport::NewEntry &entry : std::as_const(entries))
-            characters += entry.site.size() + entry.username.size() + entry.note.size() + kSearchedFields;
+            for (const auto member : kSearched)
+                characters += (entry.record.*member).value_or(QString()).size() + 1;
         m_searchIndex->reserveMore(total, characters);
     }
     for (qsizetype start = 0; start < total; start += kImportBatch) {
         QList<PasswordModel> batch;
         for (qsizetype i = start; i < std::min(total, start + kImportBatch); ++i) {
-            const VaultImport::NewEntry &entry = entries[i];
-            batch.append(PasswordModel {m_idGenerator(), uid, entry.site, entry.username, entry.password,
-                entry.faviconUrl, entry.note});
+            PasswordModel record = entries[i].record;
+            record.id = m_idGenerator();
+            record.uid = uid;
+            batch.append(std::move(record));
         }
         bool saved = false;
         std::optional<QString> failure;

@@ -80,8 +80,11 @@ public:
     QList<PasswordModel> filterPasswords(const QString &query) const;
     // The same, as ascending positions in passwords(), copying no record.
     QList<qsizetype> matchingPositions(const QString &query) const;
-    QCoro::Task<> add_password(QString site, QString username, QString password, QString note);
-    QCoro::Task<> update_password(QString id, QString site, QString username, QString password, QString note);
+    // A new entry of the draft's edited fields (an edited field it lacks is empty): the vault
+    // gives it an id, the signed-in user as owner, the site's host for the site and its icon.
+    QCoro::Task<> add_password(PasswordModel draft);
+    // The same for the entry whose id the draft holds.
+    QCoro::Task<> update_password(PasswordModel draft);
     QCoro::Task<> delete_password(QString id);
     QCoro::Task<bool> updatePasswordLen(qint64 length);
 
@@ -109,8 +112,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> loadAll(bool entries);
-    static QCoro::Task<PasswordModel> buildRecord(const AuthClient &auth, IconLookupLimits limits, QString id,
-        QString site, QString username, QString password, QString note);
+    static QCoro::Task<PasswordModel> buildRecord(
+        const AuthClient &auth, IconLookupLimits limits, PasswordModel draft);
 
     // Every change of m_passwords after a load goes through these, which keep the search index
     // in step (a change of one record rewrites that record's part of it alone).
@@ -124,7 +127,7 @@ private:
     // kept in step with every change.
     struct SearchIndex {
         QString text;
-        QList<qsizetype> fieldStarts; // 3 per record, then the end of the text
+        QList<qsizetype> fieldStarts; // one per searched field of each record, then the end of the text
         QList<bool> present; // per field: absent fields never match
 
         static SearchIndex of(const QList<PasswordModel> &records);

@@ -4,6 +4,8 @@
 #include "providers/vault/password_provider.h"
 #include "providers/vault/vault_lists.h"
 
+#include <algorithm>
+
 using VaultLists::kSearchedFields;
 using VaultLists::withRoomToGrow;
 
@@ -47,10 +49,11 @@ QList<qsizetype> PasswordProvider::matchingPositions(const QString &query) const
     const qsizetype records = m_passwords.size();
     QList<qsizetype> found;
     if (loweredQuery.isEmpty()) { // every record with a field to look in
-        for (qsizetype record = 0; record < records; ++record)
-            if (index.present[record * kSearchedFields] || index.present[record * kSearchedFields + 1]
-                || index.present[record * kSearchedFields + 2])
+        for (qsizetype record = 0; record < records; ++record) {
+            const auto first = index.present.cbegin() + record * kSearchedFields;
+            if (std::any_of(first, first + kSearchedFields, [](bool present) { return present; }))
                 found.append(record);
+        }
         return found;
     }
     // One scan of the whole text. A hit counts when it lies inside one present field; the scan
@@ -78,11 +81,12 @@ QList<qsizetype> PasswordProvider::matchingPositions(const QString &query) const
 
 void PasswordProvider::SearchIndex::appendFields(const PasswordModel &record)
 {
-    for (const std::optional<QString> *field : {&record.site, &record.username, &record.note}) {
+    for (const auto member : VaultLists::kSearched) {
+        const std::optional<QString> &field = record.*member;
         fieldStarts.append(text.size());
-        present.append(field->has_value());
-        if (*field)
-            text += (*field)->toLower();
+        present.append(field.has_value());
+        if (field)
+            text += field->toLower();
         text += QChar(u'\0');
     }
 }

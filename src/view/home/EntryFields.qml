@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillbox
 
-// The four fields of an entry and the clipboard note, on a PasswordFormState: the same in the
+// The edited fields of an entry and the clipboard note, on a PasswordFormState: the same in the
 // narrow window's dialog and in the wide window's pane.
 ColumnLayout {
     id: fields
@@ -135,7 +135,7 @@ ColumnLayout {
         Layout.fillWidth: true
         hint: qsTr("Enter note (optional)")
         input.readOnly: !fields.form.isEditing
-        text: fields.form.note
-        onEdited: text => fields.form.note = text
+        text: fields.form.texts.note
+        onEdited: text => fields.form.setText("note", text)
     }
 }

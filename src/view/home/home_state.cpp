@@ -88,8 +88,7 @@ bool HomeState::openEntry(int row, PasswordFormState *state)
     const PasswordModel *entry = m_entries.entryAt(row);
     if (!state || !entry)
         return false;
-    state->openExisting(entry->id, entry->site.value_or(QString()), entry->username.value_or(QString()),
-        entry->password.value_or(QString()), entry->note.value_or(QString()));
+    state->openExisting(*entry);
     return true;
 }
 
@@ -99,8 +98,7 @@ bool HomeState::openEntryById(const QString &id, PasswordFormState *state)
         return false;
     for (const PasswordModel &entry : m_vault->passwords()) {
         if (entry.id == id) {
-            state->openExisting(entry.id, entry.site.value_or(QString()), entry.username.value_or(QString()),
-                entry.password.value_or(QString()), entry.note.value_or(QString()));
+            state->openExisting(entry);
             return true;
         }
     }
@@ -129,11 +127,9 @@ QCoro::Task<> HomeState::saveEntry(QPointer<PasswordFormState> form)
     bool saved = false;
     try {
         if (isNew)
-            co_await m_vault->add_password(
-                state->site(), state->username(), state->password(), state->note());
+            co_await m_vault->add_password(state->draft());
         else
-            co_await m_vault->update_password(
-                state->entryId(), state->site(), state->username(), state->password(), state->note());
+            co_await m_vault->update_password(state->draft());
         saved = self && m_vault->lastWriteSucceeded();
     } catch (const std::exception &error) {
         // Nobody signed in, or the password could not be encrypted: nothing was stored.

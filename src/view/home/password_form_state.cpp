@@ -42,41 +42,66 @@ void PasswordFormState::toggleObscurePassword()
     Q_EMIT obscurePasswordChanged();
 }
 
-void PasswordFormState::openNew()
+void PasswordFormState::clearMessages()
 {
-    obscure(); // before the texts change: see openExisting
-    m_entryId.clear();
-    m_site.clear();
-    m_username.clear();
-    m_password.clear();
-    m_note.clear();
     m_siteError.clear();
     m_usernameError.clear();
     m_passwordError.clear();
     Q_EMIT textsChanged();
     Q_EMIT messagesChanged();
+}
+
+void PasswordFormState::openNew()
+{
+    obscure(); // before the texts change: see openExisting
+    m_draft = PasswordModel::draft();
+    clearMessages();
     forgetCopy();
     setMode(true, true);
 }
 
-void PasswordFormState::openExisting(const QString &id, const QString &site, const QString &username,
-    const QString &password, const QString &note)
+void PasswordFormState::openExisting(const PasswordModel &entry)
 {
     // The field hides before the entry's password reaches it: a field still showing the last
     // entry's would show this one too, and hand it to assistive technology as it arrives.
     obscure();
-    m_entryId = id;
-    m_site = site;
-    m_username = username;
-    m_password = password;
-    m_note = note;
-    m_siteError.clear();
-    m_usernameError.clear();
-    m_passwordError.clear();
-    Q_EMIT textsChanged();
-    Q_EMIT messagesChanged();
+    m_draft = PasswordModel::draft();
+    m_draft.id = entry.id;
+    for (const EntrySchema::Field &field : EntrySchema::kFields)
+        if (field.edited)
+            m_draft.set(field, entry.value(field).value_or(QString()));
+    clearMessages();
     forgetCopy();
     setMode(false, false);
+}
+
+QVariant PasswordFormState::texts() const
+{
+    QVariantMap out;
+    for (const EntrySchema::Field &field : EntrySchema::kFields)
+        if (field.edited)
+            out.insert(EntrySchema::keyOf(field), m_draft.value(field).value_or(QString()));
+    return out;
+}
+
+void PasswordFormState::setText(const QString &key, const QString &text)
+{
+    const EntrySchema::Field *field = EntrySchema::find(key);
+    if (!field || !field->edited) {
+        qCWarning(lcDev).noquote() << QStringLiteral("the form has no field ") + key;
+        return;
+    }
+    setText(*field, text);
+}
+
+void PasswordFormState::setText(const EntrySchema::Field &field, const QString &text)
+{
+    if (m_draft.value(field) == text)
+        return;
+    m_draft.set(field, text);
+    Q_EMIT textsChanged();
+    if (field.text == &PasswordModel::password)
+        forgetCopy(); // the field no longer holds what was copied
 }
 
 void PasswordFormState::endButton()
@@ -85,9 +110,9 @@ void PasswordFormState::endButton()
         setMode(m_isNew, true);
         return;
     }
-    m_siteError = FieldRules::entrySite(m_site).value_or(QString());
-    m_usernameError = FieldRules::entryUsername(m_username).value_or(QString());
-    m_passwordError = FieldRules::entryPassword(m_password).value_or(QString());
+    m_siteError = FieldRules::entrySite(site()).value_or(QString());
+    m_usernameError = FieldRules::entryUsername(username()).value_or(QString());
+    m_passwordError = FieldRules::entryPassword(password()).value_or(QString());
     Q_EMIT messagesChanged();
     if (m_siteError.isEmpty() && m_usernameError.isEmpty() && m_passwordError.isEmpty())
         Q_EMIT saveRequested();
@@ -108,25 +133,16 @@ void PasswordFormState::saveFinished(bool saved)
 void PasswordFormState::copyUsername() const
 {
     qCInfo(lcDev) << "Copy Username";
-    if (Clipboard::setText(m_username, false))
-        qCInfo(lcDev).noquote() << QStringLiteral("Copied: ") + m_username;
+    if (Clipboard::setText(username(), false))
+        qCInfo(lcDev).noquote() << QStringLiteral("Copied: ") + username();
 }
 
 void PasswordFormState::copyPassword()
 {
     qCInfo(lcDev) << "Copy Password"; // never the password itself
-    app().clipboard().copySecret(m_password);
+    app().clipboard().copySecret(password());
     m_passwordCopied = true;
     Q_EMIT clipboardChanged();
-}
-
-void PasswordFormState::setPassword(const QString &password)
-{
-    if (password == m_password)
-        return;
-    m_password = password;
-    Q_EMIT textsChanged();
-    forgetCopy();
 }
 
 void PasswordFormState::forgetCopy()

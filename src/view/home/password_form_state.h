@@ -1,22 +1,27 @@
 #pragma once
 
-// The entry form's state: its four texts, their messages, and its mode (add, view or edit).
-// Saving goes through the home screen, which owns the vault.
+// The entry form's state: the draft of the entry's edited fields (EntrySchema), their messages,
+// and its mode (add, view or edit). Saving goes through the home screen, which owns the vault.
 
+#include "records/password_model.h"
 #include "view/shell/screen_state.h"
 
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 class PasswordFormState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString site MEMBER m_site NOTIFY textsChanged)
-    Q_PROPERTY(QString username MEMBER m_username NOTIFY textsChanged)
+    // Every edited field's text by its stored key ("site", "note"...); setText changes one. (A
+    // QVariant holding the map: qmllint types a QVariantMap's keys as missing properties.)
+    Q_PROPERTY(QVariant texts READ texts NOTIFY textsChanged)
+    // The fields with rules and actions of their own, by name.
+    Q_PROPERTY(QString site READ site WRITE setSite NOTIFY textsChanged)
+    Q_PROPERTY(QString username READ username WRITE setUsername NOTIFY textsChanged)
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY textsChanged)
-    Q_PROPERTY(QString note MEMBER m_note NOTIFY textsChanged)
     Q_PROPERTY(QString entryId READ entryId NOTIFY modeChanged)
     Q_PROPERTY(QString siteError READ siteError NOTIFY messagesChanged)
     Q_PROPERTY(QString usernameError READ usernameError NOTIFY messagesChanged)
@@ -34,7 +39,7 @@ class PasswordFormState : public ScreenState
 public:
     explicit PasswordFormState(QObject *parent = nullptr);
 
-    QString entryId() const { return m_entryId; }
+    QString entryId() const { return m_draft.id; }
     QString siteError() const { return m_siteError; }
     QString usernameError() const { return m_usernameError; }
     QString passwordError() const { return m_passwordError; }
@@ -42,19 +47,29 @@ public:
     bool isEditing() const { return m_isEditing; }
     QString title() const;
     QString endButtonText() const { return m_isEditing ? QStringLiteral("Save") : QStringLiteral("Edit"); }
-    QString site() const { return m_site; }
-    QString username() const { return m_username; }
-    QString password() const { return m_password; }
-    void setPassword(const QString &password);
-    QString note() const { return m_note; }
+    QVariant texts() const;
+    Q_INVOKABLE void setText(const QString &key, const QString &text);
+    QString site() const { return m_draft.site.value_or(QString()); }
+    void setSite(const QString &site) { setText(EntrySchema::of(&PasswordModel::site), site); }
+    QString username() const { return m_draft.username.value_or(QString()); }
+    void setUsername(const QString &username)
+    {
+        setText(EntrySchema::of(&PasswordModel::username), username);
+    }
+    QString password() const { return m_draft.password.value_or(QString()); }
+    void setPassword(const QString &password)
+    {
+        setText(EntrySchema::of(&PasswordModel::password), password);
+    }
+    // What a save stores: the edited fields, and the entry's id unless it is new.
+    const PasswordModel &draft() const { return m_draft; }
     bool obscurePassword() const { return m_obscurePassword; }
     Q_INVOKABLE void toggleObscurePassword();
 
     // A new entry: empty fields, add mode.
     Q_INVOKABLE void openNew();
-    // An existing entry: its texts, view mode.
-    Q_INVOKABLE void openExisting(const QString &id, const QString &site, const QString &username,
-        const QString &password, const QString &note);
+    // An existing entry: its edited fields, view mode.
+    void openExisting(const PasswordModel &entry);
     // The end button: "Edit" switches to edit mode; "Save" checks the fields and, when they
     // pass, asks for the save (saveRequested).
     Q_INVOKABLE void endButton();
@@ -81,12 +96,10 @@ private:
     void setMode(bool isNew, bool isEditing);
     void forgetCopy();
     void obscure();
+    void setText(const EntrySchema::Field &field, const QString &text);
+    void clearMessages();
 
-    QString m_entryId;
-    QString m_site;
-    QString m_username;
-    QString m_password;
-    QString m_note;
+    PasswordModel m_draft = PasswordModel::draft();
     QString m_siteError;
     QString m_usernameError;
     QString m_passwordError;

@@ -133,33 +133,40 @@ int PasswordListModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : count();
 }
 
+namespace {
+
+// A role for each field a row may show, the table's position after Qt::UserRole: every field
+// but the owner and the secrets (the list never shows a password).
+const EntrySchema::Field *fieldOf(int role)
+{
+    const int at = role - Qt::UserRole - 1;
+    if (at < 0 || at >= int(std::size(EntrySchema::kFields)))
+        return nullptr;
+    const EntrySchema::Field &field = EntrySchema::kFields[at];
+    return field.isSecret() || field.required == &PasswordModel::uid ? nullptr : &field;
+}
+
+} // namespace
+
 QVariant PasswordListModel::data(const QModelIndex &index, int role) const
 {
     const PasswordModel *entry = entryAt(index.row());
     if (!entry || index.parent().isValid())
         return {};
-    const auto text
-        = [](const std::optional<QString> &field) { return field ? QVariant(*field) : QVariant(); };
-    switch (role) {
-    case IdRole:
-        return entry->id;
-    case SiteRole:
-        return text(entry->site);
-    case Qt::DisplayRole:
-    case UsernameRole:
-        return text(entry->username);
-    case FaviconUrlRole:
-        return text(entry->faviconUrl);
-    case NoteRole:
-        return text(entry->note);
-    default:
-        return {};
-    }
+    if (role == Qt::DisplayRole)
+        role = Qt::UserRole + 1 + int(&EntrySchema::of(&PasswordModel::username) - EntrySchema::kFields);
+    const EntrySchema::Field *field = fieldOf(role);
+    const std::optional<QString> text = field ? entry->value(*field) : std::nullopt;
+    return text ? QVariant(*text) : QVariant();
 }
 
 QHash<int, QByteArray> PasswordListModel::roleNames() const
 {
-    // No password role: the list never shows one.
-    return {{IdRole, "entryId"}, {SiteRole, "site"}, {UsernameRole, "username"},
-        {FaviconUrlRole, "faviconUrl"}, {NoteRole, "note"}};
+    QHash<int, QByteArray> names;
+    for (int role = Qt::UserRole + 1; role <= Qt::UserRole + int(std::size(EntrySchema::kFields)); ++role)
+        if (const EntrySchema::Field *field = fieldOf(role))
+            // ("id" is QML's own)
+            names.insert(role,
+                field->required == &PasswordModel::id ? QByteArrayLiteral("entryId") : field->key.toLatin1());
+    return names;
 }

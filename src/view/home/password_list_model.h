@@ -21,8 +21,6 @@ class PasswordListModel : public QAbstractListModel
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
-    enum Role { IdRole = Qt::UserRole + 1, SiteRole, UsernameRole, FaviconUrlRole, NoteRole };
-
     explicit PasswordListModel(QObject *parent = nullptr);
 
     // The vault state to show; the model follows its notifications while both exist.

@@ -194,8 +194,9 @@ void TransferDialogState::showPlan(const ImportFormats::Parsed &parsed)
     m_previewRows.clear();
     for (qsizetype i = 0; i < std::min(kPreviewRows, m_plan->entries.size()); ++i) {
         const VaultImport::NewEntry &entry = m_plan->entries[i];
-        m_previewRows << entry.site + QStringLiteral(" — ")
-                + (entry.username.isEmpty() ? tr("(no username)") : entry.username)
+        const QString username = entry.record.username.value_or(QString());
+        m_previewRows << entry.record.site.value_or(QString()) + QStringLiteral(" — ")
+                + (username.isEmpty() ? tr("(no username)") : username)
                 + (entry.possibleDuplicate ? tr(" (possible duplicate)") : QString());
     }
     if (m_plan->entries.size() > kPreviewRows)

@@ -1,0 +1,218 @@
+// The table of an entry's fields, walked: every field goes through the record's map, both
+// storage formats (the unprotected one on the embedded store in a temporary folder) and every
+// file format that names it, and comes back as it went. A field added to the table is covered
+// here without a test of its own.
+
+#include "app/default_app.h"
+#include "app/sync_wait.h"
+#include "platform/crypto/vault_crypto.h"
+#include "platform/store/document_store.h"
+#include "providers/transfer/import_formats.h"
+#include "providers/transfer/vault_export.h"
+#include "providers/transfer/vault_import.h"
+#include "records/password_model.h"
+#include "services/db_service.h"
+#include "services/entry_sealing.h"
+#include "services/password_encryptor.h"
+#include "support/test_main.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+using EntrySchema::Field;
+using ImportFormats::Format;
+
+Q_DECLARE_METATYPE(ImportFormats::Format)
+
+namespace {
+
+// A text for every field, each its own; the site a host name, which every format keeps as it is.
+QString textFor(const Field &field)
+{
+    if (field.text == &PasswordModel::site)
+        return QStringLiteral("example.com");
+    return QStringLiteral("the %1, ü \"quoted\", a, b").arg(field.key);
+}
+
+PasswordModel everyField(const QString &uid)
+{
+    PasswordModel record;
+    for (const Field &field : EntrySchema::kFields)
+        record.set(field, textFor(field));
+    record.id = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
+    record.uid = uid;
+    return record;
+}
+
+QString nameIn(const Field &field, Format format)
+{
+    return (field.formats.*ImportFormats::namesIn(format)).toString();
+}
+
+// A file of the format holding the record, under the names the table gives its fields, with the
+// other columns the format needs.
+QByteArray fileOf(Format format, const PasswordModel &record)
+{
+    const QString address = QStringLiteral("https://") + *record.site;
+    if (format == Format::ChromeCsv)
+        return VaultExport::chromeCsv({record});
+    if (format == Format::KeePassXml)
+        return VaultExport::keepassXml({record});
+    if (format == Format::QuillboxBackup)
+        return VaultExport::backupJson({record});
+    if (format == Format::BitwardenJson) {
+        QJsonObject item {{QStringLiteral("type"), 1}};
+        QJsonObject login {
+            {QStringLiteral("uris"), QJsonArray {QJsonObject {{QStringLiteral("uri"), address}}}}};
+        for (const Field &field : EntrySchema::kFields) {
+            const QString name = nameIn(field, format);
+            if (name.startsWith(QLatin1StringView("login.")))
+                login.insert(name.mid(6), *record.value(field));
+            else if (!name.isEmpty())
+                item.insert(name, *record.value(field));
+        }
+        item.insert(QStringLiteral("login"), login);
+        return QJsonDocument(QJsonObject {{QStringLiteral("items"), QJsonArray {item}}}).toJson();
+    }
+    // KeePassXC's and Firefox's CSV
+    QStringList header {QStringLiteral("url")};
+    QStringList row {address};
+    header << (format == Format::KeePassCsv ? QStringLiteral("group") : QStringLiteral("httprealm"));
+    row << QString();
+    for (const Field &field : EntrySchema::kFields) {
+        if (const QString name = nameIn(field, format); !name.isEmpty()) {
+            header << name;
+            row << *record.value(field);
+        }
+    }
+    const auto line = [](const QStringList &cells) -> QString {
+        QStringList quoted;
+        for (const QString &cell : cells)
+            quoted << u'"' + QString(cell).replace(u'"', QStringLiteral("\"\"")) + u'"';
+        return quoted.join(u',') + u'\n';
+    };
+    return (line(header) + line(row)).toUtf8();
+}
+
+} // namespace
+
+class TestEntrySchema : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The table's keys are the stored document's, in its order, each once; a field is the id and
+    // the owner or a member of its own.
+    void theTableIsTheDocument()
+    {
+        QStringList keys;
+        for (const Field &field : EntrySchema::kFields) {
+            keys << field.key.toString();
+            QVERIFY((field.text == nullptr) != (field.required == nullptr));
+            QCOMPARE(EntrySchema::find(field.key), &field);
+        }
+        QCOMPARE(keys, everyField(u"uid-1"_qs).toMap().keys());
+        QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), keys.size());
+        QStringList sealed;
+        for (const Field &field : EntrySchema::kFields)
+            if (field.sealed)
+                sealed << field.key.toString();
+        QCOMPARE(EntrySealing::sealedKeys(), sealed);
+    }
+
+    void everyFieldRoundTripsThroughTheRecord()
+    {
+        const PasswordModel record = everyField(u"uid-1"_qs);
+        const ValueMap map = record.toMap();
+        for (const Field &field : EntrySchema::kFields)
+            QCOMPARE(*map.text(field.key), *record.value(field));
+        QCOMPARE(PasswordModel::fromMap(map), record);
+        // An edited field starts empty, the others absent.
+        const PasswordModel draft = PasswordModel::draft();
+        for (const Field &field : EntrySchema::kFields)
+            if (field.text)
+                QCOMPARE(draft.value(field), field.edited ? std::optional(QString()) : std::nullopt);
+    }
+
+    // Under a vault key every sealed field is sealed for its place and opens again; the others
+    // stay as they were.
+    void everySealedFieldOpensUnderTheVaultKey()
+    {
+        const PasswordModel record = everyField(u"uid-1"_qs);
+        const QByteArray key(32, '\x07');
+        const ValueMap stored = EntrySealing::seal(record.toMap(), key, record.uid, record.id);
+        for (const Field &field : EntrySchema::kFields)
+            QCOMPARE(VaultCrypto::isSealedField(*stored.text(field.key)), field.sealed);
+        QCOMPARE(EntrySealing::sealing(stored), EntrySealing::Sealing::Wholly);
+        UidCipher cipher(record.uid);
+        const QByteArrayView view(key);
+        const std::optional<ValueMap> opened
+            = EntrySealing::open(stored, &view, cipher, record.uid, record.id);
+        QVERIFY(opened);
+        QCOMPARE(PasswordModel::fromMap(*opened), record);
+        // Bound to its entry: another entry's id does not open it.
+        QVERIFY(!EntrySealing::open(stored, &view, cipher, record.uid, u"another"_qs));
+    }
+
+    // Without a vault key every secret is stored encrypted under the owner's cipher and the
+    // other fields in the clear; the load gives them all back.
+    void everySecretIsEncryptedInTheUnprotectedFormat()
+    {
+        QTemporaryDir dir;
+        std::unique_ptr<DefaultApp> app = syncWait(DefaultApp::create(DeploymentSettings {}, dir.path()));
+        const QString uid
+            = syncWait(app->auth().createUserWithEmailAndPassword(u"ada@example.com"_qs, u"long enough"_qs))
+                  .value()
+                  .uid;
+        const PasswordModel record = everyField(uid);
+        QVERIFY(syncWait(app->db().savePassword(record)));
+        const DocumentSnapshot document = syncWait(app->store().get(DBService::kPasswords, record.id));
+        for (const Field &field : EntrySchema::kFields) {
+            const QString stored = *document.fields.text(field.key);
+            if (field.isSecret())
+                QCOMPARE(PasswordEncryptor::decryptForUid(stored, uid), textFor(field));
+            else
+                QCOMPARE(stored, *record.value(field));
+        }
+        const QList<ValueMap> loaded = syncWait(app->db().getPasswords(uid));
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(PasswordModel::fromMap(loaded.first()), record);
+    }
+
+    void everyNamedFieldCrossesEachFileFormat_data()
+    {
+        QTest::addColumn<Format>("format");
+        for (const Format format : {Format::ChromeCsv, Format::KeePassCsv, Format::FirefoxCsv,
+                 Format::KeePassXml, Format::BitwardenJson, Format::QuillboxBackup})
+            QTest::newRow(qPrintable(ImportFormats::name(format))) << format;
+    }
+
+    // What a file names comes into the import's entry as the file had it; what it does not name
+    // is empty (an edited field) or absent.
+    void everyNamedFieldCrossesEachFileFormat()
+    {
+        QFETCH(Format, format);
+        const PasswordModel record = everyField(u"uid-1"_qs);
+        const QByteArray file = fileOf(format, record);
+        if (format != Format::QuillboxBackup) // (a backup's envelope says what it is, VaultBackup's part)
+            QCOMPARE(ImportFormats::detect(file), format);
+        const VaultImport::Plan plan = VaultImport::plan(ImportFormats::parse(file, format), {});
+        QCOMPARE(plan.entries.size(), 1);
+        const PasswordModel &imported = plan.entries.first().record;
+        for (const Field &field : EntrySchema::kFields) {
+            if (!field.text)
+                continue;
+            const bool named = !nameIn(field, format).isEmpty() || field.text == &PasswordModel::site;
+            const std::optional<QString> expected = named ? record.value(field)
+                : field.edited                            ? std::optional(QString())
+                                                          : std::nullopt;
+            QCOMPARE(imported.value(field), expected);
+        }
+    }
+};
+
+QUILLBOX_TEST_GUILESS_MAIN(TestEntrySchema)
+#include "tst_entry_schema.moc"
