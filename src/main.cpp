@@ -49,7 +49,7 @@ QCoro::Task<> startUp(QQmlApplicationEngine *engine, SecretClipboard *clipboard,
         ? nullptr
         : qobject_cast<QQuickWindow *>(engine->rootObjects().first());
     if (!window) {
-        failStartUp(QStringLiteral("the user interface could not be loaded"));
+        failStartUp(QCoreApplication::translate("Quillbox", "the user interface could not be loaded"));
         co_return;
     }
     new WindowState(window, AppPaths::windowStateFile(), window); // the window's size and place
@@ -66,7 +66,9 @@ int main(int argc, char *argv[])
 
     auto loaded = DeploymentSettings::load();
     if (auto *error = std::get_if<DeploymentError>(&loaded)) {
-        std::fprintf(stderr, "quillbox: deployment settings %s\n", qPrintable(error->toString()));
+        std::fprintf(stderr, "quillbox: %s\n",
+            qPrintable(
+                QCoreApplication::translate("Quillbox", "deployment settings %1").arg(error->toString())));
         return 1;
     }
 

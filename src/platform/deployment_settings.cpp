@@ -3,6 +3,7 @@
 #include "platform/app_paths.h"
 #include "platform/net/public_address.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,7 +59,8 @@ std::optional<QString> checkString(const QJsonObject &obj, QLatin1StringView key
 {
     const QJsonValue value = obj.value(key);
     if (!value.isString() || value.toString().trimmed().isEmpty())
-        return QStringLiteral("\"%1\" must be a non-empty string").arg(key);
+        return QCoreApplication::translate("DeploymentSettings", "\"%1\" must be a non-empty string")
+            .arg(key);
     return std::nullopt;
 }
 
@@ -79,9 +81,10 @@ DeploymentSettings::Result DeploymentSettings::fromFile(const QString &path)
 {
     QFile file(path);
     if (!file.exists())
-        return DeploymentError {path, QStringLiteral("no such file")};
+        return DeploymentError {path, QCoreApplication::translate("DeploymentSettings", "no such file")};
     if (!file.open(QIODevice::ReadOnly))
-        return DeploymentError {path, QStringLiteral("cannot be read: ") + file.errorString()};
+        return DeploymentError {path,
+            QCoreApplication::translate("DeploymentSettings", "cannot be read: %1").arg(file.errorString())};
     return parse(file.readAll(), path);
 }
 
@@ -91,17 +94,19 @@ DeploymentSettings::Result DeploymentSettings::parse(const QByteArray &json, con
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         return DeploymentError {name,
-            QStringLiteral("not valid JSON (%1 at offset %2)")
+            QCoreApplication::translate("DeploymentSettings", "not valid JSON (%1 at offset %2)")
                 .arg(parseError.errorString())
                 .arg(parseError.offset)};
     if (!doc.isObject())
-        return DeploymentError {name, QStringLiteral("must hold one JSON object")};
+        return DeploymentError {
+            name, QCoreApplication::translate("DeploymentSettings", "must hold one JSON object")};
     const QJsonObject obj = doc.object();
 
     // A misspelt key would otherwise quietly turn into a missing one.
     for (auto it = obj.begin(); it != obj.end(); ++it)
         if (!isKnownKey(it.key()))
-            return DeploymentError {name, QStringLiteral("unknown setting \"%1\"").arg(it.key())};
+            return DeploymentError {name,
+                QCoreApplication::translate("DeploymentSettings", "unknown setting \"%1\"").arg(it.key())};
 
     DeploymentSettings settings;
     settings.source = name;
@@ -121,8 +126,9 @@ DeploymentSettings::Result DeploymentSettings::parse(const QByteArray &json, con
         settings.firebase = firebase;
     } else if (missing.size() != qsizetype(std::size(kFirebaseKeys))) {
         return DeploymentError {name,
-            QStringLiteral("incomplete Firebase settings: missing %1 "
-                           "(give all six, or none for the embedded default)")
+            QCoreApplication::translate("DeploymentSettings",
+                "incomplete Firebase settings: missing %1 "
+                "(give all six, or none for the embedded default)")
                 .arg(missing.join(QStringLiteral(", ")))};
     }
 
@@ -138,7 +144,7 @@ DeploymentSettings::Result DeploymentSettings::parse(const QByteArray &json, con
     const QString &authHost = settings.google.authHost;
     if (authHost.contains(QLatin1StringView("://")) && !PublicAddress::isLoopbackHttp(QUrl(authHost)))
         return DeploymentError {name,
-            QStringLiteral(
+            QCoreApplication::translate("DeploymentSettings",
                 "\"googleAuthHost\" must be a host name, as accounts.google.com, without a scheme")};
     return settings;
 }

@@ -4,6 +4,8 @@
 #include "platform/auth/google_sign_in_client.h"
 #include "platform/devlog.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 // Why an account operation failed: the service's own text, or "null" when it gave none.
@@ -19,31 +21,33 @@ QString text(AuthOutcome outcome)
 {
     switch (outcome) {
     case AuthOutcome::LoginSuccessful:
-        return QStringLiteral("Login Successful");
+        return QCoreApplication::translate("AuthService", "Login Successful");
     case AuthOutcome::LoginFailed:
-        return QStringLiteral("Failed to login");
+        return QCoreApplication::translate("AuthService", "Failed to login");
     case AuthOutcome::AccountCreated:
-        return QStringLiteral("Account Created");
+        return QCoreApplication::translate("AuthService", "Account Created");
     case AuthOutcome::SignupFailed:
-        return QStringLiteral("Failed to signup");
+        return QCoreApplication::translate("AuthService", "Failed to signup");
     case AuthOutcome::ResetSent:
-        return QStringLiteral("Password reset link sent to your email!");
+        return QCoreApplication::translate("AuthService", "Password reset link sent to your email!");
     case AuthOutcome::ResetFailed:
-        return QStringLiteral("Failed to sent password reset link");
+        return QCoreApplication::translate("AuthService", "Failed to sent password reset link");
     case AuthOutcome::LoggedOut:
-        return QStringLiteral("logged out");
+        return QCoreApplication::translate("AuthService", "logged out");
     case AuthOutcome::LogoutFailed:
-        return QStringLiteral("Failed to logout");
+        return QCoreApplication::translate("AuthService", "Failed to logout");
     case AuthOutcome::PasswordChanged:
-        return QStringLiteral("Password changed");
+        return QCoreApplication::translate("AuthService", "Password changed");
     case AuthOutcome::ResetCodeWrong:
-        return QStringLiteral("This code is not right: use the one in the latest reset mail");
+        return QCoreApplication::translate(
+            "AuthService", "This code is not right: use the one in the latest reset mail");
     case AuthOutcome::ResetCodeUsed:
-        return QStringLiteral("This code has been used already: ask for a new reset mail");
+        return QCoreApplication::translate(
+            "AuthService", "This code has been used already: ask for a new reset mail");
     case AuthOutcome::ResetCodeExpired:
-        return QStringLiteral("This code has expired: ask for a new reset mail");
+        return QCoreApplication::translate("AuthService", "This code has expired: ask for a new reset mail");
     case AuthOutcome::PasswordChangeFailed:
-        return QStringLiteral("Failed to change password");
+        return QCoreApplication::translate("AuthService", "Failed to change password");
     }
     Q_UNREACHABLE();
 }
@@ -57,7 +61,9 @@ bool succeeded(AuthOutcome outcome)
 
 QString resetMailNote(const QString &outboxDir)
 {
-    return QStringLiteral("No mail is sent from here: the message, with its code, is in %1").arg(outboxDir);
+    return QCoreApplication::translate(
+        "AuthService", "No mail is sent from here: the message, with its code, is in %1")
+        .arg(outboxDir);
 }
 
 AuthService::AuthService(AuthClient &auth, GoogleSignInClient &googleSignIn)
