@@ -7,6 +7,7 @@
 #include "services/auth_service.h"
 #include "services/db_service.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -197,7 +198,13 @@ QString readNewPassphrase(const QString &prompt, const QString &email)
 
 QString plural(qsizetype count, const char *one, const char *many)
 {
-    return QStringLiteral("%1 %2").arg(count).arg(QLatin1StringView(count == 1 ? one : many));
+    return QStringLiteral("%1 %2").arg(count).arg(
+        QCoreApplication::translate("Cli", count == 1 ? one : many));
+}
+
+QString entryCount(qsizetype count)
+{
+    return plural(count, QT_TRANSLATE_NOOP("Cli", "entry"), QT_TRANSLATE_NOOP("Cli", "entries"));
 }
 
 } // namespace Cli

@@ -84,7 +84,10 @@ private:
 };
 
 QString unreadableCount(int count);
+// "1 entry", "2 entries": callers mark `one` and `many` with QT_TRANSLATE_NOOP("Cli", ...), so
+// that lupdate finds them.
 QString plural(qsizetype count, const char *one, const char *many);
+QString entryCount(qsizetype count);
 // Shows how far long work has come ("Importing: 250 of 600"), on standard error when it is a
 // terminal; endProgress() clears the line.
 std::function<void(qsizetype, qsizetype)> progressLine(const QString &what);

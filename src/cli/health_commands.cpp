@@ -9,6 +9,7 @@
 #include "providers/health/health_settings.h"
 #include "providers/health/password_health.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocale>
@@ -21,15 +22,16 @@ QString findings(const PasswordHealth::EntryHealth &entry)
 {
     QStringList said;
     if (entry.weak())
-        said << QStringLiteral("weak (%1)").arg(PasswordStrength::name(entry.level));
+        said << QCoreApplication::translate("Cli", "weak (%1)").arg(PasswordStrength::name(entry.level));
     if (entry.reused())
-        said << QStringLiteral("reused (%1)")
-                    .arg(entry.sharedWith == 1 ? QStringLiteral("1 other entry")
-                                               : QStringLiteral("%1 other entries").arg(entry.sharedWith));
+        said << QCoreApplication::translate("Cli", "reused (%1)")
+                    .arg(entry.sharedWith == 1
+                            ? QCoreApplication::translate("Cli", "1 other entry")
+                            : QCoreApplication::translate("Cli", "%1 other entries").arg(entry.sharedWith));
     if (entry.breached())
-        said << QStringLiteral("breached (seen %1 %2)")
-                    .arg(QLocale::c().toString(*entry.breachCount),
-                        *entry.breachCount == 1 ? QStringLiteral("time") : QStringLiteral("times"));
+        said << (*entry.breachCount == 1 ? QCoreApplication::translate("Cli", "breached (seen %1 time)")
+                                         : QCoreApplication::translate("Cli", "breached (seen %1 times)"))
+                    .arg(QLocale::c().toString(*entry.breachCount));
     return said.join(QStringLiteral(", "));
 }
 
@@ -60,16 +62,18 @@ QCoro::Task<int> health(Invocation call)
             if (entry.password && !entry.password->isEmpty())
                 passwords.append({entry.id, *entry.password});
         // Named, not temporaries of the co_await: GCC destroys some of those twice.
-        const BreachCheck::Progress progress = progressLine(QStringLiteral("Asking the breach service"));
+        const BreachCheck::Progress progress
+            = progressLine(QCoreApplication::translate("Cli", "Asking the breach service"));
         QCoro::Task<BreachCheck::Outcome> checking
             = BreachCheck::check(settings.breachRangeUrl, std::move(passwords), {}, progress);
         const BreachCheck::Outcome outcome = co_await std::move(checking);
         endProgress();
         report.setBreaches(outcome.counts);
         if (!outcome.complete())
-            breachFailure
-                = QStringLiteral("%1; %2 not checked")
-                      .arg(*outcome.error, plural(outcome.unchecked, "password was", "passwords were"));
+            breachFailure = QCoreApplication::translate("Cli", "%1; %2 not checked")
+                                .arg(*outcome.error,
+                                    plural(outcome.unchecked, QT_TRANSLATE_NOOP("Cli", "password was"),
+                                        QT_TRANSLATE_NOOP("Cli", "passwords were")));
     }
     if (vault->unreadableEntries() > 0)
         print(stderr, unreadableCount(vault->unreadableEntries()) + u'\n');
@@ -99,18 +103,20 @@ QCoro::Task<int> health(Invocation call)
                     findings(entry)});
         if (rows.size() > 1)
             print(stdout, EntryOutput::columns(rows) + u'\n');
-        QString summary = QStringLiteral("%1 with a password: %2 weak, %3 reused")
-                              .arg(plural(report.entries.size(), "entry", "entries"))
+        QString summary = QCoreApplication::translate("Cli", "%1 with a password: %2 weak, %3 reused")
+                              .arg(entryCount(report.entries.size()))
                               .arg(report.weak)
                               .arg(report.reused);
         if (call.has("breaches") && !breachFailure)
-            summary += QStringLiteral(", %1 breached").arg(report.breached);
+            summary += QCoreApplication::translate("Cli", ", %1 breached").arg(report.breached);
         else if (!call.has("breaches"))
-            summary += QStringLiteral("; breaches not checked (--breaches asks the breach service)");
+            summary += QCoreApplication::translate(
+                "Cli", "; breaches not checked (--breaches asks the breach service)");
         print(stdout, summary + u'\n');
     }
     if (breachFailure)
-        throw Stop {Failure, QStringLiteral("the breach check did not finish: ") + *breachFailure};
+        throw Stop {Failure,
+            QCoreApplication::translate("Cli", "the breach check did not finish: %1").arg(*breachFailure)};
     co_return Success;
 }
 

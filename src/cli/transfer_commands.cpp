@@ -9,6 +9,7 @@
 #include "providers/transfer/vault_export.h"
 #include "providers/transfer/vault_import.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -31,14 +32,17 @@ QCoro::Task<int> importFile(Invocation call)
         const std::optional<ImportFormats::Format> named = ImportFormats::fromName(*forced);
         if (!named)
             throw Stop {Usage,
-                QStringLiteral("--format takes auto, keepass-csv, keepass-xml, bitwarden-json, chrome-csv, "
-                               "firefox-csv or quillbox-backup")};
+                QCoreApplication::translate("Cli",
+                    "--format takes auto, keepass-csv, keepass-xml, bitwarden-json, chrome-csv, "
+                    "firefox-csv or quillbox-backup")};
         format = *named;
     } else {
         try {
             format = ImportFormats::detect(bytes);
         } catch (const ImportFormats::ImportError &error) {
-            throw Stop {Failure, QStringLiteral("%1: %2; nothing was imported").arg(path, error.message())};
+            throw Stop {Failure,
+                QCoreApplication::translate("Cli", "%1: %2; nothing was imported")
+                    .arg(path, error.message())};
         }
     }
     const bool backup = format == ImportFormats::Format::QuillboxBackup;
@@ -48,7 +52,9 @@ QCoro::Task<int> importFile(Invocation call)
         try {
             parsed = ImportFormats::parse(content, format);
         } catch (const ImportFormats::ImportError &error) {
-            throw Stop {Failure, QStringLiteral("%1: %2; nothing was imported").arg(path, error.message())};
+            throw Stop {Failure,
+                QCoreApplication::translate("Cli", "%1: %2; nothing was imported")
+                    .arg(path, error.message())};
         }
     };
     if (!backup) {
@@ -57,30 +63,33 @@ QCoro::Task<int> importFile(Invocation call)
     }
     auto vault = co_await openVault(call.app);
     if (backup) {
-        const QString passphrase = readSecret(
-            QStringLiteral("Passphrase of the backup: "), false, QStringLiteral("backup passphrase"));
+        const QString passphrase
+            = readSecret(QCoreApplication::translate("Cli", "Passphrase of the backup: "), false,
+                QCoreApplication::translate("Cli", "backup passphrase"));
         std::optional<QByteArray> plain;
         try {
             plain = co_await VaultBackup::open(bytes, passphrase);
         } catch (const ImportFormats::ImportError &error) {
-            throw Stop {Failure, QStringLiteral("%1: %2").arg(path, error.message())};
+            throw Stop {Failure, QCoreApplication::translate("Cli", "%1: %2").arg(path, error.message())};
         }
         if (!plain)
-            throw Stop {Failure, QStringLiteral("the backup's passphrase is wrong, or the file was changed")};
+            throw Stop {Failure,
+                QCoreApplication::translate(
+                    "Cli", "the backup's passphrase is wrong, or the file was changed")};
         const auto wipePlain = qScopeGuard([&plain] { Crypto::wipe(*plain); });
         parse(*plain);
     }
     const VaultImport::Plan plan = VaultImport::plan(parsed, vault->passwords());
     parsed = {}; // the plan holds what is imported; a text it changed would be held twice over
     const QString summary
-        = QStringLiteral("%1 (%2): %3 to import")
-              .arg(path, ImportFormats::description(format), plural(plan.entries.size(), "entry", "entries"))
-        + (plan.possibleDuplicates > 0 ? QStringLiteral(
-               ", %1 of them possible duplicates (same site and username, another password)")
+        = QCoreApplication::translate("Cli", "%1 (%2): %3 to import")
+              .arg(path, ImportFormats::description(format), entryCount(plan.entries.size()))
+        + (plan.possibleDuplicates > 0 ? QCoreApplication::translate(
+               "Cli", ", %1 of them possible duplicates (same site and username, another password)")
                                              .arg(plan.possibleDuplicates)
                                        : QString())
         + (plan.skipped.isEmpty() ? QString()
-                                  : QStringLiteral("; %1 skipped: %2")
+                                  : QCoreApplication::translate("Cli", "; %1 skipped: %2")
                                         .arg(plan.skipped.size())
                                         .arg(VaultImport::skippedByReason(plan.skipped)))
         + u'\n';
@@ -88,46 +97,48 @@ QCoro::Task<int> importFile(Invocation call)
         print(stdout, summary);
         for (const VaultImport::NewEntry &entry : plan.entries)
             print(stdout,
-                Terminal::printable(
-                    QStringLiteral("  import  %1: %2, %3%4")
-                        .arg(entry.where, entry.record.site.value_or(QString()),
-                            entry.record.username.value_or(QString()),
-                            entry.possibleDuplicate ? QStringLiteral(" (possible duplicate)") : QString()))
+                Terminal::printable(QCoreApplication::translate("Cli", "  import  %1: %2, %3%4")
+                                        .arg(entry.where, entry.record.site.value_or(QString()),
+                                            entry.record.username.value_or(QString()),
+                                            entry.possibleDuplicate
+                                                ? QCoreApplication::translate("Cli", " (possible duplicate)")
+                                                : QString()))
                     + u'\n');
         for (const ImportFormats::Skipped &skipped : plan.skipped)
             print(stdout,
                 Terminal::printable(
-                    QStringLiteral("  skip    %1: %2%3")
+                    QCoreApplication::translate("Cli", "  skip    %1: %2%3")
                         .arg(skipped.where, skipped.reason,
                             skipped.title.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(skipped.title)))
                     + u'\n');
         co_return Success;
     }
-    const PasswordProvider::ImportProgress progress = progressLine(QStringLiteral("Importing"));
+    const PasswordProvider::ImportProgress progress
+        = progressLine(QCoreApplication::translate("Cli", "Importing"));
     const PasswordProvider::ImportOutcome outcome = co_await vault->importEntries(plan.entries, progress);
     endProgress();
     if (outcome.error)
         throw Stop {Failure,
-            QStringLiteral(
-                "the import stopped after %1 of %2 entries (%3); running it again imports the rest")
+            QCoreApplication::translate(
+                "Cli", "the import stopped after %1 of %2 entries (%3); running it again imports the rest")
                 .arg(outcome.added.size())
                 .arg(plan.entries.size())
                 .arg(*outcome.error)};
     print(stdout,
-        QStringLiteral("Imported %1").arg(plural(outcome.added.size(), "entry", "entries"))
-            + (plan.possibleDuplicates > 0
-                    ? QStringLiteral(" (%1 possible duplicates)").arg(plan.possibleDuplicates)
-                    : QString())
-            + (plan.skipped.isEmpty()
-                    ? QString()
-                    : QStringLiteral("; skipped %1").arg(VaultImport::skippedByReason(plan.skipped)))
+        QCoreApplication::translate("Cli", "Imported %1").arg(entryCount(outcome.added.size()))
+            + (plan.possibleDuplicates > 0 ? QCoreApplication::translate("Cli", " (%1 possible duplicates)")
+                                                 .arg(plan.possibleDuplicates)
+                                           : QString())
+            + (plan.skipped.isEmpty() ? QString()
+                                      : QCoreApplication::translate("Cli", "; skipped %1")
+                                            .arg(VaultImport::skippedByReason(plan.skipped)))
             + u'\n');
     // The entries are in; their icons follow, and an interrupted lookup loses nothing.
     const QStringList &needIcons = outcome.withoutIcon;
     if (!call.has("no-icons") && !needIcons.isEmpty()) {
-        Progress looking(
-            QStringLiteral("Looking up the icons of %1 (the entries are in: Ctrl+C stops only this)...")
-                .arg(plural(needIcons.size(), "entry", "entries")));
+        Progress looking(QCoreApplication::translate(
+            "Cli", "Looking up the icons of %1 (the entries are in: Ctrl+C stops only this)...")
+                             .arg(entryCount(needIcons.size())));
         co_await vault->fetchMissingIcons(needIcons);
     }
     co_return Success;
@@ -140,44 +151,50 @@ QCoro::Task<int> exportFile(Invocation call)
     const QStringList formats {
         QStringLiteral("csv"), QStringLiteral("keepass-xml"), QStringLiteral("backup")};
     if (!formats.contains(format))
-        throw Stop {Usage, QStringLiteral("--format takes csv, keepass-xml or backup")};
+        throw Stop {Usage, QCoreApplication::translate("Cli", "--format takes csv, keepass-xml or backup")};
     const PrivateFile::Existing existing
         = call.has("force") ? PrivateFile::Existing::Replace : PrivateFile::Existing::Keep;
     if (existing == PrivateFile::Existing::Keep && QFileInfo::exists(path))
-        throw Stop {Failure, QStringLiteral("%1 already exists; --force replaces it").arg(path)};
+        throw Stop {
+            Failure, QCoreApplication::translate("Cli", "%1 already exists; --force replaces it").arg(path)};
     auto vault = co_await openVault(call.app);
     QByteArray bytes;
     if (format == formats[2]) {
-        const QString passphrase = readNewPassphrase(
-            QStringLiteral("Passphrase for the backup: "), call.app->auth().currentUser()->email);
+        const QString passphrase
+            = readNewPassphrase(QCoreApplication::translate("Cli", "Passphrase for the backup: "),
+                call.app->auth().currentUser()->email);
         QByteArray plain = VaultExport::backupJson(vault->passwords());
         bytes = co_await VaultBackup::seal(plain, passphrase);
         Crypto::wipe(plain);
     } else {
-        print(stderr, QStringLiteral("Warning: %1 will hold your passwords in the clear.\n").arg(path));
+        print(stderr,
+            QCoreApplication::translate("Cli", "Warning: %1 will hold your passwords in the clear.\n")
+                .arg(path));
         try {
             bytes = format == formats[0] ? VaultExport::chromeCsv(vault->passwords())
                                          : VaultExport::keepassXml(vault->passwords());
         } catch (const VaultExport::ExportError &error) {
-            throw Stop {Failure, error.message() + QStringLiteral("; nothing was written")};
+            throw Stop {
+                Failure, QCoreApplication::translate("Cli", "%1; nothing was written").arg(error.message())};
         }
     }
     if (vault->unreadableEntries() > 0)
         print(stderr,
             unreadableCount(vault->unreadableEntries())
-                + (vault->unreadableEntries() == 1 ? QStringLiteral(" and is not in the export\n")
-                                                   : QStringLiteral(" and are not in the export\n")));
+                + (vault->unreadableEntries() == 1
+                        ? QCoreApplication::translate("Cli", " and is not in the export\n")
+                        : QCoreApplication::translate("Cli", " and are not in the export\n")));
     const std::optional<QString> failure = PrivateFile::write(path, bytes, existing);
     Crypto::wipe(bytes);
     if (failure)
         throw Stop {Failure,
             *failure
                 + (failure->endsWith(QLatin1StringView("already exists"))
-                        ? QStringLiteral("; --force replaces it")
+                        ? QCoreApplication::translate("Cli", "; --force replaces it")
                         : QString())};
     print(stderr,
-        QStringLiteral("Exported %1 to %2\n")
-            .arg(plural(vault->passwords().size(), "entry", "entries"), path));
+        QCoreApplication::translate("Cli", "Exported %1 to %2\n")
+            .arg(entryCount(vault->passwords().size()), path));
     co_return Success;
 }
 
