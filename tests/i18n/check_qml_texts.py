@@ -29,7 +29,7 @@ _names = "|".join(re.escape(n) for n in sorted(TEXT_PROPERTIES, key=len, reverse
 # `name: value` (a binding, also `readonly property string name: value`, also after `{` or `;`
 # on one line) or `x.name = value`.
 BINDING = re.compile(r"(?:^|[{;])\s*(?:(?:readonly\s+)?property\s+\w+\s+)?(?P<name>" + _names + r")\s*:(?!:)\s*(?P<rest>.*)$")
-ASSIGNMENT = re.compile(r"(?:^|[\s.{(;])(?P<name>" + _names + r")\s*=(?!=)\s*(?P<rest>.*)$")
+ASSIGNMENT = re.compile(r"(?:^|[\s.{(;])(?P<name>" + _names + r")\s*=(?![=>])\s*(?P<rest>.*)$")
 _literal = r"\"(?:[^\"\\]|\\.)*\"|'(?:[^'\\]|\\.)*'"
 LITERAL = re.compile(_literal)
 # qsTr's first argument, which may be literals joined with + (lupdate joins them too).
@@ -122,6 +122,7 @@ SELF_TEST = [
     ('objectName: "saveButton"', 0),
     ('source: "qrc:/Quillbox/icons/menu.svg"', 0),
     ('if (a.text == "x") {}', 0),
+    ('onEdited: text => form.setText("note", text)', 0),
     ('text: qsTr("A") // "not this"', 0),
     ('Label { text: "OR"; font.pixelSize: 16 }', 1),
 ]
