@@ -27,14 +27,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     // (no sign-in is pending), but the server is given one as the app gives it.
     static QTemporaryDir data;
     static std::unique_ptr<DefaultApp> app = syncWait(DefaultApp::create(DeploymentSettings {}, data.path()));
-    server = new LocalServer(app->auth(), nullptr, limits);
+    server = new LocalServer(app->auth(), 0, nullptr, limits); // any free port
     // (Waited for with syncWait: an event loop quit before it runs, when listening fails at
     // once, would wait forever.)
     QObject::connect(server, &LocalServer::signInCompleted, server,
         [](LocalServer::CompletedSignIn *signIn) { signIn->taken = true; });
     const bool ready = syncWait(server->initializeLocalServer());
     if (!ready) {
-        std::fprintf(stderr, "the loopback port %d is taken\n", LocalServer::kPort);
+        std::fprintf(stderr, "the loopback server could not listen\n");
         std::abort();
     }
     return 0;
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, LocalServer::kPort);
+    socket.connectToHost(QHostAddress::LocalHost, server->port());
     QElapsedTimer timer;
     timer.start();
     while (socket.state() != QAbstractSocket::ConnectedState && timer.elapsed() < 1000)

@@ -6,7 +6,9 @@
 #include "platform/clipboard.h"
 #include "platform/deployment_settings.h"
 #include "platform/process_hardening.h"
+#include "platform/settings.h"
 #include "providers/icons/icon_cache.h"
+#include "services/local_server.h"
 #include "view/shell/app_shell.h"
 #include "view/shell/frame_trace.h"
 #include "view/shell/window_state.h"
@@ -31,7 +33,8 @@ void failStartUp(const QString &what)
     QCoreApplication::exit(1);
 }
 
-QCoro::Task<> startUp(QQmlApplicationEngine *engine, SecretClipboard *clipboard, DeploymentSettings settings)
+QCoro::Task<> startUp(QQmlApplicationEngine *engine, SecretClipboard *clipboard, Settings *userSettings,
+    DeploymentSettings settings)
 {
     try {
         co_await DefaultApp::initialize(std::move(settings), AppPaths::dataDir());
@@ -41,7 +44,8 @@ QCoro::Task<> startUp(QQmlApplicationEngine *engine, SecretClipboard *clipboard,
     }
     DefaultApp &app = *DefaultApp::current();
     AppShell::configureEngine(*engine,
-        {app.authService(), app.db(), app.knownVaults(), app.auth(), *clipboard, app.settings().google,
+        {app.authService(), app.db(), app.knownVaults(), app.auth(), *clipboard, *userSettings,
+            LocalServer::configuredPort(*userSettings), app.settings().google,
             std::make_shared<const IconCache>(
                 IconCache::Options {QDir(AppPaths::cacheDir()).filePath(QStringLiteral("icons"))})});
     engine->load(AppShell::mainQml());
@@ -72,13 +76,14 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    SecretClipboard clipboard;
+    Settings userSettings(AppPaths::settingsFile());
+    SecretClipboard clipboard(userSettings);
     QQmlApplicationEngine engine;
     // Started from inside the event loop, so that a failure can end the loop it runs in.
     QMetaObject::invokeMethod(
         &app,
-        [&engine, &clipboard, settings = std::get<DeploymentSettings>(std::move(loaded))] {
-            startUp(&engine, &clipboard, settings);
+        [&engine, &clipboard, &userSettings, settings = std::get<DeploymentSettings>(std::move(loaded))] {
+            startUp(&engine, &clipboard, &userSettings, settings);
         },
         Qt::QueuedConnection);
     return app.exec();

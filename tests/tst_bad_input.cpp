@@ -3,6 +3,7 @@
 // one clear line on standard error and an exit code of 1, and nothing already stored is lost
 // or changed. And a signal at a password prompt leaves the terminal as it was.
 
+#include "support/any_port_settings.h"
 #include "support/test_main.h"
 
 #include <QDeadlineTimer>
@@ -43,6 +44,7 @@ Run run(const QString &program, const QStringList &arguments, const QString &dat
     env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
     env.insert(u"QUILLBOX_DATA_DIR"_qs, dataDir);
     env.insert(u"XDG_CONFIG_HOME"_qs, dataDir + u"-config"_qs);
+    AnyPortSettings::write(dataDir + u"-config"_qs);
     static const QTemporaryDir runtime; // private, as Qt wants it (else it warns)
     env.insert(u"XDG_RUNTIME_DIR"_qs, runtime.path());
     env.remove(u"QUILLBOX_DEPLOYMENT"_qs);

@@ -6,11 +6,12 @@
 #include "app/default_app.h"
 #include "app/sync_wait.h"
 #include "providers/vault/password_provider.h"
-#include "services/local_server.h"
+#include "support/any_port_settings.h"
 #include "support/test_main.h"
 
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +27,7 @@ QProcessEnvironment environmentFor(const QString &dataDir, const QString &home)
     env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
     env.insert(u"QUILLBOX_DATA_DIR"_qs, dataDir);
     env.insert(u"XDG_CONFIG_HOME"_qs, home + u"/config"_qs);
+    AnyPortSettings::write(home + u"/config"_qs);
     env.insert(u"XDG_RUNTIME_DIR"_qs, home);
     env.remove(u"QUILLBOX_DEPLOYMENT"_qs);
     env.insert(u"QT_LOGGING_RULES"_qs, u"quillbox.dev=true"_qs);
@@ -116,9 +118,18 @@ private Q_SLOTS:
         QProcess first, second;
         QVERIFY(start(first));
         QByteArray firstOut;
+        const QRegularExpression listening(u"Local server listening on http://127\\.0\\.0\\.1:(\\d+)"_qs);
+        QRegularExpressionMatch match;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (firstOut += first.readAllStandardOutput()).contains("Local server listening"), 20000);
-        QVERIFY(start(second));
+            (match = listening.match(QString::fromUtf8(firstOut += first.readAllStandardOutput())))
+                .hasMatch(),
+            20000);
+        // The second is set up for the port the first took.
+        const auto port = quint16(match.captured(1).toUInt());
+        second.setProcessEnvironment(environmentFor(data(), m_home.path()));
+        QVERIFY(AnyPortSettings::write(m_home.filePath(u"config"_qs), port));
+        second.start(QStringLiteral(QUILLBOX_BIN), {});
+        QVERIFY(second.waitForStarted());
         QByteArray secondLog;
         QTRY_VERIFY2_WITH_TIMEOUT(
             (secondLog += second.readAllStandardError()).contains("quillbox.dev: error: "),
@@ -128,7 +139,7 @@ private Q_SLOTS:
         QCOMPARE(first.state(), QProcess::Running);
 
         QTcpSocket client;
-        client.connectToHost(QHostAddress::LocalHost, LocalServer::kPort);
+        client.connectToHost(QHostAddress::LocalHost, port);
         QVERIFY(client.waitForConnected(2000));
         client.write("GET /quillbox/signin-result HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
         QByteArray answer;

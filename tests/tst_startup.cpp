@@ -1,6 +1,7 @@
 // Runs the real quillbox executable: start-up must stop with one clear line when the deployment
 // settings cannot be used, and come up on the embedded default when there are none.
 
+#include "support/any_port_settings.h"
 #include "support/test_main.h"
 
 #include <QDir>
@@ -28,6 +29,7 @@ QProcessEnvironment environmentFor(const QTemporaryDir &home)
     env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
     env.insert(u"XDG_RUNTIME_DIR"_qs, home.path());
     env.insert(u"XDG_CONFIG_HOME"_qs, home.filePath(u"config"_qs));
+    AnyPortSettings::write(home.filePath(u"config"_qs));
     env.insert(u"XDG_DATA_HOME"_qs, home.filePath(u"share"_qs));
     env.insert(u"QUILLBOX_DATA_DIR"_qs, home.filePath(u"data"_qs));
     env.remove(u"QUILLBOX_DEPLOYMENT"_qs);

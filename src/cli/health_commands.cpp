@@ -4,6 +4,8 @@
 #include "cli/cli.h"
 #include "cli/command_table.h"
 #include "cli/entry_output.h"
+#include "platform/app_paths.h"
+#include "platform/settings.h"
 #include "platform/terminal.h"
 #include "providers/health/breach_check.h"
 #include "providers/health/health_settings.h"
@@ -56,7 +58,7 @@ QCoro::Task<int> health(Invocation call)
 
     std::optional<QString> breachFailure;
     if (call.has("breaches")) {
-        const HealthSettings settings = HealthSettings::load();
+        const HealthSettings settings = HealthSettings::load(Settings(AppPaths::settingsFile()));
         QList<std::pair<QString, QString>> passwords;
         for (const PasswordModel &entry : vault->passwords())
             if (entry.password && !entry.password->isEmpty())

@@ -1,14 +1,15 @@
 #include "platform/clipboard.h"
 
-#include "platform/app_paths.h"
 #include "platform/crypto/cipher.h"
+#include "platform/settings.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
-#include <QSettings>
+
+#include <climits>
 
 namespace Clipboard {
 
@@ -33,13 +34,14 @@ bool setText(const QString &text, bool secret)
 } // namespace Clipboard
 
 SecretClipboard::SecretClipboard(QObject *parent)
+    : SecretClipboard(Settings(), parent)
+{ }
+
+SecretClipboard::SecretClipboard(const Settings &settings, QObject *parent)
     : QObject(parent)
+    , m_clearAfter(settings.integer(QStringLiteral("clipboard/clearAfterSeconds"), 0, INT_MAX)
+                       .value_or(kDefaultClearAfter))
 {
-    const QSettings settings(AppPaths::settingsFile(), QSettings::IniFormat);
-    bool valid = false;
-    const int configured = settings.value(QStringLiteral("clipboard/clearAfterSeconds")).toInt(&valid);
-    if (valid && configured >= 0)
-        m_clearAfter = configured;
     m_second.setInterval(1000);
     connect(&m_second, &QTimer::timeout, this, &SecretClipboard::tick);
     if (QCoreApplication::instance())

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTimer>
 
+class Settings;
+
 namespace Clipboard {
 
 // Puts the text on the clipboard; whether the clipboard has taken it (it holds that text now).
@@ -16,9 +18,9 @@ bool setText(const QString &text, bool secret);
 } // namespace Clipboard
 
 // A copied password does not stay on the clipboard: it is cleared after a delay (the setting
-// "clipboard/clearAfterSeconds" in the configuration folder's settings.ini, 30 by default, 0 for
-// never) and when the app quits, but only while the clipboard still holds exactly that text, so
-// that whatever the user copied since stays. Only a digest of the text is kept.
+// "clipboard/clearAfterSeconds", 30 by default, 0 for never) and when the app quits, but only while the
+// clipboard still holds exactly that text, so that whatever the user copied since stays. Only a digest of the
+// text is kept.
 class SecretClipboard : public QObject
 {
     Q_OBJECT
@@ -27,6 +29,8 @@ public:
     static constexpr int kDefaultClearAfter = 30;
 
     // The app makes one, on the GUI thread, and hands it to the screens.
+    explicit SecretClipboard(const Settings &settings, QObject *parent = nullptr);
+    // With the default delay.
     explicit SecretClipboard(QObject *parent = nullptr);
 
     int clearAfter() const { return m_clearAfter; }

@@ -55,7 +55,12 @@ QString generateNonce()
     return SecureRandom::string(kNonceLength, QStringView(kNonceAlphabet));
 }
 
-QUrl authorizationUrl(const GoogleSignInOptions &options, const QString &nonce)
+QString redirectUri(quint16 port)
+{
+    return QStringLiteral("http://127.0.0.1:%1/quillbox/signin-result").arg(port);
+}
+
+QUrl authorizationUrl(const GoogleSignInOptions &options, const QString &nonce, quint16 port)
 {
     const QString apiBase = QStringLiteral("https://") + options.apiHost;
     const QString scope = apiBase + QStringLiteral("/auth/userinfo.email ") + apiBase
@@ -63,7 +68,7 @@ QUrl authorizationUrl(const GoogleSignInOptions &options, const QString &nonce)
     const std::pair<const char *, QString> parameters[] = {
         {"scope", scope},
         {"response_type", QStringLiteral("token id_token")},
-        {"redirect_uri", kRedirectUri},
+        {"redirect_uri", redirectUri(port)},
         {"client_id", options.clientId},
         {"nonce", nonce},
         {"prompt", QStringLiteral("select_account consent")},
@@ -89,11 +94,11 @@ void setUrlOpener(UrlOpener replacement)
     opener() = std::move(replacement);
 }
 
-QCoro::Task<> googleSigninWithWeb(GoogleSignInOptions options)
+QCoro::Task<> googleSigninWithWeb(GoogleSignInOptions options, quint16 port)
 {
     const QString nonce = generateNonce();
     pendingNonce() = nonce;
-    const QUrl url = authorizationUrl(options, nonce);
+    const QUrl url = authorizationUrl(options, nonce, port);
     const UrlOpener open = opener() ? opener() : UrlOpener(&openInBrowser);
     co_await open(url);
 }

@@ -3,6 +3,7 @@
 #include "platform/auth/auth_client.h"
 #include "platform/crypto/jwt.h"
 #include "platform/devlog.h"
+#include "platform/settings.h"
 #include "services/google_signin_desktop.h"
 
 #include <QCoroTimer>
@@ -54,12 +55,12 @@ void send(QHttpServerResponder &responder, const QPointer<QTcpSocket> &socket,
 }
 
 // The browser names this server as the redirect URI does (or as "localhost"), with or without
-// the port. Any other Host is a page that resolved a name of its own to 127.0.0.1 (DNS
-// rebinding): it gets the answer of an unknown route.
-bool addressedToThisServer(const QHttpServerRequest &request)
+// the port it listens on. Any other Host is a page that resolved a name of its own to 127.0.0.1
+// (DNS rebinding): it gets the answer of an unknown route.
+bool addressedToThisServer(const QHttpServerRequest &request, const QTcpSocket *socket)
 {
     QByteArray host = request.value(QByteArrayLiteral("Host")).trimmed().toLower();
-    const QByteArray port = ':' + QByteArray::number(LocalServer::kPort);
+    const QByteArray port = ':' + QByteArray::number(socket->localPort());
     if (host.endsWith(port))
         host.chop(port.size());
     return host == "127.0.0.1" || host == "localhost";
@@ -195,11 +196,25 @@ private:
 
 } // namespace
 
-LocalServer::LocalServer(AuthClient &auth, QObject *parent, LoopbackLimits limits)
+LocalServer::LocalServer(AuthClient &auth, quint16 port, QObject *parent, LoopbackLimits limits)
     : QObject(parent)
     , m_auth(auth)
     , m_limits(limits)
+    , m_port(port)
 { }
+
+quint16 LocalServer::configuredPort(const Settings &settings)
+{
+    return quint16(settings.integer(QStringLiteral("signIn/port"), 0, 65535).value_or(kDefaultPort));
+}
+
+quint16 LocalServer::port() const
+{
+    if (m_server)
+        for (const QTcpServer *tcp : m_server->servers())
+            return tcp->serverPort();
+    return m_port;
+}
 
 LocalServer::~LocalServer() = default;
 
@@ -220,13 +235,13 @@ QCoro::Task<bool> LocalServer::initializeLocalServer()
     auto server = std::make_unique<QHttpServer>();
     const auto page = [](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         send(responder, responder.socket(), request.method(),
-            addressedToThisServer(request) ? signInPage() : kUnknownRoute);
+            addressedToThisServer(request, responder.socket()) ? signInPage() : kUnknownRoute);
     };
     auto running = std::make_shared<LocalServer *const>(this);
     const auto googleAuth = [weak = std::weak_ptr<LocalServer *const>(running), auth = &m_auth](
                                 const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         const QPointer<QTcpSocket> socket(responder.socket());
-        if (!addressedToThisServer(request)) {
+        if (!addressedToThisServer(request, socket)) {
             send(responder, socket, request.method(), kUnknownRoute);
             return;
         }
@@ -252,7 +267,7 @@ QCoro::Task<bool> LocalServer::initializeLocalServer()
     // is reported.
     const QPointer self(this);
     const int generation = m_generation;
-    for (int attempt = 1; !tcp->listen(lookup.addresses().first(), kPort); ++attempt) {
+    for (int attempt = 1; !tcp->listen(lookup.addresses().first(), m_port); ++attempt) {
         if (tcp->serverError() != QAbstractSocket::AddressInUseError || attempt == kBindAttempts) {
             qCWarning(lcDev).noquote() << QStringLiteral("error: ") + tcp->errorString();
             co_return false;

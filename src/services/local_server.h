@@ -13,6 +13,7 @@
 #include <memory>
 
 class AuthClient;
+class Settings;
 class QHttpServer;
 class QTcpServer;
 
@@ -33,7 +34,8 @@ class LocalServer : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr quint16 kPort = 56584;
+    // The port of the redirect URI registered with Google.
+    static constexpr quint16 kDefaultPort = 56584;
     static constexpr int kBindAttempts = 10;
     static constexpr std::chrono::milliseconds kBindRetryInterval {100};
 
@@ -45,9 +47,14 @@ public:
         bool taken = false;
     };
 
-    // Signs in through `auth` when a sign-in completes.
-    explicit LocalServer(AuthClient &auth, QObject *parent = nullptr, LoopbackLimits limits = {});
+    // Listens on `port` (0: any free one) and signs in through `auth` when a sign-in completes.
+    LocalServer(AuthClient &auth, quint16 port, QObject *parent = nullptr, LoopbackLimits limits = {});
     ~LocalServer() override;
+
+    // The setting "signIn/port", kDefaultPort when unset or not a port.
+    static quint16 configuredPort(const Settings &settings);
+    // The port it listens on while running (the one the system chose for 0), else the one asked for.
+    quint16 port() const;
 
     // Starts listening unless already running. A taken port is tried again kBindAttempts times,
     // kBindRetryInterval apart. False, with the cause in the developer log, when the port cannot
@@ -68,6 +75,7 @@ Q_SIGNALS:
 private:
     AuthClient &m_auth;
     LoopbackLimits m_limits;
+    quint16 m_port;
     std::unique_ptr<QHttpServer> m_server;
     // This server while it runs. Its routes hold it weakly, so closing the server cuts them off
     // from a screen that is going away, even while an answer is still on its way.

@@ -1,14 +1,14 @@
 #include "services/vault_session.h"
 
-#include "platform/app_paths.h"
 #include "platform/auth/auth_client.h"
 #include "platform/devlog.h"
 #include "platform/lock_signals.h"
+#include "platform/settings.h"
 #include "services/db_service.h"
 
 #include <QPointer>
-#include <QSettings>
 
+#include <climits>
 #include <stdexcept>
 #include <utility>
 
@@ -30,12 +30,10 @@ VaultSession::VaultSession(DBService &db, KnownVaults &known, AuthClient &auth, 
     });
 }
 
-std::chrono::milliseconds VaultSession::configuredIdleLimit()
+std::chrono::milliseconds VaultSession::configuredIdleLimit(const Settings &settings)
 {
-    const QSettings settings(AppPaths::settingsFile(), QSettings::IniFormat);
-    bool valid = false;
-    const int minutes = settings.value(QStringLiteral("vault/lockAfterMinutes")).toInt(&valid);
-    return std::chrono::minutes(valid && minutes >= 0 ? minutes : kDefaultLockAfterMinutes);
+    return std::chrono::minutes(
+        settings.integer(QStringLiteral("vault/lockAfterMinutes"), 0, INT_MAX).value_or(kDefaultLockAfterMinutes));
 }
 
 void VaultSession::watch(LockSignals &source)

@@ -25,6 +25,7 @@ class AuthClient;
 class DBService;
 class KnownVaults;
 class LockSignals;
+class Settings;
 
 class VaultSession : public QObject
 {
@@ -43,9 +44,9 @@ public:
     // Never locks for idleness until setIdleLimit() says after how long.
     VaultSession(DBService &db, KnownVaults &known, AuthClient &auth, QObject *parent = nullptr);
 
-    // The idle time the user chose ("vault/lockAfterMinutes" in the configuration folder's
-    // settings.ini, kDefaultLockAfterMinutes by default, 0 for never).
-    static std::chrono::milliseconds configuredIdleLimit();
+    // The idle time the user chose (the setting "vault/lockAfterMinutes",
+    // kDefaultLockAfterMinutes by default, 0 for never).
+    static std::chrono::milliseconds configuredIdleLimit(const Settings &settings);
 
     // Whether the signed-in user's entries may be shown: their vault is known to be unprotected,
     // or it is unlocked.

@@ -395,7 +395,13 @@ def main():
 
     data_dir = tempfile.mkdtemp(prefix="quillbox-atspi-")
     os.chmod(data_dir, 0o700)
-    env = dict(os.environ, QUILLBOX_DATA_DIR=data_dir, QUILLBOX_COLOR_SCHEME=args.scheme,
+    # A configuration of its own, whose sign-in server takes any free port.
+    config_dir = os.path.join(data_dir, "config")
+    os.makedirs(os.path.join(config_dir, "Quillbox"))
+    with open(os.path.join(config_dir, "Quillbox", "settings.ini"), "w") as settings:
+        settings.write("[signIn]\nport=0\n")
+    env = dict(os.environ, QUILLBOX_DATA_DIR=data_dir, XDG_CONFIG_HOME=config_dir,
+               QUILLBOX_COLOR_SCHEME=args.scheme,
                QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
     app_process = None
     try:

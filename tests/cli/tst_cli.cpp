@@ -3,6 +3,7 @@
 
 #include "platform/crypto/vault_crypto.h"
 #include "platform/terminal.h"
+#include "support/emulator_project.h"
 #include "support/fixture_http_server.h"
 #include "support/reset_mail.h"
 #include "support/test_main.h"
@@ -51,7 +52,7 @@ QByteArray firestoreAdmin(const QByteArray &verb, const QString &path, const QBy
 {
     QNetworkAccessManager network;
     QNetworkRequest request(QUrl(u"http://"_qs + qEnvironmentVariable("FIRESTORE_EMULATOR_HOST")
-        + u"/v1/projects/demo-quillbox/databases/(default)/documents"_qs + path));
+        + u"/v1/projects/"_qs + EmulatorProject::id() + u"/databases/(default)/documents"_qs + path));
     request.setRawHeader("Authorization", "Bearer owner");
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(request, verb, body));
@@ -880,15 +881,17 @@ private Q_SLOTS:
         m_deployment = m_home->filePath(u"deployment.json"_qs);
         QFile file(m_deployment);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(R"({"apiKey": "fake-api-key", "appId": "1:1:web:1", "messagingSenderId": "1",
-                       "projectId": "demo-quillbox", "authDomain": "local", "storageBucket": "bucket"})");
+        file.write(uR"({"apiKey": "fake-api-key", "appId": "1:1:web:1", "messagingSenderId": "1",
+                       "projectId": "%1", "authDomain": "local", "storageBucket": "bucket"})"_qs
+                       .arg(EmulatorProject::id())
+                       .toUtf8());
         file.close();
         // A fresh account on the shared emulator.
         QProcess wipe;
         wipe.start(u"curl"_qs,
             {u"-s"_qs, u"-X"_qs, u"DELETE"_qs,
                 u"http://"_qs + qEnvironmentVariable("FIREBASE_AUTH_EMULATOR_HOST")
-                    + u"/emulator/v1/projects/demo-quillbox/accounts"_qs});
+                    + u"/emulator/v1/projects/"_qs + EmulatorProject::id() + u"/accounts"_qs});
         QVERIFY(wipe.waitForFinished());
         wholeSession();
         moveInAndOut();

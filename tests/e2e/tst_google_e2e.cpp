@@ -10,9 +10,9 @@
 #include "platform/secrets/secret_store.h"
 #include "services/google_signin_desktop.h"
 #include "services/local_server.h"
+#include "support/emulator_project.h"
 #include "support/fixture_http_server.h"
 #include "support/jwt_signer.h"
-#include "support/sign_in_port.h"
 #include "support/test_main.h"
 
 #include <QCoroProcess>
@@ -112,23 +112,22 @@ private Q_SLOTS:
         if (firebase) {
             if (FirebaseAuthClient::emulatorHost().isEmpty())
                 QSKIP("FIREBASE_AUTH_EMULATOR_HOST is not set: run through ctest, which starts the emulator");
-            settings.firebase = FirebaseOptions {
-                u"fake-api-key"_qs, u"1:1:web:1"_qs, u"1"_qs, u"demo-quillbox"_qs, u"local"_qs, u"bucket"_qs};
+            settings.firebase = FirebaseOptions {u"fake-api-key"_qs, u"1:1:web:1"_qs, u"1"_qs,
+                EmulatorProject::id(), u"local"_qs, u"bucket"_qs};
         }
         QTemporaryDir data;
         DefaultApp::install(syncWait(DefaultApp::create(settings, data.path())));
         syncWait(DefaultApp::current()->auth().signOut()).value();
 
         QStringList signIns;
-        QVERIFY(SignInPort::waitUntilFree());
-        LocalServer server(DefaultApp::current()->auth());
+        LocalServer server(DefaultApp::current()->auth(), 0);
         QObject::connect(&server, &LocalServer::signInCompleted, &server,
             [&signIns](LocalServer::CompletedSignIn *signIn) {
                 signIns << signIn->uid;
                 signIn->taken = true;
             });
         QVERIFY(syncWait(server.initializeLocalServer()));
-        syncWait(GoogleSignIn::googleSigninWithWeb(DefaultApp::current()->settings().google));
+        syncWait(GoogleSignIn::googleSigninWithWeb(DefaultApp::current()->settings().google, server.port()));
         server.closeServer();
 
         if (decline) {

@@ -6,6 +6,7 @@
 #include "platform/auth/firebase_auth_client.h"
 #include "platform/secrets/secret_store.h"
 #include "services/auth_service.h"
+#include "support/emulator_project.h"
 #include "support/log_capture.h"
 #include "support/test_main.h"
 
@@ -18,19 +19,19 @@
 
 namespace {
 
-const QString kSessionKey = u"firebase-session/demo-quillbox"_qs;
+const QString kSessionKey = u"firebase-session/"_qs + EmulatorProject::id();
 
 FirebaseOptions emulatorProject()
 {
-    return {u"fake-api-key"_qs, u"1:1:web:1"_qs, u"1"_qs, u"demo-quillbox"_qs, u"demo-quillbox.local"_qs,
+    return {u"fake-api-key"_qs, u"1:1:web:1"_qs, u"1"_qs, EmulatorProject::id(), u"demo-quillbox.local"_qs,
         u"bucket"_qs};
 }
 
 QCoro::Task<> wipeEmulatorAccounts()
 {
     QNetworkAccessManager network;
-    const QUrl url(u"http://"_qs + FirebaseAuthClient::emulatorHost()
-        + u"/emulator/v1/projects/demo-quillbox/accounts"_qs);
+    const QUrl url(u"http://"_qs + FirebaseAuthClient::emulatorHost() + u"/emulator/v1/projects/"_qs
+        + EmulatorProject::id() + u"/accounts"_qs);
     std::unique_ptr<QNetworkReply> reply(network.deleteResource(QNetworkRequest(url)));
     co_await reply.get();
 }

@@ -10,6 +10,7 @@
 #include "providers/vault/password_provider.h"
 #include "services/db_service.h"
 #include "services/password_encryptor.h"
+#include "support/emulator_project.h"
 #include "support/fixture_http_server.h"
 #include "support/log_capture.h"
 #include "support/refused_writes.h"
@@ -378,14 +379,14 @@ private Q_SLOTS:
         if (FirebaseAuthClient::emulatorHost().isEmpty() || FirestoreDocumentStore::emulatorHost().isEmpty())
             QSKIP("the emulators' hosts are not set: run through ctest, which starts them");
         auto auth = std::make_unique<FirebaseAuthClient>(
-            FirebaseOptions {
-                u"fake-api-key"_qs, u"1:1:web:1"_qs, u"1"_qs, u"demo-quillbox"_qs, u"local"_qs, u"bucket"_qs},
+            FirebaseOptions {u"fake-api-key"_qs, u"1:1:web:1"_qs, u"1"_qs, EmulatorProject::id(), u"local"_qs,
+                u"bucket"_qs},
             SecretStore::system(m_dir->path(), u"session"_qs));
         const QString email = u"vault-%1@example.com"_qs.arg(QDateTime::currentMSecsSinceEpoch());
         m_uid = syncWait(auth->createUserWithEmailAndPassword(email, u"long enough"_qs)).value().uid;
         auto store = std::make_unique<FirestoreDocumentStore>(
-            FirebaseOptions {
-                u"fake-api-key"_qs, u"1:1:web:1"_qs, u"1"_qs, u"demo-quillbox"_qs, u"local"_qs, u"bucket"_qs},
+            FirebaseOptions {u"fake-api-key"_qs, u"1:1:web:1"_qs, u"1"_qs, EmulatorProject::id(), u"local"_qs,
+                u"bucket"_qs},
             *auth);
         DefaultApp::install(std::make_unique<DefaultApp>(DeploymentSettings {}, m_dir->path(),
             DefaultApp::Backends {.auth = std::move(auth), .store = std::move(store)}));

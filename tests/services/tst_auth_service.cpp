@@ -7,6 +7,7 @@
 #include "platform/auth/local_auth_client.h"
 #include "platform/secrets/secret_store.h"
 #include "services/auth_service.h"
+#include "support/emulator_project.h"
 #include "support/log_capture.h"
 #include "support/reset_mail.h"
 #include "support/test_main.h"
@@ -29,7 +30,7 @@ Q_DECLARE_METATYPE(ErrorCode)
 
 namespace {
 
-const QString kProject = u"demo-quillbox"_qs;
+const QString kProject = EmulatorProject::id();
 
 FirebaseOptions emulatorProject()
 {

@@ -44,9 +44,8 @@ QCoro::Task<> writeRaw(QString collection, QString id, QJsonObject firestoreFiel
         co_return;
     }
     QNetworkAccessManager network;
-    QNetworkRequest request(
-        QUrl(u"http://%1/v1/projects/demo-quillbox/databases/(default)/documents/%2/%3"_qs.arg(
-            FirestoreDocumentStore::emulatorHost(), collection, id)));
+    QNetworkRequest request(QUrl(u"http://%1/v1/projects/%4/databases/(default)/documents/%2/%3"_qs.arg(
+        FirestoreDocumentStore::emulatorHost(), collection, id, EmulatorProject::id())));
     request.setRawHeader("Authorization", "Bearer owner"); // the emulator's admin, past the rules
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     const QByteArray body = QJsonDocument(QJsonObject {{u"fields"_qs, firestoreFields}}).toJson();
@@ -280,7 +279,9 @@ private Q_SLOTS:
             {"extra bytes", u"entry"_qs, u"blob"_qs, {{u"bytesValue"_qs, u"AAE="_qs}}, u"AAE="_qs,
                 u"read"_qs},
             {"extra reference", u"entry"_qs, u"owner"_qs,
-                {{u"referenceValue"_qs, u"projects/demo-quillbox/databases/(default)/documents/Users/x"_qs}},
+                {{u"referenceValue"_qs,
+                    QString(u"projects/"_qs + EmulatorProject::id()
+                        + u"/databases/(default)/documents/Users/x"_qs)}},
                 u"Users/x"_qs, u"read"_qs},
             {"extra geo point", u"entry"_qs, u"where"_qs,
                 {{u"geoPointValue"_qs, QJsonObject {{u"latitude"_qs, 1.0}, {u"longitude"_qs, 2.0}}}},

@@ -16,6 +16,7 @@
 #include "providers/vault/password_provider.h"
 #include "services/auth_service.h"
 #include "services/db_service.h"
+#include "support/emulator_project.h"
 #include "support/fault_proxy.h"
 #include "support/test_main.h"
 
@@ -36,7 +37,7 @@ const QString kPassword = u"long enough"_qs;
 
 FirebaseOptions emulatorProject()
 {
-    return {u"fake-api-key"_qs, u"1:1:web:1"_qs, u"1"_qs, u"demo-quillbox"_qs, u"demo-quillbox.local"_qs,
+    return {u"fake-api-key"_qs, u"1:1:web:1"_qs, u"1"_qs, EmulatorProject::id(), u"demo-quillbox.local"_qs,
         u"bucket"_qs};
 }
 
@@ -49,8 +50,11 @@ QCoro::Task<> wipe(QString authHost, QString storeHost)
 {
     QNetworkAccessManager network;
     // (Built before the loop: GCC 12 loses temporaries of a range across a co_await.)
-    const QStringList urls {u"http://"_qs + authHost + u"/emulator/v1/projects/demo-quillbox/accounts"_qs,
-        u"http://"_qs + storeHost + u"/emulator/v1/projects/demo-quillbox/databases/(default)/documents"_qs};
+    const QString project = EmulatorProject::id();
+    const QStringList urls {
+        u"http://"_qs + authHost + u"/emulator/v1/projects/"_qs + project + u"/accounts"_qs,
+        u"http://"_qs + storeHost + u"/emulator/v1/projects/"_qs + project
+            + u"/databases/(default)/documents"_qs};
     for (const QString &url : urls) {
         std::unique_ptr<QNetworkReply> reply(network.deleteResource(QNetworkRequest(QUrl(url))));
         co_await reply.get();

@@ -1,4 +1,5 @@
 #include "services/google_signin_desktop.h"
+#include "services/local_server.h"
 #include "support/test_main.h"
 
 #include <QSet>
@@ -30,7 +31,8 @@ private Q_SLOTS:
     {
         GoogleSignInOptions options;
         options.clientId = u"1234-abc.apps.googleusercontent.com"_qs;
-        const QUrl url = GoogleSignIn::authorizationUrl(options, u"0123456789ABCDEFGHIJKLMNOPQRSTUV"_qs);
+        const QUrl url = GoogleSignIn::authorizationUrl(
+            options, u"0123456789ABCDEFGHIJKLMNOPQRSTUV"_qs, LocalServer::kDefaultPort);
         QCOMPARE(url.toEncoded(),
             QByteArray("https://accounts.google.com/o/oauth2/v2/auth"
                        "?scope=https%3A%2F%2Fwww.googleapis.com%2Fauth%2Fuserinfo.email"
@@ -43,6 +45,10 @@ private Q_SLOTS:
         QUrlQuery query(url);
         QCOMPARE(query.queryItemValue(u"redirect_uri"_qs, QUrl::FullyDecoded),
             u"http://127.0.0.1:56584/quillbox/signin-result"_qs);
+        // A server on another port is sent back to at that port.
+        QCOMPARE(QUrlQuery(GoogleSignIn::authorizationUrl(options, u"n"_qs, 50123))
+                     .queryItemValue(u"redirect_uri"_qs, QUrl::FullyDecoded),
+            u"http://127.0.0.1:50123/quillbox/signin-result"_qs);
     }
 
     void loopbackStandInOnly_data()
@@ -61,7 +67,8 @@ private Q_SLOTS:
         QFETCH(QString, prefix);
         GoogleSignInOptions options;
         options.authHost = authHost;
-        const QString url = QString::fromLatin1(GoogleSignIn::authorizationUrl(options, u"n"_qs).toEncoded());
+        const QString url = QString::fromLatin1(
+            GoogleSignIn::authorizationUrl(options, u"n"_qs, LocalServer::kDefaultPort).toEncoded());
         QVERIFY2(url.startsWith(prefix), qPrintable(url));
     }
 
@@ -72,8 +79,8 @@ private Q_SLOTS:
             opened << url;
             co_return false; // the answer is not examined
         });
-        QCoro::waitFor(GoogleSignIn::googleSigninWithWeb(GoogleSignInOptions {}));
-        QCoro::waitFor(GoogleSignIn::googleSigninWithWeb(GoogleSignInOptions {}));
+        QCoro::waitFor(GoogleSignIn::googleSigninWithWeb(GoogleSignInOptions {}, LocalServer::kDefaultPort));
+        QCoro::waitFor(GoogleSignIn::googleSigninWithWeb(GoogleSignInOptions {}, LocalServer::kDefaultPort));
         GoogleSignIn::setUrlOpener({});
         QCOMPARE(opened.size(), 2);
         const QString first = QUrlQuery(opened[0]).queryItemValue(u"nonce"_qs);

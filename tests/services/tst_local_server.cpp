@@ -1,15 +1,15 @@
-// The loopback callback server, over real HTTP on 127.0.0.1:56584, with the embedded accounts
-// checking ID tokens against a key set this test serves in Google's place.
+// The loopback callback server, over real HTTP on 127.0.0.1 (a port the system picks), with the embedded
+// accounts checking ID tokens against a key set this test serves in Google's place.
 
 #include "app/default_app.h"
 #include "app/sync_wait.h"
 #include "platform/auth/local_auth_client.h"
+#include "platform/settings.h"
 #include "services/google_signin_desktop.h"
 #include "services/local_server.h"
 #include "support/fixture_http_server.h"
 #include "support/jwt_signer.h"
 #include "support/log_capture.h"
-#include "support/sign_in_port.h"
 #include "support/test_main.h"
 
 #include <QCoroNetworkReply>
@@ -29,11 +29,14 @@ struct Answer {
     QHash<QByteArray, QByteArray> headers;
 };
 
+// The port of the server the requests go to: the system picks one each time a server starts.
+quint16 serverPort = 0;
+
 // `host`: the Host header to send instead of the address's own.
 QCoro::Task<Answer> request(QByteArray verb, QString pathAndQuery, QByteArray host = {})
 {
     QNetworkAccessManager network;
-    QNetworkRequest target(QUrl(u"http://127.0.0.1:56584"_qs + pathAndQuery));
+    QNetworkRequest target(QUrl(u"http://127.0.0.1:%1"_qs.arg(serverPort) + pathAndQuery));
     if (!host.isEmpty())
         target.setRawHeader("Host", host);
     // A custom "HEAD" would make the client wait for a body: HEAD has its own call.
@@ -80,6 +83,15 @@ class TestLocalServer : public QObject
 
     bool signedIn() const { return DefaultApp::current()->auth().currentUser().has_value(); }
 
+    // Starts the server; the requests go to it from then on.
+    static bool start(LocalServer &server)
+    {
+        if (!syncWait(server.initializeLocalServer()))
+            return false;
+        serverPort = server.port();
+        return serverPort != 0;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -89,14 +101,13 @@ private Q_SLOTS:
         settings.google.issuer = kIssuer;
         settings.google.keysUrl = m_keys.base() + u"/certs"_qs;
         DefaultApp::install(syncWait(DefaultApp::create(settings, m_dir.path())));
-        QVERIFY(SignInPort::waitUntilFree());
-        m_server = std::make_unique<LocalServer>(DefaultApp::current()->auth());
+        m_server = std::make_unique<LocalServer>(DefaultApp::current()->auth(), 0);
         connect(m_server.get(), &LocalServer::signInCompleted, this,
             [this](LocalServer::CompletedSignIn *signIn) {
                 m_signIns << signIn->uid;
                 signIn->taken = true;
             });
-        QVERIFY(syncWait(m_server->initializeLocalServer()));
+        QVERIFY(start(*m_server));
     }
 
     void init()
@@ -161,16 +172,21 @@ private Q_SLOTS:
     }
 
     // A page that resolved a name of its own to this machine (DNS rebinding) reaches nothing:
-    // every request not addressed to 127.0.0.1:56584 or localhost:56584 is an unknown route.
+    // every request not addressed to 127.0.0.1 or localhost, at the port the server listens on,
+    // is an unknown route.
     void otherHostsGetAnUnknownRoute()
     {
-        QCOMPARE(syncWait(request("GET", u"/quillbox/signin-result"_qs, "localhost:56584")).status, 200);
-        const Answer page = syncWait(request("GET", u"/quillbox/signin-result"_qs, "rebound.example:56584"));
+        const QByteArray port = ':' + QByteArray::number(serverPort);
+        QCOMPARE(syncWait(request("GET", u"/quillbox/signin-result"_qs, "localhost" + port)).status, 200);
+        const QByteArray otherPort = ':' + QByteArray::number(serverPort == 1 ? 2 : serverPort - 1);
+        QCOMPARE(
+            syncWait(request("GET", u"/quillbox/signin-result"_qs, "127.0.0.1" + otherPort)).status, 404);
+        const Answer page = syncWait(request("GET", u"/quillbox/signin-result"_qs, "rebound.example" + port));
         QCOMPARE(page.status, 404);
         QCOMPARE(page.body, QByteArray("Route not found"));
         QCOMPARE(page.headers.value("access-control-allow-origin"), QByteArray("*"));
         const QString token = m_signer.sign(claims(u"the-pending-nonce"_qs));
-        const Answer signIn = syncWait(request("GET", callback(token), "rebound.example:56584"));
+        const Answer signIn = syncWait(request("GET", callback(token), "rebound.example" + port));
         QCOMPARE(signIn.status, 404);
         QCOMPARE(signIn.body, QByteArray("Route not found"));
         QVERIFY(!signedIn());
@@ -268,14 +284,37 @@ private Q_SLOTS:
         QCOMPARE(log.lines().filter(u"quillbox.dev: error f: "_qs).size(), 1);
     }
 
+    // The setting "signIn/port" names the port; anything else leaves the one registered with
+    // Google.
+    void portFromTheSettings_data()
+    {
+        QTest::addColumn<QVariant>("setting");
+        QTest::addColumn<int>("port");
+        QTest::newRow("unset") << QVariant() << int(LocalServer::kDefaultPort);
+        QTest::newRow("a port") << QVariant(u"50123"_qs) << 50123;
+        QTest::newRow("any free port") << QVariant(u"0"_qs) << 0;
+        QTest::newRow("too large") << QVariant(u"65536"_qs) << int(LocalServer::kDefaultPort);
+        QTest::newRow("negative") << QVariant(u"-1"_qs) << int(LocalServer::kDefaultPort);
+        QTest::newRow("not a number") << QVariant(u"port"_qs) << int(LocalServer::kDefaultPort);
+    }
+    void portFromTheSettings()
+    {
+        QFETCH(QVariant, setting);
+        QFETCH(int, port);
+        QVariantMap values;
+        if (setting.isValid())
+            values.insert(u"signIn/port"_qs, setting);
+        QCOMPARE(int(LocalServer::configuredPort(Settings(values))), port);
+    }
+
     void startingAndStopping()
     {
         // Running already: true, and nothing new.
         QVERIFY(syncWait(m_server->initializeLocalServer()));
         // A second server while the first listens: false, and why.
         LogCapture log;
-        LocalServer second(DefaultApp::current()->auth());
-        QVERIFY(!syncWait(second.initializeLocalServer()));
+        LocalServer second(DefaultApp::current()->auth(), m_server->port());
+        QVERIFY(!start(second));
         QVERIFY(!second.isRunning());
         QCOMPARE(log.lines().filter(u"quillbox.dev: error: "_qs).size(), 1);
         second.closeServer(); // idle: nothing happens
@@ -283,7 +322,7 @@ private Q_SLOTS:
         m_server->closeServer();
         QVERIFY(!m_server->isRunning());
         QCOMPARE(syncWait(request("GET", u"/quillbox/signin-result"_qs)).status, 0); // nobody listens
-        QVERIFY(syncWait(m_server->initializeLocalServer()));
+        QVERIFY(start(*m_server));
         QCOMPARE(syncWait(request("GET", u"/quillbox/signin-result"_qs)).status, 200);
     }
 
@@ -309,17 +348,17 @@ private Q_SLOTS:
 
     void failedNavigationIsAFailedSignIn()
     {
-        LocalServer failing(DefaultApp::current()->auth());
+        LocalServer failing(DefaultApp::current()->auth(), 0);
         m_server->closeServer();
         // Told of the sign-in, but nobody moves on with it.
         connect(&failing, &LocalServer::signInCompleted, this, [](LocalServer::CompletedSignIn *) {});
-        QVERIFY(syncWait(failing.initializeLocalServer()));
+        QVERIFY(start(failing));
         const Answer answer
             = syncWait(request("GET", callback(m_signer.sign(claims(u"the-pending-nonce"_qs)))));
         QCOMPARE(answer.body, QByteArray("Authentication failed!"));
         QVERIFY(signedIn()); // signed in with the service all the same
         failing.closeServer();
-        QVERIFY(syncWait(m_server->initializeLocalServer()));
+        QVERIFY(start(*m_server));
     }
 };
 

@@ -1,7 +1,7 @@
-// The loopback server under hostile and broken clients, over real sockets on 127.0.0.1:56584:
-// thousands of malformed, truncated and oversized requests, pipelining, slow and idle
-// connections, many at once. Afterwards it must still answer a well-formed request promptly,
-// with its memory bounded; and nothing but 127.0.0.1 may reach it.
+// The loopback server under hostile and broken clients, over real sockets on 127.0.0.1 (a port the system
+// picks): thousands of malformed, truncated and oversized requests, pipelining, slow and idle connections,
+// many at once. Afterwards it must still answer a well-formed request promptly, with its memory bounded; and
+// nothing but 127.0.0.1 may reach it.
 
 #include "app/default_app.h"
 #include "app/sync_wait.h"
@@ -21,7 +21,8 @@
 
 namespace {
 
-constexpr quint16 kPort = LocalServer::kPort;
+// The server's port, read back once it listens.
+quint16 serverPort = 0;
 
 LoopbackLimits tightLimits()
 {
@@ -47,7 +48,7 @@ qint64 residentKiB()
 std::unique_ptr<QTcpSocket> connected()
 {
     auto socket = std::make_unique<QTcpSocket>();
-    socket->connectToHost(QHostAddress::LocalHost, kPort);
+    socket->connectToHost(QHostAddress::LocalHost, serverPort);
     return socket;
 }
 
@@ -69,7 +70,7 @@ QByteArray exchange(const QByteArray &bytes, int wait = 1000)
     return answer + socket->readAll();
 }
 
-const QByteArray kGoodRequest = "GET /quillbox/signin-result HTTP/1.1\r\nHost: 127.0.0.1:56584\r\n"
+const QByteArray kGoodRequest = "GET /quillbox/signin-result HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                                 "Connection: close\r\n\r\n";
 
 // Malformed requests of many kinds, from a fixed seed: plausible request lines broken in one
@@ -114,7 +115,7 @@ class TestLocalServerAbuse : public QObject
     // A sign-in is never completed here; the server still needs an account client to be given.
     QTemporaryDir m_dir;
     std::unique_ptr<DefaultApp> m_app = syncWait(DefaultApp::create(DeploymentSettings {}, m_dir.path()));
-    LocalServer m_server {m_app->auth(), nullptr, tightLimits()};
+    LocalServer m_server {m_app->auth(), 0, nullptr, tightLimits()};
     qint64 m_startKiB = 0;
 
     // A well-formed request is answered, whole (within the exchange's own time limit).
@@ -131,6 +132,7 @@ private Q_SLOTS:
         connect(&m_server, &LocalServer::signInCompleted, this,
             [](LocalServer::CompletedSignIn *signIn) { signIn->taken = true; });
         QVERIFY(syncWait(m_server.initializeLocalServer()));
+        serverPort = m_server.port();
         answersPromptly();
         m_startKiB = residentKiB();
     }
@@ -270,7 +272,7 @@ private Q_SLOTS:
             if (address == QHostAddress(QHostAddress::LocalHost) || address.isLinkLocal())
                 continue;
             QTcpSocket socket;
-            socket.connectToHost(address, kPort);
+            socket.connectToHost(address, serverPort);
             QVERIFY2(!socket.waitForConnected(1000), qPrintable(address.toString()));
             ++tried;
         }

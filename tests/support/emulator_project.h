@@ -1,7 +1,8 @@
 #pragma once
 
-// The Firebase project the emulators serve to the tests, and a clean slate on them: every
-// account and every document of the project removed.
+// The Firebase project the emulators serve to a test, and a clean slate on them: every account
+// and every document of the project removed. Each test has a project of its own (ctest names it
+// in QUILLBOX_EMULATOR_PROJECT), so that tests running at once never meet on the emulators.
 
 #include "platform/auth/firebase_auth_client.h"
 #include "platform/deployment_settings.h"
@@ -15,19 +16,26 @@
 
 namespace EmulatorProject {
 
+inline QString id()
+{
+    const QString named = qEnvironmentVariable("QUILLBOX_EMULATOR_PROJECT");
+    return named.isEmpty() ? QStringLiteral("demo-quillbox") : named;
+}
+
 inline FirebaseOptions options()
 {
-    return {QStringLiteral("fake-api-key"), QStringLiteral("1:1:web:1"), QStringLiteral("1"),
-        QStringLiteral("demo-quillbox"), QStringLiteral("demo-quillbox.local"), QStringLiteral("bucket")};
+    return {QStringLiteral("fake-api-key"), QStringLiteral("1:1:web:1"), QStringLiteral("1"), id(),
+        QStringLiteral("demo-quillbox.local"), QStringLiteral("bucket")};
 }
 
 inline QCoro::Task<> wipe()
 {
     QNetworkAccessManager network;
     const QStringList urls {QStringLiteral("http://") + FirebaseAuthClient::emulatorHost()
-            + QStringLiteral("/emulator/v1/projects/demo-quillbox/accounts"),
+            + QStringLiteral("/emulator/v1/projects/") + id() + QStringLiteral("/accounts"),
         QStringLiteral("http://") + FirestoreDocumentStore::emulatorHost()
-            + QStringLiteral("/emulator/v1/projects/demo-quillbox/databases/(default)/documents")};
+            + QStringLiteral("/emulator/v1/projects/") + id()
+            + QStringLiteral("/databases/(default)/documents")};
     for (const QString &url : urls) {
         std::unique_ptr<QNetworkReply> reply(network.deleteResource(QNetworkRequest(QUrl(url))));
         co_await reply.get();

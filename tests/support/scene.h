@@ -4,7 +4,9 @@
 // events and clicks with the mouse.
 
 #include "app/default_app.h"
+#include "platform/app_paths.h"
 #include "platform/clipboard.h"
+#include "platform/settings.h"
 #include "providers/icons/icon_cache.h"
 #include "view/shell/app_shell.h"
 
@@ -17,14 +19,17 @@
 namespace Scene {
 
 // Readies an engine as the app's main does, on the installed default application: its services,
-// a clipboard guard of the engine's own (`clipboard(engine)`), and site icons kept in the
+// the settings of the configuration folder and a clipboard guard of the engine's own
+// (`clipboard(engine)`), a sign-in server on that port (any free one by default), and site icons kept in the
 // application's data folder, fetched with these limits.
-inline void configureEngine(QQmlEngine &engine, IconLookupLimits iconLimits = {})
+inline void configureEngine(QQmlEngine &engine, IconLookupLimits iconLimits = {}, quint16 signInPort = 0)
 {
     DefaultApp &app = *DefaultApp::current();
-    auto *clipboard = new SecretClipboard(&engine);
+    auto *settings = new Settings(AppPaths::settingsFile(), &engine);
+    auto *clipboard = new SecretClipboard(*settings, &engine);
     AppShell::configureEngine(engine,
-        {app.authService(), app.db(), app.knownVaults(), app.auth(), *clipboard, app.settings().google,
+        {app.authService(), app.db(), app.knownVaults(), app.auth(), *clipboard, *settings, signInPort,
+            app.settings().google,
             std::make_shared<const IconCache>(IconCache::Options {
                 QDir(app.dataDir()).filePath(QStringLiteral("cache/icons")), std::move(iconLimits)})});
 }

@@ -8,10 +8,10 @@
 #include "services/auth_service.h"
 #include "services/db_service.h"
 #include "services/google_signin_desktop.h"
+#include "support/emulator_project.h"
 #include "support/log_capture.h"
 #include "support/reset_mail.h"
 #include "support/scene.h"
-#include "support/sign_in_port.h"
 #include "support/test_main.h"
 #include "theme/app_theme.h"
 #include "view/auth/login_page_state.h"
@@ -65,10 +65,11 @@ class TestAuthPages : public QObject
     }
     void settle() const { QTRY_VERIFY(!m_navigator->property("busy").toBool()); }
 
-    void openLogin()
+    // `signInPort`: the sign-in server's (any free one by default).
+    void openLogin(quint16 signInPort = 0)
     {
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        Scene::configureEngine(*m_engine);
+        Scene::configureEngine(*m_engine, {}, signInPort);
         m_engine->load(AppShell::mainQml());
         QVERIFY(!m_engine->rootObjects().isEmpty());
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
@@ -379,7 +380,7 @@ private Q_SLOTS:
             QSKIP("the emulator's host is not set: run through ctest, which starts it");
         DeploymentSettings project;
         project.firebase = FirebaseOptions {
-            u"fake-api-key"_qs, u"1:1:web:1"_qs, u"1"_qs, u"demo-quillbox"_qs, u"local"_qs, u"bucket"_qs};
+            u"fake-api-key"_qs, u"1:1:web:1"_qs, u"1"_qs, EmulatorProject::id(), u"local"_qs, u"bucket"_qs};
         DefaultApp::install(syncWait(DefaultApp::create(project, m_dir->path())));
         const QString email = u"reset-%1@example.com"_qs.arg(QDateTime::currentMSecsSinceEpoch());
         createAccount(email, u"correct horse"_qs);
@@ -442,13 +443,13 @@ private Q_SLOTS:
     void takenPortKeepsTheSpinner()
     {
         QTcpServer squatter;
-        QVERIFY(squatter.listen(QHostAddress::LocalHost, 56584));
+        QVERIFY(squatter.listen(QHostAddress::LocalHost, 0));
         QList<QUrl> opened;
         GoogleSignIn::setUrlOpener([&opened](QUrl url) -> QCoro::Task<bool> {
             opened << url;
             co_return true;
         });
-        openLogin();
+        openLogin(squatter.serverPort());
         QTRY_VERIFY(m_log->contains(u"quillbox.dev: error: "_qs));
         QVERIFY(!login()->isServerReady());
         QVERIFY(findIn(current(), "googleSpinner")->isVisible());
@@ -468,7 +469,6 @@ private Q_SLOTS:
             opened << url;
             co_return true;
         });
-        QVERIFY(SignInPort::waitUntilFree());
         openLogin();
         QTRY_VERIFY(login()->isServerReady());
         QVERIFY(!findIn(current(), "googleSpinner")->isVisible());
@@ -490,7 +490,6 @@ private Q_SLOTS:
             co_return true;
         });
         const auto restore = qScopeGuard([] { GoogleSignIn::setUrlOpener({}); });
-        QVERIFY(SignInPort::waitUntilFree());
         openLogin();
         QTRY_VERIFY(login()->isServerReady());
         QQuickItem *message = findIn(current(), "googleMessage");

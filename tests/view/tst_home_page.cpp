@@ -5,15 +5,16 @@
 #include "platform/auth/firebase_auth_client.h"
 #include "platform/clipboard.h"
 #include "platform/secrets/secret_store.h"
+#include "platform/settings.h"
 #include "platform/store/firestore_document_store.h"
 #include "platform/store/sqlite_database.h"
 #include "services/db_service.h"
 #include "services/vault_session.h"
+#include "support/emulator_project.h"
 #include "support/fixture_http_server.h"
 #include "support/log_capture.h"
 #include "support/refused_writes.h"
 #include "support/scene.h"
-#include "support/sign_in_port.h"
 #include "support/test_main.h"
 #include "view/home/home_state.h"
 #include "view/shell/app_services.h"
@@ -200,9 +201,10 @@ private Q_SLOTS:
             .password = u"pw"_qs,
             .note = QString()})));
         DefaultApp &app = *DefaultApp::current();
-        SecretClipboard clipboard;
-        AppServices services(
-            {app.authService(), app.db(), app.knownVaults(), app.auth(), clipboard, {}, nullptr});
+        Settings settings;
+        SecretClipboard clipboard(settings);
+        AppServices services({app.authService(), app.db(), app.knownVaults(), app.auth(), clipboard, settings,
+            0, {}, nullptr});
         syncWait(services.session().check()); // as the unlock screen opens an unprotected vault
         auto state = std::make_unique<HomeState>();
         state->setServices(&services);
@@ -572,7 +574,6 @@ private Q_SLOTS:
     // gets the port: Google sign-in still works afterwards.
     void logoutTwiceKeepsOneLoginScreen()
     {
-        QVERIFY(SignInPort::waitUntilFree());
         openHome();
         QTRY_VERIFY(findIn(home(), "emptyLabel")->isVisible());
         QTest::keyClick(m_window, Qt::Key_L, Qt::ControlModifier);
@@ -900,7 +901,7 @@ private Q_SLOTS:
         if (FirebaseAuthClient::emulatorHost().isEmpty() || FirestoreDocumentStore::emulatorHost().isEmpty())
             QSKIP("the emulators' hosts are not set: run through ctest, which starts them");
         const FirebaseOptions project {
-            u"fake-api-key"_qs, u"1:1:web:1"_qs, u"1"_qs, u"demo-quillbox"_qs, u"local"_qs, u"bucket"_qs};
+            u"fake-api-key"_qs, u"1:1:web:1"_qs, u"1"_qs, EmulatorProject::id(), u"local"_qs, u"bucket"_qs};
         auto auth = std::make_unique<FirebaseAuthClient>(
             project, SecretStore::system(m_dir->path(), u"session"_qs));
         const QString email = u"home-%1@example.com"_qs.arg(QDateTime::currentMSecsSinceEpoch());

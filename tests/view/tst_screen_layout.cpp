@@ -12,7 +12,6 @@
 #include "services/db_service.h"
 #include "services/vault_protection.h"
 #include "support/scene.h"
-#include "support/sign_in_port.h"
 #include "support/test_main.h"
 #include "view/home/home_state.h"
 #include "view/shell/app_shell.h"
@@ -418,7 +417,6 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         QFETCH(bool, dark);
         m_faults.clear();
-        QVERIFY(SignInPort::waitUntilFree()); // the login screen's server
         // Signed out first: the login and sign-up screens.
         syncWait(DefaultApp::current()->authService().logout());
         m_engine = std::make_unique<QQmlApplicationEngine>();

@@ -6,6 +6,7 @@
 #include "app/sync_wait.h"
 #include "platform/auth/local_auth_client.h"
 #include "platform/clipboard.h"
+#include "platform/settings.h"
 #include "platform/store/embedded_schema.h"
 #include "platform/store/sqlite_database.h"
 #include "platform/store/sqlite_document_store.h"
@@ -51,6 +52,7 @@ class TestScreenStates : public QObject
 
     QTemporaryDir m_mail; // the embedded account service's outbox
     std::unique_ptr<DefaultApp> m_app;
+    Settings m_settings;
     std::unique_ptr<SecretClipboard> m_clipboard;
     std::unique_ptr<AppServices> m_services;
 
@@ -101,8 +103,8 @@ private Q_SLOTS:
         QVERIFY(syncWait(app().db().saveUserData(app().auth().currentUser()->uid, u"ada"_qs, kEmail)));
         QCOMPARE(syncWait(app().authService().logout()), AuthOutcome::LoggedOut);
         m_clipboard = std::make_unique<SecretClipboard>();
-        m_services = std::make_unique<AppServices>(AppServices::Parts {
-            app().authService(), app().db(), app().knownVaults(), app().auth(), *m_clipboard, {}, nullptr});
+        m_services = std::make_unique<AppServices>(AppServices::Parts {app().authService(), app().db(),
+            app().knownVaults(), app().auth(), *m_clipboard, m_settings, 0, {}, nullptr});
     }
 
     void cleanup()

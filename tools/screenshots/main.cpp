@@ -8,6 +8,7 @@
 #include "platform/auth/auth_client.h"
 #include "platform/clipboard.h"
 #include "platform/crypto/secure_random.h"
+#include "platform/settings.h"
 #include "providers/icons/icon_cache.h"
 #include "services/auth_service.h"
 #include "services/db_service.h"
@@ -319,12 +320,13 @@ int main(int argc, char *argv[])
     }
 
     QQmlApplicationEngine engine;
-    SecretClipboard clipboard;
+    Settings settings; // none of the person's own
+    SecretClipboard clipboard(settings);
     DefaultApp &vault = *DefaultApp::current();
     IconLookupLimits iconLimits; // the pictures' icons come from a server on this machine
     iconLimits.testOriginsOffThePublicInternet = {icons.host()};
     AppShell::configureEngine(engine,
-        {vault.authService(), vault.db(), vault.knownVaults(), vault.auth(), clipboard,
+        {vault.authService(), vault.db(), vault.knownVaults(), vault.auth(), clipboard, settings, 0,
             vault.settings().google,
             std::make_shared<const IconCache>(IconCache::Options {
                 QDir(vault.dataDir()).filePath(QStringLiteral("cache/icons")), iconLimits})});

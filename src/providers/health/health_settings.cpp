@@ -1,12 +1,9 @@
 #include "providers/health/health_settings.h"
 
-#include "platform/app_paths.h"
+#include "platform/settings.h"
 
-#include <QSettings>
-
-HealthSettings HealthSettings::load()
+HealthSettings HealthSettings::load(const Settings &settings)
 {
-    const QSettings settings(AppPaths::settingsFile(), QSettings::IniFormat);
     HealthSettings loaded;
     const QString url = settings.value(QStringLiteral("health/breachRangeUrl")).toString().trimmed();
     if (!url.isEmpty())
@@ -19,9 +16,8 @@ HealthSettings HealthSettings::load()
     return loaded;
 }
 
-void HealthSettings::saveConsent(BreachConsent consent)
+void HealthSettings::saveConsent(Settings &settings, BreachConsent consent)
 {
-    QSettings settings(AppPaths::settingsFile(), QSettings::IniFormat);
     if (consent == BreachConsent::NotAsked)
         settings.remove(QStringLiteral("health/breachCheck"));
     else

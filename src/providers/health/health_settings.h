@@ -6,6 +6,8 @@
 #include <QString>
 #include <QUrl>
 
+class Settings;
+
 struct HealthSettings {
     enum class BreachConsent { NotAsked, Allowed, Declined };
 
@@ -15,6 +17,6 @@ struct HealthSettings {
     QUrl breachRangeUrl {kDefaultBreachRangeUrl}; // `breachRangeUrl`
     BreachConsent consent = BreachConsent::NotAsked; // `breachCheck`: "allowed" or "declined"
 
-    static HealthSettings load();
-    static void saveConsent(BreachConsent consent);
+    static HealthSettings load(const Settings &settings);
+    static void saveConsent(Settings &settings, BreachConsent consent);
 };

@@ -88,7 +88,7 @@ void LoginPageState::start()
     if (m_started)
         return;
     m_started = true;
-    m_server = std::make_unique<LocalServer>(app().auth());
+    m_server = std::make_unique<LocalServer>(app().auth(), app().signInPort());
     // The account is signed in: this screen shows the vault.
     connect(
         m_server.get(), &LocalServer::signInCompleted, this, [this](LocalServer::CompletedSignIn *signIn) {
@@ -196,5 +196,5 @@ void LoginPageState::signInWithGoogle()
 
 QCoro::Task<> LoginPageState::openGoogle()
 {
-    co_await GoogleSignIn::googleSigninWithWeb(app().google());
+    co_await GoogleSignIn::googleSigninWithWeb(app().google(), m_server->port());
 }

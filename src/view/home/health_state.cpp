@@ -3,6 +3,7 @@
 #include "platform/auth/auth_client.h"
 #include "platform/crypto/secure_random.h"
 #include "platform/devlog.h"
+#include "platform/settings.h"
 #include "providers/vault/password_provider.h"
 
 #include <QLocale>
@@ -12,12 +13,17 @@
 
 HealthState::HealthState(QObject *parent)
     : ScreenState(parent)
-    , m_settings(HealthSettings::load())
     , m_digestKey(SecureRandom::bytes(32))
 {
     m_settle.setSingleShot(true);
     m_settle.setInterval(kSettleMs);
     connect(&m_settle, &QTimer::timeout, this, [this] { assess(); });
+}
+
+void HealthState::servicesReady()
+{
+    m_settings = HealthSettings::load(app().settings());
+    Q_EMIT breachChanged();
 }
 
 void HealthState::setHome(HomeState *home)
@@ -209,7 +215,7 @@ void HealthState::drawerClosed()
 void HealthState::allowBreachCheck()
 {
     m_settings.consent = HealthSettings::BreachConsent::Allowed;
-    HealthSettings::saveConsent(m_settings.consent);
+    HealthSettings::saveConsent(app().settings(), m_settings.consent);
     Q_EMIT breachChanged();
     if (m_report && !m_assessing)
         checkBreaches();
@@ -219,7 +225,7 @@ void HealthState::declineBreachCheck()
 {
     // A check under way stops before its next request; what it learnt is forgotten.
     m_settings.consent = HealthSettings::BreachConsent::Declined;
-    HealthSettings::saveConsent(m_settings.consent);
+    HealthSettings::saveConsent(app().settings(), m_settings.consent);
     m_breaches.clear();
     m_breachStatus.clear();
     applyKnownBreaches();

@@ -101,6 +101,8 @@ Q_SIGNALS:
     void breachChanged();
 
 private:
+    // The breach service and the consent, from the settings.
+    void servicesReady() override;
     void scheduleAssessment();
     bool watched() const { return m_viewOpened || m_drawerOpened; }
     // Assesses now when the report is stale and the vault loaded.

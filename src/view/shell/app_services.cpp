@@ -13,7 +13,7 @@ AppServices::AppServices(Parts parts, QObject *parent)
     , m_lockSignals(LockSignals::forThisSystem(this))
     , m_vault(new VaultSessionState(*m_session, m_parts.clipboard, this))
 {
-    m_session->setIdleLimit(VaultSession::configuredIdleLimit());
+    m_session->setIdleLimit(VaultSession::configuredIdleLimit(m_parts.settings));
     m_session->watch(*m_lockSignals);
 }
 

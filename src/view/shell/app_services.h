@@ -20,6 +20,7 @@ class LockSignals;
 class QJSEngine;
 class QQmlEngine;
 class SecretClipboard;
+class Settings;
 class VaultSession;
 class VaultSessionState;
 Q_MOC_INCLUDE("view/shell/vault_session_state.h")
@@ -38,6 +39,9 @@ public:
         KnownVaults &knownVaults;
         AuthClient &auth;
         SecretClipboard &clipboard;
+        Settings &settings; // settings.ini
+        // The sign-in server's port: the setting "signIn/port", or 0 for any free one.
+        quint16 signInPort;
         GoogleSignInOptions google;
         std::shared_ptr<const IconCache> icons; // the list's site icons
     };
@@ -51,6 +55,8 @@ public:
     DBService &db() const { return m_parts.db; }
     AuthClient &auth() const { return m_parts.auth; }
     SecretClipboard &clipboard() const { return m_parts.clipboard; }
+    Settings &settings() const { return m_parts.settings; }
+    quint16 signInPort() const { return m_parts.signInPort; }
     const GoogleSignInOptions &google() const { return m_parts.google; }
     VaultSessionState *vault() const { return m_vault; }
     // The session itself, for the screens' states.
