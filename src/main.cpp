@@ -5,6 +5,7 @@
 #include "platform/app_paths.h"
 #include "platform/clipboard.h"
 #include "platform/deployment_settings.h"
+#include "platform/detached.h"
 #include "platform/process_hardening.h"
 #include "platform/settings.h"
 #include "providers/icons/icon_cache.h"
@@ -83,7 +84,7 @@ int main(int argc, char *argv[])
     QMetaObject::invokeMethod(
         &app,
         [&engine, &clipboard, &userSettings, settings = std::get<DeploymentSettings>(std::move(loaded))] {
-            startUp(&engine, &clipboard, &userSettings, settings);
+            Detached::start(startUp(&engine, &clipboard, &userSettings, settings));
         },
         Qt::QueuedConnection);
     return app.exec();

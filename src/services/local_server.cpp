@@ -2,6 +2,7 @@
 
 #include "platform/auth/auth_client.h"
 #include "platform/crypto/jwt.h"
+#include "platform/detached.h"
 #include "platform/devlog.h"
 #include "platform/settings.h"
 #include "services/google_signin_desktop.h"
@@ -246,7 +247,8 @@ QCoro::Task<bool> LocalServer::initializeLocalServer()
             return;
         }
         socket->setProperty(kAnswering, true);
-        completeSignIn(auth, request.method(), QUrlQuery(request.url()), weak, std::move(responder), socket);
+        Detached::start(completeSignIn(
+            auth, request.method(), QUrlQuery(request.url()), weak, std::move(responder), socket));
     };
     constexpr auto getOrHead = QHttpServerRequest::Method::Get | QHttpServerRequest::Method::Head;
     server->route(QStringLiteral("/quillbox/signin-result"), getOrHead, page);

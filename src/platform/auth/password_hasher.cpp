@@ -1,5 +1,6 @@
 #include "platform/auth/password_hasher.h"
 
+#include "platform/background.h"
 #include "platform/crypto/secure_random.h"
 
 #include <QCoroFuture>
@@ -54,7 +55,9 @@ QString hashNow(const QString &password)
 
 QCoro::Task<QString> hash(QString password)
 {
-    const QString result = co_await QtConcurrent::run(&hashNow, password);
+    // Held in a variable: GCC 12 destroys a temporary of a co_await expression twice.
+    QFuture<QString> work = QtConcurrent::run(&Background::workers(), &hashNow, password);
+    const QString result = co_await work;
     if (result.isEmpty())
         throw std::runtime_error("password hashing ran out of memory");
     co_return result;
@@ -62,7 +65,9 @@ QCoro::Task<QString> hash(QString password)
 
 QCoro::Task<Verdict> verify(QString storedHash, QString password)
 {
-    co_return co_await QtConcurrent::run(
+    // Held in a variable: GCC 12 destroys a temporary of a co_await expression twice.
+    QFuture<Verdict> work = QtConcurrent::run(
+        &Background::workers(),
         [](const QString &stored, const QString &candidate) {
             ensureSodium();
             const QByteArray hashBytes = stored.toLatin1();
@@ -75,6 +80,7 @@ QCoro::Task<Verdict> verify(QString storedHash, QString password)
                 : Verdict::Match;
         },
         storedHash, password);
+    co_return co_await work;
 }
 
 QString decoyHash()

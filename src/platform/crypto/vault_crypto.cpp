@@ -1,5 +1,7 @@
 #include "platform/crypto/vault_crypto.h"
 
+#include "platform/background.h"
+
 #include <QCoroFuture>
 #include <QVarLengthArray>
 #include <QtConcurrent/QtConcurrentRun>
@@ -100,7 +102,7 @@ QCoro::Task<std::shared_ptr<Crypto::GuardedBytes>> deriveKeyInBackground(
 {
     auto key = std::make_shared<Crypto::GuardedBytes>(kKeyBytes);
     // (The work is made outside the co_await: GCC 12 mishandles temporaries inside one.)
-    QFuture<bool> work = QtConcurrent::run([key, passphrase, salt, limits] {
+    QFuture<bool> work = QtConcurrent::run(&Background::workers(), [key, passphrase, salt, limits] {
         const bool ok = deriveWiping(passphrase, salt, limits, *key);
         wipeStack();
         return ok;
@@ -115,16 +117,17 @@ QCoro::Task<std::shared_ptr<Crypto::GuardedBytes>> openKeyInBackground(
     QString passphrase, QByteArray salt, KdfLimits limits, QString sealedKey, QByteArray additionalData)
 {
     auto opened = std::make_shared<Crypto::GuardedBytes>(kKeyBytes);
-    QFuture<bool> work = QtConcurrent::run([opened, passphrase, salt, limits, sealedKey, additionalData] {
-        bool ok = false;
-        {
-            Crypto::GuardedBytes derived(kKeyBytes);
-            ok = deriveWiping(passphrase, salt, limits, derived)
-                && openKey(derived.view(), sealedKey, additionalData, *opened);
-        }
-        wipeStack();
-        return ok;
-    });
+    QFuture<bool> work = QtConcurrent::run(
+        &Background::workers(), [opened, passphrase, salt, limits, sealedKey, additionalData] {
+            bool ok = false;
+            {
+                Crypto::GuardedBytes derived(kKeyBytes);
+                ok = deriveWiping(passphrase, salt, limits, derived)
+                    && openKey(derived.view(), sealedKey, additionalData, *opened);
+            }
+            wipeStack();
+            return ok;
+        });
     const bool done = co_await work;
     if (!done)
         opened.reset();

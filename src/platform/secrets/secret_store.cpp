@@ -1,6 +1,7 @@
 #include "platform/secrets/secret_store.h"
 
 #include "platform/app_paths.h"
+#include "platform/background.h"
 
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -125,7 +126,9 @@ public:
 
     QCoro::Task<std::optional<QString>> read(QString key) override
     {
-        const Outcome outcome = co_await QtConcurrent::run(
+        // Held in a variable: GCC 12 destroys a temporary of a co_await expression twice.
+        QFuture<Outcome> work = QtConcurrent::run(
+            &Background::workers(),
             [](const QString &k) {
                 Outcome result;
                 GError *error = nullptr;
@@ -140,6 +143,7 @@ public:
                 return result;
             },
             key);
+        const Outcome outcome = co_await work;
         if (!outcome.error.empty())
             throw SecretStoreError(outcome.error);
         co_return outcome.secret;
@@ -147,7 +151,9 @@ public:
 
     QCoro::Task<> write(QString key, QString secret) override
     {
-        const Outcome outcome = co_await QtConcurrent::run(
+        // Held in a variable: GCC 12 destroys a temporary of a co_await expression twice.
+        QFuture<Outcome> work = QtConcurrent::run(
+            &Background::workers(),
             [](const QString &k, const QString &value, const QString &collection) {
                 Outcome result;
                 GError *error = nullptr;
@@ -161,13 +167,16 @@ public:
                 return result;
             },
             key, secret, m_collection);
+        const Outcome outcome = co_await work;
         if (!outcome.error.empty())
             throw SecretStoreError(outcome.error);
     }
 
     QCoro::Task<> erase(QString key) override
     {
-        const Outcome outcome = co_await QtConcurrent::run(
+        // Held in a variable: GCC 12 destroys a temporary of a co_await expression twice.
+        QFuture<Outcome> work = QtConcurrent::run(
+            &Background::workers(),
             [](const QString &k) {
                 Outcome result;
                 GError *error = nullptr;
@@ -177,6 +186,7 @@ public:
                 return result;
             },
             key);
+        const Outcome outcome = co_await work;
         if (!outcome.error.empty())
             throw SecretStoreError(outcome.error);
     }

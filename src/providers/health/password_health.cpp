@@ -1,5 +1,6 @@
 #include "providers/health/password_health.h"
 
+#include "platform/background.h"
 #include "platform/crypto/secure_random.h"
 
 #include <QCoroFuture>
@@ -74,8 +75,8 @@ QCoro::Task<Report> assessInBackground(QList<PasswordModel> entries, QStringList
 {
     // The future is held in a variable: GCC destroys a temporary lambda of a co_await expression
     // twice, and its captures with it.
-    QFuture<Report> work
-        = QtConcurrent::run([entries, accountWords] { return assess(entries, accountWords); });
+    QFuture<Report> work = QtConcurrent::run(
+        &Background::workers(), [entries, accountWords] { return assess(entries, accountWords); });
     co_return co_await work;
 }
 

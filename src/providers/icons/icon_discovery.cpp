@@ -1,5 +1,6 @@
 #include "providers/icons/icon_discovery.h"
 
+#include "platform/background.h"
 #include "platform/devlog.h"
 #include "platform/net/http.h"
 #include "platform/net/public_address.h"
@@ -55,7 +56,7 @@ QCoro::Task<QHostAddress> checkedAddress(QUrl url, IconLookupLimits limits, QDea
     } else {
         // Waited for only until the deadline: a name server that takes its time is left to
         // answer nobody (the look-up cannot be called off, and ends on its own).
-        QFuture<QHostInfo> lookup = QtConcurrent::run(&QHostInfo::fromName, host);
+        QFuture<QHostInfo> lookup = QtConcurrent::run(&Background::workers(), &QHostInfo::fromName, host);
         QFutureWatcher<QHostInfo> watcher;
         watcher.setFuture(lookup);
         if (!lookup.isFinished()) {

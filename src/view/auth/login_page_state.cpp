@@ -2,6 +2,7 @@
 
 #include "platform/app_paths.h"
 #include "platform/auth/auth_client.h"
+#include "platform/detached.h"
 #include "platform/devlog.h"
 #include "providers/forms/field_rules.h"
 #include "services/auth_service.h"
@@ -94,7 +95,7 @@ void LoginPageState::start()
         m_server.get(), &LocalServer::signInCompleted, this, [this](LocalServer::CompletedSignIn *signIn) {
             signIn->taken = requestRoute(QStringLiteral("/home"));
         });
-    startServer();
+    Detached::start(startServer());
 }
 
 QCoro::Task<> LoginPageState::startServer()
@@ -123,7 +124,7 @@ void LoginPageState::login()
     if (!m_emailError.isEmpty() || !m_passwordError.isEmpty())
         return;
     setLoggingIn(true);
-    sendLogin(m_email, m_password);
+    Detached::start(sendLogin(m_email, m_password));
 }
 
 QCoro::Task<> LoginPageState::sendLogin(QString email, QString password)
@@ -158,7 +159,7 @@ void LoginPageState::confirmReset()
     m_resetError = FieldRules::resetEmail(m_resetEmail).value_or(QString());
     Q_EMIT messagesChanged();
     if (m_resetError.isEmpty())
-        sendReset(m_resetEmail, m_resetOpening);
+        Detached::start(sendReset(m_resetEmail, m_resetOpening));
 }
 
 QCoro::Task<> LoginPageState::sendReset(QString email, int opening)
@@ -190,7 +191,7 @@ void LoginPageState::signInWithGoogle()
     }
     if (m_isServerReady) {
         m_startedSignIn = true;
-        openGoogle();
+        Detached::start(openGoogle());
     }
 }
 

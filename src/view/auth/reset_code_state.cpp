@@ -1,5 +1,6 @@
 #include "view/auth/reset_code_state.h"
 
+#include "platform/detached.h"
 #include "providers/forms/field_rules.h"
 #include "services/auth_service.h"
 
@@ -50,7 +51,7 @@ void ResetCodeState::confirm()
     if (!m_codeError.isEmpty() || !m_passwordError.isEmpty() || !m_repeatError.isEmpty())
         return;
     setChanging(true);
-    change(m_code, m_newPassword);
+    Detached::start(change(m_code, m_newPassword));
 }
 
 QCoro::Task<> ResetCodeState::change(QString code, QString password)

@@ -1,6 +1,7 @@
 #include "view/auth/signup_page_state.h"
 
 #include "platform/auth/auth_client.h"
+#include "platform/detached.h"
 #include "providers/forms/field_rules.h"
 #include "services/auth_service.h"
 #include "services/db_service.h"
@@ -29,7 +30,7 @@ void SignUpPageState::signUp()
     if (!m_usernameError.isEmpty() || !m_emailError.isEmpty() || !m_passwordError.isEmpty())
         return;
     setBusy(true);
-    createAccount(m_username, m_email, m_password);
+    Detached::start(createAccount(m_username, m_email, m_password));
 }
 
 QCoro::Task<> SignUpPageState::createAccount(QString username, QString email, QString password)

@@ -1,6 +1,7 @@
 #include "view/auth/unlock_page_state.h"
 
 #include "platform/auth/auth_client.h"
+#include "platform/detached.h"
 #include "platform/devlog.h"
 #include "platform/store/document_store.h"
 #include "providers/forms/field_rules.h"
@@ -35,7 +36,7 @@ void UnlockPageState::start()
     if (m_started)
         return;
     m_started = true;
-    checkVault();
+    Detached::start(checkVault());
 }
 
 QCoro::Task<> UnlockPageState::checkVault()
@@ -92,8 +93,8 @@ void UnlockPageState::unlock()
     if (m_passphrase.isEmpty())
         return;
     setBusy(true);
-    awaitOpening(
-        app().session().unlock(m_passphrase, progressInto(this, m_progress)), tr("Wrong passphrase"));
+    Detached::start(awaitOpening(
+        app().session().unlock(m_passphrase, progressInto(this, m_progress)), tr("Wrong passphrase")));
 }
 
 QCoro::Task<> UnlockPageState::awaitOpening(QCoro::Task<bool> opening, QString refused)
@@ -138,8 +139,9 @@ void UnlockPageState::recover()
     if (!m_message.isEmpty() || !m_newPassphraseError.isEmpty() || !m_repeatError.isEmpty())
         return;
     setBusy(true);
-    awaitOpening(app().session().recover(m_recoveryCode, m_newPassphrase, progressInto(this, m_progress)),
-        tr("Wrong recovery code"));
+    Detached::start(awaitOpening(
+        app().session().recover(m_recoveryCode, m_newPassphrase, progressInto(this, m_progress)),
+        tr("Wrong recovery code")));
 }
 
 void UnlockPageState::logout()
@@ -147,7 +149,7 @@ void UnlockPageState::logout()
     if (m_isBusy)
         return;
     setBusy(true);
-    signOut();
+    Detached::start(signOut());
 }
 
 QCoro::Task<> UnlockPageState::signOut()

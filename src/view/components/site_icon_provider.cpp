@@ -1,5 +1,6 @@
 #include "view/components/site_icon_provider.h"
 
+#include "platform/detached.h"
 #include "providers/icons/icon_cache.h"
 
 #include <QBuffer>
@@ -16,7 +17,7 @@ class SiteIconResponse : public QQuickImageResponse
 public:
     SiteIconResponse(std::shared_ptr<const IconCache> cache, QString address, QSize requestedSize)
     {
-        load(std::move(cache), std::move(address), requestedSize);
+        Detached::start(load(std::move(cache), std::move(address), requestedSize));
     }
 
     QQuickTextureFactory *textureFactory() const override

@@ -1,5 +1,6 @@
 #include "view/home/drawer_state.h"
 
+#include "platform/detached.h"
 #include "platform/devlog.h"
 #include "providers/forms/field_rules.h"
 #include "providers/vault/password_provider.h"
@@ -31,7 +32,7 @@ void DrawerState::editOrSave()
     if (m_lengthInvalid || !m_home)
         return;
     qCInfo(lcDev) << "PWD LEN Valid!";
-    save(*length);
+    Detached::start(save(*length));
 }
 
 QCoro::Task<> DrawerState::save(qint64 length)
@@ -56,7 +57,7 @@ void DrawerState::logout()
     if (m_loggingOut)
         return;
     m_loggingOut = true;
-    signOut();
+    Detached::start(signOut());
 }
 
 QCoro::Task<> DrawerState::signOut()

@@ -2,6 +2,7 @@
 
 #include "platform/auth/auth_client.h"
 #include "platform/crypto/secure_random.h"
+#include "platform/detached.h"
 #include "platform/devlog.h"
 #include "platform/settings.h"
 #include "providers/vault/password_provider.h"
@@ -17,7 +18,7 @@ HealthState::HealthState(QObject *parent)
 {
     m_settle.setSingleShot(true);
     m_settle.setInterval(kSettleMs);
-    connect(&m_settle, &QTimer::timeout, this, [this] { assess(); });
+    connect(&m_settle, &QTimer::timeout, this, [this] { Detached::start(assess()); });
 }
 
 void HealthState::servicesReady()
@@ -51,7 +52,7 @@ void HealthState::assessIfStale()
 {
     if (m_stale && m_home && !m_home->isLoading() && !m_home->loadFailed()) {
         m_settle.stop();
-        assess();
+        Detached::start(assess());
     }
 }
 
@@ -92,7 +93,7 @@ QCoro::Task<> HealthState::assess()
     // While the view shows, new and changed passwords are checked too; not after a failure,
     // which waits for the person to open the view again or ask.
     if (m_viewOpened && !m_breachFailed && breachConsent() == Consent::Allowed)
-        checkBreaches();
+        Detached::start(checkBreaches());
 }
 
 void HealthState::applyKnownBreaches()
@@ -193,7 +194,7 @@ void HealthState::viewOpened()
     m_breachFailed = false;
     assessIfStale(); // which checks breaches when it ends
     if (breachConsent() == Consent::Allowed && m_report && !m_assessing)
-        checkBreaches();
+        Detached::start(checkBreaches());
 }
 
 void HealthState::viewClosed()
@@ -218,7 +219,7 @@ void HealthState::allowBreachCheck()
     HealthSettings::saveConsent(app().settings(), m_settings.consent);
     Q_EMIT breachChanged();
     if (m_report && !m_assessing)
-        checkBreaches();
+        Detached::start(checkBreaches());
 }
 
 void HealthState::declineBreachCheck()
@@ -237,7 +238,7 @@ void HealthState::checkBreachesAgain()
 {
     m_recheckAll = true;
     m_breachFailed = false;
-    checkBreaches();
+    Detached::start(checkBreaches());
 }
 
 bool HealthState::loadFailed() const

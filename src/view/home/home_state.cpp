@@ -1,6 +1,7 @@
 #include "view/home/home_state.h"
 
 #include "platform/clipboard.h"
+#include "platform/detached.h"
 #include "platform/devlog.h"
 #include "providers/vault/password_provider.h"
 #include "services/vault_session.h"
@@ -113,7 +114,7 @@ QString HomeState::generatePassword() const
 
 void HomeState::save(PasswordFormState *form)
 {
-    saveEntry(QPointer<PasswordFormState>(form));
+    Detached::start(saveEntry(QPointer<PasswordFormState>(form)));
 }
 
 QCoro::Task<> HomeState::saveEntry(QPointer<PasswordFormState> form)
@@ -144,7 +145,7 @@ QCoro::Task<> HomeState::saveEntry(QPointer<PasswordFormState> form)
 
 void HomeState::deleteEntry(const QString &id)
 {
-    removeEntry(id);
+    Detached::start(removeEntry(id));
 }
 
 QCoro::Task<> HomeState::removeEntry(QString id)

@@ -1,6 +1,8 @@
 #include "view/home/transfer_dialog_state.h"
 
+#include "platform/background.h"
 #include "platform/crypto/cipher.h"
+#include "platform/detached.h"
 #include "platform/devlog.h"
 #include "platform/formats/private_file.h"
 #include "providers/forms/field_rules.h"
@@ -151,13 +153,13 @@ void TransferDialogState::beginImport(const QUrl &file)
     }
     m_step = Step::Reading;
     Q_EMIT stateChanged();
-    read(m_path);
+    Detached::start(read(m_path));
 }
 
 QCoro::Task<> TransferDialogState::read(QString path)
 {
     QPointer self(this);
-    QFuture<ReadFile> work = QtConcurrent::run(&readFile, path);
+    QFuture<ReadFile> work = QtConcurrent::run(&Background::workers(), &readFile, path);
     ReadFile read = co_await work;
     if (!self)
         co_return;
@@ -216,7 +218,7 @@ void TransferDialogState::openBackup()
         return;
     m_step = Step::Reading;
     Q_EMIT stateChanged();
-    openSealed();
+    Detached::start(openSealed());
 }
 
 QCoro::Task<> TransferDialogState::openSealed()
@@ -262,7 +264,7 @@ void TransferDialogState::startImport()
     m_progress = 0;
     m_message.clear();
     Q_EMIT stateChanged();
-    import();
+    Detached::start(import());
 }
 
 QCoro::Task<> TransferDialogState::import()
@@ -362,7 +364,7 @@ void TransferDialogState::startWriting()
     m_step = Step::Working;
     m_progress = -1;
     Q_EMIT stateChanged();
-    write(m_path);
+    Detached::start(write(m_path));
 }
 
 QCoro::Task<> TransferDialogState::write(QString path)
@@ -393,11 +395,12 @@ QCoro::Task<> TransferDialogState::write(QString path)
         co_return;
     }
     // Written and wiped on a worker thread: the only copy of the clear bytes goes there.
-    QFuture<std::optional<QString>> work = QtConcurrent::run([path, bytes = std::move(bytes)]() mutable {
-        std::optional<QString> failure = PrivateFile::write(path, bytes, PrivateFile::Existing::Replace);
-        Crypto::wipe(bytes);
-        return failure;
-    });
+    QFuture<std::optional<QString>> work = QtConcurrent::run(
+        &Background::workers(), [path, bytes = std::move(bytes)]() mutable {
+            std::optional<QString> failure = PrivateFile::write(path, bytes, PrivateFile::Existing::Replace);
+            Crypto::wipe(bytes);
+            return failure;
+        });
     const std::optional<QString> failure = co_await work;
     if (!self)
         co_return;

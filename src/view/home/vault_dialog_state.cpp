@@ -1,6 +1,7 @@
 #include "view/home/vault_dialog_state.h"
 
 #include "platform/auth/auth_client.h"
+#include "platform/detached.h"
 #include "platform/devlog.h"
 #include "platform/store/document_store.h"
 #include "providers/forms/field_rules.h"
@@ -149,7 +150,7 @@ void VaultDialogState::codeSaved()
     m_step = Step::Rewriting;
     m_progress = 0;
     setBusy(true);
-    seal();
+    Detached::start(seal());
 }
 
 VaultProtection::Progress VaultDialogState::rewriteProgress()

@@ -1,0 +1,9 @@
+// A coroutine of this file started as a bare statement: its task, and any exception, dropped.
+#include <QCoroTask>
+
+QCoro::Task<> save();
+
+void onSave()
+{
+    save();
+}
