@@ -3,7 +3,7 @@
 
 #include "platform/crypto/vault_crypto.h"
 #include "platform/terminal.h"
-#include "support/emulator_project.h"
+#include "support/emulator_project_id.h"
 #include "support/fixture_http_server.h"
 #include "support/reset_mail.h"
 #include "support/test_main.h"

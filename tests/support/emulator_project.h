@@ -7,6 +7,7 @@
 #include "platform/auth/firebase_auth_client.h"
 #include "platform/deployment_settings.h"
 #include "platform/store/firestore_document_store.h"
+#include "support/emulator_project_id.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -15,12 +16,6 @@
 #include <memory>
 
 namespace EmulatorProject {
-
-inline QString id()
-{
-    const QString named = qEnvironmentVariable("QUILLBOX_EMULATOR_PROJECT");
-    return named.isEmpty() ? QStringLiteral("demo-quillbox") : named;
-}
 
 inline FirebaseOptions options()
 {
