@@ -1,8 +1,7 @@
 #pragma once
 
-// The Firebase project the emulators serve to a test, and a clean slate on them: every account
-// and every document of the project removed. Each test has a project of its own (ctest names it
-// in QUILLBOX_EMULATOR_PROJECT), so that tests running at once never meet on the emulators.
+// The Firebase project the emulators serve to the tests, and a clean slate on them: every
+// account and every document of the project removed.
 
 #include "platform/auth/firebase_auth_client.h"
 #include "platform/deployment_settings.h"

@@ -1,7 +1,6 @@
 #pragma once
 
-// The Firebase project of this test on the emulators: ctest gives each test one of its own
-// (QUILLBOX_EMULATOR_PROJECT), so that tests running at once never meet there.
+// The Firebase project the tests use on the emulators (QUILLBOX_EMULATOR_PROJECT names another).
 
 #include <QString>
 #include <QtGlobal>
