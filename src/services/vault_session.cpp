@@ -32,8 +32,8 @@ VaultSession::VaultSession(DBService &db, KnownVaults &known, AuthClient &auth, 
 
 std::chrono::milliseconds VaultSession::configuredIdleLimit(const Settings &settings)
 {
-    return std::chrono::minutes(
-        settings.integer(QStringLiteral("vault/lockAfterMinutes"), 0, INT_MAX).value_or(kDefaultLockAfterMinutes));
+    return std::chrono::minutes(settings.integer(QStringLiteral("vault/lockAfterMinutes"), 0, INT_MAX)
+                                    .value_or(kDefaultLockAfterMinutes));
 }
 
 void VaultSession::watch(LockSignals &source)

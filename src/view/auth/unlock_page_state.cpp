@@ -139,9 +139,9 @@ void UnlockPageState::recover()
     if (!m_message.isEmpty() || !m_newPassphraseError.isEmpty() || !m_repeatError.isEmpty())
         return;
     setBusy(true);
-    Detached::start(awaitOpening(
-        app().session().recover(m_recoveryCode, m_newPassphrase, progressInto(this, m_progress)),
-        tr("Wrong recovery code")));
+    Detached::start(
+        awaitOpening(app().session().recover(m_recoveryCode, m_newPassphrase, progressInto(this, m_progress)),
+            tr("Wrong recovery code")));
 }
 
 void UnlockPageState::logout()
