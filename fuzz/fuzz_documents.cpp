@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::optional<ValueMap> fast;
     try {
         fast = JsonDocument::fromJson(input);
-    } catch (const StoreError &) { }
+    } catch (const Failure &) { }
     const std::optional<ValueMap> reference = readWithQtParser(input);
     fuzz::check(fast.has_value() == reference.has_value(), "the JSON reader accepts what Qt accepts");
     if (fast) {
@@ -66,6 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     == fields,
                 "a document survives Firestore's fields");
         asRecord(fields);
-    } catch (const StoreError &) { }
+    } catch (const Failure &) { }
     return 0;
 }

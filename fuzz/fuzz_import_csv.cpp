@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             for (const ImportFormats::Record &record : parsed.records)
                 fuzz::check(!record.password().isEmpty(), "a record without a password is skipped");
             VaultImport::plan(parsed, {});
-        } catch (const ImportFormats::ImportError &error) {
+        } catch (const Failure &error) {
             fuzz::check(!error.message().isEmpty(), "an error says why");
         }
     }

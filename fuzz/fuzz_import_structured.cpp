@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray input = fuzz::bytes(data, size);
     try {
         ImportFormats::detect(input);
-    } catch (const ImportFormats::ImportError &) { }
+    } catch (const Failure &) { }
     for (const ImportFormats::Format format : {ImportFormats::Format::KeePassXml,
              ImportFormats::Format::BitwardenJson, ImportFormats::Format::QuillboxBackup}) {
         try {
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fuzz::check(
                 plan.entries.size() + plan.skipped.size() == parsed.records.size() + parsed.skipped.size(),
                 "every record is imported or skipped");
-        } catch (const ImportFormats::ImportError &error) {
+        } catch (const Failure &error) {
             fuzz::check(!error.message().isEmpty(), "an error says why");
         }
     }

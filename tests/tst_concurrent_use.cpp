@@ -77,10 +77,9 @@ private Q_SLOTS:
             for (int i = 0; i < 4; ++i)
                 startTool(round * 4 + i);
             for (int i = 0; i < 5; ++i) {
-                syncWait(vault.add_password({.site = u"localhost:1"_qs,
+                QVERIFY(syncWait(vault.add_password({.site = u"localhost:1"_qs,
                     .username = u"app-%1-%2"_qs.arg(round).arg(i),
-                    .password = u"pw"_qs}));
-                QVERIFY(vault.lastWriteSucceeded());
+                    .password = u"pw"_qs})));
                 ++appAdds;
             }
             for (auto &tool : tools) {

@@ -102,7 +102,7 @@ void createEmbedded(const QString &dataDir, const QList<Entry> &entries)
     // Writes go through the services, as the app's own do; a fixture needs no fsync per entry.
     app->database()->exec("PRAGMA synchronous = OFF");
     DefaultApp::install(std::move(app));
-    syncWait(DefaultApp::current()->db().saveUserData(uid, QStringLiteral("bench"), kEmail));
+    syncWait(DefaultApp::current()->db().saveUserData(uid, QStringLiteral("bench"), kEmail)).value();
     for (const Entry &entry : entries) {
         const PasswordModel record {.id = QUuid::createUuid().toString(QUuid::WithoutBraces),
             .uid = uid,

@@ -90,7 +90,8 @@ QCoro::Task<> DefaultApp::initialize(DeploymentSettings settings, QString dataDi
 DocumentStore &DefaultApp::store() const
 {
     if (!m_backends.store)
-        throw StoreError(QStringLiteral("this application has no document database"));
+        throw Failure(
+            ErrorCode::StoreUnavailable, QStringLiteral("this application has no document database"));
     return *m_backends.store;
 }
 

@@ -60,7 +60,7 @@ public:
     AuthClient &auth() const { return *m_backends.auth; }
     GoogleSignInClient &googleSignIn() const { return *m_backends.googleSignIn; }
     const std::shared_ptr<SqliteDatabase> &database() const { return m_backends.database; }
-    // The document database; throws StoreError when this application has none.
+    // The document database; throws a Failure when this application has none.
     DocumentStore &store() const;
     // The services on these backends.
     AuthService &authService() { return m_authService; }

@@ -41,7 +41,7 @@ QCoro::Task<int> signup(Invocation call)
     // (No co_await inside a condition: GCC 12 mishandles temporaries there.)
     bool saved = false;
     if (user)
-        saved = co_await call.app->db().saveUserData(user->uid, username, email);
+        saved = (co_await call.app->db().saveUserData(user->uid, username, email)).ok();
     if (!saved)
         throw Stop {Failure, QStringLiteral("the account was created, but its profile could not be written")};
     co_return Success;

@@ -28,9 +28,9 @@ void printJson(const QJsonValue &value)
     print(stdout, Terminal::printableJson(QString::fromUtf8(doc.toJson(QJsonDocument::Indented))));
 }
 
-QString notSaved(DefaultApp &app)
+QString notSaved(const Error &error)
 {
-    const QString why = app.db().lastError();
+    const QString &why = error.message;
     return QStringLiteral("the entry could not be saved")
         + (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
 }

@@ -51,7 +51,7 @@ void printJson(const QJsonValue &value);
 inline const QString kPassphrase = QStringLiteral("passphrase");
 
 // A failed write, with the store's reason when it gave one (a full disk, say).
-QString notSaved(DefaultApp &app);
+QString notSaved(const Error &error);
 // A secret from standard input: prompted for without echo on a terminal (twice when it is to
 // be confirmed), else one line. `what` names it in errors.
 QString readSecret(

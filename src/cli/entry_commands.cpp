@@ -49,13 +49,14 @@ QCoro::Task<int> add(Invocation call)
                                                   : readSecret(QStringLiteral("Password for %1: ").arg(site));
     if (password.isEmpty())
         throw Stop {Failure, QStringLiteral("the password is empty")};
+    Result<void> saved = Error {};
     {
         Progress progress(QStringLiteral("Looking up the icon of %1...").arg(site));
         draft.password = password;
-        co_await vault->add_password(std::move(draft));
+        saved = co_await vault->add_password(std::move(draft));
     }
-    if (!vault->lastWriteSucceeded())
-        throw Stop {Failure, notSaved(*call.app)};
+    if (!saved)
+        throw Stop {Failure, notSaved(saved.error())};
     print(stdout, vault->passwords().last().id + u'\n');
     co_return Success;
 }
@@ -104,13 +105,14 @@ QCoro::Task<int> edit(Invocation call)
                                                   : entry.password.value_or(QString());
     if (password.isEmpty())
         throw Stop {Failure, QStringLiteral("the password is empty")};
+    Result<void> saved = Error {};
     {
         Progress progress(QStringLiteral("Looking up the icon of %1...").arg(site));
         draft.password = password;
-        co_await vault->update_password(std::move(draft));
+        saved = co_await vault->update_password(std::move(draft));
     }
-    if (!vault->lastWriteSucceeded())
-        throw Stop {Failure, notSaved(*call.app)};
+    if (!saved)
+        throw Stop {Failure, notSaved(saved.error())};
     co_return Success;
 }
 
@@ -118,8 +120,8 @@ QCoro::Task<int> remove(Invocation call)
 {
     auto vault = co_await openVault(call.app);
     const QString id = findEntry(*vault, call.positional.first()).id;
-    co_await vault->delete_password(id);
-    if (!vault->lastWriteSucceeded())
+    const Result<void> deleted = co_await vault->delete_password(id);
+    if (!deleted)
         throw Stop {Failure, QStringLiteral("the entry could not be deleted")};
     co_return Success;
 }
@@ -147,7 +149,7 @@ QCoro::Task<int> setLength(Invocation call)
     if (!length)
         throw Stop {Usage, QStringLiteral("the length must be a whole number from 8 to 99")};
     auto vault = co_await openVault(call.app, Entries::NotNeeded);
-    const bool stored = co_await vault->updatePasswordLen(*length);
+    const Result<void> stored = co_await vault->updatePasswordLen(*length);
     if (!stored)
         throw Stop {Failure, QStringLiteral("the length could not be stored")};
     co_return Success;

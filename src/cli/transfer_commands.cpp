@@ -23,7 +23,7 @@ QCoro::Task<int> importFile(Invocation call)
     QByteArray bytes;
     try {
         bytes = ImportFormats::readFile(path);
-    } catch (const ImportFormats::ImportError &error) {
+    } catch (const ::Failure &error) {
         throw Stop {Failure, error.message()};
     }
     ImportFormats::Format format {};
@@ -39,7 +39,7 @@ QCoro::Task<int> importFile(Invocation call)
     } else {
         try {
             format = ImportFormats::detect(bytes);
-        } catch (const ImportFormats::ImportError &error) {
+        } catch (const ::Failure &error) {
             throw Stop {Failure,
                 QCoreApplication::translate("Cli", "%1: %2; nothing was imported")
                     .arg(path, error.message())};
@@ -51,7 +51,7 @@ QCoro::Task<int> importFile(Invocation call)
     const auto parse = [&](QByteArrayView content) {
         try {
             parsed = ImportFormats::parse(content, format);
-        } catch (const ImportFormats::ImportError &error) {
+        } catch (const ::Failure &error) {
             throw Stop {Failure,
                 QCoreApplication::translate("Cli", "%1: %2; nothing was imported")
                     .arg(path, error.message())};
@@ -69,7 +69,7 @@ QCoro::Task<int> importFile(Invocation call)
         std::optional<QByteArray> plain;
         try {
             plain = co_await VaultBackup::open(bytes, passphrase);
-        } catch (const ImportFormats::ImportError &error) {
+        } catch (const ::Failure &error) {
             throw Stop {Failure, QCoreApplication::translate("Cli", "%1: %2").arg(path, error.message())};
         }
         if (!plain)
@@ -173,7 +173,7 @@ QCoro::Task<int> exportFile(Invocation call)
         try {
             bytes = format == formats[0] ? VaultExport::chromeCsv(vault->passwords())
                                          : VaultExport::keepassXml(vault->passwords());
-        } catch (const VaultExport::ExportError &error) {
+        } catch (const ::Failure &error) {
             throw Stop {
                 Failure, QCoreApplication::translate("Cli", "%1; nothing was written").arg(error.message())};
         }

@@ -38,6 +38,9 @@ enum class ErrorCode {
     VaultLocked,
     ProtectionChanged, // the profile's protection is not what this vault was opened as
     Corrupt, // stored data that cannot be what was written
+    // Files.
+    Unreadable, // not a file of its format; the message names the line or row
+    Unwritable, // the vault cannot be written in a format; the message says which entry and why
     Failed, // anything else; the message says what
 };
 

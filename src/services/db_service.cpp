@@ -17,10 +17,12 @@ namespace {
 
 const QString kPasswordKey = EntrySchema::keyOf(EntrySchema::of(&PasswordModel::password));
 
-QString textOf(const std::exception &error)
+// A failure of the store, logged after `prefix` and answered to the caller.
+Error logged(const QString &prefix, const std::exception &exception)
 {
-    const auto *store = dynamic_cast<const StoreError *>(&error);
-    return store ? store->message() : QString::fromStdString(error.what());
+    Error error = errorOf(exception);
+    qCWarning(lcDev).noquote() << prefix + error.message;
+    return error;
 }
 
 } // namespace
@@ -34,7 +36,8 @@ DBService::DBService(DocumentStore *store, const AuthClient &auth, const KnownVa
 DocumentStore &DBService::store() const
 {
     if (!m_store)
-        throw StoreError(QStringLiteral("this application has no document database"));
+        throw Failure(
+            ErrorCode::StoreUnavailable, QStringLiteral("this application has no document database"));
     return *m_store;
 }
 
@@ -89,29 +92,26 @@ void DBService::setVaultUnprotected()
     m_vaultLocked = false;
 }
 
-bool DBService::entriesOpen()
+std::optional<Error> DBService::entriesClosed() const
 {
     if (!m_vaultLocked)
-        return true;
-    m_lastError = QStringLiteral("the vault is locked");
-    return false;
+        return std::nullopt;
+    return Error {ErrorCode::VaultLocked, QStringLiteral("the vault is locked")};
 }
 
-QCoro::Task<bool> DBService::saveUserData(QString uid, QString username, QString email)
+QCoro::Task<Result<void>> DBService::saveUserData(QString uid, QString username, QString email)
 {
     // (Maps are built outside the co_await: GCC 12 cannot keep QStringLiteral inside one.)
     const ValueMap profile = UserProfile {uid, username, email}.toMap();
     try {
         co_await store().set(kUsers, uid, profile);
-        co_return true;
+        co_return {};
     } catch (const std::exception &error) {
-        m_lastError = textOf(error); // (not in the log statement, which may not run)
-        qCWarning(lcDev).noquote() << textOf(error);
+        co_return logged({}, error);
     }
-    co_return false;
 }
 
-QCoro::Task<ValueMap> DBService::getUserData(QString uid)
+QCoro::Task<Result<ValueMap>> DBService::getUserData(QString uid)
 {
     try {
         const DocumentSnapshot snapshot = co_await store().get(kUsers, uid);
@@ -125,30 +125,29 @@ QCoro::Task<ValueMap> DBService::getUserData(QString uid)
             qCInfo(lcDev).noquote() << QStringLiteral("User data: ") + shown.toString();
             co_return snapshot.fields;
         }
+        co_return ValueMap {};
     } catch (const std::exception &error) {
-        m_lastError = textOf(error); // (not in the log statement, which may not run)
-        qCWarning(lcDev).noquote() << QStringLiteral("Failed to get user data: ") + textOf(error);
+        co_return logged(QStringLiteral("Failed to get user data: "), error);
     }
-    co_return ValueMap {};
 }
 
-QCoro::Task<bool> DBService::updatePswLen(QString uid, qint64 length)
+QCoro::Task<Result<void>> DBService::updatePswLen(QString uid, qint64 length)
 {
     const ValueMap change = UserProfile::passwordLengthChange(length);
     try {
         co_await store().update(kUsers, uid, change);
-        co_return true;
+        co_return {};
     } catch (const std::exception &error) {
-        m_lastError = textOf(error); // (not in the log statement, which may not run)
-        qCWarning(lcDev).noquote() << textOf(error);
+        co_return logged({}, error);
     }
-    co_return false;
 }
 
-QCoro::Task<QList<ValueMap>> DBService::getPasswords(QString uid)
+QCoro::Task<Result<QList<ValueMap>>> DBService::getPasswords(QString uid)
 {
-    PasswordsLoad load = co_await loadPasswords(uid);
-    co_return std::move(load.entries);
+    Result<PasswordsLoad> load = co_await loadPasswords(uid);
+    if (!load)
+        co_return load.error();
+    co_return std::move(load->entries);
 }
 
 namespace {
@@ -204,10 +203,10 @@ constexpr qsizetype kEntriesPerPart = 2000;
 
 } // namespace
 
-QCoro::Task<DBService::PasswordsLoad> DBService::loadPasswords(QString uid)
+QCoro::Task<Result<DBService::PasswordsLoad>> DBService::loadPasswords(QString uid)
 {
-    if (!entriesOpen())
-        co_return PasswordsLoad {{}, m_lastError};
+    if (auto closed = entriesClosed())
+        co_return *closed;
     try {
         const QString byOwner = QStringLiteral("uid");
         std::vector<DocumentSnapshot> found = co_await store().whereEqual(kPasswords, byOwner, uid);
@@ -239,22 +238,20 @@ QCoro::Task<DBService::PasswordsLoad> DBService::loadPasswords(QString uid)
         }
         co_return load;
     } catch (const std::exception &error) {
-        m_lastError = textOf(error); // (not in the log statement, which may not run)
-        qCWarning(lcDev).noquote() << QStringLiteral("error: ") + textOf(error);
-        co_return PasswordsLoad {{}, textOf(error)};
+        co_return logged(QStringLiteral("error: "), error);
     }
 }
 
-QCoro::Task<bool> DBService::savePassword(PasswordModel model)
+QCoro::Task<Result<void>> DBService::savePassword(PasswordModel model)
 {
     QList<PasswordModel> one {std::move(model)};
     co_return co_await savePasswords(std::move(one));
 }
 
-QCoro::Task<bool> DBService::savePasswords(QList<PasswordModel> models)
+QCoro::Task<Result<void>> DBService::savePasswords(QList<PasswordModel> models)
 {
     if (models.isEmpty())
-        co_return true;
+        co_return {};
     if (models.size() > DocumentStore::kMaxBatch)
         throw std::invalid_argument("more entries than one batch holds");
     DocumentStore::Documents documents;
@@ -279,26 +276,24 @@ QCoro::Task<bool> DBService::savePasswords(QList<PasswordModel> models)
             documents.emplace_back(model.id, std::move(map));
         }
     }
-    if (!entriesOpen())
-        co_return false;
+    if (auto closed = entriesClosed())
+        co_return *closed;
     const QString uid = models.first().uid;
     try {
-        const bool holds = co_await protectionUnchanged(uid);
+        const Result<void> holds = co_await protectionUnchanged(uid);
         if (!holds)
-            co_return false;
+            co_return holds;
         if (documents.size() == 1)
             co_await store().set(kPasswords, documents.front().first, std::move(documents.front().second));
         else
             co_await store().setMany(kPasswords, std::move(documents));
-        co_return true;
+        co_return {};
     } catch (const std::exception &error) {
-        m_lastError = textOf(error); // (not in the log statement, which may not run)
-        qCWarning(lcDev).noquote() << textOf(error);
+        co_return logged({}, error);
     }
-    co_return false;
 }
 
-QCoro::Task<bool> DBService::protectionUnchanged(QString uid)
+QCoro::Task<Result<void>> DBService::protectionUnchanged(QString uid)
 {
     // The vault's protection may have changed since it was opened here (by the command-line
     // tool, or on another device): an entry is never written in a format the profile no longer
@@ -313,53 +308,49 @@ QCoro::Task<bool> DBService::protectionUnchanged(QString uid)
     if (!sealing && !isProtected && m_known)
         known = m_known->find(uid);
     if (known && known->change != KnownVaults::Change::Unprotect) {
-        m_lastError = ProtectionChanged().message();
-        qCWarning(lcDev).noquote() << m_lastError;
-        co_return false;
+        const Error changed = ProtectionChanged().error();
+        qCWarning(lcDev).noquote() << changed.message;
+        co_return changed;
     }
     if (isProtected == sealing)
-        co_return true;
+        co_return {};
     // (Whether a vault turned off meanwhile was turned off by this device is decided when it is
     // opened again, against this device's record.)
-    m_lastError = isProtected
-        ? QStringLiteral("the vault was protected meanwhile; unlock it again")
-        : QStringLiteral("the vault's protection was turned off meanwhile; open it again");
-    qCWarning(lcDev).noquote() << m_lastError;
-    co_return false;
+    const Error changed {ErrorCode::ProtectionChanged,
+        isProtected ? QStringLiteral("the vault was protected meanwhile; unlock it again")
+                    : QStringLiteral("the vault's protection was turned off meanwhile; open it again")};
+    qCWarning(lcDev).noquote() << changed.message;
+    co_return changed;
 }
 
-QCoro::Task<bool> DBService::setFavicon(QString uid, QString id, QString faviconUrl)
+QCoro::Task<Result<void>> DBService::setFavicon(QString uid, QString id, QString faviconUrl)
 {
-    if (!entriesOpen())
-        co_return false;
+    if (auto closed = entriesClosed())
+        co_return *closed;
     ValueMap change {{QStringLiteral("faviconUrl"), faviconUrl}};
     if (m_vaultKey)
         change = EntrySealing::seal(change, m_vaultKey->view(), uid, id);
     try {
-        const bool holds = co_await protectionUnchanged(uid);
+        const Result<void> holds = co_await protectionUnchanged(uid);
         if (!holds)
-            co_return false;
+            co_return holds;
         co_await store().update(kPasswords, id, change); // fails when the entry is gone
-        co_return true;
+        co_return {};
     } catch (const std::exception &error) {
-        m_lastError = textOf(error); // (not in the log statement, which may not run)
-        qCWarning(lcDev).noquote() << textOf(error);
+        co_return logged({}, error);
     }
-    co_return false;
 }
 
-QCoro::Task<bool> DBService::deletePassword(QString id)
+QCoro::Task<Result<void>> DBService::deletePassword(QString id)
 {
-    if (!entriesOpen())
-        co_return false;
+    if (auto closed = entriesClosed())
+        co_return *closed;
     try {
         co_await store().remove(kPasswords, id);
         qCInfo(lcDev).noquote() << QStringLiteral("Document with ID: ") + id
                 + QStringLiteral(" deleted successfully.");
-        co_return true;
+        co_return {};
     } catch (const std::exception &error) {
-        m_lastError = textOf(error); // (not in the log statement, which may not run)
-        qCWarning(lcDev).noquote() << QStringLiteral("Failed to delete document: ") + textOf(error);
+        co_return logged(QStringLiteral("Failed to delete document: "), error);
     }
-    co_return false;
 }

@@ -2,11 +2,13 @@
 
 // The only code that talks to the document database: user profiles in "Users", vault entries
 // in "Passwords". Entry passwords are encrypted before every write and decrypted on every read,
-// for the user signed in to the account client it is given. Failures of the database never
-// reach the caller: each is logged and answered with false, an empty map or an empty list.
+// for the user signed in to the account client it is given. Every operation answers with a
+// Result: a failure of the database is logged and comes back with the call's own answer, with
+// its code and the store's text (never a secret: store errors carry no values).
 
 #include "platform/store/document_store.h"
 #include "records/password_model.h"
+#include "records/result.h"
 #include "records/user_profile.h"
 #include "records/value_map.h"
 #include "services/entry_sealing.h"
@@ -36,41 +38,38 @@ public:
     static inline const QString kUsers = QStringLiteral("Users");
     static inline const QString kPasswords = QStringLiteral("Passwords");
     // Writes (or replaces) the profile: uid, username, email and pwd_len 16.
-    QCoro::Task<bool> saveUserData(QString uid, QString username, QString email);
-    // The profile's fields; empty when there is none or the read failed.
-    QCoro::Task<ValueMap> getUserData(QString uid);
-    // Sets pwd_len of an existing profile; false when there is none.
-    QCoro::Task<bool> updatePswLen(QString uid, qint64 length);
-    // Every entry of the uid with its password in clear, or an empty list when anything at all
-    // goes wrong: one bad entry abandons the whole load.
-    QCoro::Task<QList<ValueMap>> getPasswords(QString uid);
-    // The same load, saying whether it failed: callers that must not show a failed load as an
-    // empty vault read `error` (logged as getPasswords logs it).
+    QCoro::Task<Result<void>> saveUserData(QString uid, QString username, QString email);
+    // The profile's fields; an empty map when there is none.
+    QCoro::Task<Result<ValueMap>> getUserData(QString uid);
+    // Sets pwd_len of an existing profile; NotFound when there is none.
+    QCoro::Task<Result<void>> updatePswLen(QString uid, qint64 length);
+    // Every entry of the uid with its password in clear: one bad entry fails the whole load.
+    QCoro::Task<Result<QList<ValueMap>>> getPasswords(QString uid);
+    // The same load, with the entries of a protected vault that did not open counted.
     struct PasswordsLoad {
         QList<ValueMap> entries;
-        std::optional<QString> error; // why the load failed; `entries` is empty then
         // Entries of a protected vault whose sealed fields did not open (tampered with, moved,
         // or sealed under another key): left in the store, not in `entries`.
         int unreadable = 0;
     };
-    QCoro::Task<PasswordsLoad> loadPasswords(QString uid);
+    QCoro::Task<Result<PasswordsLoad>> loadPasswords(QString uid);
     // Writes the entry's whole document: sealed under the vault key while one is set, else in
     // the unprotected format. Throws EncryptionError when the entry has no password or nobody
-    // is signed in; nothing is written then.
-    QCoro::Task<bool> savePassword(PasswordModel model);
-    QCoro::Task<bool> deletePassword(QString id);
+    // is signed in: nothing is written, and the action that asked unwinds.
+    QCoro::Task<Result<void>> savePassword(PasswordModel model);
+    QCoro::Task<Result<void>> deletePassword(QString id);
     // Sets the icon address of an entry that is stored (sealed in a protected vault), leaving
-    // its other fields as they are; false when the entry is gone or the vault's protection
-    // changed meanwhile.
-    QCoro::Task<bool> setFavicon(QString uid, QString id, QString faviconUrl);
+    // its other fields as they are; fails when the entry is gone (NotFound) or the vault's
+    // protection changed meanwhile (ProtectionChanged).
+    QCoro::Task<Result<void>> setFavicon(QString uid, QString id, QString faviconUrl);
     // Writes several entries as savePassword writes one, with one check of the profile and, where
     // the store can, in one transaction of at most DocumentStore::kMaxBatch: all or none. Throws
     // EncryptionError as savePassword does, before anything is written.
-    QCoro::Task<bool> savePasswords(QList<PasswordModel> models);
+    QCoro::Task<Result<void>> savePasswords(QList<PasswordModel> models);
 
     // The documents as they are stored, for the vault's protection, which must see every field
-    // and every failure: these throw StoreError (also without a document database), log
-    // nothing and leave lastError as it was. Entries are "Passwords" documents of the uid.
+    // and every failure: these throw what the store throws (a Failure, also without a document
+    // database) and log nothing. Entries are "Passwords" documents of the uid.
     QCoro::Task<DocumentSnapshot> storedProfile(QString uid);
     QCoro::Task<> updateStoredProfile(QString uid, ValueMap change);
     QCoro::Task<> replaceStoredProfile(QString uid, ValueMap fields);
@@ -79,10 +78,6 @@ public:
     QCoro::Task<> replaceStoredEntries(DocumentStore::Documents documents);
     // What the store keeps of earlier versions of its documents goes (DocumentStore::discardHistory).
     QCoro::Task<> discardHistory();
-
-    // Why the last call that answered false or nothing failed, as the store put it (never a
-    // secret: store errors carry no values); empty before any failure.
-    QString lastError() const { return m_lastError; }
 
     // The signed-in user's vault as protection leaves it. Unprotected (the default): entries are
     // read and written in the unprotected format. Unlocked: loads open sealed fields with the
@@ -98,16 +93,15 @@ public:
 
 private:
     DocumentStore &store() const;
-    // False (with lastError) while the vault is locked.
-    bool entriesOpen();
-    // Whether the profile still stands for the format this vault writes in (false, with
-    // lastError, when protection was turned on or off elsewhere). Throws StoreError.
-    QCoro::Task<bool> protectionUnchanged(QString uid);
+    // VaultLocked while the vault is locked.
+    std::optional<Error> entriesClosed() const;
+    // Whether the profile still stands for the format this vault writes in (ProtectionChanged
+    // when protection was turned on or off elsewhere). Throws what the store throws.
+    QCoro::Task<Result<void>> protectionUnchanged(QString uid);
 
     DocumentStore *m_store;
     const AuthClient &m_auth;
     const KnownVaults *m_known;
-    QString m_lastError;
     std::shared_ptr<const Crypto::GuardedBytes> m_vaultKey;
     std::shared_ptr<const QSet<QString>> m_stillUnsealed;
     bool m_vaultLocked = false;

@@ -33,9 +33,9 @@ QString changeName(KnownVaults::Change change)
     return {};
 }
 
-StoreError damaged(const QString &path)
+Failure damaged(const QString &path)
 {
-    return StoreError(
+    return Failure(ErrorCode::Corrupt,
         QStringLiteral("%1 is damaged; this device's record of protected vaults cannot be read").arg(path));
 }
 
@@ -45,7 +45,7 @@ QJsonObject readRecord(const QString &path)
     if (!file.exists())
         return {};
     if (!file.open(QIODevice::ReadOnly))
-        throw StoreError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        throw Failure(ErrorCode::Failed, QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
     if (!document.isObject())
         throw damaged(path);
@@ -58,10 +58,10 @@ template<typename Edit> void editRecord(const QString &path, Edit edit)
 {
     const QString folder = QFileInfo(path).path();
     if (const std::optional<QString> problem = AppPaths::ensurePrivateDir(folder))
-        throw StoreError(*problem);
+        throw Failure(ErrorCode::Failed, *problem);
     QLockFile lock(path + QStringLiteral(".lock"));
     if (!lock.lock())
-        throw StoreError(QStringLiteral("cannot lock %1").arg(path));
+        throw Failure(ErrorCode::Failed, QStringLiteral("cannot lock %1").arg(path));
     QJsonObject record = readRecord(path);
     QJsonObject vaults = record.value(kVaults).toObject();
     edit(vaults);
@@ -69,7 +69,7 @@ template<typename Edit> void editRecord(const QString &path, Edit edit)
     const QByteArray bytes = QJsonDocument(record).toJson(QJsonDocument::Indented);
     if (const std::optional<QString> problem
         = PrivateFile::write(path, bytes, PrivateFile::Existing::Replace))
-        throw StoreError(*problem);
+        throw Failure(ErrorCode::Failed, *problem);
 }
 
 } // namespace

@@ -35,10 +35,10 @@ public:
     };
 
     // What is known of the account's vault; nothing when this device has not seen it protected.
-    // Throws StoreError when the record exists but cannot be read: a vault is not opened as
+    // Throws a Failure when the record exists but cannot be read: a vault is not opened as
     // unprotected on a guess.
     std::optional<Known> find(const QString &uid) const;
-    // Throws StoreError when the record cannot be written.
+    // Throws a Failure when the record cannot be written.
     void remember(const QString &uid, const Known &known);
     void forget(const QString &uid);
 

@@ -58,7 +58,8 @@ bool sameCheck(const QByteArray &a, const QByteArray &b)
 } // namespace
 
 ProtectionChanged::ProtectionChanged()
-    : StoreError(QStringLiteral("This vault's protection was changed outside Quillbox; nothing was written"))
+    : Failure(ErrorCode::ProtectionChanged,
+        QStringLiteral("This vault's protection was changed outside Quillbox; nothing was written"))
 { }
 
 VaultProtection::VaultProtection(DBService &db, KnownVaults &known, VaultCrypto::KdfLimits limits)
@@ -71,7 +72,7 @@ QCoro::Task<ValueMap> VaultProtection::profile(QString uid)
 {
     DocumentSnapshot snapshot = co_await m_db.storedProfile(uid);
     if (!snapshot.exists)
-        throw StoreError(QStringLiteral("the account has no profile"));
+        throw Failure(ErrorCode::NotFound, QStringLiteral("the account has no profile"));
     co_return std::move(snapshot.fields);
 }
 
@@ -100,7 +101,8 @@ VaultProtection::Status VaultProtection::inspect(KnownVaults &record, const QStr
         return status;
     }
     if (countAt(fields, kVersion) != 2U)
-        throw StoreError(QStringLiteral("the vault is protected in a format this version does not know"));
+        throw Failure(ErrorCode::Failed,
+            QStringLiteral("the vault is protected in a format this version does not know"));
     if (const QString *migration = fields.text(kMigration)) {
         status.migration = *migration == kProtecting ? Migration::Protect
             : *migration == kUnprotecting            ? Migration::Unprotect
@@ -395,8 +397,7 @@ QCoro::Task<VaultProtection::Finished> VaultProtection::finish(QString uid, Key 
     } catch (const ProtectionChanged &) {
         throw;
     } catch (const std::exception &error) {
-        const auto *store = dynamic_cast<const StoreError *>(&error);
-        finished.failure = store ? store->message() : QString::fromStdString(error.what());
+        finished.failure = errorOf(error).message;
     }
     const Status now = co_await status(uid);
     finished.isProtected = now.isProtected;

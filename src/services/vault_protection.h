@@ -32,7 +32,7 @@
 
 // The profile says something about the vault's protection that this device knows to be false,
 // or that no version of this app writes: nothing is read or written on its word.
-class ProtectionChanged : public StoreError
+class ProtectionChanged : public Failure
 {
 public:
     ProtectionChanged();
@@ -66,7 +66,7 @@ public:
 
     // What the profile says (no profile: not protected). Throws ProtectionChanged when it
     // contradicts this device's record or holds vault keys that no version writes, and
-    // StoreError when it cannot be read.
+    // a Failure when it cannot be read.
     QCoro::Task<Status> status(QString uid);
 
     // Protection just turned on: the recovery code's text, to be shown once, and the vault key.
@@ -84,7 +84,7 @@ public:
     // change marked under way. Answers as soon as the profile is written, so that the code
     // reaches the user even if what follows fails; resume() with the key then seals the
     // entries. Throws std::invalid_argument for a passphrase under kMinimumPassphraseLength
-    // characters or a vault already protected, and StoreError when the store fails.
+    // characters or a vault already protected, and a Failure when the store fails.
     QCoro::Task<Protection> protect(QString uid, QString passphrase);
 
     // The vault key, by the passphrase or by the recovery code; null when it does not open the
@@ -114,7 +114,7 @@ public:
 
     // resume() as an unlock does it: a failure of the store does not keep the vault shut (every
     // entry reads, and the change is tried again at the next unlock), and the answer says
-    // whether the vault is still protected. Throws ProtectionChanged, and StoreError when the
+    // whether the vault is still protected. Throws ProtectionChanged, and a Failure when the
     // profile cannot be read.
     struct Finished {
         bool isProtected = false;

@@ -148,7 +148,7 @@ QCoro::Task<> VaultSession::replaceShownRecoveryCode(QString user, VaultProtecti
             m_newCode = std::move(code);
     } catch (const ProtectionChanged &) {
         throw;
-    } catch (const StoreError &error) {
+    } catch (const Failure &error) {
         qCWarning(lcDev).noquote()
             << QStringLiteral("The recovery code could not be replaced; the next unlock tries again: ")
                 + error.message();

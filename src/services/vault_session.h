@@ -55,7 +55,7 @@ public:
     bool hasNewRecoveryCode() const;
 
     // Asks the profile whether the signed-in user's vault is protected, and opens it when it is
-    // not. Throws StoreError when the profile cannot be read, and ProtectionChanged when it
+    // not. Throws a Failure when the profile cannot be read, and ProtectionChanged when it
     // contradicts what this device knows of the vault.
     QCoro::Task<VaultProtection::Status> check();
     // Unlocks with the passphrase, or with the recovery code and a new passphrase; a change of

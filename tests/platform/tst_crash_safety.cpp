@@ -70,7 +70,7 @@ private Q_SLOTS:
             DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, m_dir.path())));
             const QString uid = DefaultApp::current()->auth().currentUser().value().uid;
             QHash<QString, ValueMap> stored;
-            for (const ValueMap &entry : syncWait(DefaultApp::current()->db().getPasswords(uid)))
+            for (const ValueMap &entry : syncWait(DefaultApp::current()->db().getPasswords(uid)).value())
                 stored.insert(std::get<QString>(*entry.find(u"id"_qs)), entry);
             for (const QString &id : std::as_const(acknowledged)) {
                 QVERIFY2(stored.contains(id), qPrintable(u"lost: "_qs + id));
@@ -79,7 +79,7 @@ private Q_SLOTS:
                 const QString note = std::get<QString>(*entry.find(u"note"_qs));
                 QVERIFY(note.isEmpty() || note == QString(note.size(), note.front()));
             }
-            const ValueMap profile = syncWait(DefaultApp::current()->db().getUserData(uid));
+            const ValueMap profile = syncWait(DefaultApp::current()->db().getUserData(uid)).value();
             const qint64 length = std::get<qint64>(*profile.find(u"pwd_len"_qs));
             if (lastAckedLength)
                 QVERIFY2(length == *lastAckedLength || length == lastTriedLength,
@@ -129,8 +129,9 @@ private Q_SLOTS:
                         ids.insert(document.id);
                 app.db().setVaultKey(key, std::make_shared<const QSet<QString>>(std::move(ids)));
             }
-            const DBService::PasswordsLoad load = syncWait(app.db().loadPasswords(uid));
-            QVERIFY(!load.error);
+            const Result<DBService::PasswordsLoad> loaded = syncWait(app.db().loadPasswords(uid));
+            QVERIFY2(loaded, qPrintable(loaded ? QString() : loaded.message()));
+            const DBService::PasswordsLoad &load = *loaded;
             QCOMPARE(load.unreadable, 0);
             QCOMPARE(load.entries.size(), entries);
             for (const ValueMap &entry : load.entries)

@@ -83,9 +83,9 @@ private Q_SLOTS:
                       .find(u"n"),
             expected);
         const ValueMap other {{u"n"_qs, OtherValue {u"boolean"_qs}}};
-        QVERIFY_THROWS_EXCEPTION(StoreError, JsonDocument::toJson(other));
-        QVERIFY_THROWS_EXCEPTION(StoreError, FirestoreDocumentStore::toFirestoreFields(other));
-        QVERIFY_THROWS_EXCEPTION(StoreError, JsonDocument::fromJson(R"([])"));
+        QVERIFY_THROWS_EXCEPTION(Failure, JsonDocument::toJson(other));
+        QVERIFY_THROWS_EXCEPTION(Failure, FirestoreDocumentStore::toFirestoreFields(other));
+        QVERIFY_THROWS_EXCEPTION(Failure, JsonDocument::fromJson(R"([])"));
     }
 
     // The stored-document reader is written for speed; Qt's JSON parser is the reference it must
@@ -144,7 +144,7 @@ private Q_SLOTS:
         std::optional<ValueMap> actual;
         try {
             actual = JsonDocument::fromJson(json);
-        } catch (const StoreError &) { }
+        } catch (const Failure &) { }
         QCOMPARE(actual.has_value(), expected.has_value());
         if (expected) {
             QCOMPARE(*actual, *expected);
@@ -170,7 +170,7 @@ private Q_SLOTS:
         QCOMPARE(ids(u"it's"_qs, u"x') OR 1=1 --"_qs), QStringList {u"1"_qs});
         QCOMPARE(ids(u"n"_qs, qint64(4)), QStringList {u"2"_qs});
         QCOMPARE(ids(u"n"_qs, u"4"_qs), QStringList()); // a text is not the integer
-        QVERIFY_THROWS_EXCEPTION(StoreError, syncWait(store().whereEqual(u"Q"_qs, u"uid"_qs, nullptr)));
+        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(store().whereEqual(u"Q"_qs, u"uid"_qs, nullptr)));
     }
 
     // Deleted documents are overwritten in the file, not merely unlinked from its pages, whatever
@@ -189,7 +189,7 @@ private Q_SLOTS:
         QCOMPARE(syncWait(store().get(u"U"_qs, u"p"_qs)).fields,
             (ValueMap {{u"uid"_qs, u"p"_qs}, {u"pwd_len"_qs, qint64(30)}}));
         QVERIFY_THROWS_EXCEPTION(
-            StoreError, syncWait(store().update(u"U"_qs, u"missing"_qs, {{u"pwd_len"_qs, qint64(8)}})));
+            Failure, syncWait(store().update(u"U"_qs, u"missing"_qs, {{u"pwd_len"_qs, qint64(8)}})));
         QVERIFY(!syncWait(store().get(u"U"_qs, u"missing"_qs)).exists);
         syncWait(store().remove(u"U"_qs, u"missing"_qs)); // removing nothing succeeds
     }

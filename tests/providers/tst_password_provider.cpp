@@ -159,7 +159,7 @@ private Q_SLOTS:
         QCOMPARE(provider->passwords().size(), 4);
         QCOMPARE(usernames(provider->filterPasswords(query)), found);
         // Searches stay right after the vault changes.
-        syncWait(provider->delete_password(u"id-alice"_qs));
+        syncWait(provider->delete_password(u"id-alice"_qs)).value();
         found.removeAll(u"alice"_qs);
         QCOMPARE(usernames(provider->filterPasswords(query)), found);
     }
@@ -178,7 +178,8 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         auto provider = loaded();
         QSignalSpy changed(provider.get(), &PasswordProvider::changed);
-        syncWait(provider->add_password({.site = site, .username = u"ada"_qs, .password = u"s3cret"_qs}));
+        syncWait(provider->add_password({.site = site, .username = u"ada"_qs, .password = u"s3cret"_qs}))
+            .value();
         QCOMPARE(changed.size(), 1);
         QCOMPARE(provider->passwords().size(), 1);
         const PasswordModel &added = provider->passwords().first();
@@ -189,7 +190,8 @@ private Q_SLOTS:
             QRegularExpression(u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_qs)
                 .match(added.id)
                 .hasMatch());
-        QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(m_uid)), QList<ValueMap> {added.toMap()});
+        QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(m_uid)).value(),
+            QList<ValueMap> {added.toMap()});
     }
 
     void failedWritesChangeNothingButStillNotify()
@@ -199,11 +201,11 @@ private Q_SLOTS:
         const QList<PasswordModel> before = provider->passwords();
         QSignalSpy changed(provider.get(), &PasswordProvider::changed);
         breakWrites();
-        syncWait(
-            provider->add_password({.site = u"localhost:1"_qs, .username = u"c"_qs, .password = u"pw"_qs}));
-        syncWait(provider->update_password(
-            {.id = u"id-a"_qs, .site = u"localhost:1"_qs, .username = u"a2"_qs, .password = u"pw"_qs}));
-        syncWait(provider->delete_password(u"id-b"_qs));
+        QVERIFY(!syncWait(
+            provider->add_password({.site = u"localhost:1"_qs, .username = u"c"_qs, .password = u"pw"_qs})));
+        QVERIFY(!syncWait(provider->update_password(
+            {.id = u"id-a"_qs, .site = u"localhost:1"_qs, .username = u"a2"_qs, .password = u"pw"_qs})));
+        QVERIFY(!syncWait(provider->delete_password(u"id-b"_qs)));
         QVERIFY(!syncWait(provider->updatePasswordLen(12)));
         QCOMPARE(changed.size(), 4);
         QCOMPARE(provider->passwords(), before);
@@ -216,23 +218,25 @@ private Q_SLOTS:
             entry(u"c"_qs, u"c.example"_qs)});
         auto provider = loaded();
         syncWait(provider->update_password({.id = u"id-b"_qs,
-            .site = u"localhost:1"_qs,
-            .username = u"b2"_qs,
-            .password = u"new pw"_qs,
-            .note = u"n"_qs}));
+                     .site = u"localhost:1"_qs,
+                     .username = u"b2"_qs,
+                     .password = u"new pw"_qs,
+                     .note = u"n"_qs}))
+            .value();
         QCOMPARE(usernames(provider->passwords()), (QStringList {u"a"_qs, u"b2"_qs, u"c"_qs}));
         QCOMPARE(provider->passwords()[1].password, std::optional<QString>(u"new pw"_qs));
 
         // An id that is not loaded here: stored, and shown rather than lost from view.
         syncWait(provider->update_password({.id = u"id-elsewhere"_qs,
-            .site = u"localhost:1"_qs,
-            .username = u"d"_qs,
-            .password = u"pw"_qs}));
+                     .site = u"localhost:1"_qs,
+                     .username = u"d"_qs,
+                     .password = u"pw"_qs}))
+            .value();
         QCOMPARE(usernames(provider->passwords()), (QStringList {u"a"_qs, u"b2"_qs, u"c"_qs, u"d"_qs}));
 
-        syncWait(provider->delete_password(u"id-a"_qs));
+        syncWait(provider->delete_password(u"id-a"_qs)).value();
         QCOMPARE(usernames(provider->passwords()), (QStringList {u"b2"_qs, u"c"_qs, u"d"_qs}));
-        QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(m_uid)).size(), 3);
+        QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(m_uid)).value().size(), 3);
     }
 
     void lengthUpdate()
@@ -243,8 +247,8 @@ private Q_SLOTS:
         QVERIFY(syncWait(provider->updatePasswordLen(12)));
         QCOMPARE(provider->passwordLength(), qint64(12));
         QVERIFY(log.contains(u"quillbox.dev: Password length updated successfully"_qs));
-        QCOMPARE(
-            *syncWait(DefaultApp::current()->db().getUserData(m_uid)).find(u"pwd_len"), Value(qint64(12)));
+        QCOMPARE(*syncWait(DefaultApp::current()->db().getUserData(m_uid)).value().find(u"pwd_len"),
+            Value(qint64(12)));
     }
 
     // An entry this app could not have written is skipped; the others load, and it stays stored.
@@ -267,17 +271,17 @@ private Q_SLOTS:
         storeEntries({entry(u"a"_qs, u"a.example"_qs)});
         auto provider = loaded();
         // A refused port on 127.0.0.1: the lookup suspends for a moment, then finds nothing.
-        QCoro::Task<> update = provider->update_password({.id = u"id-a"_qs,
+        QCoro::Task<Result<void>> update = provider->update_password({.id = u"id-a"_qs,
             .site = u"http://127.0.0.1:1"_qs,
             .username = u"a2"_qs,
             .password = u"changed"_qs});
-        QCoro::Task<> add = provider->add_password(
+        QCoro::Task<Result<void>> add = provider->add_password(
             {.site = u"http://127.0.0.1:1"_qs, .username = u"b"_qs, .password = u"pw"_qs});
         provider.reset();
-        syncWait(std::move(update));
-        syncWait(std::move(add));
+        QVERIFY(syncWait(std::move(update)));
+        QVERIFY(syncWait(std::move(add)));
         QStringList stored;
-        for (const ValueMap &map : syncWait(DefaultApp::current()->db().getPasswords(m_uid)))
+        for (const ValueMap &map : syncWait(DefaultApp::current()->db().getPasswords(m_uid)).value())
             stored << std::get<QString>(*map.find(u"username"));
         stored.sort();
         QCOMPARE(stored, (QStringList {u"a2"_qs, u"b"_qs}));
@@ -324,19 +328,18 @@ private Q_SLOTS:
 
         QElapsedTimer clock;
         clock.start();
-        if (isNew)
-            syncWait(provider.add_password(
-                {.site = u"http://127.0.0.1"_qs, .username = u"b"_qs, .password = u"pw"_qs}));
-        else
-            syncWait(provider.update_password({.id = u"id-a"_qs,
+        const Result<void> saved = isNew
+            ? syncWait(provider.add_password(
+                {.site = u"http://127.0.0.1"_qs, .username = u"b"_qs, .password = u"pw"_qs}))
+            : syncWait(provider.update_password({.id = u"id-a"_qs,
                 .site = u"http://127.0.0.1"_qs,
                 .username = u"a2"_qs,
                 .password = u"pw"_qs}));
         QVERIFY2(clock.elapsed() < 3 * limits.deadline.count(), qPrintable(u"%1 ms"_qs.arg(clock.elapsed())));
         QCOMPARE(site->requests().value(0), u"/"_qs); // the lookup did reach the dripping site
-        QVERIFY(provider.lastWriteSucceeded());
+        QVERIFY(saved);
         const QString id = isNew ? provider.passwords().last().id : u"id-a"_qs;
-        const auto stored = syncWait(DefaultApp::current()->db().getPasswords(m_uid));
+        const auto stored = syncWait(DefaultApp::current()->db().getPasswords(m_uid)).value();
         QCOMPARE(stored.size(), isNew ? 2 : 1);
         for (const PasswordModel &saved : provider.passwords()) {
             QCOMPARE(saved.faviconUrl, std::nullopt);
@@ -395,9 +398,10 @@ private Q_SLOTS:
             auto provider = loaded();
             QTRY_COMPARE(provider->profileName(), std::optional<QString>(u"vault"_qs));
             syncWait(provider->add_password({.site = u"localhost"_qs,
-                .username = u"ada"_qs,
-                .password = u"s3cret"_qs,
-                .note = u"note"_qs}));
+                         .username = u"ada"_qs,
+                         .password = u"s3cret"_qs,
+                         .note = u"note"_qs}))
+                .value();
             QCOMPARE(provider->passwords().size(), 1);
         }
         auto again = loaded(); // a new visit of the vault sees what the last one stored

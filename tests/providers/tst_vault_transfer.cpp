@@ -210,7 +210,7 @@ private Q_SLOTS:
         try {
             const ImportFormats::Parsed parsed = parseFile(readFixture(file));
             QFAIL(qPrintable(u"read %1 records"_qs.arg(parsed.records.size())));
-        } catch (const ImportFormats::ImportError &error) {
+        } catch (const Failure &error) {
             if (line > 0)
                 QVERIFY2(error.message().startsWith(u"line %1:"_qs.arg(line)), qPrintable(error.message()));
         }
@@ -268,7 +268,7 @@ private Q_SLOTS:
             const ImportFormats::Parsed parsed = parseFile(file);
             QVERIFY2(where.isEmpty(), "read whole");
             QCOMPARE(parsed.records.size() + parsed.skipped.size(), rows);
-        } catch (const ImportFormats::ImportError &error) {
+        } catch (const Failure &error) {
             QVERIFY2(!where.isEmpty(), qPrintable(error.message()));
             QVERIFY2(error.message().startsWith(where + u": the file holds more"_qs)
                     && error.message().contains(u" %1 entries"_qs.arg(
@@ -431,6 +431,51 @@ private Q_SLOTS:
         QCOMPARE(loaded(app().db())->passwords().size(), 400);
     }
 
+    // A batch of an import and an icon's write fail at once on one vault: each says its own
+    // cause, the import never the icon's.
+    void failedBatchSaysItsOwnCause()
+    {
+        auto vault = loaded(app().db());
+        const PasswordModel stored {.id = u"stored-entry"_qs,
+            .uid = m_uid,
+            .site = u"site.example"_qs,
+            .username = u"u"_qs,
+            .password = u"pw"_qs,
+            .note = QString()};
+        QVERIFY(syncWait(app().db().savePassword(stored)));
+        FailingStore failing(app().store());
+        failing.wholeBatches = true;
+        failing.writesLeft = 0;
+        failing.updateRefusal = u"the icon's write was refused"_qs;
+        DBService db(&failing, app().auth());
+        auto importing = loaded(db);
+        QList<VaultImport::NewEntry> entries;
+        for (int i = 0; i < 3; ++i)
+            entries.append({.where = u"line"_qs,
+                .record = {.site = u"s%1.example"_qs.arg(i),
+                    .username = u"u"_qs,
+                    .password = u"pw"_qs,
+                    .note = QString()}});
+        for (const bool iconFirst : {true, false}) {
+            std::optional<Result<void>> icon;
+            std::optional<PasswordProvider::ImportOutcome> outcome;
+            const auto writeIcon = [&]() -> QCoro::Task<> {
+                icon = co_await db.setFavicon(m_uid, stored.id, u"https://site.example/icon.png"_qs);
+            };
+            const auto import
+                = [&]() -> QCoro::Task<> { outcome = co_await importing->importEntries(entries); };
+            // Both under way before either answers.
+            QCoro::Task<> first = iconFirst ? writeIcon() : import();
+            QCoro::Task<> second = iconFirst ? import() : writeIcon();
+            syncWait(std::move(first));
+            syncWait(std::move(second));
+            QVERIFY(outcome && icon);
+            QCOMPARE(outcome->error, std::optional(u"the connection was lost"_qs));
+            QVERIFY(outcome->added.isEmpty());
+            QCOMPARE(icon->message(), u"the icon's write was refused"_qs);
+        }
+    }
+
     // The icons looked up after an import are written alone, into entries still stored: an
     // edit or a delete that reaches the store while a lookup runs stands (the icon brings back
     // neither the old password nor the deleted entry).
@@ -452,7 +497,7 @@ private Q_SLOTS:
 
         const QString icon = u"https://site.example/icon.png"_qs;
         for (const QString &id : outcome.added)
-            QCOMPARE(syncWait(app().db().setFavicon(m_uid, id, icon)), id != outcome.added[2]);
+            QCOMPARE(syncWait(app().db().setFavicon(m_uid, id, icon)).ok(), id != outcome.added[2]);
         auto stored = loaded(app().db());
         QCOMPARE(stored->passwords().size(), 2);
         for (const PasswordModel &entry : stored->passwords()) {
@@ -546,8 +591,7 @@ private Q_SLOTS:
             = (u"{\"format\": \"quillbox-backup\", \"version\": 1, \"kdf\": {\"name\": \"argon2id13\", "_qs
                 + kdf + u"}, \"cipher\": \"xchacha20poly1305-ietf\", \"data\": \"AAAA\"}"_qs)
                   .toUtf8();
-        QVERIFY_THROWS_EXCEPTION(
-            ImportFormats::ImportError, syncWait(VaultBackup::open(file, u"passphrase"_qs)));
+        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(VaultBackup::open(file, u"passphrase"_qs)));
     }
 
     // KeePass XML out of here goes into a KeePass database with keepassxc-cli, and that

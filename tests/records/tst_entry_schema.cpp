@@ -177,7 +177,7 @@ private Q_SLOTS:
             else
                 QCOMPARE(stored, *record.value(field));
         }
-        const QList<ValueMap> loaded = syncWait(app->db().getPasswords(uid));
+        const QList<ValueMap> loaded = syncWait(app->db().getPasswords(uid)).value();
         QCOMPARE(loaded.size(), 1);
         QCOMPARE(PasswordModel::fromMap(loaded.first()), record);
     }

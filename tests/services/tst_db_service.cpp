@@ -52,7 +52,7 @@ QCoro::Task<> writeRaw(QString collection, QString id, QJsonObject firestoreFiel
     std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(request, "PATCH", body));
     co_await reply.get();
     if (reply->error() != QNetworkReply::NoError)
-        throw StoreError(u"the raw write failed: "_qs + QString::fromUtf8(reply->readAll()));
+        throw Failure(ErrorCode::Failed, u"the raw write failed: "_qs + QString::fromUtf8(reply->readAll()));
 }
 
 QJsonObject typedText(const QString &text)
@@ -148,7 +148,7 @@ private Q_SLOTS:
         const QString uid = start(backend);
         QVERIFY(syncWait(DefaultApp::current()->db().saveUserData(uid, u"ada"_qs, u"owner@example.com"_qs)));
         QVERIFY(syncWait(DefaultApp::current()->db().updatePswLen(uid, 42)));
-        ValueMap profile = syncWait(DefaultApp::current()->db().getUserData(uid));
+        ValueMap profile = syncWait(DefaultApp::current()->db().getUserData(uid)).value();
         QCOMPARE(profile,
             (ValueMap {{u"uid"_qs, uid}, {u"username"_qs, u"ada"_qs}, {u"email"_qs, u"owner@example.com"_qs},
                 {u"pwd_len"_qs, qint64(42)}}));
@@ -156,7 +156,7 @@ private Q_SLOTS:
 
         QVERIFY(
             syncWait(DefaultApp::current()->db().saveUserData(uid, u"ada l."_qs, u"owner@example.com"_qs)));
-        profile = syncWait(DefaultApp::current()->db().getUserData(uid));
+        profile = syncWait(DefaultApp::current()->db().getUserData(uid)).value();
         QCOMPARE(*profile.find(u"pwd_len"), Value(qint64(16))); // the integer, not a text
         QCOMPARE(*profile.find(u"username"), Value(u"ada l."_qs));
     }
@@ -167,12 +167,13 @@ private Q_SLOTS:
         QFETCH(Backend, backend);
         const QString uid = start(backend);
         m_log->clear();
-        QVERIFY(syncWait(DefaultApp::current()->db().getUserData(uid)).isEmpty());
+        QVERIFY(syncWait(DefaultApp::current()->db().getUserData(uid)).value().isEmpty());
         QVERIFY2(devLog().isEmpty(), qPrintable(devLog().join(u'\n'))); // a missing profile is not an error
 
         QVERIFY(!syncWait(DefaultApp::current()->db().updatePswLen(uid, 20)));
         QCOMPARE(devLog().size(), 1);
-        QVERIFY(syncWait(DefaultApp::current()->db().getUserData(uid)).isEmpty()); // and none was created
+        QVERIFY(
+            syncWait(DefaultApp::current()->db().getUserData(uid)).value().isEmpty()); // and none was created
     }
 
     void entriesRoundTripWithTheirPasswordsEncrypted_data() { backends(); }
@@ -181,12 +182,13 @@ private Q_SLOTS:
         QFETCH(Backend, backend);
         const QString uid = start(backend);
         m_log->clear();
-        QVERIFY(syncWait(DefaultApp::current()->db().getPasswords(uid)).isEmpty());
+        QVERIFY(syncWait(DefaultApp::current()->db().getPasswords(uid)).value().isEmpty());
         QVERIFY(devLog().isEmpty());
 
         PasswordModel model = entry(uid, 1);
         QVERIFY(syncWait(DefaultApp::current()->db().savePassword(model)));
-        QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(uid)), QList<ValueMap> {model.toMap()});
+        QCOMPARE(
+            syncWait(DefaultApp::current()->db().getPasswords(uid)).value(), QList<ValueMap> {model.toMap()});
 
         // The stored document: the seven keys, the stored password text, a null icon.
         const DocumentSnapshot stored = syncWait(store().get(DBService::kPasswords, model.id));
@@ -201,7 +203,8 @@ private Q_SLOTS:
         changed.id = model.id;
         changed.faviconUrl = u"https://site2.example/favicon.ico"_qs;
         QVERIFY(syncWait(DefaultApp::current()->db().savePassword(changed)));
-        QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(uid)), QList<ValueMap> {changed.toMap()});
+        QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(uid)).value(),
+            QList<ValueMap> {changed.toMap()});
 
         for (const QString &line : m_log->lines())
             QVERIFY2(!line.contains(*model.password) && !line.contains(*changed.password), qPrintable(line));
@@ -209,7 +212,7 @@ private Q_SLOTS:
         QVERIFY(syncWait(DefaultApp::current()->db().deletePassword(model.id)));
         QVERIFY(devLog().contains(
             u"quillbox.dev: Document with ID: "_qs + model.id + u" deleted successfully."_qs));
-        QVERIFY(syncWait(DefaultApp::current()->db().getPasswords(uid)).isEmpty());
+        QVERIFY(syncWait(DefaultApp::current()->db().getPasswords(uid)).value().isEmpty());
     }
 
     // One entry that cannot be read abandons the whole load, with one log line.
@@ -225,13 +228,13 @@ private Q_SLOTS:
             if (i == 6)
                 badId = model.id;
         }
-        QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(uid)).size(), 10);
+        QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(uid)).value().size(), 10);
         ValueMap bad = entry(uid, 6).toMap();
         bad.insert(u"id"_qs, badId);
         bad.insert(u"password"_qs, u"not base64!"_qs);
         syncWait(store().set(DBService::kPasswords, badId, bad));
         m_log->clear();
-        QVERIFY(syncWait(DefaultApp::current()->db().getPasswords(uid)).isEmpty());
+        QVERIFY(!syncWait(DefaultApp::current()->db().getPasswords(uid))); // not nine entries
         QCOMPARE(devLog().filter(u"quillbox.dev: error: "_qs).size(), 1);
     }
 
@@ -243,7 +246,8 @@ private Q_SLOTS:
         PasswordModel model = entry(uid, 1);
         model.password.reset();
         QVERIFY_THROWS_EXCEPTION(EncryptionError, syncWait(DefaultApp::current()->db().savePassword(model)));
-        QVERIFY(syncWait(DefaultApp::current()->db().getPasswords(uid)).isEmpty()); // nothing was written
+        QVERIFY(
+            syncWait(DefaultApp::current()->db().getPasswords(uid)).value().isEmpty()); // nothing was written
     }
 
     // Documents written by other clients: fields of kinds this app never writes are ignored
@@ -364,7 +368,7 @@ private Q_SLOTS:
         QCOMPARE(vault.profileName(), std::optional<QString>(u"ada"_qs));
         // A length change leaves the fields this app does not know as they were.
         QVERIFY(syncWait(vault.updatePasswordLen(30)));
-        const ValueMap profile = syncWait(DefaultApp::current()->db().getUserData(uid));
+        const ValueMap profile = syncWait(DefaultApp::current()->db().getUserData(uid)).value();
         QCOMPARE(*profile.find(u"pwd_len"), Value(qint64(30)));
         QVERIFY(profile.find(field) && std::holds_alternative<OtherValue>(*profile.find(field)));
         QCOMPARE(*profile.find(u"username"), Value(u"ada"_qs));
@@ -387,13 +391,16 @@ private Q_SLOTS:
             syncWait(DefaultApp::current()->auth().signOut()).value(); // the rules refuse a stranger
         }
         m_log->clear();
-        QVERIFY(syncWait(DefaultApp::current()->db().getUserData(uid)).isEmpty());
-        QVERIFY(!syncWait(DefaultApp::current()->db().deletePassword(model.id)));
+        const Result<ValueMap> profile = syncWait(DefaultApp::current()->db().getUserData(uid));
+        const Result<void> deleted = syncWait(DefaultApp::current()->db().deletePassword(model.id));
+        QVERIFY(!profile && !deleted);
         const QStringList lines = devLog();
         QCOMPARE(lines.size(), 2);
         QVERIFY2(lines[0].startsWith(u"quillbox.dev: Failed to get user data: "_qs), qPrintable(lines[0]));
         QVERIFY2(lines[1].startsWith(u"quillbox.dev: Failed to delete document: "_qs), qPrintable(lines[1]));
-        QVERIFY(!DefaultApp::current()->db().lastError().isEmpty());
+        // Each failure comes back with its call, as the store put it.
+        QVERIFY(lines[0].endsWith(profile.message()));
+        QVERIFY(lines[1].endsWith(deleted.message()));
     }
 
     // Another signed-in user can neither read, query, overwrite nor delete someone's data.
@@ -411,7 +418,7 @@ private Q_SLOTS:
         const auto denied = [](QCoro::Task<> task) {
             try {
                 syncWait(std::move(task));
-            } catch (const StoreError &error) {
+            } catch (const Failure &error) {
                 return error.message().startsWith(u"PERMISSION_DENIED"_qs);
             }
             return false;
@@ -419,7 +426,7 @@ private Q_SLOTS:
         const auto deniedRead = [](auto task) {
             try {
                 syncWait(std::move(task));
-            } catch (const StoreError &error) {
+            } catch (const Failure &error) {
                 return error.message().startsWith(u"PERMISSION_DENIED"_qs);
             }
             return false;
@@ -436,7 +443,8 @@ private Q_SLOTS:
 
         // Their own vault works, and the owner's is intact.
         QVERIFY(syncWait(theirs.whereEqual(DBService::kPasswords, u"uid"_qs, intruder)).empty());
-        QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(owner)), QList<ValueMap> {mine.toMap()});
+        QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(owner)).value(),
+            QList<ValueMap> {mine.toMap()});
 
         // A protected vault's keys are the owner's alone as well: nobody else may read them,
         // swap the sealed vault key, or end a change under way.
@@ -449,7 +457,8 @@ private Q_SLOTS:
                 denied(theirs.update(DBService::kUsers, owner, {{QString::fromLatin1(key), u"x"_qs}})), key);
         syncWait(protection.resume(owner, on.key));
         DefaultApp::current()->db().setVaultKey(syncWait(protection.unlock(owner, u"owner's passphrase"_qs)));
-        QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(owner)), QList<ValueMap> {mine.toMap()});
+        QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(owner)).value(),
+            QList<ValueMap> {mine.toMap()});
         QVERIFY(deniedRead(theirs.whereEqual(DBService::kPasswords, u"uid"_qs, owner)));
         DefaultApp::current()->db().setVaultUnprotected();
     }

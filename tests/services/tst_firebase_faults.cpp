@@ -100,9 +100,11 @@ class TestFirebaseFaults : public QObject
         m_authProxy->passAll();
         if (!DefaultApp::current()->auth().currentUser())
             syncWait(DefaultApp::current()->auth().signInWithEmailAndPassword(kEmail, kPassword)).value();
-        const DBService::PasswordsLoad load = syncWait(DefaultApp::current()->db().loadPasswords(m_uid));
-        if (load.error)
-            qFatal("cannot read the vault back: %s", qPrintable(*load.error));
+        const Result<DBService::PasswordsLoad> loaded
+            = syncWait(DefaultApp::current()->db().loadPasswords(m_uid));
+        if (!loaded)
+            qFatal("cannot read the vault back: %s", qPrintable(loaded.message()));
+        const DBService::PasswordsLoad &load = *loaded;
         QList<PasswordModel> entries;
         for (const ValueMap &map : load.entries)
             entries << PasswordModel::fromMap(map);
@@ -288,6 +290,7 @@ private Q_SLOTS:
         const int faultsBefore = m_authProxy->faults() + m_storeProxy->faults();
         bool succeeded = false;
         QString cause;
+        Result<void> answer = Error {};
         std::optional<PasswordModel> written; // what a successful write must have stored
         bool deleted = false;
         switch (operation) {
@@ -327,31 +330,32 @@ private Q_SLOTS:
             else
                 m_storeProxy->failNext(storeRequest(first.id.toLatin1()), fault, times);
             if (operation == Operation::Add) {
-                syncWait(vault.add_password({.site = u"app:new"_qs,
+                answer = syncWait(vault.add_password({.site = u"app:new"_qs,
                     .username = u"new user"_qs,
                     .password = u"new secret"_qs,
                     .note = u"n"_qs}));
-                succeeded = vault.lastWriteSucceeded();
+                succeeded = answer.ok();
                 if (succeeded)
                     written = vault.passwords().last();
             } else if (operation == Operation::Edit) {
-                syncWait(vault.update_password({.id = first.id,
+                answer = syncWait(vault.update_password({.id = first.id,
                     .site = u"app:site0"_qs,
                     .username = u"user0"_qs,
                     .password = u"changed"_qs,
                     .note = u"edited"_qs}));
-                succeeded = vault.lastWriteSucceeded();
+                succeeded = answer.ok();
                 if (succeeded)
                     written = vault.passwords().first();
             } else if (operation == Operation::Delete) {
-                syncWait(vault.delete_password(first.id));
-                succeeded = vault.lastWriteSucceeded();
+                answer = syncWait(vault.delete_password(first.id));
+                succeeded = answer.ok();
                 deleted = succeeded;
             } else {
-                succeeded = syncWait(vault.updatePasswordLen(24));
+                answer = syncWait(vault.updatePasswordLen(24));
+                succeeded = answer.ok();
                 QCOMPARE(vault.passwordLength(), succeeded ? 24 : 16);
             }
-            cause = succeeded ? QString() : DefaultApp::current()->db().lastError();
+            cause = succeeded ? QString() : answer.message();
             break;
         }
         }
@@ -385,7 +389,7 @@ private Q_SLOTS:
         if (written && operation == Operation::Add)
             QVERIFY(std::find(now.cbegin(), now.cend(), *written) != now.cend());
         if (operation == Operation::Length) {
-            const ValueMap profile = syncWait(DefaultApp::current()->db().getUserData(m_uid));
+            const ValueMap profile = syncWait(DefaultApp::current()->db().getUserData(m_uid)).value();
             const Value *length = profile.find(u"pwd_len");
             QVERIFY(length);
             if (succeeded)

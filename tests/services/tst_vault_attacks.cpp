@@ -287,19 +287,19 @@ private Q_SLOTS:
         QCOMPARE(refused, outcome == AttackOutcome::Refused);
         QCOMPARE(opened, outcome == AttackOutcome::Opens);
         QVERIFY(!session.isOpen() || opened);
-        const DBService::PasswordsLoad load = syncWait(app().db().loadPasswords(uid));
+        const Result<DBService::PasswordsLoad> load = syncWait(app().db().loadPasswords(uid));
         const PasswordModel late {.id = u"entry-late"_qs,
             .uid = uid,
             .site = u"late.example"_qs,
             .username = u"late"_qs,
             .password = u"Late-Secret"_qs,
             .note = u"late note"_qs};
-        const bool saved = syncWait(app().db().savePassword(late));
+        const bool saved = syncWait(app().db().savePassword(late)).ok();
         if (outcome == AttackOutcome::Opens) {
-            QVERIFY(!load.error);
-            QCOMPARE(load.unreadable, unreadable);
+            QVERIFY(load);
+            QCOMPARE(load->unreadable, unreadable);
             QStringList ids;
-            for (const ValueMap &entry : load.entries) {
+            for (const ValueMap &entry : load->entries) {
                 ids << *entry.text(u"id"_qs);
                 // What shows is the user's own, never the attacker's text.
                 QVERIFY(entry.text(u"site"_qs)->startsWith(u"site"_qs));
@@ -308,7 +308,7 @@ private Q_SLOTS:
             QCOMPARE(ids.size(), 3 - (unreadable - (attackedEntries.size() - 3)));
             QVERIFY(saved);
         } else {
-            QCOMPARE(load.error, u"the vault is locked"_qs); // nothing is read or written on its word
+            QCOMPARE(load.code(), ErrorCode::VaultLocked); // nothing is read or written on its word
             QVERIFY(!saved);
         }
 

@@ -45,7 +45,7 @@ class TestVaultProtection : public QObject
         DBService db(&app().store(), app().auth());
         if (key)
             db.setVaultKey(key, std::move(stillUnsealed));
-        DBService::PasswordsLoad result = syncWait(db.loadPasswords(m_uid));
+        DBService::PasswordsLoad result = syncWait(db.loadPasswords(m_uid)).value();
         if (unreadable)
             *unreadable = result.unreadable;
         QMap<QString, ValueMap> byUser;
@@ -162,7 +162,7 @@ private Q_SLOTS:
         QVERIFY(std::holds_alternative<std::nullptr_t>(*storedEntries()[u"entry-4"_qs].find(u"faviconUrl")));
         // Locked, the service neither reads nor writes nor deletes an entry.
         db.lockVault();
-        QCOMPARE(syncWait(db.loadPasswords(m_uid)).error, u"the vault is locked"_qs);
+        QCOMPARE(syncWait(db.loadPasswords(m_uid)).message(), u"the vault is locked"_qs);
         QVERIFY(!syncWait(db.savePassword({.id = u"entry-5"_qs,
             .uid = m_uid,
             .site = u"x.example"_qs,
@@ -239,7 +239,7 @@ private Q_SLOTS:
                 syncWait(cut.unprotect(m_uid, oldKey));
             }
             QFAIL("the change was not cut short");
-        } catch (const StoreError &) { }
+        } catch (const Failure &) { }
         if (protecting && writes > 0)
             QVERIFY(syncWait(real.unlockWithRecoveryCode(m_uid, code)));
         // The profile is written before any entry: with it, the key opens everything sealed.
@@ -311,16 +311,18 @@ private Q_SLOTS:
         DBService openedUnprotected(&app().store(), app().auth());
         VaultProtection protection(app().db(), app().knownVaults(), kFast);
         const VaultProtection::Key key = syncWait(protection.protect(m_uid, kPassphrase)).key;
-        QVERIFY(!syncWait(openedUnprotected.savePassword(late)));
-        QCOMPARE(openedUnprotected.lastError(), u"the vault was protected meanwhile; unlock it again"_qs);
+        const Result<void> inTheClear = syncWait(openedUnprotected.savePassword(late));
+        QCOMPARE(inTheClear.code(), ErrorCode::ProtectionChanged);
+        QCOMPARE(inTheClear.message(), u"the vault was protected meanwhile; unlock it again"_qs);
         QVERIFY(!storedEntries().contains(late.id));
 
         DBService unlocked(&app().store(), app().auth());
         unlocked.setVaultKey(key);
         QVERIFY(syncWait(unlocked.savePassword(late))); // while protected: sealed
         syncWait(protection.unprotect(m_uid, key));
-        QVERIFY(!syncWait(unlocked.savePassword(late)));
-        QCOMPARE(unlocked.lastError(), u"the vault's protection was turned off meanwhile; open it again"_qs);
+        const Result<void> sealed = syncWait(unlocked.savePassword(late));
+        QCOMPARE(sealed.code(), ErrorCode::ProtectionChanged);
+        QCOMPARE(sealed.message(), u"the vault's protection was turned off meanwhile; open it again"_qs);
         QCOMPARE(load(nullptr).value(u"late"_qs).text(u"password"_qs) != nullptr, true);
     }
 

@@ -40,7 +40,7 @@ class TestVaultSession : public QObject
 
     DefaultApp &app() const { return *DefaultApp::current(); }
 
-    int loadedEntries() { return int(syncWait(app().db().loadPasswords(m_uid)).entries.size()); }
+    int loadedEntries() { return int(syncWait(app().db().loadPasswords(m_uid)).value().entries.size()); }
 
 private Q_SLOTS:
     void init()

@@ -49,7 +49,7 @@ class TestVaultStoreTricks : public QObject
         DBService db(&app().store(), app().auth());
         if (key)
             db.setVaultKey(key);
-        return syncWait(db.loadPasswords(m_uid));
+        return syncWait(db.loadPasswords(m_uid)).value();
     }
     QMap<QString, ValueMap> storedEntries()
     {
@@ -116,7 +116,7 @@ private Q_SLOTS:
         VaultSession session(app().db(), app().knownVaults(), app().auth());
         QVERIFY(syncWait(session.check()).isProtected);
         QVERIFY(syncWait(session.unlock(kPassphrase)));
-        const DBService::PasswordsLoad loaded = syncWait(app().db().loadPasswords(m_uid));
+        const DBService::PasswordsLoad loaded = syncWait(app().db().loadPasswords(m_uid)).value();
         QCOMPARE(usernames(loaded), (QStringList {u"user-1"_qs, u"user-2"_qs, u"user-3"_qs}));
         QCOMPARE(loaded.unreadable, 1);
         QCOMPARE(EntrySealing::sealing(storedEntries()[u"planted"_qs]), EntrySealing::Sealing::None);
@@ -135,7 +135,7 @@ private Q_SLOTS:
         failing.writesLeft = 0;
         DBService failingDb(&failing, app().auth());
         VaultProtection cut(failingDb, app().knownVaults(), kFast);
-        QVERIFY_THROWS_EXCEPTION(StoreError, syncWait(cut.unprotect(m_uid, key)));
+        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(cut.unprotect(m_uid, key)));
         QVERIFY(syncWait(protection.status(m_uid)).isProtected);
         // Days of use: unlocks, a passphrase change.
         const VaultProtection::Key again = syncWait(protection.unlock(m_uid, kPassphrase));
@@ -157,11 +157,12 @@ private Q_SLOTS:
             refused = true;
         }
         const bool saved = syncWait(app().db().savePassword({.id = u"entry-new"_qs,
-            .uid = m_uid,
-            .site = u"bank.example"_qs,
-            .username = u"ada"_qs,
-            .password = u"New-Bank-Secret"_qs,
-            .note = QString()}));
+                                        .uid = m_uid,
+                                        .site = u"bank.example"_qs,
+                                        .username = u"ada"_qs,
+                                        .password = u"New-Bank-Secret"_qs,
+                                        .note = QString()}))
+                               .ok();
         QVERIFY2(refused && !saved, "a downgrade nobody asked for on this device was taken");
     }
 
@@ -196,7 +197,7 @@ private Q_SLOTS:
         QVERIFY(!syncWait(session.check()).isProtected);
         failing.writesLeft = 3; // the profile, entry-1 and entry-2; entry-3's write is refused
         QVERIFY(syncWait(session.protect(kPassphrase)));
-        QVERIFY_THROWS_EXCEPTION(StoreError, syncWait(session.finishProtecting()));
+        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(session.finishProtecting()));
         failing.writesLeft = std::numeric_limits<int>::max();
         QVERIFY(session.isOpen());
         // Now, while the session is open: entry-1 (sealed) gets a clear site; an entry is planted.
@@ -205,7 +206,7 @@ private Q_SLOTS:
         entry.insert(u"site"_qs, u"login.bank-verify.evil.example"_qs);
         syncWait(app().store().set(DBService::kPasswords, u"entry-1"_qs, entry));
         syncWait(app().store().set(DBService::kPasswords, u"planted"_qs, plantedEntry(m_uid, u"planted"_qs)));
-        const DBService::PasswordsLoad loaded = syncWait(db.loadPasswords(m_uid));
+        const DBService::PasswordsLoad loaded = syncWait(db.loadPasswords(m_uid)).value();
         QStringList shown;
         for (const ValueMap &e : loaded.entries)
             shown << *e.text(u"site"_qs) + u' ' + *e.text(u"password"_qs);
@@ -228,11 +229,12 @@ private Q_SLOTS:
                 stripped.remove(name);
         syncWait(app().store().set(DBService::kUsers, m_uid, stripped)); // for the save's check
         const bool saved = syncWait(app().db().savePassword({.id = u"entry-new"_qs,
-            .uid = m_uid,
-            .site = u"bank.example"_qs,
-            .username = u"ada"_qs,
-            .password = u"New-Bank-Secret"_qs,
-            .note = QString()}));
+                                        .uid = m_uid,
+                                        .site = u"bank.example"_qs,
+                                        .username = u"ada"_qs,
+                                        .password = u"New-Bank-Secret"_qs,
+                                        .note = QString()}))
+                               .ok();
         syncWait(app().store().set(DBService::kUsers, m_uid, protectedProfile)); // and back
         QVERIFY2(!saved, "written readable into a vault this device knows as protected");
     }

@@ -2,6 +2,8 @@
 
 #include "platform/store/document_store.h"
 
+#include <QCoroTimer>
+
 #include <limits>
 
 // The store with a write that fails after `writesLeft` writes: a change cut short (a lost
@@ -20,8 +22,15 @@ public:
         spend();
         co_await m_store.set(collection, id, fields);
     }
+    // Set, an update is refused with this text, a turn of the event loop later (as a store
+    // answers), whatever writes are left.
+    std::optional<QString> updateRefusal;
     QCoro::Task<> update(QString collection, QString id, ValueMap fields) override
     {
+        if (updateRefusal) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            throw Failure(ErrorCode::PermissionDenied, *updateRefusal);
+        }
         spend();
         co_await m_store.update(collection, id, fields);
     }
@@ -54,7 +63,7 @@ private:
     void spend()
     {
         if (writesLeft-- <= 0)
-            throw StoreError(QStringLiteral("the connection was lost"));
+            throw Failure(ErrorCode::NetworkUnavailable, QStringLiteral("the connection was lost"));
     }
     DocumentStore &m_store;
 };

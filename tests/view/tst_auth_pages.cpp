@@ -435,7 +435,8 @@ private Q_SLOTS:
         settle();
         QCOMPARE(depth(), 1); // neither sign-up nor login can be returned to
         const QString uid = DefaultApp::current()->auth().currentUser()->uid;
-        QCOMPARE(*syncWait(DefaultApp::current()->db().getUserData(uid)).find(u"username"), Value(u"ada"_qs));
+        QCOMPARE(*syncWait(DefaultApp::current()->db().getUserData(uid)).value().find(u"username"),
+            Value(u"ada"_qs));
     }
 
     // With the port taken before the screen opens, the Google picture keeps its spinner and a

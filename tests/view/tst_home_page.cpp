@@ -149,11 +149,13 @@ private Q_SLOTS:
         m_engine.reset();
         // The developer log is on: no password of the vault, nor the account's, may reach it.
         QStringList secrets {u"long enough"_qs, u"secret"_qs};
-        if (DefaultApp::current()->auth().currentUser())
-            for (const ValueMap &entry : syncWait(DefaultApp::current()->db().getPasswords(m_uid)))
-                if (const Value *password = entry.find(u"password"_qs);
-                    password && std::holds_alternative<QString>(*password))
-                    secrets << std::get<QString>(*password);
+        const Result<QList<ValueMap>> stored = DefaultApp::current()->auth().currentUser()
+            ? syncWait(DefaultApp::current()->db().getPasswords(m_uid))
+            : QList<ValueMap> {};
+        for (const ValueMap &entry : stored ? *stored : QList<ValueMap> {}) // a test may have broken one
+            if (const Value *password = entry.find(u"password"_qs);
+                password && std::holds_alternative<QString>(*password))
+                secrets << std::get<QString>(*password);
         for (const QString &line : m_log->lines())
             for (const QString &secret : std::as_const(secrets))
                 QVERIFY2(secret.size() < 3 || !line.contains(secret), qPrintable(line));
@@ -179,7 +181,7 @@ private Q_SLOTS:
             .username = u"ada"_qs,
             .password = u"pw"_qs,
             .note = QString()})));
-        ValueMap broken = *syncWait(DefaultApp::current()->db().getPasswords(m_uid)).constBegin();
+        ValueMap broken = *syncWait(DefaultApp::current()->db().getPasswords(m_uid)).value().constBegin();
         broken.insert(u"password"_qs, u"not base64!"_qs);
         syncWait(DefaultApp::current()->store().set(DBService::kPasswords, u"a-id"_qs, broken));
         openHome();
@@ -211,7 +213,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!state->isLoading());
         state->deleteEntry(u"a-id"_qs);
         state.reset();
-        QTRY_VERIFY(syncWait(DefaultApp::current()->db().getPasswords(m_uid)).isEmpty());
+        QTRY_VERIFY(syncWait(DefaultApp::current()->db().getPasswords(m_uid)).value().isEmpty());
     }
 
     void listAndSearch()
@@ -324,8 +326,9 @@ private Q_SLOTS:
         click(m_window, formItem("formEndButton")); // Save
         QTRY_COMPARE(form->property("title").toString(), u"Password"_qs);
         QVERIFY(dialog->property("visible").toBool());
-        QCOMPARE(std::get<QString>(
-                     *syncWait(DefaultApp::current()->db().getPasswords(m_uid)).first().find(u"username")),
+        QCOMPARE(
+            std::get<QString>(
+                *syncWait(DefaultApp::current()->db().getPasswords(m_uid)).value().first().find(u"username")),
             u"ada.l"_qs);
     }
 
@@ -391,7 +394,7 @@ private Q_SLOTS:
         click(m_window, home()->findChild<QQuickItem *>(u"deleteConfirmButton"_qs));
         QTRY_VERIFY(!confirm->property("visible").toBool());
         QTRY_COMPARE(list->property("count").toInt(), 1);
-        QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(m_uid)).size(), 1);
+        QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(m_uid)).value().size(), 1);
 
         longPress(rowAt(0), QPointF(30, 40));
         click(m_window, home()->findChild<QQuickItem *>(u"viewItem"_qs));
@@ -431,8 +434,8 @@ private Q_SLOTS:
         QCOMPARE(field->property("text").toString(), u"08"_qs);
         click(m_window, item("lengthButton")); // Save: leading zeros are fine
         QTRY_VERIFY(field->property("readOnly").toBool());
-        QCOMPARE(
-            *syncWait(DefaultApp::current()->db().getUserData(m_uid)).find(u"pwd_len"), Value(qint64(8)));
+        QCOMPARE(*syncWait(DefaultApp::current()->db().getUserData(m_uid)).value().find(u"pwd_len"),
+            Value(qint64(8)));
 
         click(m_window, item("logoutButton"));
         QTRY_COMPARE(home()->objectName(), u"loginPage"_qs);
@@ -768,7 +771,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!form->property("isEditing").toBool());
         QVERIFY(pane->property("showing").toBool());
         QTRY_VERIFY([&] {
-            for (const ValueMap &entry : syncWait(DefaultApp::current()->db().getPasswords(m_uid)))
+            for (const ValueMap &entry : syncWait(DefaultApp::current()->db().getPasswords(m_uid)).value())
                 if (*entry.find(u"username"_qs) == Value(u"robert"_qs))
                     return true;
             return false;
@@ -920,7 +923,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QQuickItem *list = findIn(home(), "passwordList");
         QTRY_COMPARE(list->property("count").toInt(), 1);
-        QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(m_uid)).size(), 1);
+        QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(m_uid)).value().size(), 1);
         syncWait(DefaultApp::current()->auth().signOut()).value();
     }
 };

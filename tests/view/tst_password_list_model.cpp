@@ -74,9 +74,10 @@ private Q_SLOTS:
 
         // A change of the vault reaches the list through the vault's notification.
         syncWait(vault.add_password({.site = u"localhost:1"_qs,
-            .username = u"dave"_qs,
-            .password = u"pw"_qs,
-            .note = u"mail filter"_qs}));
+                     .username = u"dave"_qs,
+                     .password = u"pw"_qs,
+                     .note = u"mail filter"_qs}))
+            .value();
         QCOMPARE(model.count(), 2);
         model.setSearchText(QString());
         QCOMPARE(model.count(), 4);
@@ -192,42 +193,48 @@ private Q_SLOTS:
         } steps[] = {
             {"an entry added that matches",
                 [&] {
-                    syncWait(vault.add_password(
-                        {.site = u"localhost:1"_qs, .username = u"user-1x"_qs, .password = u"pw"_qs}));
+                    syncWait(
+                        vault.add_password(
+                            {.site = u"localhost:1"_qs, .username = u"user-1x"_qs, .password = u"pw"_qs}))
+                        .value();
                 },
                 0, 1, 0},
             {"an entry added that does not",
                 [&] {
                     syncWait(vault.add_password(
-                        {.site = u"localhost:1"_qs, .username = u"other"_qs, .password = u"pw"_qs}));
+                                 {.site = u"localhost:1"_qs, .username = u"other"_qs, .password = u"pw"_qs}))
+                        .value();
                 },
                 0, 0, 0},
             {"a shown entry changed, still matching",
                 [&] {
                     syncWait(vault.update_password({.id = u"id-12"_qs,
-                        .site = u"localhost:1"_qs,
-                        .username = u"user-12b"_qs,
-                        .password = u"pw"_qs,
-                        .note = u"n"_qs}));
+                                 .site = u"localhost:1"_qs,
+                                 .username = u"user-12b"_qs,
+                                 .password = u"pw"_qs,
+                                 .note = u"n"_qs}))
+                        .value();
                 },
                 0, 0, 0},
             {"a shown entry changed, no longer matching",
                 [&] {
                     syncWait(vault.update_password({.id = u"id-13"_qs,
-                        .site = u"localhost:1"_qs,
-                        .username = u"zed"_qs,
-                        .password = u"pw"_qs}));
+                                 .site = u"localhost:1"_qs,
+                                 .username = u"zed"_qs,
+                                 .password = u"pw"_qs}))
+                        .value();
                 },
                 1, 0, 0},
             {"an entry changed to match",
                 [&] {
                     syncWait(vault.update_password({.id = u"id-5"_qs,
-                        .site = u"localhost:1"_qs,
-                        .username = u"user-15x"_qs,
-                        .password = u"pw"_qs}));
+                                 .site = u"localhost:1"_qs,
+                                 .username = u"user-15x"_qs,
+                                 .password = u"pw"_qs}))
+                        .value();
                 },
                 0, 1, 0},
-            {"an entry removed", [&] { syncWait(vault.delete_password(u"id-10"_qs)); }, 0, 0, 1},
+            {"an entry removed", [&] { syncWait(vault.delete_password(u"id-10"_qs)).value(); }, 0, 0, 1},
         };
         for (const auto &step : steps) {
             resets.clear();

@@ -224,7 +224,8 @@ private Q_SLOTS:
         QCOMPARE(routes(asked), created ? QStringList {u"/home 1"_qs} : QStringList()); // PushRemovingAll
         QCOMPARE(app().auth().currentUser().has_value(), created);
         if (created) {
-            const ValueMap profile = syncWait(app().db().getUserData(app().auth().currentUser()->uid));
+            const ValueMap profile
+                = syncWait(app().db().getUserData(app().auth().currentUser()->uid)).value();
             QCOMPARE(*profile.find(u"username"), Value(username));
         }
     }
@@ -256,7 +257,7 @@ private Q_SLOTS:
         drawer->editOrSave();
         QCOMPARE(drawer->lengthInvalid(), stored == 16);
         const QString uid = app().auth().currentUser()->uid;
-        QTRY_COMPARE(*syncWait(app().db().getUserData(uid)).find(u"pwd_len"), Value(qint64(stored)));
+        QTRY_COMPARE(*syncWait(app().db().getUserData(uid)).value().find(u"pwd_len"), Value(qint64(stored)));
     }
 
     // The entry form: what each field says when it is missing, and a saved entry as stored.
@@ -290,7 +291,8 @@ private Q_SLOTS:
         QCOMPARE((QStringList {form->siteError(), form->usernameError(), form->passwordError()}), errors);
         const bool complete = errors == QStringList {QString(), QString(), QString()};
         QTRY_VERIFY(!home->isSaving());
-        const QList<ValueMap> stored = syncWait(app().db().getPasswords(app().auth().currentUser()->uid));
+        const QList<ValueMap> stored
+            = syncWait(app().db().getPasswords(app().auth().currentUser()->uid)).value();
         QCOMPARE(stored.size(), complete ? 1 : 0);
         if (complete) {
             QCOMPARE(*stored[0].find(u"username"), Value(texts[1]));

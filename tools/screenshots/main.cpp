@@ -270,7 +270,8 @@ int main(int argc, char *argv[])
               .value()
               .uid;
     syncWait(DefaultApp::current()->db().saveUserData(
-        uid, QStringLiteral("ada"), QStringLiteral("ada@example.com")));
+                 uid, QStringLiteral("ada"), QStringLiteral("ada@example.com")))
+        .value();
     // Site icons served from this machine: coloured tiles with a letter.
     FixtureHttpServer icons;
     const std::pair<const char *, const char *> entries[] = {{"ada.lovelace", "mail.example.com"},
@@ -293,12 +294,13 @@ int main(int argc, char *argv[])
             icon = icons.base() + path;
         }
         syncWait(DefaultApp::current()->db().savePassword({.id = SecureRandom::uuidV4(),
-            .uid = uid,
-            .site = QString::fromLatin1(site),
-            .username = QString::fromLatin1(user),
-            .password = QString::fromLatin1(passwords[n]),
-            .faviconUrl = icon,
-            .note = QString()}));
+                     .uid = uid,
+                     .site = QString::fromLatin1(site),
+                     .username = QString::fromLatin1(user),
+                     .password = QString::fromLatin1(passwords[n]),
+                     .faviconUrl = icon,
+                     .note = QString()}))
+            .value();
         ++n;
     }
 
@@ -310,7 +312,8 @@ int main(int argc, char *argv[])
                   .value()
                   .uid;
         syncWait(DefaultApp::current()->db().saveUserData(
-            locked, QStringLiteral("locked"), QStringLiteral("locked@example.com")));
+                     locked, QStringLiteral("locked"), QStringLiteral("locked@example.com")))
+            .value();
         VaultProtection protection(
             DefaultApp::current()->db(), DefaultApp::current()->knownVaults(), {1, 8192});
         syncWait(protection.protect(locked, QStringLiteral("the screenshots' passphrase")));

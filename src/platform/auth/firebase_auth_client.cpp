@@ -36,7 +36,7 @@ QString stringOf(const QJsonObject &obj, const char *key)
 // is the one place that reads the texts; everything else decides on the code.
 struct Refusal {
     QLatin1StringView name;
-    ErrorCode code;
+    ErrorCode code = ErrorCode::Failed;
 };
 constexpr Refusal kRefusals[] = {
     {QLatin1StringView("INVALID_EMAIL"), ErrorCode::InvalidEmail},

@@ -2,28 +2,15 @@
 
 // The narrow interface of the document database: collections of documents by id, each
 // document a map of fields. Every operation runs on the event loop without blocking it and
-// fails with a StoreError.
+// fails with a Failure whose code says how (NotFound, PermissionDenied, NetworkUnavailable...).
 
+#include "records/result.h"
 #include "records/value_map.h"
 
 #include <QCoroTask>
 
-#include <stdexcept>
 #include <utility>
 #include <vector>
-
-class StoreError : public std::runtime_error
-{
-public:
-    explicit StoreError(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    { }
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
-};
 
 struct DocumentSnapshot {
     bool exists = false;

@@ -19,7 +19,7 @@ QJsonObject typed(const QString &key, const Value &value)
     if (const auto *number = std::get_if<qint64>(&value))
         return {{QStringLiteral("integerValue"), QString::number(*number)}};
     if (const auto *other = std::get_if<OtherValue>(&value))
-        throw StoreError(
+        throw Failure(ErrorCode::Failed,
             QStringLiteral("the field \"%1\" holds a %2, which is never written").arg(key, other->kind));
     return {{QStringLiteral("nullValue"), QJsonValue::Null}};
 }
@@ -137,12 +137,12 @@ QCoro::Task<FirestoreDocumentStore::Reply> FirestoreDocumentStore::send(
         if (m_auth.currentUser()) {
             const Result<QString> token = co_await m_auth.idToken(refreshed);
             if (!token)
-                throw StoreError(QStringLiteral("UNAUTHENTICATED: ") + token.message());
+                throw Failure(token.code(), QStringLiteral("UNAUTHENTICATED: ") + token.message());
             request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
         }
         const HttpReply reply = co_await Http::send(m_network, request, verb, body, limits);
         if (reply.tooLarge)
-            throw AnswerTooLarge(
+            throw Failure(ErrorCode::TooLarge,
                 QStringLiteral("the document database's answer is larger than %1 bytes").arg(maxBodyBytes));
         if (reply.status == 401 && !refreshed && m_auth.currentUser()) {
             refreshed = true; // the token was refused: refresh it once
@@ -160,15 +160,16 @@ QCoro::Task<FirestoreDocumentStore::Reply> FirestoreDocumentStore::send(
             continue;
         }
         if (reply.status == 0)
-            throw StoreError(QStringLiteral("cannot reach the document database: ") + reply.errorString);
+            throw Failure(ErrorCode::NetworkUnavailable,
+                QStringLiteral("cannot reach the document database: ") + reply.errorString);
         if (reply.failed())
-            throw StoreError(
+            throw Failure(ErrorCode::NetworkUnavailable,
                 QStringLiteral("the document database's answer broke off: ") + reply.errorString);
         co_return Reply {reply.status, reply.body};
     }
 }
 
-StoreError FirestoreDocumentStore::errorOf(const Reply &reply)
+Failure FirestoreDocumentStore::errorOf(const Reply &reply)
 {
     const QJsonObject error
         = QJsonDocument::fromJson(reply.body).object().value(QLatin1StringView("error")).toObject();
@@ -176,7 +177,13 @@ StoreError FirestoreDocumentStore::errorOf(const Reply &reply)
     if (status.isEmpty())
         status = QStringLiteral("HTTP %1").arg(reply.status);
     const QString message = error.value(QLatin1StringView("message")).toString();
-    return StoreError(message.isEmpty() ? status : status + QStringLiteral(": ") + message);
+    // The status is the service's name for its canonical code, not a text to read.
+    const ErrorCode code = reply.status == 404       ? ErrorCode::NotFound
+        : reply.status == 403                        ? ErrorCode::PermissionDenied
+        : reply.status == 401                        ? ErrorCode::NotSignedIn
+        : reply.status >= 500 || reply.status == 429 ? ErrorCode::StoreUnavailable
+                                                     : ErrorCode::Failed;
+    return Failure(code, message.isEmpty() ? status : status + QStringLiteral(": ") + message);
 }
 
 QCoro::Task<> FirestoreDocumentStore::set(QString collection, QString id, ValueMap fields)
@@ -251,7 +258,7 @@ QCoro::Task<std::vector<DocumentSnapshot>> FirestoreDocumentStore::whereEqual(
     QString collection, QString field, Value value)
 {
     if (std::holds_alternative<std::nullptr_t>(value))
-        throw StoreError(QStringLiteral("an equality query needs a text or an integer"));
+        throw Failure(ErrorCode::Failed, QStringLiteral("an equality query needs a text or an integer"));
     const QJsonObject filter {
         {QStringLiteral("field"), QJsonObject {{QStringLiteral("fieldPath"), fieldPath(field)}}},
         {QStringLiteral("op"), QStringLiteral("EQUAL")}, {QStringLiteral("value"), typed(field, value)}};
@@ -286,8 +293,8 @@ QCoro::Task<std::vector<DocumentSnapshot>> FirestoreDocumentStore::whereEqual(
         std::optional<Reply> reply;
         try {
             reply = co_await send(url, QByteArrayLiteral("POST"), body, m_maxPageBytes);
-        } catch (const AnswerTooLarge &) {
-            if (pageSize == 1)
+        } catch (const Failure &failure) {
+            if (failure.code() != ErrorCode::TooLarge || pageSize == 1)
                 throw;
             pageSize = std::max<qsizetype>(1, pageSize / 2);
             continue;
@@ -310,7 +317,7 @@ void FirestoreDocumentStore::readQueryPage(
     QJsonParseError error;
     const QJsonDocument answer = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !answer.isArray())
-        throw StoreError(
+        throw Failure(ErrorCode::Corrupt,
             QStringLiteral("the document database's answer to a query is not a list of results"));
     // The answer is a list of results; those without a "document" only report progress.
     for (const QJsonValue result : answer.array()) {

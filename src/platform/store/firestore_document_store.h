@@ -14,13 +14,6 @@
 class FirebaseAuthClient;
 class QNetworkAccessManager;
 
-// An answer over the size a request allows.
-class AnswerTooLarge : public StoreError
-{
-public:
-    using StoreError::StoreError;
-};
-
 class FirestoreDocumentStore : public DocumentStore
 {
 public:
@@ -49,7 +42,7 @@ public:
     // Firestore's typed JSON for the fields of a document, and back. A value of a kind the app
     // never writes (boolean, double, timestamp, map, array, bytes, reference, geo point) reads
     // as an OtherValue, except a whole double (12.0), which reads as the integer;
-    // toFirestoreFields throws StoreError for an OtherValue.
+    // toFirestoreFields throws a Failure for an OtherValue.
     static QJsonObject toFirestoreFields(const ValueMap &fields);
     static ValueMap fromFirestoreFields(const QJsonObject &fields);
     static Value fromFirestoreValue(const QJsonObject &value);
@@ -64,11 +57,11 @@ private:
     QString documentsPath() const;
     // Sends with the user's ID token; once more with a refreshed token when it is refused, and
     // again after a short wait when no whole answer came or the service was briefly unable.
-    // Throws StoreError when no whole answer came in the end (AnswerTooLarge for a body over
+    // Throws a Failure when no whole answer came in the end (TooLarge for a body over
     // maxBodyBytes); an HTTP error comes back in the reply.
     QCoro::Task<Reply> send(
         QUrl url, QByteArray verb, QByteArray body = {}, qint64 maxBodyBytes = kMaxAnswerBytes);
-    static StoreError errorOf(const Reply &reply);
+    static Failure errorOf(const Reply &reply);
     // Appends the documents of one answer of :runQuery; lastName becomes the last one's name.
     static void readQueryPage(
         const QByteArray &body, std::vector<DocumentSnapshot> &found, QString &lastName);

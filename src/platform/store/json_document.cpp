@@ -33,7 +33,7 @@ ValueMap readWithQt(QByteArrayView json)
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(QString::fromUtf8(json).toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
-        throw StoreError(QStringLiteral("a stored document is not a JSON object"));
+        throw Failure(ErrorCode::Corrupt, QStringLiteral("a stored document is not a JSON object"));
     ValueMap fields;
     const QJsonObject object = doc.object();
     fields.reserve(object.size());
@@ -348,7 +348,7 @@ QByteArray toJson(const ValueMap &fields)
         else if (const auto *number = std::get_if<qint64>(&value))
             object.insert(key, *number);
         else if (const auto *other = std::get_if<OtherValue>(&value))
-            throw StoreError(
+            throw Failure(ErrorCode::Failed,
                 QStringLiteral("the field \"%1\" holds a %2, which is never written").arg(key, other->kind));
         else
             object.insert(key, QJsonValue::Null);

@@ -12,9 +12,9 @@
 
 namespace JsonDocument {
 
-// Throws StoreError for an OtherValue (never written).
+// Throws a Failure for an OtherValue (never written).
 QByteArray toJson(const ValueMap &fields);
-// Throws StoreError for text that is not a JSON object.
+// Throws a Failure for text that is not a JSON object.
 ValueMap fromJson(QByteArrayView json);
 
 // Whether fromJson tries its reader of flat objects before Qt's parser (both read alike); off,

@@ -35,10 +35,6 @@ QCoro::Task<> laterOnTheLoop()
 }
 
 struct Done { };
-// What the store's thread hands back: the result, or why it failed.
-struct Failed {
-    QString message;
-};
 
 } // namespace
 
@@ -66,23 +62,23 @@ SqliteDocumentStore::~SqliteDocumentStore()
 template<typename Result>
 QCoro::Task<Result> SqliteDocumentStore::onStoreThread(std::function<Result(SqliteDatabase &)> work)
 {
-    using Outcome = std::variant<Result, Failed>;
+    using Outcome = std::variant<Result, Error>;
     // Database failures become store errors, so callers see one kind of failure.
     QCoro::Task<Outcome> running = Background::run(
         [db = m_db, work = std::move(work)]() -> Outcome {
             try {
                 return work(*db);
             } catch (const SqliteError &error) {
-                return Failed {QString::fromStdString(error.what())};
-            } catch (const StoreError &error) {
-                return Failed {error.message()};
+                return Error {ErrorCode::StoreUnavailable, QString::fromStdString(error.what())};
+            } catch (const Failure &failure) {
+                return failure.error();
             }
         },
         &m_thread);
     co_await laterOnTheLoop();
     Outcome outcome = co_await std::move(running);
-    if (auto *failed = std::get_if<Failed>(&outcome))
-        throw StoreError(failed->message);
+    if (auto *failed = std::get_if<Error>(&outcome))
+        throw Failure(*failed);
     co_return std::get<Result>(std::move(outcome));
 }
 
@@ -130,12 +126,13 @@ QCoro::Task<> SqliteDocumentStore::update(QString collection, QString id, ValueM
         SqliteDatabase::Statement read(db, "SELECT 1 FROM documents WHERE collection = ? AND id = ?");
         read.bind(1, collection).bind(2, id);
         if (!read.next())
-            throw StoreError(QStringLiteral("NOT_FOUND: no document to update: %1/%2").arg(collection, id));
+            throw Failure(ErrorCode::NotFound,
+                QStringLiteral("NOT_FOUND: no document to update: %1/%2").arg(collection, id));
         // Field by field inside the stored JSON, so that fields this app does not know (other
         // clients may add them) stay exactly as they are.
         for (const auto &[key, value] : fields) {
             if (std::holds_alternative<OtherValue>(value))
-                throw StoreError(
+                throw Failure(ErrorCode::Failed,
                     QStringLiteral("the field \"%1\" holds a value that is never written").arg(key));
             SqliteDatabase::Statement(
                 db, "UPDATE documents SET data = json_set(data, ?, ?) WHERE collection = ? AND id = ?")
@@ -195,7 +192,7 @@ QCoro::Task<std::vector<DocumentSnapshot>> SqliteDocumentStore::whereEqual(
     QString collection, QString field, Value value)
 {
     if (std::holds_alternative<std::nullptr_t>(value))
-        throw StoreError(QStringLiteral("an equality query needs a text or an integer"));
+        throw Failure(ErrorCode::Failed, QStringLiteral("an equality query needs a text or an integer"));
     QCoro::Task<std::vector<DocumentSnapshot>> reading = onStoreThread<
         std::vector<DocumentSnapshot>>([collection = std::move(collection), field = std::move(field),
                                            value = std::move(value)](SqliteDatabase &db) {

@@ -34,7 +34,7 @@ public:
     QCoro::Task<> discardHistory() override;
 
 private:
-    // Runs the work on the store's thread; its SqliteError or StoreError is thrown here.
+    // Runs the work on the store's thread; its SqliteError or Failure is thrown here as a Failure.
     template<typename Result> QCoro::Task<Result> onStoreThread(std::function<Result(SqliteDatabase &)> work);
 
     std::shared_ptr<SqliteDatabase> m_db;

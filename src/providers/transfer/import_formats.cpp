@@ -60,10 +60,11 @@ void countOneMore(const Parsed &parsed, const QString &where)
     if (parsed.records.size() + parsed.skipped.size() < kMaxEntries)
         return;
     const QString most = QLocale(QLocale::English).toString(kMaxEntries);
-    throw ImportError(QCoreApplication::translate("ImportFormats",
-        "%1: the file holds more than %2 entries, more than one import takes (split it into "
-        "files of at most %2 entries)")
-                          .arg(where, most));
+    throw Failure(ErrorCode::Unreadable,
+        QCoreApplication::translate("ImportFormats",
+            "%1: the file holds more than %2 entries, more than one import takes (split it into "
+            "files of at most %2 entries)")
+            .arg(where, most));
 }
 
 void take(Parsed &parsed, Record record, bool inRecycleBin)
@@ -142,7 +143,7 @@ void readCsv(QByteArrayView bytes, const std::function<void(Csv::Record &&)> &ta
     try {
         Csv::read(bytes, take);
     } catch (const Csv::ParseError &error) {
-        throw ImportError(error.message()); // which names the line
+        throw Failure(ErrorCode::Unreadable, error.message()); // which names the line
     }
 }
 
@@ -163,10 +164,11 @@ Parsed parseCsv(QByteArrayView bytes, Format format)
             header = lowered(row.fields);
             for (const QString &column : layout->required)
                 if (!header->contains(column))
-                    throw ImportError(QCoreApplication::translate(
-                        "ImportFormats", "line %1: the header has no column \"%2\" of the %3 layout")
-                                          .arg(row.line)
-                                          .arg(column, description(format)));
+                    throw Failure(ErrorCode::Unreadable,
+                        QCoreApplication::translate(
+                            "ImportFormats", "line %1: the header has no column \"%2\" of the %3 layout")
+                            .arg(row.line)
+                            .arg(column, description(format)));
             for (const auto &[field, name] : fieldsIn(format))
                 if (const qsizetype at = header->indexOf(name); at >= 0)
                     columns.append({field, at});
@@ -175,7 +177,7 @@ Parsed parseCsv(QByteArrayView bytes, Format format)
             return;
         }
         if (row.fields.size() != header->size())
-            throw ImportError(
+            throw Failure(ErrorCode::Unreadable,
                 QCoreApplication::translate("ImportFormats", "line %1: %2 fields where the header has %3")
                     .arg(row.line)
                     .arg(row.fields.size())
@@ -190,7 +192,8 @@ Parsed parseCsv(QByteArrayView bytes, Format format)
         take(parsed, std::move(record), inBin);
     });
     if (!header)
-        throw ImportError(QCoreApplication::translate("ImportFormats", "the file is empty"));
+        throw Failure(
+            ErrorCode::Unreadable, QCoreApplication::translate("ImportFormats", "the file is empty"));
     return parsed;
 }
 
@@ -215,12 +218,13 @@ void checkJsonValues(QByteArrayView bytes)
         } else if (c == '"') {
             inString = true;
         } else if ((c == ',' || c == '[' || c == '{') && ++values > kMaxValues) {
-            throw ImportError(QCoreApplication::translate("ImportFormats",
-                "line %1: the file holds more values (over %2) than an export of %3 entries, the "
-                "most one import takes")
-                                  .arg(bytes.first(i).count('\n') + 1)
-                                  .arg(QLocale(QLocale::English).toString(kMaxValues),
-                                      QLocale(QLocale::English).toString(kMaxEntries)));
+            throw Failure(ErrorCode::Unreadable,
+                QCoreApplication::translate("ImportFormats",
+                    "line %1: the file holds more values (over %2) than an export of %3 entries, the "
+                    "most one import takes")
+                    .arg(bytes.first(i).count('\n') + 1)
+                    .arg(QLocale(QLocale::English).toString(kMaxValues),
+                        QLocale(QLocale::English).toString(kMaxEntries)));
         }
     }
 }
@@ -235,13 +239,15 @@ QJsonObject readJsonObject(QByteArrayView bytes)
     if (error.error != QJsonParseError::NoError) {
         const QByteArrayView before
             = withoutBom(bytes).first(std::min<qsizetype>(error.offset, withoutBom(bytes).size()));
-        throw ImportError(QCoreApplication::translate("ImportFormats", "line %1: %2")
-                              .arg(before.count('\n') + 1)
-                              .arg(error.errorString()));
+        throw Failure(ErrorCode::Unreadable,
+            QCoreApplication::translate("ImportFormats", "line %1: %2")
+                .arg(before.count('\n') + 1)
+                .arg(error.errorString()));
     }
     if (!document.isObject())
-        throw ImportError(QCoreApplication::translate(
-            "ImportFormats", "the file is JSON but not an export this app reads"));
+        throw Failure(ErrorCode::Unreadable,
+            QCoreApplication::translate(
+                "ImportFormats", "the file is JSON but not an export this app reads"));
     return document.object();
 }
 
@@ -275,18 +281,21 @@ Parsed parseBitwarden(QByteArrayView bytes)
 {
     const QJsonObject file = readJsonObject(bytes);
     if (file.value(QLatin1StringView("encrypted")).toBool())
-        throw ImportError(QCoreApplication::translate("ImportFormats",
-            "this Bitwarden export is encrypted; export the vault again as unencrypted JSON"));
+        throw Failure(ErrorCode::Unreadable,
+            QCoreApplication::translate("ImportFormats",
+                "this Bitwarden export is encrypted; export the vault again as unencrypted JSON"));
     const QJsonValue items = file.value(QLatin1StringView("items"));
     if (!items.isArray())
-        throw ImportError(QCoreApplication::translate(
-            "ImportFormats", "the file has no \"items\" list of a Bitwarden export"));
+        throw Failure(ErrorCode::Unreadable,
+            QCoreApplication::translate(
+                "ImportFormats", "the file has no \"items\" list of a Bitwarden export"));
     Parsed parsed {.format = Format::BitwardenJson};
     const QJsonArray list = items.toArray();
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QString where = QCoreApplication::translate("ImportFormats", "item %1").arg(i + 1);
         if (!list[i].isObject())
-            throw ImportError(QCoreApplication::translate("ImportFormats", "%1: not an object").arg(where));
+            throw Failure(ErrorCode::Unreadable,
+                QCoreApplication::translate("ImportFormats", "%1: not an object").arg(where));
         const QJsonObject item = list[i].toObject();
         const QString name = textOf(item.value(QLatin1StringView("name")));
         if (item.value(QLatin1StringView("type")).toInt() != 1) {
@@ -315,7 +324,7 @@ Parsed parseBackupEntries(QByteArrayView bytes)
     const QJsonObject file = readJsonObject(bytes);
     const QJsonValue entries = file.value(QLatin1StringView("entries"));
     if (!entries.isArray())
-        throw ImportError(
+        throw Failure(ErrorCode::Unreadable,
             QCoreApplication::translate("ImportFormats", "the backup holds no list of entries"));
     Parsed parsed {.format = Format::QuillboxBackup};
     const QJsonArray list = entries.toArray();
@@ -379,10 +388,10 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw ImportError(
+        throw Failure(ErrorCode::Unreadable,
             QCoreApplication::translate("ImportFormats", "cannot read %1: %2").arg(path, file.errorString()));
     const auto tooLarge = [&path] {
-        return ImportError(
+        return Failure(ErrorCode::Unreadable,
             QCoreApplication::translate("ImportFormats", "%1 is larger than %2 MiB, too large for an export")
                 .arg(path)
                 .arg(kMaxFileBytes / (qint64 {1024} * 1024)));
@@ -395,7 +404,7 @@ QByteArray readFile(const QString &path)
     if (bytes.size() > kMaxFileBytes)
         throw tooLarge();
     if (file.error() != QFileDevice::NoError)
-        throw ImportError(
+        throw Failure(ErrorCode::Unreadable,
             QCoreApplication::translate("ImportFormats", "cannot read %1: %2").arg(path, file.errorString()));
     return bytes;
 }
@@ -412,13 +421,14 @@ Format detect(QByteArrayView bytes)
             return Format::QuillboxBackup;
         if (file.contains(QLatin1StringView("items")))
             return Format::BitwardenJson;
-        throw ImportError(QCoreApplication::translate(
-            "ImportFormats", "the file is JSON but not an export this app reads"));
+        throw Failure(ErrorCode::Unreadable,
+            QCoreApplication::translate(
+                "ImportFormats", "the file is JSON but not an export this app reads"));
     }
     if (start.startsWith('<')) {
         if (start.contains("<KeePassFile"))
             return Format::KeePassXml;
-        throw ImportError(
+        throw Failure(ErrorCode::Unreadable,
             QCoreApplication::translate("ImportFormats", "the file is XML but not a KeePass export"));
     }
     // The header row of a CSV file names its layout.
@@ -430,9 +440,11 @@ Format detect(QByteArrayView bytes)
     if (!rows.isEmpty())
         if (const CsvLayout *layout = layoutOf(rows.first().fields))
             return layout->format;
-    throw ImportError(QCoreApplication::translate("ImportFormats",
-        "the file is in none of the formats this app imports (KeePassXC CSV, KeePass XML, Bitwarden JSON, "
-        "Chrome CSV, Firefox CSV, Quillbox backup)"));
+    throw Failure(ErrorCode::Unreadable,
+        QCoreApplication::translate("ImportFormats",
+            "the file is in none of the formats this app imports (KeePassXC CSV, KeePass XML, Bitwarden "
+            "JSON, "
+            "Chrome CSV, Firefox CSV, Quillbox backup)"));
 }
 
 Parsed parse(QByteArrayView bytes, Format format)

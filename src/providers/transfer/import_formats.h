@@ -5,13 +5,13 @@
 // naming its line. Nothing here decides what becomes an entry; see VaultImport.
 
 #include "records/password_model.h"
+#include "records/result.h"
 
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
 
 #include <optional>
-#include <stdexcept>
 
 namespace ImportFormats {
 
@@ -28,20 +28,6 @@ enum class Format {
 QString name(Format format);
 std::optional<Format> fromName(const QString &name);
 QString description(Format format); // "KeePassXC CSV", ... for people
-
-// A file that cannot be read in its format: the message names the line or row.
-class ImportError : public std::runtime_error
-{
-public:
-    explicit ImportError(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    { }
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
-};
 
 // One record of the file, as the file has it.
 struct Record {
@@ -80,14 +66,14 @@ constexpr qint64 kMaxFileBytes = qint64 {64} * 1024 * 1024;
 // is refused at the first one too many, as it is read, before anything is decided or written.
 constexpr qsizetype kMaxEntries = 100'000;
 // The whole file, read before anything is decided (a pipe or a device no further than the
-// limit). Throws ImportError when it cannot be read or is larger than kMaxFileBytes.
+// limit). Throws an Unreadable Failure when it cannot be read or is larger than kMaxFileBytes.
 QByteArray readFile(const QString &path);
 
-// The format of a file, from its content. Throws ImportError when it is none of those read here.
+// The format of a file, from its content. Throws Unreadable when it is none of those read here.
 Format detect(QByteArrayView bytes);
 
 // Every record of a file in the given format. Records without a password are skipped.
-// Throws ImportError, also for a file of more than kMaxEntries records. A backup is opened first with
+// Throws Unreadable, also for a file of more than kMaxEntries records. A backup is opened first with
 // VaultBackup::open, whose entries come here as its plain JSON (format QuillboxBackup).
 Parsed parse(QByteArrayView bytes, Format format);
 

@@ -57,7 +57,7 @@ private:
     {
         if (message.endsWith(u'.'))
             message.chop(1);
-        throw ImportError(
+        throw Failure(ErrorCode::Unreadable,
             QCoreApplication::translate("ImportFormats", "line %1: %2").arg(m_xml.lineNumber()).arg(message));
     }
 

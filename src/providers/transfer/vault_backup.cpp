@@ -18,7 +18,7 @@ const QByteArray kAdditionalData = QByteArrayLiteral("quillbox backup v1");
 
 [[noreturn]] void notABackup(const QString &why)
 {
-    throw ImportFormats::ImportError(
+    throw Failure(ErrorCode::Unreadable,
         QCoreApplication::translate("VaultBackup", "the backup cannot be read: %1").arg(why));
 }
 

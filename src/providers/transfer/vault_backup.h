@@ -25,7 +25,7 @@ namespace VaultBackup {
 QCoro::Task<QByteArray> seal(QByteArray plain, QString passphrase, VaultCrypto::KdfLimits limits = {});
 
 // The plain entry JSON of a backup file; nothing when the passphrase is wrong or the file was
-// changed. Throws ImportFormats::ImportError when the file is not a backup this app can read.
+// changed. Throws an Unreadable Failure when the file is not a backup this app can read.
 QCoro::Task<std::optional<QByteArray>> open(QByteArray file, QString passphrase);
 
 } // namespace VaultBackup

@@ -131,7 +131,7 @@ QByteArray keepassXml(const QList<PasswordModel> &entries)
         for (const Column &string : strings) {
             const QString value = cellOf(entry, string);
             if (!xmlCanCarry(value))
-                throw ExportError(
+                throw Failure(ErrorCode::Unwritable,
                     QStringLiteral("the %1 of the entry for %2 holds a character that XML cannot carry; "
                                    "export as CSV or as a backup instead")
                         .arg(string.name.toLower(), site));
@@ -158,7 +158,7 @@ QByteArray keepassXml(const QList<PasswordModel> &entries)
     xml.writeEndElement(); // KeePassFile
     xml.writeEndDocument();
     if (xml.hasError())
-        throw ExportError(QStringLiteral("the XML could not be written"));
+        throw Failure(ErrorCode::Unwritable, QStringLiteral("the XML could not be written"));
     return out;
 }
 

@@ -5,32 +5,17 @@
 // backup seals. Each holds the passwords in the clear.
 
 #include "records/password_model.h"
+#include "records/result.h"
 
 #include <QByteArray>
 #include <QList>
 
-#include <stdexcept>
-
 namespace VaultExport {
-
-// The vault cannot be written in this format; the message says which entry and why.
-class ExportError : public std::runtime_error
-{
-public:
-    explicit ExportError(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    { }
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
-};
 
 // name,url,username,password,note: the name is the site, the address https:// and the site
 // when the site is a host name, else empty.
 QByteArray chromeCsv(const QList<PasswordModel> &entries);
-// One group of entries with Title, UserName, Password, URL and Notes. Throws ExportError for
+// One group of entries with Title, UserName, Password, URL and Notes. Throws an Unwritable Failure for
 // an entry holding a character XML cannot carry (a control character, say).
 QByteArray keepassXml(const QList<PasswordModel> &entries);
 // {"version": 1, "entries": [{"site", "username", "password", "note", "faviconUrl"}]}

@@ -82,9 +82,10 @@ QCoro::Task<> PasswordProvider::fetchPassword()
     QPointer self(this);
     m_isLoading = true;
     Q_EMIT changed();
-    DBService::PasswordsLoad load = co_await m_db.loadPasswords(signedInUid(m_auth));
+    Result<DBService::PasswordsLoad> loaded = co_await m_db.loadPasswords(signedInUid(m_auth));
     if (!self)
         co_return;
+    DBService::PasswordsLoad load = loaded ? std::move(*loaded) : DBService::PasswordsLoad {};
     // The records and their search index are made off the event loop.
     QCoro::Task<LoadedRecords> making = Background::run(
         [maps = std::move(load.entries)]() mutable { return makeRecords(std::move(maps)); });
@@ -95,7 +96,7 @@ QCoro::Task<> PasswordProvider::fetchPassword()
     ++m_positionsGeneration;
     m_searchIndex = std::move(made.index);
     m_unreadableEntries = made.unreadable + load.unreadable; // with those whose seal did not open
-    m_loadError = load.error;
+    m_loadError = loaded ? std::nullopt : std::optional(loaded.message());
     m_isLoading = false;
     Q_EMIT changed();
 }
@@ -123,9 +124,10 @@ PasswordProvider::LoadedRecords PasswordProvider::makeRecords(QList<ValueMap> ma
 QCoro::Task<> PasswordProvider::fetchUserData()
 {
     QPointer self(this);
-    const ValueMap profile = co_await m_db.getUserData(signedInUid(m_auth));
+    const Result<ValueMap> read = co_await m_db.getUserData(signedInUid(m_auth));
     if (!self)
         co_return;
+    const ValueMap profile = read ? *read : ValueMap {}; // a profile that cannot be read: the defaults
     m_profileName = UserProfile::storedName(profile);
     m_profileEmail = UserProfile::storedEmail(profile);
     m_passwordLength = UserProfile::storedPasswordLength(profile);
@@ -178,22 +180,22 @@ QCoro::Task<PasswordModel> PasswordProvider::buildRecord(
     co_return record;
 }
 
-QCoro::Task<> PasswordProvider::add_password(PasswordModel draft)
+QCoro::Task<Result<void>> PasswordProvider::add_password(PasswordModel draft)
 {
     QPointer self(this);
     DBService &db = m_db; // this state may be gone before the write: the write is made all the same
     draft.id = m_idGenerator();
     const PasswordModel record = co_await buildRecord(m_auth, m_iconLimits, std::move(draft));
-    const bool saved = co_await db.savePassword(record);
+    const Result<void> saved = co_await db.savePassword(record);
     if (!self)
-        co_return; // the screen is gone; the entry is stored all the same
-    m_lastWriteSucceeded = saved;
+        co_return saved; // the screen is gone; the entry is stored all the same
     if (saved)
         appendPassword(record);
     Q_EMIT changed();
+    co_return saved;
 }
 
-QCoro::Task<> PasswordProvider::update_password(PasswordModel draft)
+QCoro::Task<Result<void>> PasswordProvider::update_password(PasswordModel draft)
 {
     QPointer self(this);
     DBService &db = m_db;
@@ -207,10 +209,9 @@ QCoro::Task<> PasswordProvider::update_password(PasswordModel draft)
             break;
         }
     }
-    const bool saved = co_await db.savePassword(record);
+    const Result<void> saved = co_await db.savePassword(record);
     if (!self)
-        co_return;
-    m_lastWriteSucceeded = saved;
+        co_return saved;
     if (saved) {
         // The position found before the write, unless the list changed meanwhile.
         if (position < 0 || position >= m_passwords.size() || m_passwords[position].id != id) {
@@ -224,18 +225,19 @@ QCoro::Task<> PasswordProvider::update_password(PasswordModel draft)
             appendPassword(record); // stored but not loaded here: shown rather than lost from view
     }
     Q_EMIT changed();
+    co_return saved;
 }
 
-QCoro::Task<> PasswordProvider::delete_password(QString id)
+QCoro::Task<Result<void>> PasswordProvider::delete_password(QString id)
 {
     QPointer self(this);
-    const bool deleted = co_await m_db.deletePassword(id);
+    const Result<void> deleted = co_await m_db.deletePassword(id);
     if (!self)
-        co_return;
-    m_lastWriteSucceeded = deleted;
+        co_return deleted;
     if (deleted)
         removePassword(id);
     Q_EMIT changed();
+    co_return deleted;
 }
 
 QCoro::Task<PasswordProvider::ImportOutcome> PasswordProvider::importEntries(
@@ -264,17 +266,19 @@ QCoro::Task<PasswordProvider::ImportOutcome> PasswordProvider::importEntries(
             record.uid = uid;
             batch.append(std::move(record));
         }
-        bool saved = false;
-        std::optional<QString> failure;
+        // The batch's own answer says why it failed, whatever else the store did meanwhile.
+        std::optional<Error> failure;
         try {
-            saved = co_await db.savePasswords(batch);
+            const Result<void> saved = co_await db.savePasswords(batch);
+            if (!saved)
+                failure = saved.error();
         } catch (const std::exception &error) { // nobody signed in any more, say
-            failure = QString::fromStdString(error.what());
+            failure = errorOf(error);
         }
         if (!self) // the screen is gone: what was stored stays stored
             co_return outcome;
-        if (!saved) {
-            outcome.error = failure ? failure : db.lastError();
+        if (failure) {
+            outcome.error = failure->message;
             break;
         }
         for (const PasswordModel &record : std::as_const(batch)) {
@@ -283,15 +287,12 @@ QCoro::Task<PasswordProvider::ImportOutcome> PasswordProvider::importEntries(
                 outcome.withoutIcon.append(record.id);
             appendPassword(record);
         }
-        m_lastWriteSucceeded = true;
         Q_EMIT changed();
         if (progress)
             progress(outcome.added.size(), total);
     }
-    if (outcome.error) {
-        m_lastWriteSucceeded = false;
+    if (outcome.error)
         Q_EMIT changed();
-    }
     co_return outcome;
 }
 
@@ -326,7 +327,7 @@ QCoro::Task<> PasswordProvider::fetchMissingIcons(QStringList ids, int concurren
             DBService &db = self->m_db;
             // Only the icon is written, and only into a document that is still there: an edit
             // or a delete that reaches the store meanwhile stands.
-            const bool saved = co_await db.setFavicon(updated.uid, updated.id, *icon);
+            const Result<void> saved = co_await db.setFavicon(updated.uid, updated.id, *icon);
             if (!self || !saved)
                 continue;
             for (qsizetype i = 0; i < self->m_passwords.size(); ++i) {
@@ -345,10 +346,10 @@ QCoro::Task<> PasswordProvider::fetchMissingIcons(QStringList ids, int concurren
         co_await std::move(task);
 }
 
-QCoro::Task<bool> PasswordProvider::updatePasswordLen(qint64 length)
+QCoro::Task<Result<void>> PasswordProvider::updatePasswordLen(qint64 length)
 {
     QPointer self(this);
-    const bool stored = co_await m_db.updatePswLen(signedInUid(m_auth), length);
+    const Result<void> stored = co_await m_db.updatePswLen(signedInUid(m_auth), length);
     if (!self)
         co_return stored;
     if (stored) {

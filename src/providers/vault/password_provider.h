@@ -67,8 +67,6 @@ public:
     // answer broke off): `passwords` is then empty although the vault may not be.
     const std::optional<QString> &loadError() const { return m_loadError; }
     bool loadFailed() const { return m_loadError.has_value(); }
-    // Whether the store took the last add, update or delete (they answer nothing themselves).
-    bool lastWriteSucceeded() const { return m_lastWriteSucceeded; }
 
     // Completes once both loads started at construction have ended, however they ended.
     // For one caller, once.
@@ -82,11 +80,12 @@ public:
     QList<qsizetype> matchingPositions(const QString &query) const;
     // A new entry of the draft's edited fields (an edited field it lacks is empty): the vault
     // gives it an id, the signed-in user as owner, the site's host for the site and its icon.
-    QCoro::Task<> add_password(PasswordModel draft);
+    // Each write answers whether the store took it, and why not.
+    QCoro::Task<Result<void>> add_password(PasswordModel draft);
     // The same for the entry whose id the draft holds.
-    QCoro::Task<> update_password(PasswordModel draft);
-    QCoro::Task<> delete_password(QString id);
-    QCoro::Task<bool> updatePasswordLen(qint64 length);
+    QCoro::Task<Result<void>> update_password(PasswordModel draft);
+    QCoro::Task<Result<void>> delete_password(QString id);
+    QCoro::Task<Result<void>> updatePasswordLen(qint64 length);
 
     // Adds the entries of an import as the form adds one (a new id, the signed-in user's uid,
     // the password encrypted), in batches of kImportBatch, each stored whole or not at all and
@@ -166,6 +165,5 @@ private:
     bool m_isLoading = false;
     int m_unreadableEntries = 0;
     std::optional<QString> m_loadError;
-    bool m_lastWriteSucceeded = false;
     std::optional<QCoro::Task<>> m_initialLoad;
 };

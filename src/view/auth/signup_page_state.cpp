@@ -46,7 +46,7 @@ QCoro::Task<> SignUpPageState::createAccount(QString username, QString email, QS
         // (No co_await inside a condition: GCC 12 mishandles temporaries there.)
         bool saved = false;
         if (user)
-            saved = co_await db.saveUserData(user->uid, username, email);
+            saved = (co_await db.saveUserData(user->uid, username, email)).ok();
         if (saved && self) {
             setBusy(false);
             Q_EMIT routeRequested(QStringLiteral("/home"), RouteRequest::PushRemovingAll);

@@ -74,8 +74,7 @@ void UnlockPageState::setBusy(bool busy)
 
 void UnlockPageState::failed(const std::exception &error)
 {
-    const auto *store = dynamic_cast<const StoreError *>(&error);
-    const QString why = store ? store->message() : QString::fromStdString(error.what());
+    const QString why = errorOf(error).message;
     qCWarning(lcDev).noquote() << QStringLiteral("The vault could not be opened: ") + why;
     // A profile that contradicts what this device knows is said as it is: trying again does not help.
     m_message = dynamic_cast<const ProtectionChanged *>(&error)

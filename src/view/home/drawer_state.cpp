@@ -40,7 +40,7 @@ QCoro::Task<> DrawerState::save(qint64 length)
     QPointer self(this);
     bool stored = false;
     try {
-        stored = co_await m_home->vault().updatePasswordLen(length);
+        stored = (co_await m_home->vault().updatePasswordLen(length)).ok();
     } catch (const std::exception &error) {
         qCWarning(lcDev).noquote() << QString::fromStdString(error.what());
     }

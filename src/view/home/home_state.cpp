@@ -127,11 +127,13 @@ QCoro::Task<> HomeState::saveEntry(QPointer<PasswordFormState> form)
     setSaving(true);
     bool saved = false;
     try {
+        // (No co_await inside a condition: GCC 12 mishandles temporaries there.)
+        Result<void> answer = Error {};
         if (isNew)
-            co_await m_vault->add_password(state->draft());
+            answer = co_await m_vault->add_password(state->draft());
         else
-            co_await m_vault->update_password(state->draft());
-        saved = self && m_vault->lastWriteSucceeded();
+            answer = co_await m_vault->update_password(state->draft());
+        saved = self && answer.ok();
     } catch (const std::exception &error) {
         // Nobody signed in, or the password could not be encrypted: nothing was stored.
         if (isNew)

@@ -48,7 +48,7 @@ ReadFile readFile(const QString &path)
             read.parsed = ImportFormats::parse(read.bytes, read.format);
             read.bytes.clear(); // only a backup's are kept, until its passphrase opens it
         }
-    } catch (const ImportFormats::ImportError &error) {
+    } catch (const Failure &error) {
         read.error = error.message();
     }
     return read;
@@ -228,7 +228,7 @@ QCoro::Task<> TransferDialogState::openSealed()
     QString error;
     try {
         plain = co_await VaultBackup::open(m_sealed, m_passphrase);
-    } catch (const ImportFormats::ImportError &failure) {
+    } catch (const Failure &failure) {
         error = failure.message();
     }
     if (!self)
@@ -250,7 +250,7 @@ QCoro::Task<> TransferDialogState::openSealed()
         wipeFields();
         m_sealed.clear();
         showPlan(parsed);
-    } catch (const ImportFormats::ImportError &failure) {
+    } catch (const Failure &failure) {
         Crypto::wipe(*plain);
         fail(tr("%1. Nothing was imported.").arg(failure.message()));
     }
@@ -384,7 +384,7 @@ QCoro::Task<> TransferDialogState::write(QString path)
             bytes = m_exportFormat == ExportFormat::Csv ? VaultExport::chromeCsv(all)
                                                         : VaultExport::keepassXml(all);
         }
-    } catch (const VaultExport::ExportError &error) {
+    } catch (const Failure &error) {
         if (self)
             fail(tr("Nothing was exported: %1.").arg(error.message()));
         co_return;

@@ -75,9 +75,9 @@ void VaultDialogState::setBusy(bool busy)
 
 void VaultDialogState::failed(const std::exception &error)
 {
-    const auto *store = dynamic_cast<const StoreError *>(&error);
-    qCWarning(lcDev).noquote() << (store ? store->message() : QString::fromStdString(error.what()));
-    m_message = dynamic_cast<const ProtectionChanged *>(&error) ? store->message()
+    const QString why = errorOf(error).message;
+    qCWarning(lcDev).noquote() << why;
+    m_message = dynamic_cast<const ProtectionChanged *>(&error) ? why
         : m_step == Step::Rewriting
         ? tr("The change could not be finished. Every entry still opens; it finishes at "
              "the next unlock.")
