@@ -40,7 +40,12 @@ class TestVaultSession : public QObject
 
     DefaultApp &app() const { return *DefaultApp::current(); }
 
-    int loadedEntries() { return int(syncWait(app().db().loadPasswords(m_uid)).value().entries.size()); }
+    // The entries a load shows: none while the vault is locked (the load is refused then).
+    int loadedEntries()
+    {
+        const Result<DBService::PasswordsLoad> load = syncWait(app().db().loadPasswords(m_uid));
+        return load ? int(load->entries.size()) : 0;
+    }
 
 private Q_SLOTS:
     void init()

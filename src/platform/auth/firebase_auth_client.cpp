@@ -35,7 +35,7 @@ QString stringOf(const QJsonObject &obj, const char *key)
 // go on with an explanation ("WEAK_PASSWORD : Password should be at least 6 characters"). This
 // is the one place that reads the texts; everything else decides on the code.
 struct Refusal {
-    QLatin1StringView name;
+    QLatin1StringView name = {};
     ErrorCode code = ErrorCode::Failed;
 };
 constexpr Refusal kRefusals[] = {
