@@ -1,21 +1,16 @@
 #include "platform/auth/local_auth_client.h"
 
 #include "platform/app_paths.h"
+#include "platform/auth/google_id_token.h"
 #include "platform/auth/password_hasher.h"
-#include "platform/crypto/jwt.h"
+#include "platform/auth/reset_outbox.h"
 #include "platform/crypto/secure_random.h"
 #include "platform/devlog.h"
-#include "platform/net/http.h"
-#include "platform/net/public_address.h"
 #include "platform/store/sqlite_database.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QLocale>
-#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QSaveFile>
 
@@ -124,43 +119,13 @@ void rememberSession(SqliteDatabase &db, const QString &uid)
         .run();
 }
 
-QString rfc5322Date(const QDateTime &when)
-{
-    return QLocale::c().toString(when.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss"))
-        + QStringLiteral(" +0000");
-}
-
-QByteArray resetMail(const QString &to, const QString &code, const QDateTime &now, const QDateTime &expires)
-{
-    const QString messageId
-        = QString::fromLatin1(SecureRandom::bytes(12).toHex()) + QStringLiteral("@quillbox.invalid");
-    QString text;
-    text += QStringLiteral("From: Quillbox <no-reply@quillbox.invalid>\r\n");
-    text += QStringLiteral("To: <%1>\r\n").arg(to);
-    text += QStringLiteral("Subject: Reset your Quillbox password\r\n");
-    text += QStringLiteral("Date: %1\r\n").arg(rfc5322Date(now));
-    text += QStringLiteral("Message-ID: <%1>\r\n").arg(messageId);
-    text += QStringLiteral("MIME-Version: 1.0\r\n");
-    text += QStringLiteral("Content-Type: text/plain; charset=utf-8\r\n");
-    text += QStringLiteral("Content-Transfer-Encoding: 8bit\r\n");
-    text += QStringLiteral("\r\n");
-    text += QStringLiteral("Hello,\r\n\r\n");
-    text += QStringLiteral("Someone asked to reset the password of the Quillbox account %1.\r\n").arg(to);
-    text += QStringLiteral("To choose a new password, enter this code in Quillbox:\r\n\r\n");
-    text += QStringLiteral("    %1\r\n\r\n").arg(code);
-    text += QStringLiteral("The code works once and expires at %1.\r\n").arg(rfc5322Date(expires));
-    text
-        += QStringLiteral("If you did not ask for this, ignore this mail: your password stays as it is.\r\n");
-    return text.toUtf8();
-}
-
 } // namespace
 
 LocalAuthClient::LocalAuthClient(
     std::shared_ptr<SqliteDatabase> db, QString dataDir, GoogleSignInOptions google, QObject *parent)
     : AuthClient(parent)
     , m_db(std::move(db))
-    , m_dataDir(std::move(dataDir))
+    , m_outbox(QDir(dataDir).filePath(QStringLiteral("outbox")))
     , m_google(std::move(google))
     , m_clock([] { return QDateTime::currentDateTimeUtc(); })
 {
@@ -187,7 +152,7 @@ void LocalAuthClient::setCurrent(std::optional<AuthUser> user)
 
 QString LocalAuthClient::outboxDir() const
 {
-    return QDir(m_dataDir).filePath(QStringLiteral("outbox"));
+    return m_outbox.dir();
 }
 
 QCoro::Task<Result<AuthUser>> LocalAuthClient::signInWithEmailAndPassword(QString email, QString password)
@@ -290,18 +255,9 @@ QCoro::Task<Result<void>> LocalAuthClient::mailResetCode(QString email)
     const QDateTime expires = now.addSecs(kResetCodeLifetimeSeconds);
     const QString code = SecureRandom::string(kResetCodeLength, kCodeAlphabet);
 
-    if (auto problem = AppPaths::ensurePrivateDir(outboxDir()))
-        co_return Error {ErrorCode::Failed, *problem};
-    const QString file = QDir(outboxDir())
-                             .filePath(QStringLiteral("%1-%2.eml")
-                                           .arg(now.toString(QStringLiteral("yyyyMMdd'T'hhmmsszzz'Z'")),
-                                               QString::fromLatin1(SecureRandom::bytes(4).toHex())));
-    QSaveFile mail(file);
-    if (!mail.open(QIODevice::WriteOnly))
-        co_return Error {
-            ErrorCode::Failed, QStringLiteral("cannot write the reset mail: ") + mail.errorString()};
-    mail.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    mail.write(resetMail(account->email, code, now, expires));
+    Result<std::unique_ptr<QSaveFile>> mail = m_outbox.write(account->email, code, now, expires);
+    if (!mail)
+        co_return mail.error();
 
     SqliteDatabase::Transaction transaction(*m_db);
     // Only the latest code of an account works (a code used before goes with the others).
@@ -312,9 +268,9 @@ QCoro::Task<Result<void>> LocalAuthClient::mailResetCode(QString email)
         .bind(2, account->uid)
         .bind(3, expires.toSecsSinceEpoch())
         .run();
-    if (!mail.commit())
+    if (!(*mail)->commit())
         co_return Error {
-            ErrorCode::Failed, QStringLiteral("cannot write the reset mail: ") + mail.errorString()};
+            ErrorCode::Failed, QStringLiteral("cannot write the reset mail: ") + (*mail)->errorString()};
     transaction.commit();
     co_return {};
 }
@@ -374,81 +330,6 @@ bool LocalAuthClient::awaitsResetCode() const
     }
 }
 
-QCoro::Task<Result<QJsonObject>> LocalAuthClient::verifyGoogleIdToken(QString idToken)
-{
-    const auto refuse = [](const char *why) {
-        return Error {
-            ErrorCode::CredentialRefused, QStringLiteral("INVALID_IDP_RESPONSE : ") + QLatin1StringView(why)};
-    };
-    if (m_google.clientId.isEmpty())
-        co_return refuse("no Google client id is configured");
-    const std::optional<JsonWebToken> token = JsonWebToken::parse(idToken);
-    if (!token)
-        co_return refuse("the ID token is not a JSON Web Token");
-    if (token->header.value(QLatin1StringView("alg")).toString() != QLatin1StringView("RS256"))
-        co_return refuse("the ID token is not signed with RS256");
-    const QString keyId = token->header.value(QLatin1StringView("kid")).toString();
-
-    // The issuer's published keys, fetched for each sign-in: sign-ins are rare and keys rotate.
-    // Whoever answers for the keys decides which tokens verify, so they come over https (plain
-    // http only from this machine, where a stand-in issuer runs).
-    const QUrl keysUrl(m_google.keysUrl);
-    if (keysUrl.scheme() != QLatin1StringView("https") && !PublicAddress::isLoopbackHttp(keysUrl))
-        co_return refuse("the issuer's keys address is not https");
-    QPointer self(this);
-    QNetworkAccessManager network;
-    HttpLimits limits;
-    limits.timeout = std::chrono::milliseconds(15000);
-    limits.maxBodyBytes = qint64 {256} * 1024;
-    const HttpReply reply
-        = co_await Http::send(&network, QNetworkRequest(keysUrl), QByteArrayLiteral("GET"), {}, limits);
-    if (!self)
-        co_return refuse("the account service was closed");
-    if (!reply.ok())
-        co_return Error {ErrorCode::NetworkUnavailable,
-            QStringLiteral("NETWORK_REQUEST_FAILED : cannot fetch the key set of the issuer")};
-    bool verified = false;
-    for (const QJsonValue key :
-        QJsonDocument::fromJson(reply.body).object().value(QLatin1StringView("keys")).toArray()) {
-        if (key[QLatin1StringView("kty")].toString() != QLatin1StringView("RSA")
-            || key[QLatin1StringView("kid")].toString() != keyId)
-            continue;
-        const auto n = decodeBase64Url(key[QLatin1StringView("n")].toString());
-        const auto e = decodeBase64Url(key[QLatin1StringView("e")].toString());
-        verified = n && e && token->verifyRs256(*n, *e);
-        break;
-    }
-    if (!verified)
-        co_return refuse("the ID token's signature does not verify against the issuer's keys");
-
-    const QJsonObject &claims = token->payload;
-    const QString issuer = claims.value(QLatin1StringView("iss")).toString();
-    // Google writes its issuer with and without the scheme.
-    const bool googleIssuer = m_google.issuer == QLatin1StringView("https://accounts.google.com")
-        && issuer == QLatin1StringView("accounts.google.com");
-    if (issuer != m_google.issuer && !googleIssuer)
-        co_return refuse("the ID token comes from another issuer");
-    // The token is for this client: its audience names us, and so does its authorized party
-    // when it names one. A token for several audiences must name its authorized party, which
-    // must be us: otherwise another client that shares the audience could hand us its token.
-    const QJsonValue audience = claims.value(QLatin1StringView("aud"));
-    const QJsonValue party = claims.value(QLatin1StringView("azp"));
-    const bool severalAudiences = audience.isArray() && audience.toArray().size() > 1;
-    const bool forUs = (audience.isString() ? audience.toString() == m_google.clientId
-                                            : audience.toArray().contains(QJsonValue(m_google.clientId)))
-        && (party.isUndefined() ? !severalAudiences : party.toString() == m_google.clientId);
-    if (!forUs)
-        co_return refuse("the ID token is meant for another client");
-    constexpr qint64 kSkewSeconds = 60;
-    const qint64 now = m_clock().toSecsSinceEpoch();
-    if (!claims.value(QLatin1StringView("exp")).isDouble()
-        || claims.value(QLatin1StringView("exp")).toInteger() + kSkewSeconds < now)
-        co_return refuse("the ID token has expired");
-    if (claims.value(QLatin1StringView("sub")).toString().isEmpty())
-        co_return refuse("the ID token names no subject");
-    co_return claims;
-}
-
 QCoro::Task<Result<AuthUser>> LocalAuthClient::signInWithGoogleCredential(
     QString idToken, QString accessToken)
 {
@@ -459,7 +340,7 @@ QCoro::Task<Result<AuthUser>> LocalAuthClient::signInWithGoogle(QString idToken,
 {
     Q_UNUSED(accessToken); // the ID token alone identifies the user; the access token is Google's
     QPointer self(this);
-    const Result<QJsonObject> verified = co_await verifyGoogleIdToken(idToken);
+    const Result<QJsonObject> verified = co_await GoogleIdToken::verify(idToken, m_google, m_clock);
     if (!self)
         co_return closed();
     if (!verified)

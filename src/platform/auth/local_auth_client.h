@@ -5,6 +5,7 @@
 // message file in <data dir>/outbox/.
 
 #include "platform/auth/auth_client.h"
+#include "platform/auth/reset_outbox.h"
 #include "platform/deployment_settings.h"
 
 #include <QDateTime>
@@ -52,11 +53,9 @@ private:
     QCoro::Task<Result<void>> mailResetCode(QString email);
     QCoro::Task<Result<QString>> resetPassword(QString code, QString newPassword);
     QCoro::Task<Result<AuthUser>> signInWithGoogle(QString idToken, QString accessToken);
-    // The verified claims of a Google ID token, or CredentialRefused.
-    QCoro::Task<Result<QJsonObject>> verifyGoogleIdToken(QString idToken);
 
     std::shared_ptr<SqliteDatabase> m_db;
-    QString m_dataDir;
+    ResetOutbox m_outbox;
     GoogleSignInOptions m_google;
     Clock m_clock;
     std::optional<AuthUser> m_current;
