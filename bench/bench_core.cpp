@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // In-process figures over the real libraries, on embedded vaults of 1,000, 10,000 and 100,000
 // ($QUILLBOX_BENCH_LARGE) generated entries, next to the floors this machine sets: the OpenSSL primitives the
 // stored format needs per entry, and a plain memory scan of the searchable text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The home list's icons against a hostile icon server: N entries whose icon address answers with
 // a body of 1 GiB, streamed as fast as the loopback allows. Loads every icon through the list's
 // icon provider (the app's IconCache behind "image://siteicon/"), all at once as a long list

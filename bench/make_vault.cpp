@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the benchmarks' vaults and loads them as the app does.
 // Usage:
 //   quillbox-bench-vault DATA_DIR XML_FILE COUNT   one generated vault twice: an embedded Quillbox

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs every Quillbox benchmark in one go and prints one table of ratios.
 
 In-process figures come from quillbox-bench-core (Google Benchmark). The floors (OpenSSL

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The vault screen of the real window on a large vault: how long the event loop is held during
 // the load and during saves, the frame times while the list is scrolled from end to end, and
 // the memory with the list shown. Run on a display (xvfb-run is fine) on an embedded data folder

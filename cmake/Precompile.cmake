@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Precompiled headers: the Qt, QCoro and standard headers nearly every unit includes, parsed once
 # per target instead of once per file. QUICK adds Qt Quick's and QML's, TEST adds Qt Test's;
 # REUSE_FROM takes another target's instead.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Warnings for every target of ours; QUILLBOX_WERROR (which .ci/run turns on) makes them errors.
 option(QUILLBOX_WERROR "Treat compiler warnings as errors" OFF)
 add_library(quillbox_warnings INTERFACE)

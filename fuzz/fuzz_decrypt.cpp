@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stored-password format: the strict Base64 decoder and decryption of any stored text, and
 // encryption of any password coming back unchanged.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stored documents of both stores: the embedded store's JSON (read exactly as Qt's JSON parser
 // reads it), Firestore's typed REST JSON, and records made of either.
 

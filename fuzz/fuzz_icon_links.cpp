@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The icon links of any page, their resolution against the page's address, and the checks an
 // address passes before it is stored or requested: stored addresses are plain printable ASCII
 // (no control character can reach a terminal), and the address classification never crashes.

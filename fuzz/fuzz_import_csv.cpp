@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CSV reader and the CSV layouts of the import, on any file a user may pick.
 
 #include "fuzz_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The KeePass XML and the JSON exports (Bitwarden's, our backup's entries) of the import, and
 // the detection of a file's format, on any file a user may pick.
 

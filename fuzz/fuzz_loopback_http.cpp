@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The loopback sign-in server's handling of whatever a client sends, over a real socket on
 // 127.0.0.1: each input is one connection's bytes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ID-token nonce check of the loopback server, and the JWT reader under it. The input is a
 // nonce, a line break, and a token.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The protected vault's stored format, as another client or anyone with the database may have
 // left it: sealed values, sealed entry fields, recovery codes typed back, and whole stored
 // entries with any mix of sealed, clear, moved and foreign fields, opened with and without the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The URI parser and the site rules, on any text a user may type as a site.
 
 #include "fuzz_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target over inputs once each, without libFuzzer: the regression run of the
 // committed corpus in the test command (and, in the sanitized build, under AddressSanitizer and
 // UndefinedBehaviorSanitizer). A crash or a broken invariant aborts, as it would in a fuzz run.

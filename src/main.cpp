@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quillbox: start-up. Reads the deployment settings, brings the chosen backend up, puts the
 // application together, then shows the shell.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bad input at the edges, through the real executables: a corrupt, foreign or newer data file,
 // a data folder that cannot be made or is not safely the user's, and a full disk. Each gives
 // one clear line on standard error and an exit code of 1, and nothing already stored is lost

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Several processes on one data folder at once: the vault state of the app writing while
 // quillbox-cli processes write beside it (no write lost, no "database is locked" reaching
 // anyone), and two app instances (the second cannot have the sign-in port, and nothing else

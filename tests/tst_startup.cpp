@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the real quillbox executable: start-up must stop with one clear line when the deployment
 // settings cannot be used, and come up on the embedded default when there are none.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What the runners share: the fixtures' names and secrets, timing a whole command, and
 the made-up vaults and accounts they start from."""
 

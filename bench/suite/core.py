@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """In-process figures: quillbox-bench-core (Google Benchmark), the floors measured in the same run."""
 
 import json

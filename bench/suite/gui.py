@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The windows: the app's start-up and memory beside the peer's window."""
 
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The home list's icons when every one answers with 1 GiB: the peak memory."""
 
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Importing: a browser's CSV beside the peer's import, and large files with the peak memory
 they take."""
 

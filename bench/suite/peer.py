@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The peer: whole commands of keepassxc-cli against quillbox-cli on a vault of the same
 entries, and its search inside one open session."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The one table: every runner's figures beside their floor or peer, the goals met, and a
 summary line last."""
 

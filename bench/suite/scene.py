@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The vault screen in the real window: memory, scrolling frames and event loop stalls."""
 
 import os

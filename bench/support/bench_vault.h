@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Realistic vaults for the benchmarks: the same entries, from a seed, for Quillbox's embedded

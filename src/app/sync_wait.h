@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Runs a coroutine to completion in a nested event loop and hands back its result or rethrows

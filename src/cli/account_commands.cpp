@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillbox-cli's accounts: signing up, in and out, resetting a password, and who is signed in.
 
 #include "cli/cli.h"

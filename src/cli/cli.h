@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // quillbox-cli: the vault from the command line. Secrets are read from standard input (or the

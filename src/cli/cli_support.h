@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the command groups of quillbox-cli share: the parsed command line, output, secrets read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The commands of quillbox-cli as one table: each command's name, what it takes, its lines of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillbox-cli's entries: adding, listing, searching, showing, changing and deleting them, and
 // the generated passwords' length.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // How the command-line tool shows entries: as JSON for scripts, as aligned text for people.

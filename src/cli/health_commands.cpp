@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillbox-cli health: the weak, reused and (when asked) breached passwords of the vault, by
 // entry, never showing a password.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillbox-cli: see cli.h.
 
 #include "app/sync_wait.h"

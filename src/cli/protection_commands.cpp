@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillbox-cli vault ...: protection with a passphrase that never leaves this device.
 
 #include "cli/cli.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillbox-cli import / export: moving in from other managers and browsers, and out.
 
 #include "cli/cli.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Where Quillbox keeps its files on this operating system. Everything path-related that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Work that must not hold up the event loop: run on a worker thread, its result handed back to

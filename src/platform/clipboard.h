@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The system clipboard. A secret (a copied password) is marked so that clipboard managers and

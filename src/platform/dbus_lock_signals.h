@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The lock signals of a system with D-Bus (Linux): logind's on the system bus, the screen

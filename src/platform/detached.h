@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A coroutine that nobody awaits (a screen's action, a server's answer, start-up) is started

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What tells a vault session to lock from outside the app: the system about to sleep, and the

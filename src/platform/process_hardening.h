@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the process does about its own memory, which holds the vault in the clear while it runs.

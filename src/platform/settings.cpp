@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/settings.h"
 
 Settings::Settings(const QString &file, QObject *parent)

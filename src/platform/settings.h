@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The person's own settings: settings.ini in the configuration folder ([clipboard], [vault],

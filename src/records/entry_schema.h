@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What a field of a vault entry is, wherever it goes: how it is stored and sealed, whether it is

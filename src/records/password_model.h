@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One vault entry. A plain value: an update builds a new record. The password is clear text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One way to fail. Services and stores answer with a Result: the value, or an Error whose code

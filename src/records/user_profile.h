@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A user's profile document ("Users", id = uid): the one place that spells its four keys and

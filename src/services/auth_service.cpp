@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "services/auth_service.h"
 
 #include "platform/auth/auth_client.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The account operations the screens use, answered as plain results: an outcome with a fixed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "services/db_service.h"
 
 #include "platform/background.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The only code that talks to the document database: user profiles in "Users", vault entries

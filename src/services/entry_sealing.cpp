@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "services/entry_sealing.h"
 
 #include "platform/crypto/vault_crypto.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // An entry's stored document under a protected vault (stored format 2) and back. Its "id" and

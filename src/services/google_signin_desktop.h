@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The desktop Google sign-in request: the OpenID Connect implicit flow, opened in the user's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What this device has seen of protected vaults, kept out of the store's reach: per account, that

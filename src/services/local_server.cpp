@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "services/local_server.h"
 
 #include "platform/auth/auth_client.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The loopback server that completes the desktop Google sign-in: it serves the sign-in page at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "services/password_encryptor.h"
 
 #include "platform/crypto/cipher.h"

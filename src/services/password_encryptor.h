@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The stored form of an entry's password: AES-256-CTR under a key derived from the signed-in

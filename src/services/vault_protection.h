@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Opt-in protection of an account's vault with a passphrase that never leaves the device

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The signed-in user's vault: unprotected, locked or unlocked, for every process that opens it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One visual theme: the few colours Quillbox sets on top of the Material style's defaults

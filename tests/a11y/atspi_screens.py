@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What a screen reader reads of Quillbox, read the way a screen reader reads it.
 
 Starts the real app on the AT-SPI bus of a private D-Bus session and walks its accessibility

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives the built quillbox-cli as a user would, in a temporary data folder: secrets on
 // standard input, answers on standard output, one line on standard error for a failure.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop Google sign-in end to end in a real browser: headless Chromium opens the request,
 // a stand-in authorisation endpoint on 127.0.0.1 answers as Google's implicit flow does (a
 // redirect with the tokens in the fragment), the packaged sign-in page hands them to the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Fails when a text meant for people in the app's QML is a bare string literal rather than one
 that goes through qsTr, which lupdate reads and a translation replaces.
 

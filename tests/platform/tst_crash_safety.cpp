@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Crash safety of the embedded store: a child process writing entries and profile changes
 // through the services is killed with SIGKILL at random moments, fifty times. After each kill
 // the file must pass SQLite's integrity check and hold, whole, every write the child saw

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The embedded store and the two document codecs, beyond what the vault's own table covers:
 // values of every kind survive, other kinds read by their kind, and queries take any field name
 // and value as data.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the Firebase client does beyond the shared account behaviours: ID tokens, the end of a
 // kept session, and an unreachable service. Runs against the Auth emulator.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the embedded account service adds to the shared account behaviours: how it stores
 // accounts, how it answers without revealing which accounts exist, and its reset mail.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A copied password leaves the clipboard after the delay and when the app quits, but only while
 // the clipboard still holds it. The countdown is driven by hand: tick() is the test's clock.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The protected vault's primitives against an independent implementation of the stored format
 // (tests/vault/v2_reference.py, PyNaCl over libsodium): each side reads what the other wrote.
 // Then the ways a sealed value must fail to open, and the recovery code's text.

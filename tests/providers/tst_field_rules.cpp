@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every rule of the app's forms, as one table: the rule, the text as typed, and the message it
 // answers (empty when the text passes); then the generated-password length, which the drawer
 // and the command-line tool share.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The icon lookup against real HTTP on 127.0.0.1: fixture pages from tests/data/icons/, icons
 // drawn at start (PNG bytes made with QImage, ICO bytes written out by hand).
 

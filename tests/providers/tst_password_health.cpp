@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Strength, reuse and the breach check, the last against a range server on 127.0.0.1 that
 // records what it is sent.
 

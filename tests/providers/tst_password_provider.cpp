@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The vault state against the embedded store in a temporary folder, and one pass against the
 // Firebase emulators. Site texts name only local hosts, so icon lookups never leave 127.0.0.1.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/net/uri.h"
 #include "providers/sites/site_rules.h"
 #include "support/log_capture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Moving entries in and out: each format's fixture in tests/data/import read with the right
 // counts, malformed files refused with their line, the mapping and duplicates of an import, the
 // import written in batches on the embedded store in a temporary folder (and a write that fails

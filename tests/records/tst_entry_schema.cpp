@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table of an entry's fields, walked: every field goes through the record's map, both
 // storage formats (the unprotected one on the embedded store in a temporary folder) and every
 // file format that names it, and comes back as it went. A field added to the table is covered

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """scripts/check-rules on small samples: each bad sample is caught for its own rule, and only
 for it (samples/NAME.cpp breaks the rule NAME with dashes), and the sound sample is clean."""
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The account operations, run as one table against both account services: the embedded one on
 // a temporary data folder and Firebase Authentication on its emulator, so the two cannot drift.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The document-store access, run as one table against both stores: SQLite in a temporary
 // folder and Firestore on its emulator (signed in through the Auth emulator). Then the
 // project's security rules, in the Firestore emulator.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Firebase path under network faults: a proxy on 127.0.0.1 between the clients and the
 // emulators drops connections, answers 500, 503 or 401, stalls, and breaks or cuts bodies. Each
 // operation either succeeds with its write made, or tells its caller that it failed and why;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "services/google_signin_desktop.h"
 #include "services/local_server.h"
 #include "support/test_main.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The loopback callback server, over real HTTP on 127.0.0.1 (a port the system picks), with the embedded
 // accounts checking ID tokens against a key set this test serves in Google's place.
 

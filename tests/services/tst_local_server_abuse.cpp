@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The loopback server under hostile and broken clients, over real sockets on 127.0.0.1 (a port the system
 // picks): thousands of malformed, truncated and oversized requests, pipelining, slow and idle connections,
 // many at once. Afterwards it must still answer a well-formed request promptly, with its memory bounded; and

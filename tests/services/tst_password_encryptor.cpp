@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stored password format, bit for bit: known answers made with the openssl command
 // (tests/data/make_password_vectors.py), then what decrypt must refuse.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A protected vault against whoever can write its store (a stolen backup put back, the hosted
 // project's operator): each row edits the stored profile and entries directly, as a malicious
 // store would, and then the user opens the vault as the app does (VaultSession: the profile's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Protecting a vault with a passphrase, on the embedded store in a temporary folder: what the
 // store holds afterwards, unlocking by passphrase and by recovery code, changing the
 // passphrase, turning protection off, a change cut short and finished, and entries that were

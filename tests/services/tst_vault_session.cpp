@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The vault session with no screen at all, as quillbox-cli and any other process use it: a
 // protected vault on the embedded store in a temporary folder is checked, unlocked and locked
 // again by each trigger, and says why it locked.

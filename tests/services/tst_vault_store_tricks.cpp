@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A store writer who picks the moment: a change mark dropped as soon as it is written, a write
 // refused in the middle of turning protection on or off, a profile shown without its keys just
 // for the moment of a save, an entry's clear id pointed at another. On the embedded store in a

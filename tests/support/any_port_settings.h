@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The settings.ini of an app started by a test: its sign-in server takes any free port, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A child process for the crash-safety test: writes entries and profile changes through the
 // services as fast as it can, and reports each write on standard output only once the store has
 // acknowledged it, so that the parent, which kills it at a random moment, knows what must have

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The Firebase project the emulators serve to the tests, and a clean slate on them: every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The Firebase project the tests use on the emulators (QUILLBOX_EMULATOR_PROJECT names another).

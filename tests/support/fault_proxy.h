@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // An HTTP/1.1 proxy on 127.0.0.1 that sits between a client and a real server (the emulators)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Makes RS256-signed ID tokens and the key set that verifies them, as an OpenID provider

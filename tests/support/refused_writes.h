@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The embedded store refusing every write of a document, as a read-only or failing disk would:

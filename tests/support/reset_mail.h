@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The password-reset mail that the embedded accounts leave in their outbox folder, read as its

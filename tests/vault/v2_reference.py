@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """An independent reader and writer of protected vaults (stored format version 2), written from
 the format's description alone with PyNaCl, to check the C++ code against.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The login and sign-up screens on the real QML scene (offscreen), with the embedded accounts
 // in a temporary folder (and the Firebase Auth emulator where the hosted service is the point).
 

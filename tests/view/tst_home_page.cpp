@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The home screen on the real QML scene (offscreen), over the embedded store.
 
 #include "app/default_app.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What of an unlocked vault is left in the process's memory once it is locked: the real app's
 // screens unlock a protected vault with a typed passphrase, open an entry (its password and
 // note in the form), lock with Ctrl+Shift+L, and then every writable mapping of the process is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The home screen's list model over a real vault state on the embedded store.
 
 #include "app/default_app.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every screen, dialog, menu and drawer of the real window, at the smallest window and at a
 // maximised desktop one, in both themes, as a user sees them:
 // - geometry: no control or text lies outside its container (the window, its popup, or the

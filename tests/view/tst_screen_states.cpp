@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screens' state classes driven directly, as tables, on an application whose accounts and
 // vault are an in-memory SQLite database: what each form says, what it sends, and where it asks
 // to go. (The QML scenes over them are tested in tst_auth_pages and tst_home_page.)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/default_app.h"
 #include "app/sync_wait.h"
 #include "support/scene.h"

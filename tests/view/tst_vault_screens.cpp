@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A protected vault on the real scene, on the embedded store in a temporary folder: the unlock
 // screen before the vault (a wrong passphrase, the right one, the recovery code), locking by the
 // keyboard, by idleness and by the session's screen saver, and protection turned on, its

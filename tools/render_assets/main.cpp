@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // render-assets SRC_DIR OUT_DIR: draws the app's pictures from their SVG sources, so that the
 // packaged PNG and JPEG files can be made again from what is in the repository.
 // render-assets --icons SVG OUT_DIR: the desktop icon in the usual sizes, OUT_DIR/SIZE.png.

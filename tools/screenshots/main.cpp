@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillbox-screenshots [--theme light|dark] DIR: shows each screen of the app in the light and
 // the dark theme (or the one asked for) and saves a picture of the window for each as
 // DIR/<screen>-<theme>.png. Run it on a real display (xvfb-run): the offscreen platform leaves

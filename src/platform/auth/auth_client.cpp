@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/auth/auth_client.h"
 
 #include "platform/auth/google_sign_in_client.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The narrow interface of the authentication client: the part of an account service (hosted or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/auth/firebase_auth_client.h"
 
 #include "platform/devlog.h"

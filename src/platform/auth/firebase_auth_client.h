@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Firebase Authentication over its REST API (Identity Toolkit and Secure Token). The signed-in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Verifies a Google ID token for the embedded account service: the issuer's published keys

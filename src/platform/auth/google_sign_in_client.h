@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The platform's Google sign-in client, of which Quillbox uses only the sign-out. On the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/auth/local_auth_client.h"
 
 #include "platform/app_paths.h"
@@ -122,7 +123,7 @@ void rememberSession(SqliteDatabase &db, const QString &uid)
 } // namespace
 
 LocalAuthClient::LocalAuthClient(
-    std::shared_ptr<SqliteDatabase> db, QString dataDir, GoogleSignInOptions google, QObject *parent)
+    std::shared_ptr<SqliteDatabase> db, const QString &dataDir, GoogleSignInOptions google, QObject *parent)
     : AuthClient(parent)
     , m_db(std::move(db))
     , m_outbox(QDir(dataDir).filePath(QStringLiteral("outbox")))

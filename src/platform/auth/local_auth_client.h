@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The embedded account service, for a deployment without a hosted project. Accounts live in the
@@ -27,8 +28,8 @@ public:
 
     // Reads the user remembered from an earlier run. The file's schema must be current.
     // Throws SqliteError.
-    LocalAuthClient(std::shared_ptr<SqliteDatabase> db, QString dataDir, GoogleSignInOptions google = {},
-        QObject *parent = nullptr);
+    LocalAuthClient(std::shared_ptr<SqliteDatabase> db, const QString &dataDir,
+        GoogleSignInOptions google = {}, QObject *parent = nullptr);
     ~LocalAuthClient() override;
 
     std::optional<AuthUser> currentUser() const override;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/auth/password_hasher.h"
 
 #include "platform/background.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Argon2id password hashing (libsodium), always on a worker thread: one hash takes tens of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Where the embedded accounts deliver their password-reset mail: one owner-only .eml message

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Thin wrappers over OpenSSL for the stored password format: SHA-256, AES-256 in counter mode,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // JSON Web Tokens in compact form (RFC 7519): three Base64url parts, a header and a payload

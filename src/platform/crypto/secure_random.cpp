@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/crypto/secure_random.h"
 
 #include <limits>

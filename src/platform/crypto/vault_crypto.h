@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The primitives of a passphrase-protected vault (stored format version 2): the vault key

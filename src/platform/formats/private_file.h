@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Writing a file that holds secrets: readable by its owner only from the moment it exists, whole

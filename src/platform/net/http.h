@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One HTTP exchange on the event loop, with two time limits and a cap on the body it will read,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Which network addresses a request on behalf of outside input (a web page, a stored address)

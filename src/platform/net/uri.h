@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A generic RFC 3986 URI parser for the site rules: the split of Appendix B, a lower-cased

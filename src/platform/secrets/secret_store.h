@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Small secrets that must survive a restart (a sign-in session's refresh token), kept in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/store/embedded_schema.h"
 
 #include "platform/store/sqlite_database.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/store/firestore_document_store.h"
 
 #include "platform/auth/firebase_auth_client.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Cloud Firestore over its REST API (v1), authorised as the signed-in user with their ID

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/store/json_document.h"
 
 #include "platform/store/document_store.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The fields of a document as one JSON object: texts as strings, integers as JSON integers,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One SQLite file, opened for safe use by several processes (the app and the command-line

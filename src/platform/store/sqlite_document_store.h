@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The embedded document store: documents as JSON objects in the `documents` table of the data

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "providers/forms/field_rules.h"
 
 #include "services/vault_protection.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Every rule of the app's forms, tested when a form's button is pressed (and by the command-line

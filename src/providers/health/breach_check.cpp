@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "providers/health/breach_check.h"
 
 #include "platform/net/http.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The [health] section of settings.ini: where the breach check asks, and whether the person

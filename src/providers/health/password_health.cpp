@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "providers/health/password_health.h"
 
 #include "platform/background.h"

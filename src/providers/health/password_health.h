@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The health of a vault's passwords: which are weak, which are shared by several entries,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // How hard a password is to guess, by zxcvbn's estimate (the C port): the guesses an attacker

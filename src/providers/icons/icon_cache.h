@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The site icons the vault list shows: fetched with the icon lookup's fetch (capped in size and

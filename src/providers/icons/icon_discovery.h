@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Finds a site's icons: the page's "icon" and "shortcut icon" links and /favicon.ico, each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "providers/sites/site_rules.h"
 
 #include "platform/devlog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "providers/transfer/import_formats.h"
 
 #include "platform/formats/csv.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading KeePass 2 XML, as KeePass and KeePassXC export it.
 
 #include "providers/transfer/import_reading.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the readers of the import formats share: ImportFormats reads CSV and JSON itself and

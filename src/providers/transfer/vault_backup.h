@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The sealed backup file: a small JSON envelope around the vault's entries as JSON, sealed with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "providers/transfer/vault_export.h"
 
 #include "platform/crypto/secure_random.h"

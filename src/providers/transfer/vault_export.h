@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The vault's entries as files other programs read: CSV in Chromium's column layout (which

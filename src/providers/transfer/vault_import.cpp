@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "providers/transfer/vault_import.h"
 
 #include "providers/sites/site_rules.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What an import adds to a vault: each record of the file mapped to an entry as the form would

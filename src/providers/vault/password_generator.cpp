@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "providers/vault/password_generator.h"
 
 #include "platform/crypto/secure_random.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Random passwords for the entry form: at least one lower-case letter, upper-case letter,

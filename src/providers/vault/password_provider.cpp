@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "providers/vault/password_provider.h"
 
 #include "platform/auth/auth_client.h"

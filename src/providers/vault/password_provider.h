@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The observable vault state behind the vault screens: the signed-in user's entries, profile

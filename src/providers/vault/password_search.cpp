@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The vault state's search: one scan of the index that a load builds and every change keeps in
 // step.
 

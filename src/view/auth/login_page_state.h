@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The login screen's state: its fields, their messages, the busy label, the reset dialog's

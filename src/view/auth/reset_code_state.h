@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The state of the login screen's "Enter reset code" dialog, for an account service that leaves

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The sign-up screen's state: its three fields and their messages, and the busy label.

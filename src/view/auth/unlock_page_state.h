@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The unlock screen's state: shown before "/home" to a signed-in user until their vault is open.

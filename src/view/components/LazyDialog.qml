@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
 
 // A dialog made from its file the first time it is asked for, then kept: dialog() makes it (with

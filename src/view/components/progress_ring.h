@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // An arc of a ring with round ends, the drawing under the app's spinners; it has a stroke

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A picture drawn inside a rounded rectangle (a circle when the radius is half the size): the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // "image://siteicon/<address>": the list's site icons, through the icon cache (capped, verified,

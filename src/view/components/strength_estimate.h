@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A password's strength for a meter under a field, estimated again as it is typed. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The side drawer's state: the generated-password length being edited, and Logout. Made

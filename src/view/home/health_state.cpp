@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "view/home/health_state.h"
 
 #include "platform/auth/auth_client.h"

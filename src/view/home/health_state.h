@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The vault's password health for the drawer's badge and the health view. Strength and reuse

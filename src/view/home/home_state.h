@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The home route's state: the one vault state of this visit of "/home" (created with the route,

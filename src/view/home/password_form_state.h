@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The entry form's state: the draft of the entry's edited fields (EntrySchema), their messages,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "view/home/password_list_model.h"
 
 #include "providers/vault/password_provider.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The home screen's list: the vault state's entries that match the search text, as a lazy

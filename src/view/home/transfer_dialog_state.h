@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The drawer's import and export. Import: a file chosen in the system's file dialog is read and

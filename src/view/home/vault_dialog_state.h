@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The drawer's dialog for the vault's protection: turning it on (a new passphrase twice, then

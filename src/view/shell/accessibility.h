@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What assistive technology reads of the app's controls, where Qt Quick 6.4's own answer falls

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "view/shell/app_services.h"
 
 #include "platform/lock_signals.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the app, the UI tests and the screenshot tool share to bring up the same window.

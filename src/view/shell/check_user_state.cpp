@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "view/shell/check_user_state.h"
 
 #include "services/auth_service.h"

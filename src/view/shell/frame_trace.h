@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Start-up timing for the people who tune Quillbox: when the category "quillbox.frames" is on

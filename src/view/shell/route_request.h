@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // How a screen's state asks for a route: it emits routeRequested(route, mode), and the page's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The vault session as the screens see it: whether the signed-in user's vault is open and

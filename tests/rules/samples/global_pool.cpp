@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Work on Qt's global thread pool, both ways.
 #include <QThreadPool>
 #include <QtConcurrent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Awaits a task whose lambda is a temporary of the co_await.
 #include <QCoroTask>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Awaits a call whose argument is built with QStringLiteral inside the co_await.
 #include <QCoroTask>
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each habit kept: nothing to report. (A comment naming QtConcurrent::run( or co_await f([] {})
 // is no finding, nor is a string that holds one.)
 #include "platform/background.h"

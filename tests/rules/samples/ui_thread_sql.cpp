@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A statement run outside the store's thread.
 #include "platform/store/sqlite_database.h"
 
