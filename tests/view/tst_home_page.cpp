@@ -82,6 +82,18 @@ class TestHomePage : public QObject
         return find(m_window, "navigator")->property("currentItem").value<QQuickItem *>();
     }
 
+    // An entry of `user` stored straight into the vault, under the id "<user>-id".
+    bool storeEntry(const char *user, const QString &site, const QString &password = u"pw"_qs)
+    {
+        return syncWait(DefaultApp::current()->db().savePassword({.id = QString::fromLatin1(user) + u"-id"_qs,
+                            .uid = m_uid,
+                            .site = site,
+                            .username = QString::fromLatin1(user),
+                            .password = password,
+                            .note = QString()}))
+            .ok();
+    }
+
     void openHome()
     {
         m_engine = std::make_unique<QQmlApplicationEngine>();
@@ -221,13 +233,7 @@ private Q_SLOTS:
     {
         for (const auto &[user, site] :
             {std::pair {"alice", "bank.example"}, {"bob", "mail.example"}, {"carol", "shop.example"}})
-            QVERIFY(syncWait(
-                DefaultApp::current()->db().savePassword({.id = QString::fromLatin1(user) + u"-id"_qs,
-                    .uid = m_uid,
-                    .site = QString::fromLatin1(site),
-                    .username = QString::fromLatin1(user),
-                    .password = u"pw"_qs,
-                    .note = QString()})));
+            QVERIFY(storeEntry(user, QString::fromLatin1(site)));
         openHome();
         QQuickItem *list = findIn(home(), "passwordList");
         QTRY_VERIFY(list->isVisible());
@@ -337,13 +343,7 @@ private Q_SLOTS:
     void entryMenuViewAndDelete()
     {
         for (const char *user : {"alice", "bob"})
-            QVERIFY(syncWait(
-                DefaultApp::current()->db().savePassword({.id = QString::fromLatin1(user) + u"-id"_qs,
-                    .uid = m_uid,
-                    .site = u"site.example"_qs,
-                    .username = QString::fromLatin1(user),
-                    .password = u"pw"_qs,
-                    .note = QString()})));
+            QVERIFY(storeEntry(user, u"site.example"_qs));
         openHome();
         QQuickItem *list = findIn(home(), "passwordList");
         QTRY_COMPARE(list->property("count").toInt(), 2);
@@ -628,13 +628,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, wide);
         for (const char *user : {"alice", "bob"})
-            QVERIFY(syncWait(
-                DefaultApp::current()->db().savePassword({.id = QString::fromLatin1(user) + u"-id"_qs,
-                    .uid = m_uid,
-                    .site = u"site.example"_qs,
-                    .username = QString::fromLatin1(user),
-                    .password = u"pw-"_qs + QString::fromLatin1(user),
-                    .note = QString()})));
+            QVERIFY(storeEntry(user, u"site.example"_qs, u"pw-"_qs + QString::fromLatin1(user)));
         openHome();
         m_window->resize(wide ? QSize(1280, 800) : QSize(420, 760));
         QTRY_COMPARE(home()->property("wide").toBool(), wide);
@@ -737,13 +731,7 @@ private Q_SLOTS:
     void wideWindowShowsTheEntryBeside()
     {
         for (const char *user : {"alice", "bob"})
-            QVERIFY(syncWait(
-                DefaultApp::current()->db().savePassword({.id = QString::fromLatin1(user) + u"-id"_qs,
-                    .uid = m_uid,
-                    .site = u"site.example"_qs,
-                    .username = QString::fromLatin1(user),
-                    .password = u"pw"_qs,
-                    .note = QString()})));
+            QVERIFY(storeEntry(user, u"site.example"_qs));
         openHome();
         m_window->resize(1280, 800);
         QQuickItem *list = findIn(home(), "passwordList");
@@ -793,13 +781,7 @@ private Q_SLOTS:
     {
         for (const auto &[user, site] :
             {std::pair {"alice", "bank.example"}, {"bob", "mail.example"}, {"carol", "shop.example"}})
-            QVERIFY(syncWait(
-                DefaultApp::current()->db().savePassword({.id = QString::fromLatin1(user) + u"-id"_qs,
-                    .uid = m_uid,
-                    .site = QString::fromLatin1(site),
-                    .username = QString::fromLatin1(user),
-                    .password = u"pw-"_qs + QString::fromLatin1(user),
-                    .note = QString()})));
+            QVERIFY(storeEntry(user, QString::fromLatin1(site), u"pw-"_qs + QString::fromLatin1(user)));
         openHome();
         m_window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(m_window));
