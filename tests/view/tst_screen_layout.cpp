@@ -350,7 +350,16 @@ class TestScreenLayout : public QObject
     void check(const QString &what)
     {
         const QStringList geometry = geometryFaults();
+        // A ripple or a tint that fades is a passing state: the screen is measured once two
+        // frames a moment apart agree (on a loaded machine the fade outlasts any fixed wait).
         QImage image = m_window->grabWindow();
+        for (int tries = 0; tries < 40; ++tries) {
+            QTest::qWait(60);
+            QImage next = m_window->grabWindow();
+            if (next == image)
+                break;
+            image = std::move(next);
+        }
         if (qEnvironmentVariableIsSet("QUILLBOX_LAYOUT_SHOTS"))
             image.save(QStringLiteral("%1/%2 %3.png")
                            .arg(qEnvironmentVariable("QUILLBOX_LAYOUT_SHOTS"), what,

@@ -156,7 +156,8 @@ QCoro::Task<> HomeState::removeEntry(QString id)
     if (!m_vault)
         co_return;
     QPointer self(this);
-    co_await m_vault->delete_password(id);
+    // A refused delete keeps the row, and the dialog closes either way: the list is the answer.
+    static_cast<void>(co_await m_vault->delete_password(id));
     if (self)
         Q_EMIT deleteFinished();
 }
