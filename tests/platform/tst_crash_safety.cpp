@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <random>
 
 class TestCrashSafety : public QObject
@@ -161,10 +162,12 @@ private Q_SLOTS:
         };
 
         // One change timed whole, so that the kills land inside the others on any machine.
+        // A change that ends before its kill times the span again: the shortest one so far, since
+        // a machine whose load drops runs the later changes faster than the first.
         QElapsedTimer whole;
         whole.start();
         QVERIFY(!cli({u"vault"_qs, u"protect"_qs}));
-        const int span = static_cast<int>(whole.elapsed());
+        int span = static_cast<int>(whole.elapsed());
         std::mt19937 random(16122026);
         int cut = 0;
         for (int run = 0; run < 16; ++run) {
@@ -176,7 +179,11 @@ private Q_SLOTS:
             const QStringList action = status.isProtected
                 ? QStringList {u"vault"_qs, u"unprotect"_qs, u"--yes"_qs}
                 : QStringList {u"vault"_qs, u"protect"_qs};
-            cut += cli(action, std::uniform_int_distribution<int>(span / 10, span * 9 / 10)(random));
+            whole.restart();
+            if (cli(action, std::uniform_int_distribution<int>(span / 10, span * 9 / 10)(random)))
+                ++cut;
+            else
+                span = std::min(span, static_cast<int>(whole.elapsed()));
             checkAllRead(&status);
             if (QTest::currentTestFailed())
                 return;
