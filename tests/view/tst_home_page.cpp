@@ -844,6 +844,102 @@ private Q_SLOTS:
         QTRY_COMPARE(home()->objectName(), u"loginPage"_qs);
     }
 
+private:
+    // The layouts the entry form shows in: the narrow window's dialog and the wide one's pane.
+    static void layouts()
+    {
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("dialog") << false;
+        QTest::newRow("pane") << true;
+    }
+
+    // The home screen with the entries of alice and bob, at a narrow or a wide size, the window
+    // active (so that it takes key events), its list showing: the list.
+    QQuickItem *activeHome(bool wide)
+    {
+        for (const char *user : {"alice", "bob"})
+            if (!storeEntry(user, u"site.example"_qs, u"pw-"_qs + QString::fromLatin1(user)))
+                return nullptr;
+        openHome();
+        m_window->resize(wide ? QSize(1280, 800) : QSize(420, 760));
+        m_window->requestActivate();
+        QQuickItem *list = findIn(home(), "passwordList");
+        if (!QTest::qWaitForWindowActive(m_window) || !QTest::qWaitFor([&] {
+                return home()->property("wide").toBool() == wide && list->property("count").toInt() == 2
+                    && list->isVisible();
+            }))
+            return nullptr;
+        return list;
+    }
+
+    // Where the entry form's fields are: the dialog's or the pane's.
+    QQuickItem *entryField(bool wide, const char *name) const
+    {
+        return home()
+            ->findChild<QObject *>(QString::fromLatin1(wide ? "entryPane" : "passwordForm"))
+            ->findChild<QQuickItem *>(QString::fromLatin1(name));
+    }
+
+    void typeKeys(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(m_window, c.toLatin1());
+    }
+
+private Q_SLOTS:
+    // A new entry starts with the cursor in its site, however it is asked for (Ctrl+N, the add
+    // button) and wherever the keys were before (the search, another entry's note).
+    void newEntryStartsInItsSite_data() { layouts(); }
+
+    void newEntryStartsInItsSite()
+    {
+        QFETCH(bool, wide);
+        QQuickItem *list = activeHome(wide);
+        QVERIFY(list);
+        QObject *dialog = home()->findChild<QObject *>(u"passwordForm"_qs);
+        auto *form = dialog->property("form").value<QObject *>();
+        QQuickItem *search = findIn(home(), "searchField");
+        const auto close = [&] {
+            QMetaObject::invokeMethod(home(), "closeEntry");
+            QTRY_VERIFY(!dialog->property("visible").toBool());
+        };
+        const auto typedIntoTheSite = [&](const QString &text) {
+            QQuickItem *site = input(entryField(wide, "siteField"));
+            QTRY_VERIFY(site->isVisible());
+            QTRY_VERIFY(site->hasActiveFocus());
+            typeKeys(text);
+            QCOMPARE(form->property("site").toString(), text);
+            QCOMPARE(search->property("text").toString(), QString());
+        };
+
+        // The first time, from the search.
+        QTest::keyClick(m_window, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(search->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_N, Qt::ControlModifier);
+        typedIntoTheSite(u"one"_qs);
+        if (QTest::currentTestFailed())
+            return;
+        close();
+
+        // After another entry's note had the keys.
+        QMetaObject::invokeMethod(home(), "openEntry", Q_ARG(QVariant, 0));
+        QTRY_VERIFY(input(entryField(wide, "noteField"))->isVisible());
+        input(entryField(wide, "noteField"))->forceActiveFocus();
+        if (!wide) // the dialog takes the keys while it is open
+            close();
+        QTest::keyClick(m_window, Qt::Key_N, Qt::ControlModifier);
+        QTRY_VERIFY(form->property("isNew").toBool());
+        typedIntoTheSite(u"two"_qs);
+        if (QTest::currentTestFailed())
+            return;
+        close();
+
+        // The add button, with the list holding the keys.
+        list->forceActiveFocus();
+        click(m_window, findIn(home(), "addButton"));
+        typedIntoTheSite(u"three"_qs);
+    }
+
     void refusedWritesLoseNothing()
     {
         openHome();

@@ -14,6 +14,9 @@ ColumnLayout {
 
     spacing: 10
 
+    // The cursor in the first field, for a new entry or an edit: typing starts the site.
+    function focusSite() { site.input.forceActiveFocus() }
+
     // Keyboard: generate a password, save. Here rather than on the page, which a modal dialog
     // blocks: only the fields being shown (the dialog's or the pane's) take the keys.
     //
@@ -33,6 +36,7 @@ ColumnLayout {
     }
 
     FormField {
+        id: site
         objectName: "siteField"
         Layout.fillWidth: true
         hint: qsTr("Enter site/app")

@@ -18,6 +18,8 @@ Item {
 
     signal cancelled()
 
+    function focusSite() { fields.focusSite() }
+
     Label {
         objectName: "entryPaneHint"
         anchors.centerIn: parent
@@ -52,6 +54,7 @@ Item {
                 elide: Text.ElideRight
             }
             EntryFields {
+                id: fields
                 Layout.fillWidth: true
                 form: pane.form
                 home: pane.home

@@ -83,11 +83,16 @@ ScreenPage {
         page.showEntry()
     }
 
+    // A new entry, or one opened for a change, starts with the cursor in its site (the dialog
+    // puts it there as it opens).
     function showEntry() {
-        if (page.wide)
+        if (page.wide) {
             entryPane.showing = true
-        else
+            if (entryState.isEditing)
+                entryPane.focusSite()
+        } else {
             entryForm.open()
+        }
     }
 
     function closeEntry() {

@@ -23,6 +23,7 @@ Dialog {
     // A short window scrolls the fields instead of pushing them past the dialog's edge.
     height: Math.min(implicitHeight, parent.height - 32)
     title: form.title
+    onOpened: if (form.isEditing) fields.focusSite()
 
     ScrollView {
         objectName: "formScroller"
