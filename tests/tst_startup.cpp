@@ -124,6 +124,67 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(home.filePath(u"data"_qs))); // stopped before touching any data
     }
 
+    // Both programs speak the language of the system's locale for messages (German, the one
+    // translation there is, or English), or the one $QUILLBOX_LOCALE names.
+    void speaksTheLanguageOfTheLocale_data()
+    {
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<bool>("german");
+        QTest::newRow("LANG German") << QStringList {u"LANG=de_DE.UTF-8"_qs} << true;
+        QTest::newRow("LANG Austrian German") << QStringList {u"LANG=de_AT.UTF-8"_qs} << true;
+        QTest::newRow("LANG C") << QStringList {u"LANG=C.UTF-8"_qs} << false;
+        QTest::newRow("LANG French") << QStringList {u"LANG=fr_FR.UTF-8"_qs} << false;
+        QTest::newRow("nothing set") << QStringList {} << false;
+        QTest::newRow("LC_MESSAGES German")
+            << QStringList {u"LANG=C.UTF-8"_qs, u"LC_MESSAGES=de_DE.UTF-8"_qs} << true;
+        QTest::newRow("LC_ALL C over LANG German")
+            << QStringList {u"LANG=de_DE.UTF-8"_qs, u"LC_ALL=C"_qs} << false;
+        QTest::newRow("LC_ALL German over LANG")
+            << QStringList {u"LANG=en_US.UTF-8"_qs, u"LC_ALL=de_DE.UTF-8"_qs} << true;
+        QTest::newRow("LANGUAGE first German")
+            << QStringList {u"LANG=fr_FR.UTF-8"_qs, u"LANGUAGE=de:fr"_qs} << true;
+        QTest::newRow("QUILLBOX_LOCALE de")
+            << QStringList {u"LANG=C.UTF-8"_qs, u"QUILLBOX_LOCALE=de"_qs} << true;
+        QTest::newRow("QUILLBOX_LOCALE en")
+            << QStringList {u"LANG=de_DE.UTF-8"_qs, u"QUILLBOX_LOCALE=en"_qs} << false;
+    }
+
+    void speaksTheLanguageOfTheLocale()
+    {
+        QFETCH(QStringList, environment);
+        QFETCH(bool, german);
+        QTemporaryDir home;
+        QProcessEnvironment env = environmentFor(home);
+        for (const char *name : {"LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES", "QUILLBOX_LOCALE"})
+            env.remove(QString::fromLatin1(name));
+        for (const QString &setting : environment)
+            env.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+
+        // The app, on settings it cannot use; the CLI, on an option it does not know.
+        env.insert(u"QUILLBOX_DEPLOYMENT"_qs, home.filePath(u"none.json"_qs));
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(QUILLBOX_BIN), {});
+        QVERIFY(app.waitForFinished(30000));
+        const QString appSaid = QString::fromUtf8(app.readAllStandardError());
+        QVERIFY2(appSaid.contains(german ? u"Bereitstellungseinstellungen"_qs : u"deployment settings"_qs),
+            qPrintable(appSaid));
+        QVERIFY2(
+            appSaid.contains(german ? u"Datei nicht vorhanden"_qs : u"no such file"_qs), qPrintable(appSaid));
+
+        env.remove(u"QUILLBOX_DEPLOYMENT"_qs);
+        QProcess cli;
+        cli.setProcessEnvironment(env);
+        cli.start(
+            QStringLiteral(QUILLBOX_CLI), {u"export"_qs, u"--format"_qs, u"zip"_qs, home.filePath(u"x"_qs)});
+        QVERIFY(cli.waitForFinished(30000));
+        QCOMPARE(cli.exitCode(), 2);
+        const QString cliSaid = QString::fromUtf8(cli.readAllStandardError());
+        QVERIFY2(cliSaid.contains(german ? u"--format erwartet csv, keepass-xml oder backup"_qs
+                                         : u"--format takes csv, keepass-xml or backup"_qs),
+            qPrintable(cliSaid));
+    }
+
     void embeddedDefaultStartsOnANewDataFolder()
     {
         QTemporaryDir home;

@@ -4,6 +4,7 @@
 #include "app/sync_wait.h"
 #include "cli/cli.h"
 #include "platform/process_hardening.h"
+#include "platform/ui_language.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     // The same name as the app, so both find the same data and configuration folders.
     QCoreApplication::setApplicationName(QStringLiteral("Quillbox"));
+    UiLanguage::install(); // the language of the system's locale
     // The developer log stays quiet here (QT_LOGGING_RULES turns it back on): a failure is
     // one line of the tool's own.
     QLoggingCategory::setFilterRules(QStringLiteral("quillbox.dev=false"));

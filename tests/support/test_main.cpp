@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/test_main.h"
 
+#include <QByteArray>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
@@ -46,6 +47,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "\n");
         return 2;
     }
+    // The tests read the English texts, whatever the machine's locale: a test that wants
+    // another language asks for it (UiLanguage::install, or the environment of a program it runs).
+    qputenv("QUILLBOX_LOCALE", "en");
     // The test sees its own name as the program, then its arguments.
     argv[1] = argv[0];
     return test->second(argc - 1, argv + 1);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// quillbox-screenshots [--theme light|dark] DIR: shows each screen of the app in the light and
-// the dark theme (or the one asked for) and saves a picture of the window for each as
-// DIR/<screen>-<theme>.png. Run it on a real display (xvfb-run): the offscreen platform leaves
-// some Material backgrounds undrawn.
+// quillbox-screenshots [--theme light|dark] [--locale LANGUAGE] DIR: shows each screen of the app
+// in the light and the dark theme (or the one asked for), in English (or the language asked for:
+// "de"), and saves a picture of the window for each as DIR/<screen>-<theme>.png. Run it on a real display
+// (xvfb-run): the offscreen platform leaves some Material backgrounds undrawn.
 
 #include "app/default_app.h"
 #include "app/sync_wait.h"
@@ -10,6 +10,7 @@
 #include "platform/clipboard.h"
 #include "platform/crypto/secure_random.h"
 #include "platform/settings.h"
+#include "platform/ui_language.h"
 #include "providers/icons/icon_cache.h"
 #include "services/auth_service.h"
 #include "services/db_service.h"
@@ -251,13 +252,23 @@ int main(int argc, char *argv[])
     AppShell::prepareToolkit();
     QStringList arguments = QGuiApplication::arguments().mid(1);
     QList<bool> themes {false, true}; // dark or not
-    if (arguments.size() == 3 && arguments[0] == QLatin1StringView("--theme")
-        && (arguments[1] == QLatin1StringView("light") || arguments[1] == QLatin1StringView("dark"))) {
-        themes = {arguments[1] == QLatin1StringView("dark")};
-        arguments = arguments.mid(2);
+    QString language = QStringLiteral("en"); // the pictures do not follow this machine's locale
+    while (arguments.size() > 2) {
+        const QString option = arguments.takeFirst();
+        const QString value = arguments.takeFirst();
+        if (option == QLatin1StringView("--theme")
+            && (value == QLatin1StringView("light") || value == QLatin1StringView("dark")))
+            themes = {value == QLatin1StringView("dark")};
+        else if (option == QLatin1StringView("--locale"))
+            language = value;
+        else
+            arguments.clear();
     }
     if (arguments.size() != 1)
-        return fail(QStringLiteral("usage: quillbox-screenshots [--theme light|dark] DIR"));
+        return fail(
+            QStringLiteral("usage: quillbox-screenshots [--theme light|dark] [--locale LANGUAGE] DIR"));
+    if (UiLanguage::install(language) != language.section(u'_', 0, 0).toLower())
+        return fail(QStringLiteral("there is no translation into ") + language);
     const QDir out(arguments[0]);
     if (!QDir().mkpath(out.path()))
         return fail(QStringLiteral("cannot create ") + out.path());

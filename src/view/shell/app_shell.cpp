@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "view/shell/app_shell.h"
 
+#include "platform/ui_language.h"
 #include "view/components/site_icon_provider.h"
 #include "view/shell/accessibility.h"
 
 #include <QGuiApplication>
-#include <QLocale>
 #include <QQmlEngine>
 #include <QQuickStyle>
 
@@ -15,7 +15,7 @@ void prepareToolkit()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Quillbox"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quillbox"));
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    UiLanguage::install();
     QQuickStyle::setStyle(QStringLiteral("Material"));
     Accessibility::install();
 }

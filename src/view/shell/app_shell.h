@@ -12,8 +12,8 @@ class QQmlEngine;
 namespace AppShell {
 
 // Names the application (which also names its data and config folders), picks the Material
-// style and the US English locale, and installs the app's accessible interfaces. Call after the
-// QGuiApplication exists, before any QML loads.
+// style and the language of the system's locale (UiLanguage), and installs the app's
+// accessible interfaces. Call after the QGuiApplication exists, before any QML loads.
 void prepareToolkit();
 
 // Lets the engine find the app's QML modules, which are compiled into the executable, and
