@@ -90,6 +90,19 @@ class TestAuthPages : public QObject
 
     QString outboxDir() const { return m_dir->filePath(u"outbox"_qs); }
 
+    // A key as the keyboard sends it: the keypad's Enter carries the keypad modifier.
+    void press(int key) const
+    {
+        QTest::keyClick(m_window, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    }
+    // The key pressed with the keyboard's focus on this item, as Tab would have put it there.
+    void pressOn(QQuickItem *item, int key) const
+    {
+        item->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(item->hasActiveFocus());
+        press(key);
+    }
+
     QString latestResetCode() const { return ResetMail::code(ResetMail::latest(outboxDir())); }
 
     // "Forgot Password?" with this address, until the dialog closes on the service's answer.
@@ -200,6 +213,99 @@ private Q_SLOTS:
         QTRY_COMPARE(current()->objectName(), u"homePage"_qs);
         settle();
         QCOMPARE(depth(), 1);
+    }
+
+    // Enter, the main one or the keypad's, in either field or on the focused Login button logs in;
+    // Space on the button still presses it.
+    void enterLogsIn_data()
+    {
+        QTest::addColumn<QByteArray>("where");
+        QTest::addColumn<int>("key");
+        for (const char *where : {"emailField", "passwordField", "loginButton"}) {
+            QTest::addRow("%s, Return", where) << QByteArray(where) << int(Qt::Key_Return);
+            QTest::addRow("%s, keypad Enter", where) << QByteArray(where) << int(Qt::Key_Enter);
+        }
+        QTest::newRow("loginButton, Space") << QByteArray("loginButton") << int(Qt::Key_Space);
+    }
+    void enterLogsIn()
+    {
+        QFETCH(QByteArray, where);
+        QFETCH(int, key);
+        createAccount(u"ada@example.com"_qs, u"correct horse"_qs);
+        openLogin();
+        type(m_window, field("emailField"), u"ada@example.com"_qs);
+        type(m_window, field("passwordField"), u"correct horse"_qs);
+        QQuickItem *target
+            = where == "loginButton" ? findIn(current(), where.constData()) : field(where.constData());
+        pressOn(target, key);
+        QTRY_COMPARE(current()->objectName(), u"homePage"_qs);
+    }
+
+    // Enter on a focused text button presses that button, not the form's.
+    void enterPressesTheFocusedTextButton_data()
+    {
+        QTest::addColumn<QByteArray>("button");
+        QTest::newRow("Register") << QByteArray("registerButton");
+        QTest::newRow("Forgot Password?") << QByteArray("forgotPasswordButton");
+    }
+    void enterPressesTheFocusedTextButton()
+    {
+        QFETCH(QByteArray, button);
+        openLogin();
+        pressOn(findIn(current(), button.constData()), Qt::Key_Return);
+        if (button == "registerButton") {
+            QTRY_COMPARE(current()->objectName(), u"signUpPage"_qs);
+        } else {
+            QObject *dialog = current()->findChild<QObject *>(u"resetDialog"_qs);
+            QTRY_VERIFY(dialog->property("opened").toBool());
+            // Its field waits for the address.
+            QVERIFY(input(dialog->findChild<QQuickItem *>(u"resetField"_qs))->hasActiveFocus());
+            QCOMPARE(error("emailField"), QString()); // the login was not tried
+        }
+    }
+
+    // A refused login shows no message: the password is selected for retyping, and assistive
+    // technology is told the outcome, each time anew. A second Enter while the first login is
+    // under way sends nothing (the button, pressed again, still does).
+    void refusedLoginSelectsThePasswordAndSaysSo()
+    {
+        createAccount(u"ada@example.com"_qs, u"correct horse"_qs);
+        openLogin();
+        type(m_window, field("emailField"), u"ada@example.com"_qs);
+        type(m_window, field("passwordField"), u"wrong horse"_qs);
+        QQuickItem *outcome = findIn(current(), "loginOutcome");
+        QVERIFY(outcome);
+        m_log->clear();
+        pressOn(field("emailField"), Qt::Key_Return);
+        QVERIFY(login()->isLoggingIn());
+        press(Qt::Key_Enter);
+        QTRY_VERIFY(!login()->isLoggingIn());
+        QCOMPARE(m_log->lines().filter(u"loginWithEmail"_qs).size(), 1);
+
+        const auto selectedForRetyping = [&] {
+            QQuickItem *password = field("passwordField");
+            QVERIFY(password->hasActiveFocus());
+            QCOMPARE(password->property("selectedText").toString(), u"wrong horse"_qs);
+            QCOMPARE(outcome->property("text").toString(), u"Failed to login"_qs);
+            QVERIFY(outcome->isVisible()); // announced as it appears
+            QCOMPARE(outcome->height(), 0.0); // and never shown
+            QCOMPARE(error("emailField"), QString());
+            QCOMPARE(error("passwordField"), QString());
+        };
+        selectedForRetyping();
+
+        // Pressed from the button, the focus comes back to the password too.
+        click(m_window, findIn(current(), "loginButton"));
+        QVERIFY(login()->isLoggingIn());
+        QCOMPARE(outcome->property("text").toString(), QString()); // said again when it comes
+        QTRY_VERIFY(!login()->isLoggingIn());
+        selectedForRetyping();
+
+        // Retyped at once, it replaces the selection.
+        type(m_window, field("passwordField"), u"correct horse"_qs);
+        QCOMPARE(field("passwordField")->property("text").toString(), u"correct horse"_qs);
+        press(Qt::Key_Return);
+        QTRY_COMPARE(current()->objectName(), u"homePage"_qs);
     }
 
     void passwordEye()
@@ -438,6 +544,68 @@ private Q_SLOTS:
         const QString uid = DefaultApp::current()->auth().currentUser()->uid;
         QCOMPARE(*syncWait(DefaultApp::current()->db().getUserData(uid)).value().find(u"username"),
             Value(u"ada"_qs));
+    }
+
+    // Enter in any sign-up field, or on the focused Sign Up button, signs up as the button does
+    // (here: the fields' checks).
+    void enterSignsUp_data()
+    {
+        QTest::addColumn<QByteArray>("where");
+        QTest::addColumn<int>("key");
+        for (const char *where : {"usernameField", "emailField", "passwordField", "signUpButton"}) {
+            QTest::addRow("%s, Return", where) << QByteArray(where) << int(Qt::Key_Return);
+            QTest::addRow("%s, keypad Enter", where) << QByteArray(where) << int(Qt::Key_Enter);
+        }
+    }
+    void enterSignsUp()
+    {
+        QFETCH(QByteArray, where);
+        QFETCH(int, key);
+        openLogin();
+        click(m_window, findIn(current(), "registerButton"));
+        QTRY_COMPARE(current()->objectName(), u"signUpPage"_qs);
+        settle();
+        QQuickItem *target
+            = where == "signUpButton" ? findIn(current(), where.constData()) : field(where.constData());
+        pressOn(target, key);
+        QCOMPARE(error("usernameField"), u"Please enter an username"_qs);
+        QCOMPARE(error("emailField"), u"Please enter an email"_qs);
+        QCOMPARE(error("passwordField"), u"Please enter password"_qs);
+    }
+
+    // Enter in the reset dialog's field confirms; in the reset code's dialog, in any field or on
+    // its focused Confirm, it confirms once however often it is pressed while busy.
+    void enterConfirmsTheResetDialogs()
+    {
+        createAccount(u"ada@example.com"_qs, u"correct horse"_qs);
+        openLogin();
+        click(m_window, findIn(current(), "forgotPasswordButton"));
+        QObject *dialog = current()->findChild<QObject *>(u"resetDialog"_qs);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QQuickItem *resetField = input(dialog->findChild<QQuickItem *>(u"resetField"_qs));
+        QVERIFY(resetField->hasActiveFocus());
+        press(Qt::Key_Return);
+        QCOMPARE(login()->resetError(), u"Please enter email"_qs);
+        type(m_window, resetField, u"ada@example.com"_qs);
+        press(Qt::Key_Enter);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+
+        click(m_window, findIn(current(), "enterResetCodeButton"));
+        QTRY_VERIFY(resetCodeDialog() && resetCodeDialog()->property("opened").toBool());
+        pressOn(inResetCodeDialog("resetCodeConfirmButton"), Qt::Key_Enter);
+        QCOMPARE(resetCodeError("codeField"), u"Please enter the code from the mail"_qs);
+        type(m_window, input(inResetCodeDialog("codeField")), latestResetCode());
+        type(m_window, input(inResetCodeDialog("newPasswordField")), u"correct horse 2"_qs);
+        type(m_window, input(inResetCodeDialog("repeatPasswordField")), u"correct horse 2"_qs);
+        m_log->clear();
+        press(Qt::Key_Enter);
+        QVERIFY(findIn(inResetCodeDialog("resetCodeConfirmButton"), "busyLabel")->isVisible());
+        press(Qt::Key_Return);
+        QTRY_VERIFY(!resetCodeDialog()->property("visible").toBool());
+        QCOMPARE(login()->resetNotice(), u"Password changed"_qs);
+        type(m_window, field("passwordField"), u"correct horse 2"_qs);
+        press(Qt::Key_Return);
+        QTRY_COMPARE(current()->objectName(), u"homePage"_qs);
     }
 
     // With the port taken before the screen opens, the Google picture keeps its spinner and a

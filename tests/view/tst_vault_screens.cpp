@@ -138,6 +138,13 @@ class TestVaultScreens : public QObject
                 m_window->findChild<QObject *>(QLatin1StringView(dialogName))->property("opened").toBool());
     }
 
+    // A key as the keyboard sends it (the keypad's Enter carries the keypad modifier), with the
+    // focus where it is.
+    void press(int key) const
+    {
+        QTest::keyClick(m_window, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    }
+
     void unlockWith(const QString &passphrase)
     {
         typeInto("passphraseField", passphrase);
@@ -398,6 +405,51 @@ private Q_SLOTS:
         VaultProtection protection(DefaultApp::current()->db(), DefaultApp::current()->knownVaults());
         QVERIFY(syncWait(protection.unlock(m_uid, u"a new passphrase"_qs)));
         QVERIFY(!syncWait(protection.unlock(m_uid, kPassphrase)));
+    }
+
+    // Enter in the unlock screen's field unlocks; on the recovery screen, Enter in any field
+    // sets the new passphrase, once however often it is pressed while the key is derived.
+    void enterUnlocksAndRecovers_data()
+    {
+        QTest::addColumn<bool>("recovering");
+        QTest::addColumn<QByteArray>("where");
+        QTest::addColumn<int>("key");
+        QTest::newRow("passphrase, Return") << false << QByteArray("passphraseField") << int(Qt::Key_Return);
+        QTest::newRow("passphrase, keypad Enter")
+            << false << QByteArray("passphraseField") << int(Qt::Key_Enter);
+        for (const char *where : {"recoveryCodeField", "newPassphraseField", "repeatPassphraseField"}) {
+            QTest::addRow("%s, Return", where) << true << QByteArray(where) << int(Qt::Key_Return);
+            QTest::addRow("%s, keypad Enter", where) << true << QByteArray(where) << int(Qt::Key_Enter);
+        }
+    }
+    void enterUnlocksAndRecovers()
+    {
+        QFETCH(bool, recovering);
+        QFETCH(QByteArray, where);
+        QFETCH(int, key);
+        startSignedIn(true);
+        showing(u"unlockPage"_qs);
+        QTRY_VERIFY(item("passphraseField")->isVisible());
+        QVERIFY(input(item("passphraseField"))->hasActiveFocus());
+        if (recovering) {
+            click(m_window, item("recoveryButton"));
+            QTRY_VERIFY(item("recoveryCodeField")->isVisible());
+            QVERIFY(input(item("recoveryCodeField"))->hasActiveFocus()); // typing goes on there
+            typeInto("recoveryCodeField", m_code);
+            typeInto("newPassphraseField", u"a new passphrase"_qs);
+            typeInto("repeatPassphraseField", u"a new passphrase"_qs);
+        } else {
+            typeInto("passphraseField", kPassphrase);
+        }
+        input(item(where.constData()))->forceActiveFocus(Qt::TabFocusReason);
+        press(key);
+        QTRY_VERIFY(item("unlockButton")->property("busy").toBool() || current() == u"homePage"_qs);
+        press(key);
+        showing(u"homePage"_qs);
+        if (recovering) {
+            VaultProtection protection(DefaultApp::current()->db(), DefaultApp::current()->knownVaults());
+            QVERIFY(syncWait(protection.unlock(m_uid, u"a new passphrase"_qs)));
+        }
     }
 
     // From the drawer: on (passphrase twice, the code once, the entries sealed), a new

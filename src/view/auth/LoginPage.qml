@@ -21,6 +21,25 @@ ScreenPage {
 
     Component.onCompleted: form.start()
 
+    // Enter in a field logs in, as the Login button does (a focused button takes the key itself);
+    // not a second time while the first login is under way.
+    function submit() {
+        if (!form.isLoggingIn)
+            form.login()
+    }
+    Keys.onReturnPressed: submit()
+    Keys.onEnterPressed: submit()
+
+    // A refused login shows no message: the password is selected for retyping, and assistive
+    // technology hears the outcome.
+    Connections {
+        target: form
+        function onLoginRefused() {
+            passwordField.input.forceActiveFocus()
+            passwordField.input.selectAll()
+        }
+    }
+
     ScrollView {
         objectName: "scroller"
         anchors.fill: parent
@@ -186,6 +205,12 @@ ScreenPage {
                 label.horizontalAlignment: Text.AlignHCenter
             }
 
+            Notice {
+                objectName: "loginOutcome"
+                spokenOnly: true
+                text: form.loginOutcome
+            }
+
             BusyButton {
                 objectName: "loginButton"
                 Layout.fillWidth: true
@@ -218,8 +243,10 @@ ScreenPage {
         Overlay.modal: Scrim {}
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         title: qsTr("Reset Password!")
+        onOpened: resetField.input.forceActiveFocus()
 
         FormField {
+            id: resetField
             objectName: "resetField"
             width: parent.width
             hint: qsTr("Enter username/email")
@@ -228,6 +255,8 @@ ScreenPage {
             error: form.resetError
             text: form.resetEmail
             onEdited: text => form.resetEmail = text
+            Keys.onReturnPressed: form.confirmReset()
+            Keys.onEnterPressed: form.confirmReset()
         }
 
         footer: RowLayout {

@@ -39,6 +39,10 @@ Dialog {
     ScrollView {
         anchors.fill: parent
         contentWidth: availableWidth
+        // Enter in any field confirms, as the Confirm button does (which takes the key itself
+        // when it has the focus).
+        Keys.onReturnPressed: codeForm.confirm()
+        Keys.onEnterPressed: codeForm.confirm()
 
         ColumnLayout {
             width: parent.width
@@ -54,10 +58,6 @@ Dialog {
                 error: codeForm.codeError
                 text: codeForm.code
                 onEdited: text => codeForm.code = text
-                Connections {
-                    target: codeField.input
-                    function onAccepted() { codeForm.confirm() }
-                }
             }
             FormField {
                 id: newPasswordField
@@ -71,10 +71,6 @@ Dialog {
                 text: codeForm.newPassword
                 onEdited: text => codeForm.newPassword = text
                 onRevealToggled: codeForm.toggleObscurePassword()
-                Connections {
-                    target: newPasswordField.input
-                    function onAccepted() { codeForm.confirm() }
-                }
             }
             StrengthMeter {
                 objectName: "newPasswordStrength"
@@ -91,10 +87,6 @@ Dialog {
                 error: codeForm.repeatError
                 text: codeForm.repeatPassword
                 onEdited: text => codeForm.repeatPassword = text
-                Connections {
-                    target: repeatField.input
-                    function onAccepted() { codeForm.confirm() }
-                }
             }
             Notice {
                 objectName: "resetCodeMessage"

@@ -18,6 +18,15 @@ ScreenPage {
         onRouteRequested: (route, mode) => page.StackView.view.go(route, mode)
     }
 
+    // Enter in a field signs up, as the Sign Up button does (a focused button takes the key
+    // itself); not a second time while the first sign-up is under way.
+    function submit() {
+        if (!form.isCreatingAccount)
+            form.signUp()
+    }
+    Keys.onReturnPressed: submit()
+    Keys.onEnterPressed: submit()
+
     ScrollView {
         objectName: "scroller"
         anchors.fill: parent

@@ -22,6 +22,17 @@ ScreenPage {
 
     Component.onCompleted: unlock.start()
 
+    // Enter in a field unlocks, or sets the new passphrase from the recovery code, as the main
+    // button does (a focused button takes the key itself); the state ignores it while busy.
+    function submit() {
+        if (unlock.isRecovering)
+            unlock.recover()
+        else
+            unlock.unlock()
+    }
+    Keys.onReturnPressed: submit()
+    Keys.onEnterPressed: submit()
+
     Spinner {
         objectName: "unlockSpinner"
         anchors.centerIn: parent
@@ -84,13 +95,10 @@ ScreenPage {
                 text: unlock.passphrase
                 onEdited: text => unlock.passphrase = text
                 Component.onCompleted: input.forceActiveFocus()
-                Connections {
-                    target: passphraseField.input
-                    function onAccepted() { unlock.unlock() }
-                }
             }
 
             FormField {
+                id: recoveryCodeField
                 objectName: "recoveryCodeField"
                 Layout.fillWidth: true
                 visible: unlock.isRecovering
@@ -154,14 +162,19 @@ ScreenPage {
                 idleText: unlock.isRecovering ? qsTr("Set the new passphrase") : qsTr("Unlock")
                 busyText: qsTr("Unlocking...")
                 busy: unlock.isBusy
-                onClicked: unlock.isRecovering ? unlock.recover() : unlock.unlock()
+                onClicked: page.submit()
             }
 
             TextButton {
                 objectName: "recoveryButton"
                 Layout.alignment: Qt.AlignHCenter
                 text: unlock.isRecovering ? qsTr("Use the passphrase") : qsTr("Use recovery code")
-                onClicked: unlock.setRecovering(!unlock.isRecovering)
+                onClicked: {
+                    unlock.setRecovering(!unlock.isRecovering)
+                    // Typing goes on in the form now shown.
+                    const first = unlock.isRecovering ? recoveryCodeField : passphraseField
+                    first.input.forceActiveFocus()
+                }
             }
 
             TextButton {

@@ -121,6 +121,7 @@ void LoginPageState::login()
 {
     m_emailError = FieldRules::loginEmail(m_email).value_or(QString());
     m_passwordError = FieldRules::loginPassword(m_password).value_or(QString());
+    m_loginOutcome.clear();
     Q_EMIT messagesChanged();
     if (!m_emailError.isEmpty() || !m_passwordError.isEmpty())
         return;
@@ -139,8 +140,14 @@ QCoro::Task<> LoginPageState::sendLogin(QString email, QString password)
         if (requestRoute(QStringLiteral("/home")))
             co_return; // this screen is on its way out
     }
-    if (self)
-        setLoggingIn(false);
+    if (!self)
+        co_return;
+    setLoggingIn(false);
+    if (outcome != AuthOutcome::LoginSuccessful) {
+        m_loginOutcome = text(outcome);
+        Q_EMIT messagesChanged();
+        Q_EMIT loginRefused();
+    }
 }
 
 void LoginPageState::toggleObscurePassword()

@@ -35,6 +35,9 @@ class LoginPageState : public ScreenState
     Q_PROPERTY(QString outboxNote READ outboxNote NOTIFY resetCodeOfferedChanged)
     // "Password changed" once a reset code has set the password; why the folder did not open.
     Q_PROPERTY(QString resetNotice READ resetNotice NOTIFY messagesChanged)
+    // The outcome of the last login the service refused, for assistive technology alone (the
+    // screen shows no message then); empty from the next try on, so that each refusal is new.
+    Q_PROPERTY(QString loginOutcome READ loginOutcome NOTIFY messagesChanged)
 public:
     explicit LoginPageState(QObject *parent = nullptr);
     ~LoginPageState() override;
@@ -49,6 +52,7 @@ public:
     bool resetCodeOffered() const { return m_resetCodeOffered; }
     QString outboxNote() const;
     QString resetNotice() const { return m_resetNotice; }
+    QString loginOutcome() const { return m_loginOutcome; }
 
     // Starts the screen's loopback server; the Google picture shows a spinner until it answers.
     Q_INVOKABLE void start();
@@ -73,6 +77,8 @@ Q_SIGNALS:
     void isServerReadyChanged();
     void resetSent();
     void resetCodeOfferedChanged();
+    // The service refused a login: the page selects the password for retyping.
+    void loginRefused();
     // "/home" after a sign-in; the page shows it.
     void routeRequested(const QString &route, RouteRequest::Mode mode);
 
@@ -97,6 +103,7 @@ private:
     QString m_googleMessage;
     QString m_outboxDir; // empty when the service sends real mail
     QString m_resetNotice;
+    QString m_loginOutcome;
     int m_resetOpening = 0; // counts the reset dialog's openings; an answer closes only its own
     bool m_obscurePassword = true;
     bool m_isLoggingIn = false;

@@ -19,6 +19,11 @@ Button {
     // Drawn by the labels below; read by assistive technology as the button's name.
     text: busy ? busyText : idleText
 
+    // Enter on the focused button presses it, as Space does; while busy it takes the key and does
+    // nothing, so that a second Enter sends no second request.
+    Keys.onReturnPressed: if (!busy) clicked()
+    Keys.onEnterPressed: if (!busy) clicked()
+
     contentItem: Item {
         implicitHeight: 24
         Label {

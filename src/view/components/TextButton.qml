@@ -14,6 +14,10 @@ Button {
     font.capitalization: Font.MixedCase
     Material.foreground: AppTheme.current.accentText
 
+    // Enter on the focused button presses it, as Space does (and not the form's main button).
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+
     // The style's own background (with its ripple) takes the border.
     Component.onCompleted: {
         if (!outlined || !background)
