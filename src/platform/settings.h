@@ -2,8 +2,8 @@
 #pragma once
 
 // The person's own settings: settings.ini in the configuration folder ([clipboard], [vault],
-// [health], [signIn]). The entry point makes one and hands it to whoever reads or writes
-// them, so that a test can give each part settings of its own.
+// [health], [signIn], [transfer]). The entry point makes one and hands it to whoever reads or
+// writes them, so that a test can give each part settings of its own.
 
 #include <QObject>
 #include <QSettings>

@@ -7,8 +7,10 @@
 
 #include "app/default_app.h"
 #include "app/sync_wait.h"
+#include "platform/app_paths.h"
 #include "platform/clipboard.h"
 #include "platform/lock_signals.h"
+#include "platform/settings.h"
 #include "services/vault_protection.h"
 #include "services/vault_session.h"
 #include "support/fixture_http_server.h"
@@ -29,6 +31,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlExpression>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -125,6 +128,15 @@ class TestVaultScreens : public QObject
     }
 
     int rows() const { return item("passwordList")->property("count").toInt(); }
+
+    // The shown row of a list whose text is that.
+    static QQuickItem *rowOf(QQuickItem *list, const QString &text)
+    {
+        for (QQuickItem *row : list->property("contentItem").value<QQuickItem *>()->childItems())
+            if (row->isVisible() && row->property("text").toString() == text)
+                return row;
+        return nullptr;
+    }
 
     // Clicks a drawer item, and waits for the dialog it opens (if any).
     void openDrawerItem(const char *name, const char *dialogName)
@@ -802,8 +814,8 @@ private Q_SLOTS:
     }
 
     // From the drawer: an import previewed, then made, with the list filling in; a malformed
-    // file that imports nothing; an encrypted backup written and opened again. (The system's file
-    // dialog is not driven: the file it would answer is handed to the dialog's state.)
+    // file that imports nothing; an encrypted backup written and opened again. (The file dialog
+    // is driven below: here the file it would answer is handed to the dialog's state.)
     void importAndExportFromTheDrawer()
     {
         startSignedIn(false);
@@ -824,9 +836,9 @@ private Q_SLOTS:
         transfer = m_window->findChild<QObject *>(u"transferDialog"_qs);
         state = m_window->findChild<QObject *>(u"transferState"_qs);
         QVERIFY(transfer && state);
-        QObject *fileDialog = transfer->findChild<QObject *>(u"importFileDialog"_qs);
+        QObject *fileDialog = transfer->findChild<QObject *>(u"fileChooser"_qs);
         QVERIFY(fileDialog);
-        QTRY_VERIFY(fileDialog->property("visible").toBool()); // the system's file dialog
+        QTRY_VERIFY(fileDialog->property("visible").toBool()); // the app's file dialog
         QMetaObject::invokeMethod(fileDialog, "close");
         // A browser's export, of sites that resolve nowhere (the icons are looked up afterwards,
         // and this test reaches nothing past this machine).
@@ -908,6 +920,129 @@ private Q_SLOTS:
         QFile replaced(backup);
         QVERIFY(replaced.open(QIODevice::ReadOnly));
         QVERIFY(replaced.readAll().startsWith("name,url,username,password,note\r\n"));
+    }
+
+    // The app's own file dialog (no platform here offers one), driven as a user does: an export
+    // to a new name in a folder never used before, the name typed over the one suggested (the
+    // format's), saved by Enter or by the button, in both themes; the file imports back, from the
+    // folder the dialog remembered. And the answer of Qt Quick's own save dialog (6.4), a path
+    // without "file:", is written where it says.
+    void exportToANewFileInANewFolder_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("byEnter");
+        QTest::addColumn<QString>("suggested");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("csv light, Enter")
+            << u"Csv"_qs << false << true << u"vault.csv"_qs << u"new-export.csv"_qs;
+        QTest::newRow("csv dark, Save")
+            << u"Csv"_qs << true << false << u"vault.csv"_qs << u"new-export.csv"_qs;
+        QTest::newRow("backup light, Save")
+            << u"Backup"_qs << false << false << u"vault.backup"_qs << u"new-export.backup"_qs;
+        QTest::newRow("backup dark, Enter")
+            << u"Backup"_qs << true << true << u"vault.backup"_qs << u"new-export.backup"_qs;
+    }
+
+    void exportToANewFileInANewFolder()
+    {
+        QFETCH(QString, format);
+        QFETCH(bool, dark);
+        QFETCH(bool, byEnter);
+        QFETCH(QString, suggested);
+        QFETCH(QString, written);
+        const bool backup = format == u"Backup"_qs;
+        // A home of the test's own, whose documents hold one folder, never used for an export.
+        const QString home = m_dir->filePath(u"home"_qs);
+        QVERIFY(QDir().mkpath(home + u"/Documents/Exports"_qs));
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", home.toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_dir->filePath(u"config"_qs).toUtf8());
+        qputenv("QUILLBOX_COLOR_SCHEME", dark ? "dark" : "light");
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            qunsetenv("XDG_CONFIG_HOME");
+            qunsetenv("QUILLBOX_COLOR_SCHEME");
+        });
+        startSignedIn(false);
+        showing(u"homePage"_qs);
+        QTRY_COMPARE(rows(), 2);
+
+        openDrawerItem("exportButton", "transferDialog");
+        click(m_window, item(backup ? "exportBackupOption" : "exportCsvOption"));
+        if (backup) {
+            typeInto("exportPassphraseField", kPassphrase);
+            typeInto("exportRepeatField", kPassphrase);
+        }
+        click(m_window, item("transferConfirmButton")); // Export…
+        QObject *chooser = m_window->findChild<QObject *>(u"fileChooser"_qs);
+        QVERIFY(chooser);
+        QTRY_VERIFY(chooser->property("opened").toBool());
+        QCOMPARE(item("fileChooserFolder")->property("text").toString(), u"~/Documents"_qs);
+        QCOMPARE(item("fileChooserAccept")->property("text").toString(), u"Save"_qs);
+        QQuickItem *name = input(item("fileChooserName"));
+        QCOMPARE(name->property("text").toString(), suggested);
+        QVERIFY(name->hasActiveFocus());
+        QCOMPARE(name->property("selectedText").toString(), u"vault"_qs); // typed over
+        // Into the new folder, by its row.
+        QQuickItem *list = item("fileChooserList");
+        QQuickItem *folderRow = nullptr;
+        QTRY_VERIFY((folderRow = rowOf(list, u"Exports"_qs)));
+        click(m_window, folderRow);
+        QTRY_COMPARE(item("fileChooserFolder")->property("text").toString(), u"~/Documents/Exports"_qs);
+        QVERIFY(item("fileChooserEmpty")->isVisible());
+        // Emptied, nothing can be saved; a name typed can be at once, without Enter.
+        name->forceActiveFocus();
+        QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(m_window, Qt::Key_Backspace);
+        QTRY_VERIFY(!item("fileChooserAccept")->isEnabled());
+        type(m_window, name, u"new-export"_qs);
+        QVERIFY(item("fileChooserAccept")->isEnabled());
+        if (byEnter)
+            QTest::keyClick(m_window, Qt::Key_Return);
+        else
+            click(m_window, item("fileChooserAccept"));
+        QTRY_VERIFY(!chooser->property("visible").toBool());
+        const QString path = home + u"/Documents/Exports/"_qs + written;
+        QTRY_COMPARE(item("transferSummary")->property("text").toString(),
+            u"Exported 2 entries to %1."_qs.arg(written));
+        QVERIFY(QFileInfo(path).isFile());
+        click(m_window, item("transferConfirmButton")); // Close
+        QTRY_VERIFY(!item("transferSummary")->isVisible());
+
+        // Imported back, from where the dialog now opens: the folder of the export, remembered
+        // in the settings.
+        QVERIFY(
+            Settings(AppPaths::settingsFile()).value(u"transfer/folder"_qs).toString().endsWith(u"/Exports"));
+        openDrawerItem("importButton", nullptr);
+        QTRY_VERIFY(chooser->property("opened").toBool());
+        QCOMPARE(item("fileChooserFolder")->property("text").toString(), u"~/Documents/Exports"_qs);
+        QCOMPARE(item("fileChooserAccept")->property("text").toString(), u"Open"_qs);
+        QVERIFY(!item("fileChooserName")->isVisible());
+        QTRY_VERIFY(list->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Down);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(!chooser->property("visible").toBool());
+        if (backup) {
+            QTRY_VERIFY(item("backupPassphraseField")->isVisible());
+            typeInto("backupPassphraseField", kPassphrase);
+            click(m_window, item("transferConfirmButton")); // Open
+        }
+        QTRY_COMPARE(item("transferSummary")->property("text").toString(),
+            u"0 entries to import. Skipped: 2 already in the vault."_qs);
+        click(m_window, item("transferConfirmButton")); // Close
+        QTRY_VERIFY(!item("transferSummary")->isVisible());
+
+        // What Qt Quick's save dialog answers for a typed name: a bare path.
+        if (!backup) {
+            openDrawerItem("exportButton", "transferDialog");
+            const QString bare = home + u"/Documents/Exports/typed.csv"_qs;
+            QMetaObject::invokeMethod(
+                m_window->findChild<QObject *>(u"transferState"_qs), "exportTo", Q_ARG(QUrl, QUrl(bare)));
+            QTRY_COMPARE(
+                item("transferSummary")->property("text").toString(), u"Exported 2 entries to typed.csv."_qs);
+            QVERIFY(QFileInfo(bare).isFile());
+        }
     }
 };
 

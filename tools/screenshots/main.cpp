@@ -24,6 +24,7 @@
 #include <QBuffer>
 #include <QCoroTask>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QQmlApplicationEngine>
@@ -47,7 +48,8 @@ struct Shot {
     const char *name;
     const char *show; // JavaScript run with the navigator as its scope
     // Then, on the shown page: "click:NAME" clicks the object NAME, "busy:NAME" shows NAME's
-    // busy label, "reveal" shows the entry's password; several separated by ";".
+    // busy label, "reveal" shows the entry's password, "files" shows a folder of the shots' own in
+    // the open file dialog; several separated by ";".
     const char *prepare;
     QSize size {420, 760}; // the window's
 };
@@ -109,7 +111,18 @@ const Shot kShots[] = {
     {"protect-dialog", "replaceNamed('/home')", "click:drawerButton;click:protectButton"},
     {"protect-dialog-errors", "replaceNamed('/home')",
         "click:drawerButton;click:protectButton;click:vaultConfirmButton"},
-    {"import-file-dialog", "replaceNamed('/home')", "click:drawerButton;click:importButton;pause"},
+    // The app's own file dialog (the platform has none here), on a folder of the shots' own.
+    {"import-file-dialog", "replaceNamed('/home')", "click:drawerButton;click:importButton;files"},
+    {"small-import-file-dialog", "replaceNamed('/home')", "click:drawerButton;click:importButton;files",
+        kSmallest},
+    {"wide-import-file-dialog", "replaceNamed('/home')", "click:drawerButton;click:importButton;files",
+        kWide},
+    {"export-file-dialog", "replaceNamed('/home')",
+        "click:drawerButton;click:exportButton;click:transferConfirmButton;files"},
+    {"small-export-file-dialog", "replaceNamed('/home')",
+        "click:drawerButton;click:exportButton;click:transferConfirmButton;files", kSmallest},
+    {"wide-export-file-dialog", "replaceNamed('/home')",
+        "click:drawerButton;click:exportButton;click:transferConfirmButton;files", kWide},
     {"import-preview", "replaceNamed('/home')", "click:drawerButton;click:importButton;import"},
     {"export-dialog", "replaceNamed('/home')", "click:drawerButton;click:exportButton"},
     {"export-backup-errors", "replaceNamed('/home')",
@@ -160,8 +173,8 @@ QString prepare(QObject *page, const char *steps)
             QObject *state = page->findChild<QObject *>(QStringLiteral("transferState"));
             if (!dialog || !state)
                 return QStringLiteral("no import dialog");
-            // The system's file dialog shows on a later turn: closed once it has.
-            if (QObject *files = dialog->findChild<QObject *>(QStringLiteral("importFileDialog"))) {
+            // The file dialog shows on a later turn: closed once it has.
+            if (QObject *files = dialog->findChild<QObject *>(QStringLiteral("fileChooser"))) {
                 if (!QTest::qWaitFor([files] { return files->property("visible").toBool(); }, 3000))
                     return QStringLiteral("the import's file dialog did not show");
                 QMetaObject::invokeMethod(files, "close");
@@ -171,6 +184,24 @@ QString prepare(QObject *page, const char *steps)
             QMetaObject::invokeMethod(state, "beginImport", Q_ARG(QUrl, QUrl::fromLocalFile(path)));
             QMetaObject::invokeMethod(dialog, "open");
             QTest::qWait(800);
+            continue;
+        }
+        if (action == QLatin1StringView("files")) {
+            // The open file dialog shows a folder of a few exports, folders first, and a file of
+            // another kind that it leaves out.
+            static QTemporaryDir folder;
+            for (const char *sub : {"Downloads", "Exports from the old laptop, before it was wiped clean"})
+                QDir(folder.path()).mkpath(QString::fromLatin1(sub));
+            for (const char *name : {"Chrome Passwords.csv", "vault.backup", "keepass.xml", "notes.txt"}) {
+                QFile file(folder.filePath(QString::fromLatin1(name)));
+                if (!file.open(QIODevice::WriteOnly))
+                    return QStringLiteral("cannot write the file dialog's files");
+            }
+            QObject *chooser = page->findChild<QObject *>(QStringLiteral("fileChooserState"));
+            if (!chooser)
+                return QStringLiteral("no file dialog");
+            QMetaObject::invokeMethod(chooser, "openFolder", Q_ARG(QUrl, QUrl::fromLocalFile(folder.path())));
+            QTest::qWait(400);
             continue;
         }
         if (action == QLatin1StringView("reveal")) {

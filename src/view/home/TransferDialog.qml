@@ -17,8 +17,20 @@ Dialog {
 
     required property HomeState home
 
+    // The platform's file dialog where it has one, else the app's own.
     function beginImport() {
-        importFile.open()
+        if (files.chooser.platformDialogs)
+            importFile.open()
+        else
+            files.show(false, transferState.importFolder, "", transferState.importSuffixes,
+                       qsTr("Import from a file"), qsTr("Open"))
+    }
+    function chooseExportFile() {
+        if (files.chooser.platformDialogs)
+            exportFile.open()
+        else
+            files.show(true, transferState.exportFolder, transferState.exportFileName,
+                       transferState.exportSuffixes, qsTr("Export to a file"), qsTr("Save"))
     }
     function beginExport() {
         transferState.beginExport()
@@ -44,6 +56,18 @@ Dialog {
         home: dialog.home
     }
 
+    FileChooser {
+        id: files
+        parent: dialog.parent
+        onChosen: file => {
+            if (files.chooser.saving) {
+                transferState.exportTo(file)
+            } else {
+                transferState.beginImport(file)
+                dialog.open()
+            }
+        }
+    }
     FileDialog {
         id: importFile
         objectName: "importFileDialog"
@@ -51,7 +75,7 @@ Dialog {
         fileMode: FileDialog.OpenFile
         // Where browsers put what they export.
         currentFolder: transferState.importFolder
-        nameFilters: [qsTr("Exports (*.csv *.xml *.json)"), qsTr("All files (*)")]
+        nameFilters: [qsTr("Exports (*.csv *.xml *.json *.backup)"), qsTr("All files (*)")]
         onAccepted: {
             transferState.beginImport(selectedFile)
             dialog.open()
@@ -68,8 +92,10 @@ Dialog {
         options: FileDialog.DontConfirmOverwrite
         // qmllint enable
         currentFolder: transferState.exportFolder
+        selectedFile: transferState.exportFolder + "/" + transferState.exportFileName
         defaultSuffix: transferState.exportSuffix
-        nameFilters: transferState.exportFormat === TransferDialogState.Backup ? [qsTr("Quillbox backup (*.json)")]
+        acceptLabel: qsTr("Save")
+        nameFilters: transferState.exportFormat === TransferDialogState.Backup ? [qsTr("Quillbox backup (*.backup *.json)")]
                      : transferState.exportFormat === TransferDialogState.KeePassXml ? [qsTr("KeePass XML (*.xml)")]
                      : [qsTr("CSV (*.csv)")]
         onAccepted: transferState.exportTo(selectedFile)
@@ -263,7 +289,7 @@ Dialog {
                 } else if (transferState.replacing) {
                     transferState.confirmReplace()
                 } else if (transferState.checkExport()) {
-                    exportFile.open()
+                    dialog.chooseExportFile()
                 }
             }
         }

@@ -6,6 +6,7 @@
 #include "platform/detached.h"
 #include "platform/devlog.h"
 #include "platform/formats/private_file.h"
+#include "platform/settings.h"
 #include "providers/forms/field_rules.h"
 #include "providers/transfer/vault_backup.h"
 #include "providers/transfer/vault_export.h"
@@ -13,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QCoroFuture>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -24,6 +26,7 @@
 namespace {
 
 constexpr qsizetype kPreviewRows = 5;
+const QString kFolderKey = QStringLiteral("transfer/folder");
 
 QString entries(qsizetype count)
 {
@@ -62,27 +65,67 @@ QString TransferDialogState::fileName() const
     return QFileInfo(m_path).fileName();
 }
 
-QUrl TransferDialogState::importFolder()
+QUrl TransferDialogState::startFolder(std::initializer_list<QStandardPaths::StandardLocation> locations) const
 {
-    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    QStringList folders;
+    if (services())
+        folders << app().settings().value(kFolderKey).toString();
+    for (const QStandardPaths::StandardLocation location : locations)
+        folders << QStandardPaths::writableLocation(location);
+    for (const QString &folder : std::as_const(folders))
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return QUrl::fromLocalFile(folder);
+    return QUrl::fromLocalFile(QDir::homePath());
 }
 
-QUrl TransferDialogState::exportFolder()
+QUrl TransferDialogState::importFolder() const
 {
-    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    return startFolder({QStandardPaths::DownloadLocation, QStandardPaths::DocumentsLocation});
+}
+
+QUrl TransferDialogState::exportFolder() const
+{
+    return startFolder({QStandardPaths::DocumentsLocation});
+}
+
+QString TransferDialogState::chosenPath(const QUrl &file)
+{
+    // Qt Quick's own save dialog (6.4) answers a typed name as a bare path, without "file:".
+    QString path = file.isLocalFile()                                  ? file.toLocalFile()
+        : file.scheme().isEmpty() && QDir::isAbsolutePath(file.path()) ? file.path()
+                                                                       : QString();
+    if (!path.isEmpty() && services())
+        app().settings().setValue(kFolderKey, QFileInfo(path).absolutePath());
+    return path;
 }
 
 QString TransferDialogState::exportSuffix() const
 {
+    return exportSuffixes().constFirst();
+}
+
+QStringList TransferDialogState::importSuffixes()
+{
+    return {QStringLiteral("csv"), QStringLiteral("xml"), QStringLiteral("json"), QStringLiteral("backup")};
+}
+
+QStringList TransferDialogState::exportSuffixes() const
+{
     switch (m_exportFormat) {
-    case ExportFormat::Csv:
-        return QStringLiteral("csv");
     case ExportFormat::KeePassXml:
-        return QStringLiteral("xml");
+        return {QStringLiteral("xml")};
     case ExportFormat::Backup:
-        return QStringLiteral("json");
+        // Backups were written as .json before: such a name stays as it is.
+        return {QStringLiteral("backup"), QStringLiteral("json")};
+    case ExportFormat::Csv:
+        break;
     }
-    return {};
+    return {QStringLiteral("csv")};
+}
+
+QString TransferDialogState::exportFileName() const
+{
+    return QStringLiteral("vault.") + exportSuffix();
 }
 
 void TransferDialogState::wipeFields()
@@ -146,7 +189,7 @@ void TransferDialogState::beginImport(const QUrl &file)
     if (isBusy())
         return;
     reset(Mode::Import);
-    m_path = file.toLocalFile();
+    m_path = chosenPath(file);
     // Checked against a vault that is not whole, an import would add its duplicates.
     if (const QString why = vaultNotReady(); !why.isEmpty()) {
         fail(why);
@@ -341,8 +384,12 @@ void TransferDialogState::exportTo(const QUrl &file)
 {
     if (isBusy() || !m_home || !checkExport())
         return;
-    m_path = file.toLocalFile();
+    m_path = chosenPath(file);
     m_message.clear();
+    if (m_path.isEmpty()) {
+        fail(tr("Nothing was exported: the file dialog named no file."));
+        return;
+    }
     // The file dialog is told not to ask (not every one does): this dialog asks instead.
     m_replacing = QFileInfo(m_path).exists() || QFileInfo(m_path).isSymLink();
     if (m_replacing) {

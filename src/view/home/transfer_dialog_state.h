@@ -15,6 +15,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -46,9 +47,16 @@ class TransferDialogState : public ScreenState
     // The chosen file exists: the dialog asks before replacing it.
     Q_PROPERTY(bool replacing READ replacing NOTIFY stateChanged)
     Q_PROPERTY(QString exportSuffix READ exportSuffix NOTIFY stateChanged)
-    // Where the file dialogs open: the downloads (where browsers export to), the documents.
-    Q_PROPERTY(QUrl importFolder READ importFolder CONSTANT)
-    Q_PROPERTY(QUrl exportFolder READ exportFolder CONSTANT)
+    // The file kinds each file dialog shows (suffixes without their dot), the first the one a
+    // name saved without any of them gets; and the name an export suggests.
+    Q_PROPERTY(QStringList importSuffixes READ importSuffixes CONSTANT)
+    Q_PROPERTY(QStringList exportSuffixes READ exportSuffixes NOTIFY stateChanged)
+    Q_PROPERTY(QString exportFileName READ exportFileName NOTIFY stateChanged)
+    // Where the file dialogs open: the folder of the file last chosen (kept in the settings),
+    // else the downloads (where browsers export to) for an import and the documents for an
+    // export, else the home folder; never the folder the app was started in.
+    Q_PROPERTY(QUrl importFolder READ importFolder NOTIFY stateChanged)
+    Q_PROPERTY(QUrl exportFolder READ exportFolder NOTIFY stateChanged)
 public:
     enum class Mode { Import, Export };
     Q_ENUM(Mode)
@@ -75,9 +83,12 @@ public:
     QString passphraseError() const { return m_passphraseError; }
     QString repeatError() const { return m_repeatError; }
     QString exportSuffix() const;
+    static QStringList importSuffixes();
+    QStringList exportSuffixes() const;
+    QString exportFileName() const;
     bool replacing() const { return m_replacing; }
-    static QUrl importFolder();
-    static QUrl exportFolder();
+    QUrl importFolder() const;
+    QUrl exportFolder() const;
 
     // Reads and checks the file, then previews it (or asks for a backup's passphrase).
     Q_INVOKABLE void beginImport(const QUrl &file);
@@ -111,6 +122,10 @@ private:
     void fail(const QString &message);
     void finish(const QString &summary);
     void wipeFields();
+    // The first of the folders that exists: the one last chosen, then these.
+    QUrl startFolder(std::initializer_list<QStandardPaths::StandardLocation> locations) const;
+    // The local file a file dialog answered; its folder is remembered for the next dialog.
+    QString chosenPath(const QUrl &file);
 
     QPointer<HomeState> m_home;
     Mode m_mode = Mode::Import;
