@@ -17,6 +17,8 @@
 #include "view/home/home_state.h"
 #include "view/shell/app_shell.h"
 
+#include <QDir>
+#include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -179,6 +181,23 @@ class TestScreenLayout : public QObject
         settle();
     }
 
+    // The open file dialog shows a folder of long names: two folders, then the files it lists.
+    void showFiles()
+    {
+        const QString folder = m_dir.filePath(u"files"_qs);
+        for (const char *name :
+            {"Exports from the old laptop, before it was wiped clean and sold", "Downloads"})
+            QVERIFY(QDir(folder).mkpath(QString::fromLatin1(name)));
+        for (const char *name : {"Chrome Passwords exported on the last day of the old laptop.csv",
+                 "vault.backup", "notes.txt"}) {
+            QFile file(QDir(folder).filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QMetaObject::invokeMethod(
+            object("fileChooserState"), "openFolder", Q_ARG(QUrl, QUrl::fromLocalFile(folder)));
+        settle();
+    }
+
     void openEntry(int row)
     {
         auto *home = page()->findChild<HomeState *>();
@@ -327,9 +346,18 @@ class TestScreenLayout : public QObject
     QStringList surfaceFaults(const QImage &image) const
     {
         QStringList faults;
-        for (QQuickItem *popup : openPopups()) {
-            const QRect inside
-                = inPixels(image, popup->mapRectToScene(QRectF(0, 0, popup->width(), popup->height())));
+        const QList<QQuickItem *> popups = openPopups();
+        const auto sceneRect = [](QQuickItem *popup) {
+            return popup->mapRectToScene(QRectF(0, 0, popup->width(), popup->height()));
+        };
+        for (qsizetype i = 0; i < popups.size(); ++i) {
+            QQuickItem *popup = popups[i];
+            // A popup that one opened above it covers whole is not seen (a file dialog over the
+            // dialog that asked for it).
+            if (std::any_of(popups.begin() + i + 1, popups.end(),
+                    [&](QQuickItem *above) { return sceneRect(above).contains(sceneRect(popup)); }))
+                continue;
+            const QRect inside = inPixels(image, sceneRect(popup));
             if (inside.width() < 8 || inside.height() < 8)
                 continue;
             const QRgb surface = commonest(colourCounts(image, inside, 2));
@@ -545,7 +573,26 @@ private Q_SLOTS:
         click("exportBackupOption");
         click("transferConfirmButton"); // nothing typed: the messages
         check(u"export-backup-errors"_qs);
+        // The file dialogs (the app's own: no platform dialog here), on a folder of long names.
+        for (const char *field : {"exportPassphraseField", "exportRepeatField"})
+            QMetaObject::invokeMethod(object(field), "edited", Q_ARG(QString, u"a long passphrase"_qs));
+        click("transferConfirmButton"); // Export…
+        QTRY_VERIFY(object("fileChooser")->property("opened").toBool());
+        showFiles();
+        check(u"export-file-dialog"_qs);
+        QMetaObject::invokeMethod(object("fileChooser"), "close");
         QMetaObject::invokeMethod(object("transferDialog"), "close");
+        settle();
+        click("drawerButton");
+        QTRY_VERIFY(object("drawer")->property("opened").toBool());
+        settle();
+        click("importButton");
+        QTRY_VERIFY(object("fileChooser")->property("opened").toBool());
+        showFiles();
+        object("fileChooserList")->setProperty("currentIndex", 2); // the first file, to be opened
+        settle();
+        check(u"import-file-dialog"_qs);
+        QMetaObject::invokeMethod(object("fileChooser"), "close");
         settle();
         QMetaObject::invokeMethod(object("transferState"), "beginImport",
             Q_ARG(QUrl, QUrl::fromLocalFile(QStringLiteral(QUILLBOX_TEST_DATA "/import/keepass.xml"))));
