@@ -1044,6 +1044,81 @@ private Q_SLOTS:
             QVERIFY(QFileInfo(bare).isFile());
         }
     }
+
+    // The keyboard in the transfer dialogs: Escape closes each (the file dialog first, then the
+    // one it came from); Enter in a passphrase field does what the main button does; Enter on the
+    // focused button of a preview imports, and on the summary's Close closes it.
+    void keysInTheTransferDialogs()
+    {
+        const QString home = m_dir->filePath(u"home"_qs);
+        QVERIFY(QDir().mkpath(home + u"/Documents"_qs));
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", home.toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_dir->filePath(u"config"_qs).toUtf8());
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            qunsetenv("XDG_CONFIG_HOME");
+        });
+        startSignedIn(false);
+        showing(u"homePage"_qs);
+        QTRY_COMPARE(rows(), 2);
+        QObject *transfer = nullptr;
+        QObject *chooser = nullptr;
+        const auto opened = [](QObject *popup) { return popup->property("opened").toBool(); };
+
+        openDrawerItem("exportButton", "transferDialog");
+        transfer = m_window->findChild<QObject *>(u"transferDialog"_qs);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!transfer->property("visible").toBool());
+
+        // A backup's passphrases, the second ended by Enter: the file dialog, Escape closes it.
+        openDrawerItem("exportButton", "transferDialog");
+        click(m_window, item("exportBackupOption"));
+        typeInto("exportPassphraseField", kPassphrase);
+        QTest::keyClick(m_window, Qt::Key_Return); // the repeat is missing: its message
+        QTRY_COMPARE(item("exportRepeatField")->property("error").toString(), u"The passphrases differ"_qs);
+        typeInto("exportRepeatField", kPassphrase);
+        QTest::keyClick(m_window, Qt::Key_Enter);
+        chooser = m_window->findChild<QObject *>(u"fileChooser"_qs);
+        QTRY_VERIFY(chooser && opened(chooser));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!chooser->property("visible").toBool());
+        QVERIFY(transfer->property("visible").toBool());
+        // Saved by Enter in the file name: the summary's Close has the focus, Enter closes it.
+        item("exportPassphraseField")->forceActiveFocus();
+        input(item("exportPassphraseField"))->forceActiveFocus();
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(opened(chooser));
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_COMPARE(
+            item("transferSummary")->property("text").toString(), u"Exported 2 entries to vault.backup."_qs);
+        QTRY_VERIFY(item("transferConfirmButton")->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(!transfer->property("visible").toBool());
+
+        // The import's file dialog: Escape leaves it without a dialog behind.
+        openDrawerItem("importButton", nullptr);
+        QTRY_VERIFY(opened(chooser));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!chooser->property("visible").toBool());
+        QVERIFY(!transfer->property("visible").toBool());
+
+        // The backup chosen by the keyboard; its passphrase ended by Enter; Enter on the focused
+        // Import, then on Close.
+        openDrawerItem("importButton", nullptr);
+        QTRY_VERIFY(opened(chooser));
+        QTest::keyClick(m_window, Qt::Key_Down);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(item("backupPassphraseField")->isVisible());
+        QTRY_VERIFY(input(item("backupPassphraseField"))->hasActiveFocus());
+        type(m_window, input(item("backupPassphraseField")), kPassphrase);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_COMPARE(item("transferSummary")->property("text").toString(),
+            u"0 entries to import. Skipped: 2 already in the vault."_qs);
+        QTRY_VERIFY(item("transferConfirmButton")->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Return); // Close
+        QTRY_VERIFY(!transfer->property("visible").toBool());
+    }
 };
 
 QUILLBOX_TEST_MAIN(TestVaultScreens)

@@ -40,14 +40,44 @@ Dialog {
     readonly property bool importing: transferState.mode === TransferDialogState.Import
     readonly property int step: transferState.step
 
+    // What the main button does; Enter in a field or on a button does it too.
+    function confirm() {
+        if (dialog.step === TransferDialogState.Done)
+            dialog.close()
+        else if (dialog.importing) {
+            if (transferState.needsPassphrase)
+                transferState.openBackup()
+            else if (transferState.importCount > 0)
+                transferState.startImport()
+            else
+                dialog.close()
+        } else if (transferState.replacing) {
+            transferState.confirmReplace()
+        } else if (transferState.checkExport()) {
+            dialog.chooseExportFile()
+        }
+    }
+
     anchors.centerIn: parent
     width: Math.min(parent.width - 32, 480)
     height: Math.min(implicitHeight, parent.height - 32)
     modal: true
+    // Focused when it opens, so that Escape closes it and the keys reach its buttons.
+    focus: true
     Overlay.modal: Scrim {}
     closePolicy: transferState.isBusy ? Popup.NoAutoClose : Popup.CloseOnEscape
     title: importing ? qsTr("Import passwords") : qsTr("Export passwords")
     onClosed: transferState.forget()
+    // The focus goes where the step is answered: a backup's passphrase, else the main button
+    // (Enter imports what the preview shows, or closes the summary).
+    function focusStep() {
+        if (dialog.importing && dialog.step === TransferDialogState.Preview && transferState.needsPassphrase)
+            backupPassphraseField.input.forceActiveFocus()
+        else if (dialog.step === TransferDialogState.Preview || dialog.step === TransferDialogState.Done)
+            confirmButton.forceActiveFocus()
+    }
+    onStepChanged: if (opened) focusStep()
+    onOpened: focusStep()
 
     TransferDialogState {
         id: transferState
@@ -101,6 +131,19 @@ Dialog {
         onAccepted: transferState.exportTo(selectedFile)
     }
 
+    Connections {
+        target: backupPassphraseField.input
+        function onAccepted() { dialog.confirm() }
+    }
+    Connections {
+        target: exportPassphraseField.input
+        function onAccepted() { dialog.confirm() }
+    }
+    Connections {
+        target: exportRepeatField.input
+        function onAccepted() { dialog.confirm() }
+    }
+
     ScrollView {
         anchors.fill: parent
         contentWidth: availableWidth
@@ -125,6 +168,7 @@ Dialog {
                 text: qsTr("Reading the file…")
             }
             FormField {
+                id: backupPassphraseField
                 objectName: "backupPassphraseField"
                 Layout.fillWidth: true
                 visible: dialog.importing && transferState.needsPassphrase
@@ -197,6 +241,7 @@ Dialog {
                 text: qsTr("This file holds your passwords in the clear: anyone who can read it can read them. Keep it somewhere safe and delete it when you are done.")
             }
             FormField {
+                id: exportPassphraseField
                 objectName: "exportPassphraseField"
                 Layout.fillWidth: true
                 visible: !dialog.importing && dialog.step === TransferDialogState.Choosing
@@ -217,6 +262,7 @@ Dialog {
                 userWords: [dialog.home.profileName, dialog.home.profileEmail]
             }
             FormField {
+                id: exportRepeatField
                 objectName: "exportRepeatField"
                 Layout.fillWidth: true
                 visible: !dialog.importing && dialog.step === TransferDialogState.Choosing
@@ -262,9 +308,12 @@ Dialog {
             visible: !transferState.isBusy && dialog.step !== TransferDialogState.Done
             text: qsTr("Cancel")
             onClicked: dialog.close()
+            Keys.onReturnPressed: dialog.close()
+            Keys.onEnterPressed: dialog.close()
         }
         Item { Layout.fillWidth: true }
         BusyButton {
+            id: confirmButton
             objectName: "transferConfirmButton"
             Layout.margins: 12
             Layout.preferredWidth: 140 // its label is a spinner while busy: no width of its own
@@ -276,22 +325,9 @@ Dialog {
                       : qsTr("Export…")
             busyText: qsTr("Working...")
             busy: transferState.isBusy
-            onClicked: {
-                if (dialog.step === TransferDialogState.Done)
-                    dialog.close()
-                else if (dialog.importing) {
-                    if (transferState.needsPassphrase)
-                        transferState.openBackup()
-                    else if (transferState.importCount > 0)
-                        transferState.startImport()
-                    else
-                        dialog.close()
-                } else if (transferState.replacing) {
-                    transferState.confirmReplace()
-                } else if (transferState.checkExport()) {
-                    dialog.chooseExportFile()
-                }
-            }
+            onClicked: dialog.confirm()
+            Keys.onReturnPressed: dialog.confirm()
+            Keys.onEnterPressed: dialog.confirm()
         }
     }
 }
