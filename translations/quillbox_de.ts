@@ -539,6 +539,68 @@
     </message>
 </context>
 <context>
+    <name>FileChooser</name>
+    <message>
+        <source>Up one folder</source>
+        <translation>Einen Ordner nach oben</translation>
+    </message>
+    <message>
+        <source>Up one folder (Backspace)</source>
+        <translation>Einen Ordner nach oben (Rücktaste)</translation>
+    </message>
+    <message>
+        <source>Folders and files in %1</source>
+        <translation>Ordner und Dateien in %1</translation>
+    </message>
+    <message>
+        <source>Folder %1</source>
+        <translation>Ordner %1</translation>
+    </message>
+    <message>
+        <source>No folders or files of this kind here.</source>
+        <translation>Hier sind keine Ordner und keine Dateien dieser Art.</translation>
+    </message>
+    <message>
+        <source>No folders or files to import here.</source>
+        <translation>Hier sind keine Ordner und keine Dateien zum Importieren.</translation>
+    </message>
+    <message>
+        <source>File name</source>
+        <translation>Dateiname</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>FileChooserState</name>
+    <message>
+        <source>Home</source>
+        <translation>Persönlicher Ordner</translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened.</source>
+        <translation>%1 kann nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>A file name cannot hold “%1”.</source>
+        <translation>Ein Dateiname darf kein „%1“ enthalten.</translation>
+    </message>
+    <message>
+        <source>“%1” cannot be a file name.</source>
+        <translation>„%1“ kann kein Dateiname sein.</translation>
+    </message>
+    <message>
+        <source>There is no file named “%1” here.</source>
+        <translation>Hier gibt es keine Datei namens „%1“.</translation>
+    </message>
+    <message>
+        <source>“%1” is a folder.</source>
+        <translation>„%1“ ist ein Ordner.</translation>
+    </message>
+</context>
+<context>
     <name>FormField</name>
     <message>
         <source>Show password</source>
@@ -1052,20 +1114,12 @@
         <translation>Passwörter aus einer Datei importieren</translation>
     </message>
     <message>
-        <source>Exports (*.csv *.xml *.json)</source>
-        <translation>Exporte (*.csv *.xml *.json)</translation>
-    </message>
-    <message>
         <source>All files (*)</source>
         <translation>Alle Dateien (*)</translation>
     </message>
     <message>
         <source>Export passwords to a file</source>
         <translation>Passwörter in eine Datei exportieren</translation>
-    </message>
-    <message>
-        <source>Quillbox backup (*.json)</source>
-        <translation>Quillbox-Sicherung (*.json)</translation>
     </message>
     <message>
         <source>KeePass XML (*.xml)</source>
@@ -1163,6 +1217,26 @@
         <source>Working...</source>
         <translation>Bitte warten...</translation>
     </message>
+    <message>
+        <source>Import from a file</source>
+        <translation>Aus einer Datei importieren</translation>
+    </message>
+    <message>
+        <source>Export to a file</source>
+        <translation>In eine Datei exportieren</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Exports (*.csv *.xml *.json *.backup)</source>
+        <translation>Exporte (*.csv *.xml *.json *.backup)</translation>
+    </message>
+    <message>
+        <source>Quillbox backup (*.backup *.json)</source>
+        <translation>Quillbox-Sicherung (*.backup *.json)</translation>
+    </message>
 </context>
 <context>
     <name>TransferDialogState</name>
@@ -1257,6 +1331,10 @@
     <message>
         <source> %1 could not be read and are not in the file.</source>
         <translation> %1 konnten nicht gelesen werden und sind nicht in der Datei.</translation>
+    </message>
+    <message>
+        <source>Nothing was exported: the file dialog named no file.</source>
+        <translation>Es wurde nichts exportiert: Der Dateidialog hat keine Datei genannt.</translation>
     </message>
 </context>
 <context>
