@@ -188,6 +188,8 @@ Dialog {
             text: dialog.acceptText
             font.capitalization: Font.MixedCase
             onClicked: chooser.accept()
+            Keys.onReturnPressed: chooser.accept()
+            Keys.onEnterPressed: chooser.accept()
         }
     }
 }

@@ -308,8 +308,6 @@ Dialog {
             visible: !transferState.isBusy && dialog.step !== TransferDialogState.Done
             text: qsTr("Cancel")
             onClicked: dialog.close()
-            Keys.onReturnPressed: dialog.close()
-            Keys.onEnterPressed: dialog.close()
         }
         Item { Layout.fillWidth: true }
         BusyButton {
@@ -325,9 +323,7 @@ Dialog {
                       : qsTr("Export…")
             busyText: qsTr("Working...")
             busy: transferState.isBusy
-            onClicked: dialog.confirm()
-            Keys.onReturnPressed: dialog.confirm()
-            Keys.onEnterPressed: dialog.confirm()
+            onClicked: dialog.confirm() // Enter on it too (BusyButton)
         }
     }
 }
