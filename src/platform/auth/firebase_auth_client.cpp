@@ -242,8 +242,10 @@ QCoro::Task<Result<void>> FirebaseAuthClient::sendPasswordResetEmail(QString ema
 {
     const QJsonObject body {
         {QStringLiteral("requestType"), QStringLiteral("PASSWORD_RESET")}, {QStringLiteral("email"), email}};
-    const Result<QJsonObject> reply = co_await post(identityToolkitUrl(QStringLiteral("sendOobCode")),
-        QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json");
+    // (The address is built before the co_await: GCC 12 cannot keep QStringLiteral inside one.)
+    const QUrl url = identityToolkitUrl(QStringLiteral("sendOobCode"));
+    const Result<QJsonObject> reply
+        = co_await post(url, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json");
     if (!reply)
         co_return reply.error();
     co_return {};
@@ -252,8 +254,9 @@ QCoro::Task<Result<void>> FirebaseAuthClient::sendPasswordResetEmail(QString ema
 QCoro::Task<Result<QString>> FirebaseAuthClient::confirmPasswordReset(QString code, QString newPassword)
 {
     const QJsonObject body {{QStringLiteral("oobCode"), code}, {QStringLiteral("newPassword"), newPassword}};
-    const Result<QJsonObject> reply = co_await post(identityToolkitUrl(QStringLiteral("resetPassword")),
-        QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json");
+    const QUrl url = identityToolkitUrl(QStringLiteral("resetPassword"));
+    const Result<QJsonObject> reply
+        = co_await post(url, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json");
     if (!reply)
         co_return reply.error();
     co_return reply->value(QLatin1StringView("email")).toString();

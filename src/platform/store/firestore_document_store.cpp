@@ -190,9 +190,10 @@ Failure FirestoreDocumentStore::errorOf(const Reply &reply)
 QCoro::Task<> FirestoreDocumentStore::set(QString collection, QString id, ValueMap fields)
 {
     // A PATCH without a field mask replaces the whole document, creating it when missing.
-    // (Bodies are built before the co_await: GCC 12 cannot keep QStringLiteral inside one.)
+    // (Body and verb are built before the co_await: GCC 12 cannot keep QStringLiteral inside one.)
     const QByteArray body = compact({{QStringLiteral("fields"), toFirestoreFields(fields)}});
-    const Reply reply = co_await send(documentUrl(collection, id), QByteArrayLiteral("PATCH"), body);
+    const QByteArray verb = QByteArrayLiteral("PATCH");
+    const Reply reply = co_await send(documentUrl(collection, id), verb, body);
     if (reply.status != 200)
         throw errorOf(reply);
 }
@@ -216,7 +217,8 @@ QCoro::Task<> FirestoreDocumentStore::setMany(QString collection, Documents docu
             writes.append(QJsonObject {{QStringLiteral("update"), update}});
         }
         const QByteArray body = compact({{QStringLiteral("writes"), writes}});
-        const Reply reply = co_await send(url, QByteArrayLiteral("POST"), body);
+        const QByteArray verb = QByteArrayLiteral("POST");
+        const Reply reply = co_await send(url, verb, body);
         if (reply.status != 200)
             throw errorOf(reply);
     }
@@ -231,14 +233,16 @@ QCoro::Task<> FirestoreDocumentStore::update(QString collection, QString id, Val
     query.addQueryItem(QStringLiteral("currentDocument.exists"), QStringLiteral("true"));
     url.setQuery(query);
     const QByteArray body = compact({{QStringLiteral("fields"), toFirestoreFields(fields)}});
-    const Reply reply = co_await send(url, QByteArrayLiteral("PATCH"), body);
+    const QByteArray verb = QByteArrayLiteral("PATCH");
+    const Reply reply = co_await send(url, verb, body);
     if (reply.status != 200)
         throw errorOf(reply);
 }
 
 QCoro::Task<DocumentSnapshot> FirestoreDocumentStore::get(QString collection, QString id)
 {
-    const Reply reply = co_await send(documentUrl(collection, id), QByteArrayLiteral("GET"));
+    const QByteArray verb = QByteArrayLiteral("GET");
+    const Reply reply = co_await send(documentUrl(collection, id), verb);
     if (reply.status == 404)
         co_return DocumentSnapshot {false, id, {}};
     if (reply.status != 200)
@@ -250,7 +254,8 @@ QCoro::Task<DocumentSnapshot> FirestoreDocumentStore::get(QString collection, QS
 
 QCoro::Task<> FirestoreDocumentStore::remove(QString collection, QString id)
 {
-    const Reply reply = co_await send(documentUrl(collection, id), QByteArrayLiteral("DELETE"));
+    const QByteArray verb = QByteArrayLiteral("DELETE");
+    const Reply reply = co_await send(documentUrl(collection, id), verb);
     if (reply.status != 200)
         throw errorOf(reply);
 }
@@ -291,9 +296,10 @@ QCoro::Task<std::vector<DocumentSnapshot>> FirestoreDocumentStore::whereEqual(
                                  QJsonArray {QJsonObject {{QStringLiteral("referenceValue"), lastName}}}},
                     {QStringLiteral("before"), false}});
         const QByteArray body = compact({{QStringLiteral("structuredQuery"), structured}});
+        const QByteArray verb = QByteArrayLiteral("POST");
         std::optional<Reply> reply;
         try {
-            reply = co_await send(url, QByteArrayLiteral("POST"), body, m_maxPageBytes);
+            reply = co_await send(url, verb, body, m_maxPageBytes);
         } catch (const Failure &failure) {
             if (failure.code() != ErrorCode::TooLarge || pageSize == 1)
                 throw;

@@ -118,7 +118,9 @@ QCoro::Task<IconFetch> fetchOutside(QNetworkAccessManager *network, QString addr
         http.timeout = http.deadline;
         http.maxBodyBytes = maxBytes;
         http.maxRedirects = 0; // followed here, each hop checked like the first
-        const HttpReply reply = co_await Http::send(network, request, QByteArrayLiteral("GET"), {}, http);
+        // (Held in a local: GCC 12 cannot keep QByteArrayLiteral inside a co_await.)
+        const QByteArray verb = QByteArrayLiteral("GET");
+        const HttpReply reply = co_await Http::send(network, request, verb, {}, http);
         if (reply.tooLarge)
             co_return Fetched {reply.status, {}, reply.contentType, true};
         // An HTTP status is an answer, even an error one; no answer, a time-out and a body
