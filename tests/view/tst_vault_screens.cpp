@@ -741,10 +741,30 @@ private Q_SLOTS:
         QVERIFY(item("breachQuestion")->isVisible());
         QTest::qWait(200);
         QVERIFY(server->requests().isEmpty());
-        click(m_window, item("allowBreachCheck"));
+        // In the smallest window the question's buttons are scrolled to, as a user does.
+        const QSize size = m_window->size();
+        m_window->resize(320, 480);
+        QQuickItem *list = item("healthList");
+        QQuickItem *allow = item("allowBreachCheck");
+        QTRY_VERIFY(list->height() < 400);
+        QTest::qWait(200);
+        list->setProperty("contentY",
+            list->property("contentY").toReal() + allow->mapToItem(list, QPointF(0, allow->height())).y()
+                - list->height() + 8);
+        QTest::qWait(100);
+        click(m_window, allow);
         QTRY_COMPARE(
             item("breachStatus")->property("text").toString(), u"Checked against known breaches."_qs);
         QCOMPARE(health->property("breachedCount").toInt(), 1);
+        // The question gone, the view shows its head again: the status line shows whole.
+        QQuickItem *status = item("breachStatus");
+        QTest::qWait(300);
+        const QRectF shown = status->mapRectToItem(list, QRectF(0, 0, status->width(), status->height()));
+        QVERIFY2(shown.top() >= 0 && shown.bottom() <= list->height(),
+            qPrintable(u"the status line is at %1..%2 of a view %3 high"_qs.arg(shown.top())
+                           .arg(shown.bottom())
+                           .arg(list->height())));
+        m_window->resize(size);
         QCOMPARE(shownSites().first(), u"mail.example: Found 9,659,365 times in known breaches · Weak"_qs);
         QCOMPARE(server->requests().size(), 5); // five distinct passwords
         for (const QString &target : server->requests())
@@ -765,7 +785,6 @@ private Q_SLOTS:
         QCOMPARE(health->property("breachedCount").toInt(), 1);
 
         // A row opens its entry to be changed; a strong new password takes it off the list.
-        QQuickItem *list = item("healthList");
         QQuickItem *shop = nullptr;
         for (QQuickItem *row : list->property("contentItem").value<QQuickItem *>()->childItems())
             if (row->property("modelData").toMap()[u"site"_qs] == u"shop.example"_qs)

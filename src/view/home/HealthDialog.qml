@@ -30,6 +30,7 @@ Dialog {
     closePolicy: Popup.CloseOnEscape
     title: qsTr("Password health")
     onOpened: {
+        list.keepHeadShown = false
         list.contentY = list.originY // the head first
         dialog.health.viewOpened()
     }
@@ -47,6 +48,10 @@ Dialog {
         currentIndex: -1
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
+        // The head is shown whole while it changes size, until the user scrolls.
+        property bool keepHeadShown: false
+        onOriginYChanged: if (keepHeadShown) contentY = originY
+        onMovementStarted: keepHeadShown = false
 
         // qmllint disable unqualified
         header: ColumnLayout {
@@ -68,6 +73,10 @@ Dialog {
                 objectName: "breachQuestion"
                 Layout.fillWidth: true
                 visible: dialog.health.breachConsent === HealthState.NotAsked
+                // Answered, the question goes and the head shrinks: the view shows the head again,
+                // or the status line that takes its place would be cut at the top (its buttons
+                // were scrolled to in a small window).
+                onVisibleChanged: if (!visible && dialog.opened) list.keepHeadShown = true
                 ColumnLayout {
                     anchors.fill: parent
                     spacing: 6
