@@ -853,9 +853,9 @@ private:
         QTest::newRow("pane") << true;
     }
 
-    // The home screen with the entries of alice and bob, at a narrow or a wide size, the window
-    // active (so that it takes key events), its list showing: the list.
-    QQuickItem *activeHome(bool wide)
+    // The home screen with the entries of alice and bob (and `more` stored before), at a narrow
+    // or a wide size, the window active (so that it takes key events), its list showing: the list.
+    QQuickItem *activeHome(bool wide, int more = 0)
     {
         for (const char *user : {"alice", "bob"})
             if (!storeEntry(user, u"site.example"_qs, u"pw-"_qs + QString::fromLatin1(user)))
@@ -865,8 +865,8 @@ private:
         m_window->requestActivate();
         QQuickItem *list = findIn(home(), "passwordList");
         if (!QTest::qWaitForWindowActive(m_window) || !QTest::qWaitFor([&] {
-                return home()->property("wide").toBool() == wide && list->property("count").toInt() == 2
-                    && list->isVisible();
+                return home()->property("wide").toBool() == wide
+                    && list->property("count").toInt() == 2 + more && list->isVisible();
             }))
             return nullptr;
         return list;
@@ -938,6 +938,85 @@ private Q_SLOTS:
         list->forceActiveFocus();
         click(m_window, findIn(home(), "addButton"));
         typedIntoTheSite(u"three"_qs);
+    }
+
+    // A note of several lines (as an import or the command line writes one) shows its lines, in
+    // view and in edit, and comes back from an edit and a save unchanged; Enter in the note
+    // starts a new line. A long note grows the field to a limit, then scrolls inside it.
+    void noteKeepsItsLines_data() { layouts(); }
+
+    void noteKeepsItsLines()
+    {
+        QFETCH(bool, wide);
+        const QString note = u"GitHub (work)\nwork account\n\n  indented, after an empty line"_qs;
+        QVERIFY(syncWait(DefaultApp::current()->db().savePassword({.id = u"noted-id"_qs,
+            .uid = m_uid,
+            .site = u"github.com"_qs,
+            .username = u"ada"_qs,
+            .password = u"pw"_qs,
+            .note = note})));
+        QVERIFY(activeHome(wide, 1));
+        auto *form = home()->findChild<QObject *>(u"passwordForm"_qs)->property("form").value<QObject *>();
+        const auto storedNote = [this](const QString &id) {
+            for (const ValueMap &entry : syncWait(DefaultApp::current()->db().getPasswords(m_uid)).value())
+                if (*entry.find(u"id"_qs) == Value(id))
+                    return std::get<QString>(*entry.find(u"note"_qs));
+            return QString();
+        };
+        // A save ends when its overlay, which blocks the window's keys, has gone.
+        const auto saved = [this, form] {
+            QTRY_VERIFY(!form->property("isEditing").toBool());
+            QTRY_VERIFY(!home()->findChild<QObject *>(u"savingOverlay"_qs)->property("visible").toBool());
+        };
+        auto *state = home()->findChild<HomeState *>();
+        int row = 0;
+        while (row < 3 && state->entryIdAt(row) != u"noted-id"_qs)
+            ++row;
+        QMetaObject::invokeMethod(home(), "openEntry", Q_ARG(QVariant, row));
+        QQuickItem *field = input(entryField(wide, "noteField"));
+        QTRY_VERIFY(field->isVisible());
+        QCOMPARE(field->property("text").toString(), note);
+        QCOMPARE(field->property("lineCount").toInt(), 4);
+        QCOMPARE(field->property("placeholderText").toString(), QString()); // read-only: no hint
+
+        QMetaObject::invokeMethod(form, "endButton"); // Edit
+        QTRY_VERIFY(!field->property("readOnly").toBool());
+        QCOMPARE(field->property("lineCount").toInt(), 4);
+        QTest::keyClick(m_window, Qt::Key_S, Qt::ControlModifier); // Save, the note untouched
+        saved();
+        QCOMPARE(storedNote(u"noted-id"_qs), note);
+
+        // Typed, with Enter between the lines; then a long one, which scrolls.
+        QMetaObject::invokeMethod(form, "endButton"); // Edit
+        QTRY_VERIFY(!field->property("readOnly").toBool());
+        field->forceActiveFocus();
+        QTest::keyClick(m_window, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        typeKeys(u"pin"_qs);
+        QTest::keyClick(m_window, Qt::Key_S, Qt::ControlModifier);
+        saved();
+        QCOMPARE(storedNote(u"noted-id"_qs), note + u"\npin"_qs);
+
+        // The read-only note, with the keys, leaves the window's shortcuts working: Escape
+        // closes the dialog, Ctrl+F goes to the search beside the pane.
+        field->forceActiveFocus();
+        QTest::keyClick(
+            m_window, wide ? Qt::Key_F : Qt::Key_Escape, wide ? Qt::ControlModifier : Qt::NoModifier);
+        if (wide)
+            QTRY_VERIFY(findIn(home(), "searchField")->hasActiveFocus());
+        else
+            QTRY_VERIFY(!home()->findChild<QObject *>(u"passwordForm"_qs)->property("visible").toBool());
+        QMetaObject::invokeMethod(home(), "openEntry", Q_ARG(QVariant, row));
+        QMetaObject::invokeMethod(form, "endButton"); // Edit
+        QTRY_VERIFY(field->isVisible() && !field->property("readOnly").toBool());
+        QQuickItem *scroller = findIn(entryField(wide, "noteField"), "noteScroller");
+        QVERIFY(scroller);
+        const qreal fiveLines = scroller->height();
+        QMetaObject::invokeMethod(form, "setText", Q_ARG(QString, u"note"_qs),
+            Q_ARG(QString, QStringList(40, u"a line"_qs).join(u'\n')));
+        QTRY_COMPARE(field->property("lineCount").toInt(), 40);
+        QTRY_VERIFY(scroller->height() > fiveLines);
+        QVERIFY(scroller->height() < field->height() / 3); // it scrolls inside its limit
     }
 
     void refusedWritesLoseNothing()

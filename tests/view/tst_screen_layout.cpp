@@ -427,7 +427,8 @@ private Q_SLOTS:
                 .site = QString::fromLatin1(site),
                 .username = QString::fromLatin1(user),
                 .password = u"pw"_qs,
-                .note = u"a note"_qs})));
+                .note
+                = u"a note\nof several lines, one of them long enough to wrap in the narrowest window\n\nend"_qs})));
         // An account whose vault is protected, for the unlock screen.
         const QString locked
             = syncWait(app.auth().createUserWithEmailAndPassword(u"locked@example.com"_qs, u"long enough"_qs))

@@ -342,7 +342,10 @@ int main(int argc, char *argv[])
                      .username = QString::fromLatin1(user),
                      .password = QString::fromLatin1(passwords[n]),
                      .faviconUrl = icon,
-                     .note = QString()}))
+                     // A note of several lines, as an import or the command line writes one.
+                     .note = n < 2 ? QStringLiteral("Work account\nRecovery e-mail: ada@example.com\n\n"
+                                                    "PIN hint: the year of the first program")
+                                   : QString()}))
             .value();
         ++n;
     }

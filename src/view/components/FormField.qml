@@ -63,19 +63,11 @@ ColumnLayout {
         rightPadding: field.endButtonCount > 0 ? 4 + 40 * field.endButtonCount : 12
         topPadding: 12
         bottomPadding: 12
-        // A read-only field is filled and has a faint border: it shows a value, not a place to
-        // type (it still takes the focus, so that its text can be selected and copied).
-        background: Rectangle {
-            objectName: "fieldBackground"
-            implicitHeight: 48
+        background: FieldBackground {
             radius: field.cornerRadius
-            color: input.readOnly ? Qt.rgba(field.Material.foreground.r, field.Material.foreground.g,
-                                            field.Material.foreground.b, 0.06)
-                                  : "transparent"
-            border.width: input.activeFocus && !input.readOnly ? 2 : 1
-            border.color: field.error.length > 0 ? field.Material.color(Material.Red)
-                        : input.readOnly ? field.Material.dividerColor
-                        : input.activeFocus ? field.Material.accent : field.Material.hintTextColor
+            readOnly: input.readOnly
+            focused: input.activeFocus
+            failed: field.error.length > 0
         }
 
         Image {

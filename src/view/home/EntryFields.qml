@@ -135,7 +135,7 @@ ColumnLayout {
             }
         }
     }
-    FormField {
+    FormArea {
         objectName: "noteField"
         Layout.fillWidth: true
         hint: qsTr("Enter note (optional)")

@@ -4,6 +4,7 @@
 #include "platform/ui_language.h"
 #include "view/components/site_icon_provider.h"
 #include "view/shell/accessibility.h"
+#include "view/shell/read_only_text_keys.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -18,6 +19,7 @@ void prepareToolkit()
     UiLanguage::install();
     QQuickStyle::setStyle(QStringLiteral("Material"));
     Accessibility::install();
+    ReadOnlyTextKeys::install();
 }
 
 void configureEngine(QQmlEngine &engine, AppServices::Parts services)
