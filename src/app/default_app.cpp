@@ -59,7 +59,7 @@ QCoro::Task<std::unique_ptr<DefaultApp>> DefaultApp::create(DeploymentSettings s
         throw InitializationError("data folder: " + problem->toStdString());
 
     Backends backends;
-    if (settings.usesEmbeddedDefault()) {
+    if (!settings.firebase) { // the embedded default
         qCInfo(lcDev) << "embedded default, data folder" << dataDir;
         try {
             EmbeddedSchema::checkExisting(embeddedDatabasePath(dataDir));

@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 
 template<typename T> T syncWait(QCoro::Task<T> &&task)
@@ -39,6 +40,11 @@ template<typename T> T syncWait(QCoro::Task<T> &&task)
         loop.exec();
     if (error)
         std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
+    if constexpr (!std::is_void_v<T>) {
+        // A task that ended without throwing gave its value; only a loop ended from outside
+        // (QCoreApplication::exit) comes back without one.
+        if (!result)
+            throw std::logic_error("the event loop ended before the task did");
         return std::move(*result);
+    }
 }

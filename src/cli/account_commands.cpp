@@ -23,8 +23,8 @@ int reported(AuthOutcome outcome)
 
 QCoro::Task<int> signup(Invocation call)
 {
-    const QString email = *call.value("email");
-    const QString username = *call.value("username");
+    const QString email = call.required("email");
+    const QString username = call.required("username");
     const QString password = readSecret(QStringLiteral("Password: "), true);
     QStringList problems;
     for (const auto &problem : {FieldRules::signUpUsername(username), FieldRules::signUpEmail(email),
@@ -73,7 +73,7 @@ QCoro::Task<int> login(Invocation call)
 {
     const QString password = readSecret(QStringLiteral("Password: "));
     const AuthOutcome outcome
-        = co_await call.app->authService().loginWithEmail(*call.value("email"), password);
+        = co_await call.app->authService().loginWithEmail(call.required("email"), password);
     co_return reported(outcome);
 }
 
@@ -86,17 +86,17 @@ QCoro::Task<int> logout(Invocation call)
 QCoro::Task<int> whoami(Invocation call)
 {
     const auto vault = co_await openVault(call.app, Entries::NotNeeded);
-    const AuthUser user = *call.app->auth().currentUser();
+    const AuthUser user = requireUser(*call.app);
+    const std::optional<QString> &name = vault->profileName();
     if (call.has("json")) {
         printJson(QJsonObject {{QStringLiteral("uid"), user.uid}, {QStringLiteral("email"), user.email},
-            {QStringLiteral("username"),
-                vault->profileName() ? QJsonValue(*vault->profileName()) : QJsonValue()},
+            {QStringLiteral("username"), name ? QJsonValue(*name) : QJsonValue()},
             {QStringLiteral("passwordLength"), vault->passwordLength()}});
     } else {
         print(stdout,
             QStringLiteral(
                 "uid:             %1\ne-mail:          %2\nusername:        %3\npassword length: %4\n")
-                .arg(user.uid, user.email, vault->profileName().value_or(QString()))
+                .arg(user.uid, user.email, name.value_or(QString()))
                 .arg(vault->passwordLength()));
     }
     co_return Success;

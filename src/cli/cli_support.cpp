@@ -15,6 +15,14 @@
 
 namespace Cli {
 
+QString Invocation::required(const char *name) const
+{
+    const std::optional<QString> given = value(name);
+    if (!given)
+        throw Stop {Usage, QStringLiteral("%1 needs --%2").arg(command, QLatin1StringView(name))};
+    return *given;
+}
+
 void print(std::FILE *stream, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
@@ -55,10 +63,12 @@ QString readSecret(const QString &prompt, bool confirm, const QString &what)
     return *secret;
 }
 
-void requireUser(const DefaultApp &app)
+AuthUser requireUser(const DefaultApp &app)
 {
-    if (!app.auth().currentUser())
+    const std::optional<AuthUser> user = app.auth().currentUser();
+    if (!user)
         throw Stop {Failure, QStringLiteral("not signed in; run quillbox-cli login")};
+    return *user;
 }
 
 QString unreadableCount(int count)
@@ -157,8 +167,8 @@ QCoro::Task<std::unique_ptr<PasswordProvider>> openVault(DefaultApp *app, Entrie
         ? std::make_unique<PasswordProvider>(app->db(), app->auth())
         : std::make_unique<PasswordProvider>(app->db(), app->auth(), PasswordProvider::ProfileOnly {});
     co_await vault->waitUntilLoaded();
-    if (entries == Entries::Needed && vault->loadError())
-        throw Stop {Failure, QStringLiteral("the vault could not be loaded: ") + *vault->loadError()};
+    if (const std::optional<QString> &failed = vault->loadError(); entries == Entries::Needed && failed)
+        throw Stop {Failure, QStringLiteral("the vault could not be loaded: ") + *failed};
     co_return vault;
 }
 

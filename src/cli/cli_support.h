@@ -44,6 +44,9 @@ struct Invocation {
         const auto it = values.find(QLatin1StringView(name));
         return it == values.end() ? std::nullopt : std::optional<QString>(*it);
     }
+    // An option the command's row marks required: the parser has stopped a command line
+    // without it already, with the same words.
+    QString required(const char *name) const;
 };
 
 void print(std::FILE *stream, const QString &text);
@@ -60,7 +63,8 @@ QString readSecret(
 // A new passphrase: long enough, and on a terminal typed twice and told how strong it is (the
 // account's e-mail counting against it).
 QString readNewPassphrase(const QString &prompt, const QString &email);
-void requireUser(const DefaultApp &app);
+// The signed-in user; stops the command when nobody is signed in.
+AuthUser requireUser(const DefaultApp &app);
 
 // Shows a line on standard error while it exists, when that is a terminal.
 class Progress

@@ -42,8 +42,8 @@ PasswordModel draftOf(const Invocation &call, const PasswordModel &base)
 QCoro::Task<int> add(Invocation call)
 {
     PasswordModel draft = draftOf(call, PasswordModel::draft());
-    const QString site = *draft.site;
-    if (site.isEmpty() || draft.username->isEmpty())
+    const QString site = draft.site.value_or(QString());
+    if (site.isEmpty() || draft.username.value_or(QString()).isEmpty())
         throw Stop {Usage, QStringLiteral("--site and --username must not be empty")};
     auto vault = co_await openVault(call.app);
     const QString password = call.has("generate") ? vault->generateSecurePassword()
@@ -99,8 +99,8 @@ QCoro::Task<int> edit(Invocation call)
     auto vault = co_await openVault(call.app);
     const PasswordModel entry = findEntry(*vault, call.positional.first());
     PasswordModel draft = draftOf(call, entry);
-    const QString site = *draft.site;
-    if (site.isEmpty() || draft.username->isEmpty())
+    const QString site = draft.site.value_or(QString());
+    if (site.isEmpty() || draft.username.value_or(QString()).isEmpty())
         throw Stop {Usage, QStringLiteral("the site and the username must not be empty")};
     const QString password = call.has("password") ? readSecret(QStringLiteral("New password: "))
                                                   : entry.password.value_or(QString());

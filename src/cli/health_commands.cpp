@@ -31,10 +31,12 @@ QString findings(const PasswordHealth::EntryHealth &entry)
                     .arg(entry.sharedWith == 1
                             ? QCoreApplication::translate("Cli", "1 other entry")
                             : QCoreApplication::translate("Cli", "%1 other entries").arg(entry.sharedWith));
-    if (entry.breached())
-        said << (*entry.breachCount == 1 ? QCoreApplication::translate("Cli", "breached (seen %1 time)")
-                                         : QCoreApplication::translate("Cli", "breached (seen %1 times)"))
-                    .arg(QLocale::c().toString(*entry.breachCount));
+    if (entry.breached()) {
+        const qint64 seen = entry.breachCount.value_or(0);
+        said << (seen == 1 ? QCoreApplication::translate("Cli", "breached (seen %1 time)")
+                           : QCoreApplication::translate("Cli", "breached (seen %1 times)"))
+                    .arg(QLocale::c().toString(seen));
+    }
     return said.join(QStringLiteral(", "));
 }
 
@@ -52,7 +54,7 @@ QCoro::Task<int> health(Invocation call)
 {
     const auto vault = co_await openVault(call.app);
     // The profile's name and e-mail, as the app takes them (the account's e-mail without one).
-    const QString email = vault->profileEmail().value_or(call.app->auth().currentUser()->email);
+    const QString email = vault->profileEmail().value_or(requireUser(*call.app).email);
     QCoro::Task<PasswordHealth::Report> assessing = PasswordHealth::assessInBackground(
         vault->passwords(), PasswordStrength::userWords(vault->profileName(), email));
     PasswordHealth::Report report = co_await std::move(assessing);
@@ -72,7 +74,7 @@ QCoro::Task<int> health(Invocation call)
         const BreachCheck::Outcome outcome = co_await std::move(checking);
         endProgress();
         report.setBreaches(outcome.counts);
-        if (!outcome.complete())
+        if (outcome.error) // not complete
             breachFailure = QCoreApplication::translate("Cli", "%1; %2 not checked")
                                 .arg(*outcome.error,
                                     plural(outcome.unchecked, QT_TRANSLATE_NOOP("Cli", "password was"),

@@ -26,8 +26,8 @@ void confirm(const Invocation &call, const QString &question)
 
 QCoro::Task<int> vault(Invocation call)
 {
-    requireUser(*call.app);
-    const QString uid = call.app->auth().currentUser()->uid;
+    const AuthUser user = requireUser(*call.app);
+    const QString &uid = user.uid;
     VaultSession session(call.app->db(), call.app->knownVaults(), call.app->auth());
     const QString &action = call.positional.first();
     const QStringList actions {QStringLiteral("status"), QStringLiteral("protect"),
@@ -39,11 +39,15 @@ QCoro::Task<int> vault(Invocation call)
         // The one way past a vault this device saw protected and the store now shows without
         // protection: the user says it was turned off elsewhere on purpose.
         VaultProtection protection(call.app->db(), call.app->knownVaults());
+        bool changed = false;
         try {
             co_await protection.status(uid);
+        } catch (const ProtectionChanged &) {
+            changed = true;
+        }
+        if (!changed)
             throw Stop {
                 Failure, QStringLiteral("nothing to accept: this device knows the vault as it stands")};
-        } catch (const ProtectionChanged &) { }
         confirm(call,
             QStringLiteral("The store shows this vault without the protection this device saw. Accept that "
                            "it was turned off elsewhere, and store new entries readable to whoever can read "
@@ -64,13 +68,16 @@ QCoro::Task<int> vault(Invocation call)
     if (action == actions[1]) {
         if (status.isProtected)
             throw Stop {Failure, QStringLiteral("the vault is already protected")};
-        const QString passphrase
-            = readNewPassphrase(QStringLiteral("New passphrase: "), call.app->auth().currentUser()->email);
+        const QString passphrase = readNewPassphrase(QStringLiteral("New passphrase: "), user.email);
         const std::optional<QString> code = co_await session.protect(passphrase);
+        // None only when a lock came first, and nothing in this command locks the session.
+        if (!code)
+            throw Stop {
+                Failure, QStringLiteral("the vault was locked before its recovery code could be shown")};
         print(stderr,
             QStringLiteral("Your recovery code (shown once; keep it where you keep important papers;\n"
                            "without it and the passphrase the vault cannot be opened):\n"));
-        print(stdout, code.value() + u'\n'); // (nothing locks this session meanwhile)
+        print(stdout, *code + u'\n');
         const VaultProtection::Progress progress = progressLine(QStringLiteral("Rewriting the entries"));
         co_await session.finishProtecting(progress);
         endProgress();
@@ -112,8 +119,7 @@ QCoro::Task<int> vault(Invocation call)
         print(stderr, offFinished);
         co_return Success;
     }
-    const QString passphrase
-        = readNewPassphrase(QStringLiteral("New passphrase: "), call.app->auth().currentUser()->email);
+    const QString passphrase = readNewPassphrase(QStringLiteral("New passphrase: "), user.email);
     co_await session.changeUnlockedPassphrase(passphrase);
     print(stderr, QStringLiteral("The passphrase is changed.\n"));
     co_return Success;

@@ -148,7 +148,7 @@ QCoro::Task<int> importFile(Invocation call)
 QCoro::Task<int> exportFile(Invocation call)
 {
     const QString path = call.positional.first();
-    const QString format = *call.value("format");
+    const QString format = call.required("format");
     const QStringList formats {
         QStringLiteral("csv"), QStringLiteral("keepass-xml"), QStringLiteral("backup")};
     if (!formats.contains(format))
@@ -161,9 +161,8 @@ QCoro::Task<int> exportFile(Invocation call)
     auto vault = co_await openVault(call.app);
     QByteArray bytes;
     if (format == formats[2]) {
-        const QString passphrase
-            = readNewPassphrase(QCoreApplication::translate("Cli", "Passphrase for the backup: "),
-                call.app->auth().currentUser()->email);
+        const QString passphrase = readNewPassphrase(
+            QCoreApplication::translate("Cli", "Passphrase for the backup: "), requireUser(*call.app).email);
         QByteArray plain = VaultExport::backupJson(vault->passwords());
         bytes = co_await VaultBackup::seal(plain, passphrase);
         Crypto::wipe(plain);

@@ -146,8 +146,13 @@ public:
             throw Failure(*m_error);
     }
 
-    // Only for a failed answer.
-    const Error &error() const { return *m_error; }
+    // Only for a failed answer: asked of a success, it throws std::logic_error.
+    const Error &error() const
+    {
+        if (!m_error)
+            throw std::logic_error("the operation succeeded: it has no error");
+        return *m_error;
+    }
     ErrorCode code() const { return error().code; }
     const QString &message() const { return error().message; }
 

@@ -222,6 +222,7 @@ QCoro::Task<Result<DBService::PasswordsLoad>> DBService::loadPasswords(QString u
         const qsizetype parts
             = std::clamp<qsizetype>(count / kEntriesPerPart, 1, std::max(1, QThread::idealThreadCount()));
         std::vector<QCoro::Task<OpenedPart>> opening;
+        opening.reserve(static_cast<size_t>(parts));
         for (qsizetype part = 0; part < parts; ++part)
             opening.push_back(
                 Background::run([documents, from = count * part / parts, to = count * (part + 1) / parts,

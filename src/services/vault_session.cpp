@@ -169,7 +169,9 @@ QCoro::Task<VaultProtection::Status> VaultSession::check()
             refused();
         throw;
     }
-    if (!self || !m_auth.currentUser() || m_auth.currentUser()->uid != user)
+    if (!self)
+        co_return status;
+    if (const std::optional<AuthUser> now = m_auth.currentUser(); !now || now->uid != user)
         co_return status;
     if (status.isProtected) {
         if (m_openFor != user || !m_key) {

@@ -378,6 +378,19 @@ private Q_SLOTS:
         QVERIFY(provider->passwords().isEmpty());
     }
 
+    // A load that cannot start leaves the defaults and says why in the developer log.
+    void failedLoadIsLogged()
+    {
+        syncWait(DefaultApp::current()->auth().signOut()).value();
+        LogCapture log;
+        PasswordProvider provider(DefaultApp::current()->db(), DefaultApp::current()->auth());
+        syncWait(provider.waitUntilLoaded());
+        QVERIFY(provider.passwords().isEmpty());
+        QVERIFY(!provider.profileName());
+        QVERIFY(log.contains(u"quillbox.dev: the profile was not loaded: nobody is signed in"_qs));
+        QVERIFY(log.contains(u"quillbox.dev: the entries were not loaded: nobody is signed in"_qs));
+    }
+
     void onePassAgainstTheEmulators()
     {
         if (FirebaseAuthClient::emulatorHost().isEmpty() || FirestoreDocumentStore::emulatorHost().isEmpty())

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/store/sqlite_database.h"
 
+#include "platform/devlog.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -186,8 +188,10 @@ SqliteDatabase::Transaction::~Transaction()
     if (!m_done) {
         try {
             m_db.exec("ROLLBACK");
-        } catch (const SqliteError &) {
+        } catch (const SqliteError &error) {
             // Nothing more can be done from a destructor; the transaction ends with the connection.
+            qCWarning(lcDev).noquote()
+                << QStringLiteral("rollback failed: ") + QString::fromStdString(error.what());
         }
     }
 }

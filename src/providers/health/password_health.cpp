@@ -55,6 +55,7 @@ Report assess(const QList<PasswordModel> &entries, const QStringList &accountWor
     byDigest.reserve(withPassword.size());
     for (qsizetype i = 0; i < withPassword.size(); ++i) {
         mac.reset();
+        // NOLINTNEXTLINE(bugprone-unchecked-optional-access): withPassword holds only entries with one
         mac.addData(withPassword[i]->password->toUtf8());
         byDigest[mac.result()] << i;
     }

@@ -139,6 +139,18 @@ const CsvLayout *layoutOf(const QStringList &header)
     return nullptr;
 }
 
+// The layout a header row names; none when the line is no CSV row at all.
+const CsvLayout *headerLayout(QByteArrayView line)
+{
+    QList<Csv::Record> rows;
+    try {
+        rows = Csv::parse(line);
+    } catch (const Csv::ParseError &) {
+        return nullptr;
+    }
+    return rows.isEmpty() ? nullptr : layoutOf(rows.first().fields);
+}
+
 void readCsv(QByteArrayView bytes, const std::function<void(Csv::Record &&)> &take)
 {
     try {
@@ -433,14 +445,9 @@ Format detect(QByteArrayView bytes)
             QCoreApplication::translate("ImportFormats", "the file is XML but not a KeePass export"));
     }
     // The header row of a CSV file names its layout.
-    QList<Csv::Record> rows;
-    try {
-        const qsizetype end = withoutBom(bytes).indexOf('\n');
-        rows = Csv::parse(end < 0 ? withoutBom(bytes) : withoutBom(bytes).first(end));
-    } catch (const Csv::ParseError &) { }
-    if (!rows.isEmpty())
-        if (const CsvLayout *layout = layoutOf(rows.first().fields))
-            return layout->format;
+    const qsizetype end = withoutBom(bytes).indexOf('\n');
+    if (const CsvLayout *layout = headerLayout(end < 0 ? withoutBom(bytes) : withoutBom(bytes).first(end)))
+        return layout->format;
     throw Failure(ErrorCode::Unreadable,
         QCoreApplication::translate("ImportFormats",
             "the file is in none of the formats this app imports (KeePassXC CSV, KeePass XML, Bitwarden "

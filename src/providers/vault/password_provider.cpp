@@ -40,8 +40,9 @@ PasswordProvider::~PasswordProvider()
     m_searchIndex.reset(); // it shares the entries' texts
     for (PasswordModel &entry : m_passwords)
         for (const EntrySchema::Field &field : EntrySchema::kFields)
-            if (field.text && entry.*field.text)
-                Crypto::wipe(*(entry.*field.text));
+            if (field.text)
+                if (std::optional<QString> &text = entry.*field.text)
+                    Crypto::wipe(*text);
 }
 
 QString PasswordProvider::signedInUid(const AuthClient &auth)
@@ -59,14 +60,21 @@ QCoro::Task<> PasswordProvider::loadAll(bool withEntries)
     std::optional<QCoro::Task<>> entries;
     if (withEntries)
         entries.emplace(fetchPassword());
-    // Their errors end only themselves (a user without a profile keeps the defaults).
+    // Their errors end only themselves (a user without a profile keeps the defaults), and go to
+    // the developer log.
     try {
         co_await std::move(profile);
-    } catch (const std::exception &) { }
+    } catch (const std::exception &error) {
+        qCWarning(lcDev).noquote() << QStringLiteral("the profile was not loaded: ")
+                + QString::fromStdString(error.what());
+    }
     try {
         if (entries)
             co_await std::move(*entries);
-    } catch (const std::exception &) { }
+    } catch (const std::exception &error) {
+        qCWarning(lcDev).noquote() << QStringLiteral("the entries were not loaded: ")
+                + QString::fromStdString(error.what());
+    }
 }
 
 QCoro::Task<> PasswordProvider::waitUntilLoaded()
@@ -172,7 +180,7 @@ QCoro::Task<PasswordModel> PasswordProvider::buildRecord(
     for (const EntrySchema::Field &field : EntrySchema::kFields)
         if (field.edited && !(record.*field.text))
             record.*field.text = QString();
-    const QString site = *record.site;
+    const QString site = record.site.value_or(QString()); // edited: set just above
     const QString host = SiteRules::extractBaseUrl(site);
     const std::optional<QString> icon = co_await IconDiscovery::fetchFavicon(site, limits);
     record.uid = signedInUid(auth);

@@ -311,10 +311,11 @@ void HealthState::buildRows()
     m_rows.reserve(shown.size());
     for (const PasswordHealth::EntryHealth *entry : std::as_const(shown)) {
         QStringList findings;
-        if (entry->breached())
-            findings << (*entry->breachCount == 1
-                    ? tr("Found once in known breaches")
-                    : tr("Found %1 times in known breaches").arg(locale.toString(*entry->breachCount)));
+        if (entry->breached()) {
+            const qint64 seen = entry->breachCount.value_or(0);
+            findings << (seen == 1 ? tr("Found once in known breaches")
+                                   : tr("Found %1 times in known breaches").arg(locale.toString(seen)));
+        }
         if (entry->weak())
             findings << PasswordStrength::name(entry->level);
         if (entry->reused()) {

@@ -308,15 +308,14 @@ void TransferDialogState::startImport()
     m_progress = 0;
     m_message.clear();
     Q_EMIT stateChanged();
-    Detached::start(import());
+    Detached::start(import(*m_plan));
 }
 
-QCoro::Task<> TransferDialogState::import()
+QCoro::Task<> TransferDialogState::import(VaultImport::Plan plan)
 {
     QPointer self(this);
     PasswordProvider &vault = m_home->vault();
     QPointer<PasswordProvider> vaultAlive(&vault);
-    const VaultImport::Plan plan = *m_plan;
     PasswordProvider::ImportProgress progress = [self](qsizetype done, qsizetype total) {
         if (!self)
             return;

@@ -112,7 +112,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<> read(QString path);
     QCoro::Task<> openSealed();
-    QCoro::Task<> import();
+    QCoro::Task<> import(VaultImport::Plan plan);
     QCoro::Task<> write(QString path);
     void startWriting();
     // Why the vault cannot take part now (loading, a failed load), or nothing.

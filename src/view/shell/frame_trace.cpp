@@ -33,9 +33,11 @@ void markNextFrame(const QString &what)
     if (!lcFrames().isInfoEnabled())
         return;
     QQuickWindow *window = nullptr;
-    for (QWindow *candidate : QGuiApplication::topLevelWindows())
-        if ((window = qobject_cast<QQuickWindow *>(candidate)))
+    for (QWindow *candidate : QGuiApplication::topLevelWindows()) {
+        window = qobject_cast<QQuickWindow *>(candidate);
+        if (window)
             break;
+    }
     if (!window)
         return;
     // frameSwapped comes from the render thread, when the frame has gone to the display.
