@@ -183,6 +183,15 @@ private Q_SLOTS:
         QVERIFY2(cliSaid.contains(german ? u"--format erwartet csv, keepass-xml oder backup"_qs
                                          : u"--format takes csv, keepass-xml or backup"_qs),
             qPrintable(cliSaid));
+        // The help, whose table of commands is made once.
+        cli.start(QStringLiteral(QUILLBOX_CLI), {u"--help"_qs});
+        QVERIFY(cli.waitForFinished(30000));
+        const QString help = QString::fromUtf8(cli.readAllStandardOutput());
+        QVERIFY2(help.startsWith(german ? u"Aufruf: quillbox-cli"_qs : u"Usage: quillbox-cli"_qs),
+            qPrintable(help));
+        QVERIFY2(help.contains(german ? u"  rm ID                           einen Eintrag löschen\n"_qs
+                                      : u"  rm ID                           delete an entry\n"_qs),
+            qPrintable(help));
     }
 
     void embeddedDefaultStartsOnANewDataFolder()

@@ -300,6 +300,529 @@
         <translation>%1 nach %2 exportiert
 </translation>
     </message>
+    <message>
+        <source>Password: </source>
+        <translation>Passwort: </translation>
+    </message>
+    <message>
+        <source>the account was created, but its profile could not be written</source>
+        <translation>das Konto wurde angelegt, aber sein Profil konnte nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>reset-password needs either --email or --code</source>
+        <translation>reset-password braucht entweder --email oder --code</translation>
+    </message>
+    <message>
+        <source>Code from the mail: </source>
+        <translation>Code aus der E-Mail: </translation>
+    </message>
+    <message>
+        <source>New password: </source>
+        <translation>Neues Passwort: </translation>
+    </message>
+    <message>
+        <source>uid:             %1
+e-mail:          %2
+username:        %3
+password length: %4
+</source>
+        <translation>UID:             %1
+E-Mail:          %2
+Benutzername:    %3
+Passwortlänge:   %4
+</translation>
+    </message>
+    <message>
+        <source>
+Accounts (passwords are read from standard input, or asked for without echo):
+</source>
+        <translation>
+Konten (Passwörter kommen von der Standardeingabe oder werden verdeckt
+abgefragt):
+</translation>
+    </message>
+    <message>
+        <source>create an account and its profile</source>
+        <translation>ein Konto mit seinem Profil anlegen</translation>
+    </message>
+    <message>
+        <source>sign in</source>
+        <translation>anmelden</translation>
+    </message>
+    <message>
+        <source>sign out</source>
+        <translation>abmelden</translation>
+    </message>
+    <message>
+        <source>send a password-reset mail</source>
+        <translation>eine E-Mail zum Zurücksetzen senden</translation>
+    </message>
+    <message>
+        <source>set a new password with the mail&apos;s code (both read
+from standard input, or asked for without echo)</source>
+        <translation>ein neues Passwort mit dem Code der E-Mail
+setzen (beides von der Standardeingabe oder
+verdeckt abgefragt)</translation>
+    </message>
+    <message>
+        <source>the signed-in user</source>
+        <translation>der angemeldete Benutzer</translation>
+    </message>
+    <message>
+        <source>the code is never given as an argument: it is read from standard input</source>
+        <translation>der Code wird nie als Argument übergeben: er kommt von der Standardeingabe</translation>
+    </message>
+    <message>
+        <source>--data-dir needs a folder</source>
+        <translation>--data-dir braucht einen Ordner</translation>
+    </message>
+    <message>
+        <source>unknown option %1</source>
+        <translation>unbekannte Option %1</translation>
+    </message>
+    <message>
+        <source>no command given</source>
+        <translation>kein Befehl angegeben</translation>
+    </message>
+    <message>
+        <source>unknown command &quot;%1&quot;</source>
+        <translation>unbekannter Befehl „%1“</translation>
+    </message>
+    <message>
+        <source>--%1 needs a value</source>
+        <translation>--%1 braucht einen Wert</translation>
+    </message>
+    <message>
+        <source>passwords are never given as arguments: they are read from standard input</source>
+        <translation>Passwörter werden nie als Argumente übergeben: sie kommen von der Standardeingabe</translation>
+    </message>
+    <message>
+        <source>%1 takes no option --%2</source>
+        <translation>%1 kennt keine Option --%2</translation>
+    </message>
+    <message>
+        <source>%1 takes no arguments</source>
+        <translation>%1 nimmt keine Argumente</translation>
+    </message>
+    <message>
+        <source>%1 needs exactly one argument</source>
+        <translation>%1 braucht genau ein Argument</translation>
+    </message>
+    <message>
+        <source>%1 needs --%2</source>
+        <translation>%1 braucht --%2</translation>
+    </message>
+    <message>
+        <source>Usage: quillbox-cli [--data-dir DIR] COMMAND [options]
+</source>
+        <translation>Aufruf: quillbox-cli [--data-dir ORDNER] BEFEHL [Optionen]
+</translation>
+    </message>
+    <message>
+        <source>
+While the vault is protected, the commands that read or write entries read the
+passphrase first (a password they need comes on the next line of standard input).
+
+An ID may be shortened to any prefix that only one entry has.
+The data folder is --data-dir, else $QUILLBOX_DATA_DIR, else the app&apos;s own; the
+deployment settings are the app&apos;s ($QUILLBOX_DEPLOYMENT).
+Exit status: 0 success, 1 the operation failed, 2 a usage error.
+</source>
+        <translation>
+Ist der Tresor geschützt, lesen die Befehle, die Einträge lesen oder schreiben,
+zuerst die Passphrase (ein Passwort, das sie brauchen, kommt in der nächsten
+Zeile der Standardeingabe).
+
+Eine ID darf auf jeden Anfang gekürzt werden, den nur ein Eintrag hat.
+Der Datenordner ist --data-dir, sonst $QUILLBOX_DATA_DIR, sonst der der App; die
+Bereitstellungseinstellungen sind die der App ($QUILLBOX_DEPLOYMENT).
+Exit-Status: 0 Erfolg, 1 der Vorgang ist fehlgeschlagen, 2 ein Aufruffehler.
+</translation>
+    </message>
+    <message>
+        <source>deployment settings </source>
+        <translation>Bereitstellungseinstellungen </translation>
+    </message>
+    <message>
+        <source>Try &apos;quillbox-cli --help&apos;.
+</source>
+        <translation>Siehe „quillbox-cli --help“.
+</translation>
+    </message>
+    <message>
+        <source>the entry could not be saved</source>
+        <translation>der Eintrag konnte nicht gespeichert werden</translation>
+    </message>
+    <message>
+        <source>no %1 on standard input</source>
+        <translation>%1 fehlt auf der Standardeingabe</translation>
+    </message>
+    <message>
+        <source>no %1 given</source>
+        <translation>%1 wurde nicht eingegeben</translation>
+    </message>
+    <message>
+        <source>Repeat it: </source>
+        <translation>Wiederholen: </translation>
+    </message>
+    <message>
+        <source>the two %1s differ</source>
+        <translation>die beiden Eingaben (%1) stimmen nicht überein</translation>
+    </message>
+    <message>
+        <source>not signed in; run quillbox-cli login</source>
+        <translation>nicht angemeldet; melden Sie sich mit quillbox-cli login an</translation>
+    </message>
+    <message>
+        <source>1 entry could not be read</source>
+        <translation>1 Eintrag konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>%1 entries could not be read</source>
+        <translation>%1 Einträge konnten nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>A change of protection that was cut short could not be finished (%1); it is tried again next time.
+</source>
+        <translation>Eine abgebrochene Änderung des Schutzes konnte nicht abgeschlossen werden (%1); sie wird beim nächsten Mal erneut versucht.
+</translation>
+    </message>
+    <message>
+        <source>Turning protection off was begun on another device. It is finished here only by quillbox-cli vault unprotect; until then the entries it rewrote are not shown.
+</source>
+        <translation>Das Ausschalten des Schutzes wurde auf einem anderen Gerät begonnen. Hier schließt es nur quillbox-cli vault unprotect ab; bis dahin werden die Einträge, die es neu geschrieben hat, nicht angezeigt.
+</translation>
+    </message>
+    <message>
+        <source>The store says a change of protection is under way, but not in a form written with this vault&apos;s key: it is ignored, and nothing was rewritten.
+</source>
+        <translation>Der Speicher meldet eine laufende Änderung des Schutzes, aber nicht in einer mit dem Schlüssel dieses Tresors geschriebenen Form: sie wird übergangen, und nichts wurde neu geschrieben.
+</translation>
+    </message>
+    <message>
+        <source>Rewriting the entries</source>
+        <translation>Die Einträge werden neu geschrieben</translation>
+    </message>
+    <message>
+        <source>Passphrase: </source>
+        <translation>Passphrase: </translation>
+    </message>
+    <message>
+        <source>the passphrase is wrong</source>
+        <translation>die Passphrase ist falsch</translation>
+    </message>
+    <message>
+        <source>the vault could not be loaded: </source>
+        <translation>der Tresor konnte nicht geladen werden: </translation>
+    </message>
+    <message>
+        <source>several entries have ids starting with %1</source>
+        <translation>mehrere Einträge haben IDs, die mit %1 beginnen</translation>
+    </message>
+    <message>
+        <source>no entry with id %1</source>
+        <translation>kein Eintrag mit der ID %1</translation>
+    </message>
+    <message>
+        <source>Strength: %1
+</source>
+        <translation>Stärke: %1
+</translation>
+    </message>
+    <message>
+        <source>passphrase</source>
+        <translation>Passphrase</translation>
+    </message>
+    <message>
+        <source>password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>--site and --username must not be empty</source>
+        <translation>--site und --username dürfen nicht leer sein</translation>
+    </message>
+    <message>
+        <source>Password for %1: </source>
+        <translation>Passwort für %1: </translation>
+    </message>
+    <message>
+        <source>the password is empty</source>
+        <translation>das Passwort ist leer</translation>
+    </message>
+    <message>
+        <source>Looking up the icon of %1...</source>
+        <translation>Das Symbol von %1 wird gesucht...</translation>
+    </message>
+    <message>
+        <source>No matching passwords
+</source>
+        <translation>Keine passenden Passwörter
+</translation>
+    </message>
+    <message>
+        <source>No passwords yet!
+</source>
+        <translation>Noch keine Passwörter!
+</translation>
+    </message>
+    <message>
+        <source>the site and the username must not be empty</source>
+        <translation>Website und Benutzername dürfen nicht leer sein</translation>
+    </message>
+    <message>
+        <source>the entry could not be deleted</source>
+        <translation>der Eintrag konnte nicht gelöscht werden</translation>
+    </message>
+    <message>
+        <source>the length must be a whole number from 8 to 99</source>
+        <translation>die Länge muss eine ganze Zahl von 8 bis 99 sein</translation>
+    </message>
+    <message>
+        <source>the length could not be stored</source>
+        <translation>die Länge konnte nicht gespeichert werden</translation>
+    </message>
+    <message>
+        <source>
+Vault:
+</source>
+        <translation>
+Tresor:
+</translation>
+    </message>
+    <message>
+        <source>add an entry (its password from standard input,
+or generated); prints its id</source>
+        <translation>einen Eintrag hinzufügen (sein Passwort von
+der Standardeingabe oder erzeugt); gibt seine
+ID aus</translation>
+    </message>
+    <message>
+        <source>every entry</source>
+        <translation>alle Einträge</translation>
+    </message>
+    <message>
+        <source>entries whose site, username or note match</source>
+        <translation>Einträge, deren Website, Benutzername oder
+Notiz passt</translation>
+    </message>
+    <message>
+        <source>one entry; the password only with --reveal</source>
+        <translation>ein Eintrag; das Passwort nur mit --reveal</translation>
+    </message>
+    <message>
+        <source>change an entry; --password reads a new one</source>
+        <translation>einen Eintrag ändern; --password liest ein
+neues Passwort</translation>
+    </message>
+    <message>
+        <source>delete an entry</source>
+        <translation>einen Eintrag löschen</translation>
+    </message>
+    <message>
+        <source>print a new password of your length</source>
+        <translation>ein neues Passwort Ihrer Länge ausgeben</translation>
+    </message>
+    <message>
+        <source>the length of generated passwords, 8 to 99</source>
+        <translation>die Länge erzeugter Passwörter, 8 bis 99</translation>
+    </message>
+    <message>
+        <source>******** (--reveal shows it)</source>
+        <translation>******** (--reveal zeigt es)</translation>
+    </message>
+    <message>
+        <source>Password health:
+</source>
+        <translation>Passwortzustand:
+</translation>
+    </message>
+    <message>
+        <source>the entries whose passwords are weak or reused;
+--breaches also asks the breach service, sending
+only the first 5 hex digits of each password&apos;s
+SHA-1 (exit 1 when it cannot be asked)</source>
+        <translation>die Einträge mit schwachen oder mehrfach
+verwendeten Passwörtern; --breaches fragt auch
+den Datenleck-Dienst und sendet dabei nur die
+ersten 5 Hex-Ziffern des SHA-1 jedes Passworts
+(Exit-Status 1, wenn er nicht erreichbar ist)</translation>
+    </message>
+    <message>
+        <source>not confirmed; run it at a terminal, or add --yes</source>
+        <translation>nicht bestätigt; rufen Sie es in einem Terminal auf oder geben Sie --yes an</translation>
+    </message>
+    <message>
+        <source> Type yes to go on: </source>
+        <translation> Geben Sie yes ein, um fortzufahren: </translation>
+    </message>
+    <message>
+        <source>not confirmed; nothing was changed</source>
+        <translation>nicht bestätigt; es wurde nichts geändert</translation>
+    </message>
+    <message>
+        <source>vault takes one of: %1</source>
+        <translation>vault erwartet eines von: %1</translation>
+    </message>
+    <message>
+        <source>nothing to accept: this device knows the vault as it stands</source>
+        <translation>nichts zu bestätigen: dieses Gerät kennt den Tresor so, wie er ist</translation>
+    </message>
+    <message>
+        <source>The store shows this vault without the protection this device saw. Accept that it was turned off elsewhere, and store new entries readable to whoever can read the store?</source>
+        <translation>Der Speicher zeigt diesen Tresor ohne den Schutz, den dieses Gerät kannte. Bestätigen, dass er anderswo ausgeschaltet wurde, und neue Einträge lesbar für jeden speichern, der den Speicher lesen kann?</translation>
+    </message>
+    <message>
+        <source>This device no longer expects the vault to be protected.
+</source>
+        <translation>Dieses Gerät erwartet den Tresor nicht mehr geschützt.
+</translation>
+    </message>
+    <message>
+        <source>protected
+</source>
+        <translation>geschützt
+</translation>
+    </message>
+    <message>
+        <source>not protected
+</source>
+        <translation>nicht geschützt
+</translation>
+    </message>
+    <message>
+        <source>a change of protection was cut short; it finishes at the next unlock
+</source>
+        <translation>eine Änderung des Schutzes wurde abgebrochen; sie wird beim nächsten Entsperren abgeschlossen
+</translation>
+    </message>
+    <message>
+        <source>the vault is already protected</source>
+        <translation>der Tresor ist bereits geschützt</translation>
+    </message>
+    <message>
+        <source>New passphrase: </source>
+        <translation>Neue Passphrase: </translation>
+    </message>
+    <message>
+        <source>Your recovery code (shown once; keep it where you keep important papers;
+without it and the passphrase the vault cannot be opened):
+</source>
+        <translation>Ihr Wiederherstellungscode (nur jetzt angezeigt; bewahren Sie ihn bei Ihren
+wichtigen Unterlagen auf; ohne ihn und die Passphrase lässt sich der Tresor
+nicht öffnen):
+</translation>
+    </message>
+    <message>
+        <source>The vault is protected.
+</source>
+        <translation>Der Tresor ist geschützt.
+</translation>
+    </message>
+    <message>
+        <source>the vault is not protected</source>
+        <translation>der Tresor ist nicht geschützt</translation>
+    </message>
+    <message>
+        <source>Turning protection off had been cut short and is now finished: the vault is no longer protected.
+</source>
+        <translation>Das abgebrochene Ausschalten des Schutzes ist jetzt abgeschlossen: der Tresor ist nicht mehr geschützt.
+</translation>
+    </message>
+    <message>
+        <source>Turn protection off? Every entry is rewritten readable to whoever can read the store.</source>
+        <translation>Schutz ausschalten? Jeder Eintrag wird lesbar für jeden neu geschrieben, der den Speicher lesen kann.</translation>
+    </message>
+    <message>
+        <source>The vault is no longer protected.
+</source>
+        <translation>Der Tresor ist nicht mehr geschützt.
+</translation>
+    </message>
+    <message>
+        <source>Recovery code: </source>
+        <translation>Wiederherstellungscode: </translation>
+    </message>
+    <message>
+        <source>recovery code</source>
+        <translation>Wiederherstellungscode</translation>
+    </message>
+    <message>
+        <source>the recovery code is wrong</source>
+        <translation>der Wiederherstellungscode ist falsch</translation>
+    </message>
+    <message>
+        <source>The passphrase is changed.
+</source>
+        <translation>Die Passphrase wurde geändert.
+</translation>
+    </message>
+    <message>
+        <source>
+Protection with a passphrase that never leaves this device:
+</source>
+        <translation>
+Schutz mit einer Passphrase, die dieses Gerät nie verlässt:
+</translation>
+    </message>
+    <message>
+        <source>whether the vault is protected</source>
+        <translation>ob der Tresor geschützt ist</translation>
+    </message>
+    <message>
+        <source>protect it: reads a new passphrase, prints the
+recovery code once, and rewrites every entry</source>
+        <translation>schützen: liest eine neue Passphrase, zeigt
+einmal den Wiederherstellungscode und schreibt
+jeden Eintrag neu</translation>
+    </message>
+    <message>
+        <source>back to unprotected (reads the passphrase)</source>
+        <translation>zurück zu ungeschützt (liest die Passphrase)</translation>
+    </message>
+    <message>
+        <source>reads the passphrase, then the new one</source>
+        <translation>liest die Passphrase, dann die neue</translation>
+    </message>
+    <message>
+        <source>reads the recovery code, then a new passphrase</source>
+        <translation>liest den Wiederherstellungscode, dann eine
+neue Passphrase</translation>
+    </message>
+    <message>
+        <source>Moving in and out:
+</source>
+        <translation>Import und Export:
+</translation>
+    </message>
+    <message>
+        <source>add the entries of another manager&apos;s or a browser&apos;s
+export; F is auto (the default), keepass-csv,
+keepass-xml, bitwarden-json, chrome-csv, firefox-csv
+or quillbox-backup (whose passphrase is read).
+--dry-run shows what would be imported</source>
+        <translation>die Einträge aus dem Export eines anderen
+Passwortmanagers oder Browsers hinzufügen;
+F ist auto (die Vorgabe), keepass-csv,
+keepass-xml, bitwarden-json, chrome-csv,
+firefox-csv oder quillbox-backup (dessen
+Passphrase gelesen wird). --dry-run zeigt,
+was importiert würde</translation>
+    </message>
+    <message>
+        <source>write every entry to FILE (mode 0600): csv and
+keepass-xml in the clear, backup sealed with a
+passphrase read like other secrets; --force
+replaces an existing FILE</source>
+        <translation>alle Einträge in FILE schreiben (Modus 0600):
+csv und keepass-xml im Klartext, backup mit
+einer Passphrase versiegelt, die wie andere
+Geheimnisse gelesen wird; --force ersetzt
+eine bestehende Datei FILE</translation>
+    </message>
+    <message>
+        <source>%1: %2 of %3</source>
+        <translation>%1: %2 von %3</translation>
+    </message>
 </context>
 <context>
     <name>DeleteDialog</name>
@@ -403,7 +926,7 @@
     </message>
     <message>
         <source>Protect with a passphrase…</source>
-        <translation>Mit einer Passphrase schützen…</translation>
+        <translation>Tresor schützen…</translation>
     </message>
     <message>
         <source>Lock</source>
@@ -426,11 +949,11 @@
     <name>EntryFields</name>
     <message>
         <source>Enter site/app</source>
-        <translation>Website/App eingeben</translation>
+        <translation>Website/App</translation>
     </message>
     <message>
         <source>Enter username/email</source>
-        <translation>Benutzername/E-Mail eingeben</translation>
+        <translation>Benutzername/E-Mail</translation>
     </message>
     <message>
         <source>Copy username</source>
@@ -438,7 +961,7 @@
     </message>
     <message>
         <source>Enter password</source>
-        <translation>Passwort eingeben</translation>
+        <translation>Passwort</translation>
     </message>
     <message>
         <source>Copy password</source>
@@ -458,7 +981,7 @@
     </message>
     <message>
         <source>Enter note (optional)</source>
-        <translation>Notiz eingeben (optional)</translation>
+        <translation>Notiz (optional)</translation>
     </message>
 </context>
 <context>
@@ -922,7 +1445,7 @@
     </message>
     <message>
         <source>Enter username/email</source>
-        <translation>Benutzername/E-Mail eingeben</translation>
+        <translation>E-Mail-Adresse</translation>
     </message>
     <message>
         <source>Cancel</source>
@@ -962,7 +1485,7 @@
     <name>PasswordFormState</name>
     <message>
         <source>Add New Password</source>
-        <translation>Neues Passwort hinzufügen</translation>
+        <translation>Passwort hinzufügen</translation>
     </message>
     <message>
         <source>Update Password</source>
@@ -971,6 +1494,14 @@
     <message>
         <source>Password</source>
         <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Bearbeiten</translation>
     </message>
 </context>
 <context>
@@ -1015,7 +1546,7 @@
     </message>
     <message>
         <source>As it is in the mail</source>
-        <translation>Wie in der E-Mail angegeben</translation>
+        <translation>Wie in der E-Mail</translation>
     </message>
     <message>
         <source>New password</source>
@@ -1454,7 +1985,7 @@
     <name>VaultDialog</name>
     <message>
         <source>Protect with a passphrase</source>
-        <translation>Mit einer Passphrase schützen</translation>
+        <translation>Tresor schützen</translation>
     </message>
     <message>
         <source>Change the passphrase</source>

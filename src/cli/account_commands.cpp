@@ -7,6 +7,7 @@
 #include "services/auth_service.h"
 #include "services/db_service.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonObject>
 
@@ -25,7 +26,7 @@ QCoro::Task<int> signup(Invocation call)
 {
     const QString email = call.required("email");
     const QString username = call.required("username");
-    const QString password = readSecret(QStringLiteral("Password: "), true);
+    const QString password = readSecret(QCoreApplication::translate("Cli", "Password: "), true);
     QStringList problems;
     for (const auto &problem : {FieldRules::signUpUsername(username), FieldRules::signUpEmail(email),
              FieldRules::signUpPassword(password)})
@@ -44,7 +45,9 @@ QCoro::Task<int> signup(Invocation call)
     if (user)
         saved = (co_await call.app->db().saveUserData(user->uid, username, email)).ok();
     if (!saved)
-        throw Stop {Failure, QStringLiteral("the account was created, but its profile could not be written")};
+        throw Stop {Failure,
+            QCoreApplication::translate(
+                "Cli", "the account was created, but its profile could not be written")};
     co_return Success;
 }
 
@@ -52,7 +55,8 @@ QCoro::Task<int> resetPassword(Invocation call)
 {
     const std::optional<QString> email = call.value("email");
     if (email.has_value() == call.has("code"))
-        throw Stop {Usage, QStringLiteral("reset-password needs either --email or --code")};
+        throw Stop {
+            Usage, QCoreApplication::translate("Cli", "reset-password needs either --email or --code")};
     if (email) {
         const AuthOutcome sent = co_await call.app->authService().forgotPassword(*email);
         const int outcome = reported(sent);
@@ -61,8 +65,8 @@ QCoro::Task<int> resetPassword(Invocation call)
             print(stderr, resetMailNote(QDir::toNativeSeparators(outbox)) + u'\n');
         co_return outcome;
     }
-    const QString code = readSecret(QStringLiteral("Code from the mail: "));
-    const QString password = readSecret(QStringLiteral("New password: "), true);
+    const QString code = readSecret(QCoreApplication::translate("Cli", "Code from the mail: "));
+    const QString password = readSecret(QCoreApplication::translate("Cli", "New password: "), true);
     if (const auto problem = FieldRules::signUpPassword(password))
         throw Stop {Failure, *problem};
     const PasswordChange change = co_await call.app->authService().confirmPasswordReset(code, password);
@@ -71,7 +75,7 @@ QCoro::Task<int> resetPassword(Invocation call)
 
 QCoro::Task<int> login(Invocation call)
 {
-    const QString password = readSecret(QStringLiteral("Password: "));
+    const QString password = readSecret(QCoreApplication::translate("Cli", "Password: "));
     const AuthOutcome outcome
         = co_await call.app->authService().loginWithEmail(call.required("email"), password);
     co_return reported(outcome);
@@ -94,8 +98,8 @@ QCoro::Task<int> whoami(Invocation call)
             {QStringLiteral("passwordLength"), vault->passwordLength()}});
     } else {
         print(stdout,
-            QStringLiteral(
-                "uid:             %1\ne-mail:          %2\nusername:        %3\npassword length: %4\n")
+            QCoreApplication::translate(
+                "Cli", "uid:             %1\ne-mail:          %2\nusername:        %3\npassword length: %4\n")
                 .arg(user.uid, user.email, name.value_or(QString()))
                 .arg(vault->passwordLength()));
     }
@@ -106,26 +110,30 @@ QCoro::Task<int> whoami(Invocation call)
 
 CommandGroup accountCommands()
 {
-    return {
-        QStringLiteral("\nAccounts (passwords are read from standard input, or asked for without echo):\n"),
+    return {QCoreApplication::translate(
+                "Cli", "\nAccounts (passwords are read from standard input, or asked for without echo):\n"),
         {
             {QStringLiteral("signup"), {QStringLiteral("email"), QStringLiteral("username")}, {}, 0,
                 {QStringLiteral("email"), QStringLiteral("username")},
                 {{QStringLiteral("signup --email E --username U"),
-                    QStringLiteral("create an account and its profile")}},
+                    QCoreApplication::translate("Cli", "create an account and its profile")}},
                 signup},
             {QStringLiteral("login"), {QStringLiteral("email")}, {}, 0, {QStringLiteral("email")},
-                {{QStringLiteral("login --email E"), QStringLiteral("sign in")}}, login},
+                {{QStringLiteral("login --email E"), QCoreApplication::translate("Cli", "sign in")}}, login},
             {QStringLiteral("logout"), {}, {}, 0, {},
-                {{QStringLiteral("logout"), QStringLiteral("sign out")}}, logout},
+                {{QStringLiteral("logout"), QCoreApplication::translate("Cli", "sign out")}}, logout},
             {QStringLiteral("reset-password"), {QStringLiteral("email")}, {QStringLiteral("code")}, 0, {},
-                {{QStringLiteral("reset-password --email E"), QStringLiteral("send a password-reset mail")},
+                {{QStringLiteral("reset-password --email E"),
+                     QCoreApplication::translate("Cli", "send a password-reset mail")},
                     {QStringLiteral("reset-password --code"),
-                        QStringLiteral("set a new password with the mail's code (both read\n"
-                                       "from standard input, or asked for without echo)")}},
+                        QCoreApplication::translate("Cli",
+                            "set a new password with the mail's code (both read\n"
+                            "from standard input, or asked for without echo)")}},
                 resetPassword},
             {QStringLiteral("whoami"), {}, {QStringLiteral("json")}, 0, {},
-                {{QStringLiteral("whoami [--json]"), QStringLiteral("the signed-in user")}}, whoami},
+                {{QStringLiteral("whoami [--json]"),
+                    QCoreApplication::translate("Cli", "the signed-in user")}},
+                whoami},
         }};
 }
 

@@ -5,14 +5,18 @@
 #include "platform/app_paths.h"
 #include "platform/terminal.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace Cli {
 
 namespace {
 
-const QString kCodeNotAnArgument
-    = QStringLiteral("the code is never given as an argument: it is read from standard input");
+QString codeNotAnArgument()
+{
+    return QCoreApplication::translate(
+        "Cli", "the code is never given as an argument: it is read from standard input");
+}
 
 Invocation parse(const QStringList &arguments)
 {
@@ -23,20 +27,20 @@ Invocation parse(const QStringList &arguments)
         const QString &arg = arguments[i];
         if (arg == QLatin1StringView("--data-dir")) {
             if (i + 1 >= arguments.size())
-                throw Stop {Usage, QStringLiteral("--data-dir needs a folder")};
+                throw Stop {Usage, QCoreApplication::translate("Cli", "--data-dir needs a folder")};
             call.dataDir = arguments[++i];
         } else if (arg.startsWith(QLatin1StringView("--data-dir="))) {
             call.dataDir = arg.mid(11);
         } else {
-            throw Stop {Usage, QStringLiteral("unknown option %1").arg(arg)};
+            throw Stop {Usage, QCoreApplication::translate("Cli", "unknown option %1").arg(arg)};
         }
     }
     if (i >= arguments.size())
-        throw Stop {Usage, QStringLiteral("no command given")};
+        throw Stop {Usage, QCoreApplication::translate("Cli", "no command given")};
     call.command = arguments[i++];
     const Command *spec = findCommand(call.command);
     if (!spec)
-        throw Stop {Usage, QStringLiteral("unknown command \"%1\"").arg(call.command)};
+        throw Stop {Usage, QCoreApplication::translate("Cli", "unknown command \"%1\"").arg(call.command)};
 
     bool optionsEnded = false;
     for (; i < arguments.size(); ++i) {
@@ -58,7 +62,7 @@ Invocation parse(const QStringList &arguments)
         if (spec->valueOptions.contains(name)) {
             if (!inlineValue) {
                 if (i + 1 >= arguments.size())
-                    throw Stop {Usage, QStringLiteral("--%1 needs a value").arg(name)};
+                    throw Stop {Usage, QCoreApplication::translate("Cli", "--%1 needs a value").arg(name)};
                 inlineValue = arguments[++i];
             }
             call.values.insert(name, *inlineValue);
@@ -66,23 +70,26 @@ Invocation parse(const QStringList &arguments)
             call.flags.insert(name);
         } else if (name == QLatin1StringView("password") || name == QLatin1StringView("pass")) {
             throw Stop {Usage,
-                QStringLiteral("passwords are never given as arguments: they are read from standard input")};
+                QCoreApplication::translate(
+                    "Cli", "passwords are never given as arguments: they are read from standard input")};
         } else if (name == QLatin1StringView("code")) {
-            throw Stop {Usage, kCodeNotAnArgument};
+            throw Stop {Usage, codeNotAnArgument()};
         } else {
-            throw Stop {Usage, QStringLiteral("%1 takes no option --%2").arg(call.command, name)};
+            throw Stop {
+                Usage, QCoreApplication::translate("Cli", "%1 takes no option --%2").arg(call.command, name)};
         }
     }
     // A one-time code after --code would sit in the process list and the shell's history.
     if (call.flags.contains(QStringLiteral("code")) && !call.positional.isEmpty())
-        throw Stop {Usage, kCodeNotAnArgument};
+        throw Stop {Usage, codeNotAnArgument()};
     if (call.positional.size() != spec->positional)
         throw Stop {Usage,
-            spec->positional == 0 ? QStringLiteral("%1 takes no arguments").arg(call.command)
-                                  : QStringLiteral("%1 needs exactly one argument").arg(call.command)};
+            spec->positional == 0
+                ? QCoreApplication::translate("Cli", "%1 takes no arguments").arg(call.command)
+                : QCoreApplication::translate("Cli", "%1 needs exactly one argument").arg(call.command)};
     for (const QString &name : spec->required)
         if (!call.values.contains(name))
-            throw Stop {Usage, QStringLiteral("%1 needs --%2").arg(call.command, name)};
+            throw Stop {Usage, QCoreApplication::translate("Cli", "%1 needs --%2").arg(call.command, name)};
     return call;
 }
 
@@ -130,21 +137,23 @@ const Command *findCommand(const QString &name)
 
 QString usage()
 {
-    QString text = QStringLiteral("Usage: quillbox-cli [--data-dir DIR] COMMAND [options]\n");
+    QString text
+        = QCoreApplication::translate("Cli", "Usage: quillbox-cli [--data-dir DIR] COMMAND [options]\n");
     for (const CommandGroup &group : commandTable()) {
         text += group.heading;
         for (const Command &command : group.commands)
             text += helpText(command.help);
     }
     return text
-        + QStringLiteral("\n"
-                         "While the vault is protected, the commands that read or write entries read the\n"
-                         "passphrase first (a password they need comes on the next line of standard input).\n"
-                         "\n"
-                         "An ID may be shortened to any prefix that only one entry has.\n"
-                         "The data folder is --data-dir, else $QUILLBOX_DATA_DIR, else the app's own; the\n"
-                         "deployment settings are the app's ($QUILLBOX_DEPLOYMENT).\n"
-                         "Exit status: 0 success, 1 the operation failed, 2 a usage error.\n");
+        + QCoreApplication::translate("Cli",
+            "\n"
+            "While the vault is protected, the commands that read or write entries read the\n"
+            "passphrase first (a password they need comes on the next line of standard input).\n"
+            "\n"
+            "An ID may be shortened to any prefix that only one entry has.\n"
+            "The data folder is --data-dir, else $QUILLBOX_DATA_DIR, else the app's own; the\n"
+            "deployment settings are the app's ($QUILLBOX_DEPLOYMENT).\n"
+            "Exit status: 0 success, 1 the operation failed, 2 a usage error.\n");
 }
 
 QCoro::Task<int> run(QStringList arguments)
@@ -163,7 +172,8 @@ QCoro::Task<int> run(QStringList arguments)
         Invocation call = parse(arguments);
         const auto loaded = DeploymentSettings::load();
         if (const auto *error = std::get_if<DeploymentError>(&loaded))
-            throw Stop {Failure, QStringLiteral("deployment settings ") + error->toString()};
+            throw Stop {
+                Failure, QCoreApplication::translate("Cli", "deployment settings ") + error->toString()};
         const QString dataDir
             = call.dataDir.isEmpty() ? AppPaths::dataDir() : QDir(call.dataDir).absolutePath();
         app = co_await DefaultApp::create(std::get<DeploymentSettings>(loaded), dataDir);
@@ -178,7 +188,7 @@ QCoro::Task<int> run(QStringList arguments)
     // A cause may quote a service or a stored value.
     print(stderr, QStringLiteral("quillbox-cli: ") + Terminal::printable(stop->message) + u'\n');
     if (stop->code == Usage)
-        print(stderr, QStringLiteral("Try 'quillbox-cli --help'.\n"));
+        print(stderr, QCoreApplication::translate("Cli", "Try 'quillbox-cli --help'.\n"));
     co_return stop->code;
 }
 

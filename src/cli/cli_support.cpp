@@ -19,7 +19,8 @@ QString Invocation::required(const char *name) const
 {
     const std::optional<QString> given = value(name);
     if (!given)
-        throw Stop {Usage, QStringLiteral("%1 needs --%2").arg(command, QLatin1StringView(name))};
+        throw Stop {
+            Usage, QCoreApplication::translate("Cli", "%1 needs --%2").arg(command, QLatin1StringView(name))};
     return *given;
 }
 
@@ -40,25 +41,27 @@ void printJson(const QJsonValue &value)
 QString notSaved(const Error &error)
 {
     const QString &why = error.message;
-    return QStringLiteral("the entry could not be saved")
+    return QCoreApplication::translate("Cli", "the entry could not be saved")
         + (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
 }
 
-QString readSecret(const QString &prompt, bool confirm, const QString &what)
+QString readSecret(const QString &prompt, bool confirm, const QString &name)
 {
+    const QString what = QCoreApplication::translate("Cli", name.toUtf8().constData());
     if (!Terminal::isInteractive(stdin)) {
         const std::optional<QString> line = Terminal::readLine();
         if (!line)
-            throw Stop {Failure, QStringLiteral("no %1 on standard input").arg(what)};
+            throw Stop {Failure, QCoreApplication::translate("Cli", "no %1 on standard input").arg(what)};
         return *line;
     }
     const std::optional<QString> secret = Terminal::readSecret(prompt);
     if (!secret)
-        throw Stop {Failure, QStringLiteral("no %1 given").arg(what)};
+        throw Stop {Failure, QCoreApplication::translate("Cli", "no %1 given").arg(what)};
     if (confirm) {
-        const std::optional<QString> again = Terminal::readSecret(QStringLiteral("Repeat it: "));
+        const std::optional<QString> again
+            = Terminal::readSecret(QCoreApplication::translate("Cli", "Repeat it: "));
         if (!again || *again != *secret)
-            throw Stop {Failure, QStringLiteral("the two %1s differ").arg(what)};
+            throw Stop {Failure, QCoreApplication::translate("Cli", "the two %1s differ").arg(what)};
     }
     return *secret;
 }
@@ -67,14 +70,14 @@ AuthUser requireUser(const DefaultApp &app)
 {
     const std::optional<AuthUser> user = app.auth().currentUser();
     if (!user)
-        throw Stop {Failure, QStringLiteral("not signed in; run quillbox-cli login")};
+        throw Stop {Failure, QCoreApplication::translate("Cli", "not signed in; run quillbox-cli login")};
     return *user;
 }
 
 QString unreadableCount(int count)
 {
-    return count == 1 ? QStringLiteral("1 entry could not be read")
-                      : QStringLiteral("%1 entries could not be read").arg(count);
+    return count == 1 ? QCoreApplication::translate("Cli", "1 entry could not be read")
+                      : QCoreApplication::translate("Cli", "%1 entries could not be read").arg(count);
 }
 
 std::function<void(qsizetype, qsizetype)> progressLine(const QString &what)
@@ -82,7 +85,9 @@ std::function<void(qsizetype, qsizetype)> progressLine(const QString &what)
     if (!Terminal::isInteractive(stderr))
         return {};
     return [what](qsizetype done, qsizetype total) {
-        print(stderr, QStringLiteral("\r\033[K%1: %2 of %3").arg(what).arg(done).arg(total));
+        print(stderr,
+            QStringLiteral("\r\033[K")
+                + QCoreApplication::translate("Cli", "%1: %2 of %3").arg(what).arg(done).arg(total));
     };
 }
 
@@ -98,18 +103,21 @@ void reportChange(const VaultProtection::Finished &finished)
 {
     if (finished.failure)
         print(stderr,
-            QStringLiteral("A change of protection that was cut short could not be finished (%1); it is "
-                           "tried again next time.\n")
+            QCoreApplication::translate("Cli",
+                "A change of protection that was cut short could not be finished (%1); it is "
+                "tried again next time.\n")
                 .arg(Terminal::printable(*finished.failure)));
     if (finished.resumed.unprotectingElsewhere)
         print(stderr,
-            QStringLiteral("Turning protection off was begun on another device. It is finished here only "
-                           "by quillbox-cli vault unprotect; until then the entries it rewrote are not "
-                           "shown.\n"));
+            QCoreApplication::translate("Cli",
+                "Turning protection off was begun on another device. It is finished here only "
+                "by quillbox-cli vault unprotect; until then the entries it rewrote are not "
+                "shown.\n"));
     if (finished.resumed.markRefused)
         print(stderr,
-            QStringLiteral("The store says a change of protection is under way, but not in a form written "
-                           "with this vault's key: it is ignored, and nothing was rewritten.\n"));
+            QCoreApplication::translate("Cli",
+                "The store says a change of protection is under way, but not in a form written "
+                "with this vault's key: it is ignored, and nothing was rewritten.\n"));
 }
 
 } // namespace
@@ -120,7 +128,7 @@ QCoro::Task<bool> unlockReporting(
     // (With no change under way the unlock only records the vault as known to this device.)
     const VaultProtection::Progress progress = status.migration == VaultProtection::Migration::None
         ? VaultProtection::Progress()
-        : progressLine(QStringLiteral("Rewriting the entries"));
+        : progressLine(QCoreApplication::translate("Cli", "Rewriting the entries"));
     const QMetaObject::Connection reporting = QObject::connect(&session, &VaultSession::changeFinished,
         &session, [progress](const VaultProtection::Finished &finished) {
             if (progress)
@@ -143,10 +151,11 @@ QCoro::Task<bool> unlockReporting(
 
 QCoro::Task<> unlockWithPassphrase(VaultSession &session, VaultProtection::Status status)
 {
-    const QString passphrase = readSecret(QStringLiteral("Passphrase: "), false, kPassphrase);
+    const QString passphrase
+        = readSecret(QCoreApplication::translate("Cli", "Passphrase: "), false, kPassphrase);
     const bool opened = co_await unlockReporting(session, status, Unlock::ByPassphrase, passphrase);
     if (!opened)
-        throw Stop {Failure, QStringLiteral("the passphrase is wrong")};
+        throw Stop {Failure, QCoreApplication::translate("Cli", "the passphrase is wrong")};
 }
 
 QCoro::Task<> unlockIfProtected(DefaultApp *app)
@@ -168,7 +177,7 @@ QCoro::Task<std::unique_ptr<PasswordProvider>> openVault(DefaultApp *app, Entrie
         : std::make_unique<PasswordProvider>(app->db(), app->auth(), PasswordProvider::ProfileOnly {});
     co_await vault->waitUntilLoaded();
     if (const std::optional<QString> &failed = vault->loadError(); entries == Entries::Needed && failed)
-        throw Stop {Failure, QStringLiteral("the vault could not be loaded: ") + *failed};
+        throw Stop {Failure, QCoreApplication::translate("Cli", "the vault could not be loaded: ") + *failed};
     co_return vault;
 }
 
@@ -180,13 +189,14 @@ const PasswordModel &findEntry(const PasswordProvider &vault, const QString &id)
             return entry;
         if (!id.isEmpty() && entry.id.startsWith(id)) {
             if (found)
-                throw Stop {Failure, QStringLiteral("several entries have ids starting with %1").arg(id)};
+                throw Stop {Failure,
+                    QCoreApplication::translate("Cli", "several entries have ids starting with %1").arg(id)};
             found = &entry;
         }
     }
     if (!found)
         throw Stop {Failure,
-            QStringLiteral("no entry with id %1").arg(id)
+            QCoreApplication::translate("Cli", "no entry with id %1").arg(id)
                 + (vault.unreadableEntries() > 0
                         ? QStringLiteral(" (%1)").arg(unreadableCount(vault.unreadableEntries()))
                         : QString())};
@@ -200,7 +210,7 @@ QString readNewPassphrase(const QString &prompt, const QString &email)
         throw Stop {Failure, *problem};
     if (Terminal::isInteractive(stdin))
         print(stderr,
-            QStringLiteral("Strength: %1\n")
+            QCoreApplication::translate("Cli", "Strength: %1\n")
                 .arg(PasswordStrength::name(
                     PasswordStrength::estimate(passphrase, PasswordStrength::userWords(std::nullopt, email))
                         .level)));

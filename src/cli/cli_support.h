@@ -52,14 +52,14 @@ struct Invocation {
 void print(std::FILE *stream, const QString &text);
 void printJson(const QJsonValue &value);
 
-inline const QString kPassphrase = QStringLiteral("passphrase");
+inline const QString kPassphrase = QStringLiteral(QT_TRANSLATE_NOOP("Cli", "passphrase"));
 
 // A failed write, with the store's reason when it gave one (a full disk, say).
 QString notSaved(const Error &error);
 // A secret from standard input: prompted for without echo on a terminal (twice when it is to
-// be confirmed), else one line. `what` names it in errors.
-QString readSecret(
-    const QString &prompt, bool confirm = false, const QString &what = QStringLiteral("password"));
+// be confirmed), else one line. `what` names it in errors (a text of the "Cli" context).
+QString readSecret(const QString &prompt, bool confirm = false,
+    const QString &what = QStringLiteral(QT_TRANSLATE_NOOP("Cli", "password")));
 // A new passphrase: long enough, and on a terminal typed twice and told how strong it is (the
 // account's e-mail counting against it).
 QString readNewPassphrase(const QString &prompt, const QString &email);

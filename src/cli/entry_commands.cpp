@@ -7,6 +7,7 @@
 #include "cli/entry_output.h"
 #include "providers/forms/field_rules.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 
 namespace Cli {
@@ -44,15 +45,16 @@ QCoro::Task<int> add(Invocation call)
     PasswordModel draft = draftOf(call, PasswordModel::draft());
     const QString site = draft.site.value_or(QString());
     if (site.isEmpty() || draft.username.value_or(QString()).isEmpty())
-        throw Stop {Usage, QStringLiteral("--site and --username must not be empty")};
+        throw Stop {Usage, QCoreApplication::translate("Cli", "--site and --username must not be empty")};
     auto vault = co_await openVault(call.app);
-    const QString password = call.has("generate") ? vault->generateSecurePassword()
-                                                  : readSecret(QStringLiteral("Password for %1: ").arg(site));
+    const QString password = call.has("generate")
+        ? vault->generateSecurePassword()
+        : readSecret(QCoreApplication::translate("Cli", "Password for %1: ").arg(site));
     if (password.isEmpty())
-        throw Stop {Failure, QStringLiteral("the password is empty")};
+        throw Stop {Failure, QCoreApplication::translate("Cli", "the password is empty")};
     Result<void> saved = Error {};
     {
-        Progress progress(QStringLiteral("Looking up the icon of %1...").arg(site));
+        Progress progress(QCoreApplication::translate("Cli", "Looking up the icon of %1...").arg(site));
         draft.password = password;
         saved = co_await vault->add_password(std::move(draft));
     }
@@ -76,7 +78,8 @@ QCoro::Task<int> listing(Invocation call, bool search)
         printJson(array);
     } else if (entries.isEmpty()) {
         print(stdout,
-            search ? QStringLiteral("No matching passwords\n") : QStringLiteral("No passwords yet!\n"));
+            search ? QCoreApplication::translate("Cli", "No matching passwords\n")
+                   : QCoreApplication::translate("Cli", "No passwords yet!\n"));
     } else {
         print(stdout, EntryOutput::table(entries));
     }
@@ -101,14 +104,15 @@ QCoro::Task<int> edit(Invocation call)
     PasswordModel draft = draftOf(call, entry);
     const QString site = draft.site.value_or(QString());
     if (site.isEmpty() || draft.username.value_or(QString()).isEmpty())
-        throw Stop {Usage, QStringLiteral("the site and the username must not be empty")};
-    const QString password = call.has("password") ? readSecret(QStringLiteral("New password: "))
-                                                  : entry.password.value_or(QString());
+        throw Stop {Usage, QCoreApplication::translate("Cli", "the site and the username must not be empty")};
+    const QString password = call.has("password")
+        ? readSecret(QCoreApplication::translate("Cli", "New password: "))
+        : entry.password.value_or(QString());
     if (password.isEmpty())
-        throw Stop {Failure, QStringLiteral("the password is empty")};
+        throw Stop {Failure, QCoreApplication::translate("Cli", "the password is empty")};
     Result<void> saved = Error {};
     {
-        Progress progress(QStringLiteral("Looking up the icon of %1...").arg(site));
+        Progress progress(QCoreApplication::translate("Cli", "Looking up the icon of %1...").arg(site));
         draft.password = password;
         saved = co_await vault->update_password(std::move(draft));
     }
@@ -123,7 +127,7 @@ QCoro::Task<int> remove(Invocation call)
     const QString id = findEntry(*vault, call.positional.first()).id;
     const Result<void> deleted = co_await vault->delete_password(id);
     if (!deleted)
-        throw Stop {Failure, QStringLiteral("the entry could not be deleted")};
+        throw Stop {Failure, QCoreApplication::translate("Cli", "the entry could not be deleted")};
     co_return Success;
 }
 
@@ -148,11 +152,12 @@ QCoro::Task<int> setLength(Invocation call)
 {
     const std::optional<qint64> length = FieldRules::passwordLength(call.positional.first());
     if (!length)
-        throw Stop {Usage, QStringLiteral("the length must be a whole number from 8 to 99")};
+        throw Stop {
+            Usage, QCoreApplication::translate("Cli", "the length must be a whole number from 8 to 99")};
     auto vault = co_await openVault(call.app, Entries::NotNeeded);
     const Result<void> stored = co_await vault->updatePasswordLen(*length);
     if (!stored)
-        throw Stop {Failure, QStringLiteral("the length could not be stored")};
+        throw Stop {Failure, QCoreApplication::translate("Cli", "the length could not be stored")};
     co_return Success;
 }
 
@@ -162,36 +167,38 @@ CommandGroup entryCommands()
 {
     const QString json = QStringLiteral("json");
     const QStringList fields = entryOptions();
-    return {QStringLiteral("\nVault:\n"),
+    return {QCoreApplication::translate("Cli", "\nVault:\n"),
         {
             {QStringLiteral("add"), fields, {QStringLiteral("generate")}, 0,
                 {QStringLiteral("site"), QStringLiteral("username")},
                 {{QStringLiteral("add --site S --username U [--note N] [--generate]"),
-                    QStringLiteral("add an entry (its password from standard input,\n"
-                                   "or generated); prints its id")}},
+                    QCoreApplication::translate("Cli",
+                        "add an entry (its password from standard input,\n"
+                        "or generated); prints its id")}},
                 add},
             {QStringLiteral("list"), {}, {json}, 0, {},
-                {{QStringLiteral("list [--json]"), QStringLiteral("every entry")}}, list},
+                {{QStringLiteral("list [--json]"), QCoreApplication::translate("Cli", "every entry")}}, list},
             {QStringLiteral("search"), {}, {json}, 1, {},
                 {{QStringLiteral("search QUERY [--json]"),
-                    QStringLiteral("entries whose site, username or note match")}},
+                    QCoreApplication::translate("Cli", "entries whose site, username or note match")}},
                 search},
             {QStringLiteral("show"), {}, {json, QStringLiteral("reveal")}, 1, {},
                 {{QStringLiteral("show ID [--json] [--reveal]"),
-                    QStringLiteral("one entry; the password only with --reveal")}},
+                    QCoreApplication::translate("Cli", "one entry; the password only with --reveal")}},
                 show},
             {QStringLiteral("edit"), fields, {QStringLiteral("password")}, 1, {},
                 {{QStringLiteral("edit ID [--site S] [--username U] [--note N] [--password]"),
-                    QStringLiteral("change an entry; --password reads a new one")}},
+                    QCoreApplication::translate("Cli", "change an entry; --password reads a new one")}},
                 edit},
             {QStringLiteral("rm"), {}, {}, 1, {},
-                {{QStringLiteral("rm ID"), QStringLiteral("delete an entry")}}, remove},
+                {{QStringLiteral("rm ID"), QCoreApplication::translate("Cli", "delete an entry")}}, remove},
             {QStringLiteral("generate"), {}, {}, 0, {},
-                {{QStringLiteral("generate"), QStringLiteral("print a new password of your length")}},
+                {{QStringLiteral("generate"),
+                    QCoreApplication::translate("Cli", "print a new password of your length")}},
                 generate},
             {QStringLiteral("set-length"), {}, {}, 1, {},
                 {{QStringLiteral("set-length N"),
-                    QStringLiteral("the length of generated passwords, 8 to 99")}},
+                    QCoreApplication::translate("Cli", "the length of generated passwords, 8 to 99")}},
                 setLength},
         }};
 }

@@ -3,6 +3,7 @@
 
 #include "platform/terminal.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <algorithm>
@@ -89,8 +90,9 @@ QString details(const PasswordModel &entry, bool reveal)
     for (const EntrySchema::Field &field : EntrySchema::kFields) {
         if (field.label.isEmpty())
             continue;
-        const QString value = field.isSecret() && !reveal ? QStringLiteral("******** (--reveal shows it)")
-                                                          : entry.value(field).value_or(QString());
+        const QString value = field.isSecret() && !reveal
+            ? QCoreApplication::translate("Cli", "******** (--reveal shows it)")
+            : entry.value(field).value_or(QString());
         out += line(field.label.toString() + u':', value);
     }
     return out;

@@ -129,14 +129,15 @@ QCoro::Task<int> health(Invocation call)
 
 CommandGroup healthCommands()
 {
-    return {QStringLiteral("Password health:\n"),
+    return {QCoreApplication::translate("Cli", "Password health:\n"),
         {
             {QStringLiteral("health"), {}, {QStringLiteral("json"), QStringLiteral("breaches")}, 0, {},
                 {{QStringLiteral("health [--json] [--breaches]"),
-                    QStringLiteral("the entries whose passwords are weak or reused;\n"
-                                   "--breaches also asks the breach service, sending\n"
-                                   "only the first 5 hex digits of each password's\n"
-                                   "SHA-1 (exit 1 when it cannot be asked)")}},
+                    QCoreApplication::translate("Cli",
+                        "the entries whose passwords are weak or reused;\n"
+                        "--breaches also asks the breach service, sending\n"
+                        "only the first 5 hex digits of each password's\n"
+                        "SHA-1 (exit 1 when it cannot be asked)")}},
                 health},
         }};
 }

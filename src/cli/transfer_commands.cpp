@@ -202,24 +202,26 @@ QCoro::Task<int> exportFile(Invocation call)
 
 CommandGroup transferCommands()
 {
-    return {QStringLiteral("Moving in and out:\n"),
+    return {QCoreApplication::translate("Cli", "Moving in and out:\n"),
         {
             {QStringLiteral("import"), {QStringLiteral("format")},
                 {QStringLiteral("dry-run"), QStringLiteral("no-icons")}, 1, {},
                 {{QStringLiteral("import FILE [--format F] [--dry-run] [--no-icons]"),
-                    QStringLiteral("add the entries of another manager's or a browser's\n"
-                                   "export; F is auto (the default), keepass-csv,\n"
-                                   "keepass-xml, bitwarden-json, chrome-csv, firefox-csv\n"
-                                   "or quillbox-backup (whose passphrase is read).\n"
-                                   "--dry-run shows what would be imported")}},
+                    QCoreApplication::translate("Cli",
+                        "add the entries of another manager's or a browser's\n"
+                        "export; F is auto (the default), keepass-csv,\n"
+                        "keepass-xml, bitwarden-json, chrome-csv, firefox-csv\n"
+                        "or quillbox-backup (whose passphrase is read).\n"
+                        "--dry-run shows what would be imported")}},
                 importFile},
             {QStringLiteral("export"), {QStringLiteral("format")}, {QStringLiteral("force")}, 1,
                 {QStringLiteral("format")},
                 {{QStringLiteral("export FILE --format csv|keepass-xml|backup [--force]"),
-                    QStringLiteral("write every entry to FILE (mode 0600): csv and\n"
-                                   "keepass-xml in the clear, backup sealed with a\n"
-                                   "passphrase read like other secrets; --force\n"
-                                   "replaces an existing FILE")}},
+                    QCoreApplication::translate("Cli",
+                        "write every entry to FILE (mode 0600): csv and\n"
+                        "keepass-xml in the clear, backup sealed with a\n"
+                        "passphrase read like other secrets; --force\n"
+                        "replaces an existing FILE")}},
                 exportFile},
         }};
 }

@@ -12,8 +12,13 @@ shows it. The messages a sighted user sees appear are
 checked to be announced. The app is driven as a screen reader user drives it: by AT-SPI actions
 ("Press", "SetFocus") and by the keyboard.
 
+With --language de the app runs on a German locale (LANG=de_DE.UTF-8), every name looked for is
+its German translation (from translations/quillbox_de.ts), and every screen also fails on a name
+that is still one of the English texts the translation changes.
+
 Usage (on an X display and a private session bus: scripts/with-display scripts/with-keyring):
     atspi_screens.py --app BUILD/src/quillbox --cli BUILD/src/cli/quillbox-cli --scheme light|dark
+                     [--language en|de]
 Exits 77 (skipped) when the AT-SPI bus cannot start here, and says why.
 """
 
@@ -25,6 +30,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, "/usr/lib/python3/dist-packages")  # Debian's pyatspi, whatever python runs
 import pyatspi  # noqa: E402
@@ -40,6 +46,42 @@ ENTRIES = {"ada, bank.example": "pw-one", "ada2, news.example": "pw-two"}
 # something, which a blank one cannot.
 EDITABLE = {"text", "password text", "entry"}
 ONLY_FOCUS = {"SetFocus"}
+
+
+TRANSLATIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "translations")
+translated = {}  # English text, or (context, English text): its translation in the app's language
+english_only = set()  # the English texts the translation changes, which must not show
+
+
+def load_translation(language):
+    """Reads the texts of the language's committed translation (none for English)."""
+    if language == "en":
+        return
+    root = ElementTree.parse(os.path.join(TRANSLATIONS, f"quillbox_{language}.ts")).getroot()
+    found = {}
+    for context in root.iter("context"):
+        for message in context.iter("message"):
+            source, translation = message.findtext("source"), message.find("translation")
+            forms = translation.findall("numerusform")
+            text = forms[-1].text if forms else translation.text
+            translated[(context.findtext("name"), source)] = text
+            found.setdefault(source, set()).add(text)
+    for source, translations in found.items():
+        if len(translations) == 1:
+            translated[source] = next(iter(translations))
+    english_only.update(source for source, texts in found.items() if texts != {source})
+    english_only.difference_update(*found.values())  # a word both languages have
+
+
+def T(text, context=None):
+    """What the app says for one of its English texts (of a context, where the translation of
+    the text differs by context), in the language it runs in."""
+    if not translated:
+        return text
+    key = (context, text) if context else text
+    if key not in translated:
+        raise AssertionError(f"{key!r} has no single translation")
+    return translated[key]
 
 
 class Failures(list):
@@ -190,6 +232,8 @@ def audit(app, screen, password_fields=None, must_have=()):
                        f"{screen}: {passwords} password fields, expected {password_fields}")
     for name in must_have:
         failures.check(name in names, f"{screen}: nothing named {name!r}")
+    for name in sorted(names & english_only):
+        failures.check(False, f"{screen}: {name!r} is not translated")
 
 
 def expect_announced(text, seconds=5, prefix=False):
@@ -205,75 +249,76 @@ def expect_announced(text, seconds=5, prefix=False):
 
 def run(app, data_dir):
     # The login screen.
-    app.wait("page tab", "Login")
+    app.wait("page tab", T("Login"))
     audit(app, "login", password_fields=1,
-          must_have=["Email", "Password", "Login", "Forgot Password?", "Register", "Sign in with Google"])
-    login = app.find("push button", "Login")
+          must_have=[T("Email"), T("Password"), T("Login"), T("Forgot Password?"), T("Register"), T("Sign in with Google")])
+    login = app.find("push button", T("Login"))
     do(login)  # empty fields: their messages appear, and are announced
-    expect_announced("Please enter an email")
-    expect_announced("Please enter password")
+    expect_announced(T("Please enter an email"))
+    expect_announced(T("Please enter password"))
 
     # The reset dialog.
-    do(app.find("push button", "Forgot Password?"))
-    app.wait("dialog", "Reset Password!")
-    audit(app, "reset dialog", must_have=["Cancel", "Confirm", "Enter username/email"])
-    do(app.find("push button", "Confirm"))
-    expect_announced("Please enter email")
-    type_into(app.find("text", "Enter username/email"), "ada@example.com")
-    do(app.find("push button", "Confirm"))
-    app.gone("dialog", "Reset Password!")
+    do(app.find("push button", T("Forgot Password?")))
+    app.wait("dialog", T("Reset Password!"))
+    audit(app, "reset dialog", must_have=[T("Cancel"), T("Confirm"), T("Enter username/email", "LoginPage")])
+    do(app.find("push button", T("Confirm")))
+    expect_announced(T("Please enter email"))
+    type_into(app.find("text", T("Enter username/email", "LoginPage")), "ada@example.com")
+    do(app.find("push button", T("Confirm")))
+    app.gone("dialog", T("Reset Password!"))
 
     # The mail is in the data folder: the screen says so, and takes the code from it.
-    app.wait("push button", "Enter reset code")
-    expect_announced("No mail is sent from here: ", prefix=True)  # then the data folder's path
-    audit(app, "login, reset mail written", password_fields=1, must_have=["Enter reset code", "Open folder"])
-    do(app.find("push button", "Enter reset code"))
-    app.wait("dialog", "Choose a new password")
+    app.wait("push button", T("Enter reset code"))
+    expect_announced(T("No mail is sent from here: the message, with its code, is in %1").split("%1")[0],
+                     prefix=True)  # then the data folder's path
+    audit(app, "login, reset mail written", password_fields=1, must_have=[T("Enter reset code"), T("Open folder")])
+    do(app.find("push button", T("Enter reset code")))
+    app.wait("dialog", T("Choose a new password"))
     audit(app, "reset code dialog", password_fields=3,  # the login form's, behind it, and its two
-          must_have=["Code from the mail", "New password", "Repeat the new password", "Cancel", "Confirm"])
-    do(app.find("push button", "Confirm"))
-    expect_announced("Please enter the code from the mail")
-    do(app.find("push button", "Cancel"))
-    app.gone("dialog", "Choose a new password")
+          must_have=[T("Code from the mail"), T("New password"), T("Repeat the new password"), T("Cancel"), T("Confirm")])
+    do(app.find("push button", T("Confirm")))
+    expect_announced(T("Please enter the code from the mail"))
+    do(app.find("push button", T("Cancel")))
+    app.gone("dialog", T("Choose a new password"))
 
     # Sign-up, and back.
-    do(app.find("push button", "Register"))
-    app.wait("page tab", "Sign Up")
-    audit(app, "sign-up", password_fields=1, must_have=["Username", "Email", "Password", "Sign Up", "Login"])
-    do(app.find("push button", "Sign Up"))
-    expect_announced("Please enter an username")
-    do(app.find("push button", "Login"))
-    app.wait("page tab", "Login")
+    do(app.find("push button", T("Register")))
+    app.wait("page tab", T("Sign Up"))
+    audit(app, "sign-up", password_fields=1, must_have=[T("Username"), T("Email"), T("Password"), T("Sign Up"), T("Login")])
+    do(app.find("push button", T("Sign Up")))
+    expect_announced(T("Please enter an username"))
+    do(app.find("push button", T("Login")))
+    app.wait("page tab", T("Login"))
 
     # Signing in by the keyboard.
-    type_into(app.find("text", "Email"), "ada@example.com")
-    type_into(app.find("password text", "Password"), PASSWORD)
-    password = app.find("password text", "Password")
+    type_into(app.find("text", T("Email")), "ada@example.com")
+    type_into(app.find("password text", T("Password")), PASSWORD)
+    password = app.find("password text", T("Password"))
     text = password.queryText()
     failures.check(text.getText(0, -1) == "\u2022" * len(PASSWORD), "login: the password field does not read as bullets")
     word = text.getTextAtOffset(2, pyatspi.TEXT_BOUNDARY_WORD_START)
     failures.check("long" not in str(word), "login: the password field hands out its words")
     typed_shown[0] = True  # its text may go out now, and only now
-    do(app.find("push button", "Show password"))
-    failures.check(app.find("text", "Password") is not None, "login: a shown password is not a text field")
-    do(app.find("push button", "Hide password"))
+    do(app.find("push button", T("Show password")))
+    failures.check(app.find("text", T("Password")) is not None, "login: a shown password is not a text field")
+    do(app.find("push button", T("Hide password")))
     pump(0.3)
     typed_shown[0] = False
-    do(app.find("push button", "Login"))
+    do(app.find("push button", T("Login")))
 
     # The vault; the button said it was busy on the way.
-    app.wait("page tab", "Passwords", seconds=20)
-    failures.check("Logging in..." in renamed, f"login: the busy button was not named by its busy text ({renamed[-6:]})")
-    rows = app.wait("list", "Passwords")
+    app.wait("page tab", T("Passwords"), seconds=20)
+    failures.check(T("Logging in...") in renamed, f"login: the busy button was not named by its busy text ({renamed[-6:]})")
+    rows = app.wait("list", T("Passwords"))
     wait_for(lambda: app.find("list item", "ada, bank.example"), "the rows")
-    audit(app, "vault", must_have=["Menu", "Search", "Add password", "ada, bank.example", "ada2, news.example"])
-    failures.check(rows.description == "2 entries", f"vault: the list says {rows.description!r}, not its count")
+    audit(app, "vault", must_have=[T("Menu"), T("Search"), T("Add password"), "ada, bank.example", "ada2, news.example"])
+    failures.check(rows.description == T("%1 entries").replace("%1", "2"), f"vault: the list says {rows.description!r}, not its count")
     shown = [c for c in rows if c.getState().contains(pyatspi.STATE_SHOWING)]
     failures.check(len(shown) == 2 and all(c.getRoleName() == "list item" for c in shown),
                    "vault: the list holds other than its rows")
 
     # The selected row is announced: the keyboard moves into the list and selects the first.
-    do(app.find("text", "Search"), "SetFocus")
+    do(app.find("text", T("Search")), "SetFocus")
     keys("Down")
     first = wait_for(lambda: next((r for r in rows if r.getState().contains(pyatspi.STATE_SELECTED)), None),
                      "a selected row")
@@ -282,39 +327,39 @@ def run(app, data_dir):
 
     # The entry menu, from the keyboard, and the delete confirmation.
     keys("shift+F10")
-    app.wait("menu item", "View")
-    audit(app, "entry menu", must_have=["View", "Delete"])
+    app.wait("menu item", T("View"))
+    audit(app, "entry menu", must_have=[T("View"), T("Delete")])
     keys("Escape")
-    app.gone("menu item", "View")
+    app.gone("menu item", T("View"))
     keys("Delete")
-    app.wait("dialog", "Are you sure want to delete password?")
-    audit(app, "delete confirmation", must_have=["Cancel", "Confirm"])
-    do(app.find("push button", "Cancel"))
-    app.gone("dialog", "Are you sure want to delete password?")
+    app.wait("dialog", T("Are you sure want to delete password?"))
+    audit(app, "delete confirmation", must_have=[T("Cancel"), T("Confirm")])
+    do(app.find("push button", T("Cancel")))
+    app.gone("dialog", T("Are you sure want to delete password?"))
 
     # The entry form: shown, edited, added. The password shows hidden, and no event carries it
     # until its eye is pressed.
     entry_events.clear()
     do(app.find("list item", "ada, bank.example"))
-    app.wait("dialog", "Password")
+    app.wait("dialog", T("Password"))
     audit(app, "entry form, shown", password_fields=1,
-          must_have=["Show password", "Copy password", "Copy username", "Cancel", "Edit"])
+          must_have=[T("Show password"), T("Copy password"), T("Copy username"), T("Cancel"), T("Edit")])
     pump(0.5)
     failures.check(not entry_events, f"entry form: opening an entry sent its password in {entry_events}")
-    do(app.find("push button", "Show password"))
-    shown = app.wait("text", "Enter password")
+    do(app.find("push button", T("Show password")))
+    shown = app.wait("text", T("Enter password"))
     failures.check(shown.queryText().getText(0, -1) == "pw-one", "entry form: a shown password does not read")
     try:
         wait_for(lambda: ("object:text-changed:insert", "pw-one") in entry_events, "the shown password's event")
     except AssertionError as e:
         failures.check(False, f"entry form: {e} ({entry_events})")
-    do(app.find("push button", "Hide password"))
-    app.wait("password text", "Enter password")
-    do(app.find("push button", "Copy password"))
-    expect_announced("Copied. The clipboard clears in 30 s.")
-    do(app.find("push button", "Edit"))
-    app.wait("dialog", "Update Password")
-    audit(app, "entry form, editing", must_have=["Save", "Cancel"])
+    do(app.find("push button", T("Hide password")))
+    app.wait("password text", T("Enter password"))
+    do(app.find("push button", T("Copy password")))
+    expect_announced(T("Copied. The clipboard clears in %1 s.").replace("%1", "30"))
+    do(app.find("push button", T("Edit")))
+    app.wait("dialog", T("Update Password"))
+    audit(app, "entry form, editing", must_have=[T("Save"), T("Cancel")])
 
     # A save the store refuses is announced; the form stays as it was.
     database = sqlite3.connect(os.path.join(data_dir, "quillbox.sqlite3"))
@@ -323,38 +368,38 @@ def run(app, data_dir):
         CREATE TRIGGER refuse_inserts BEFORE INSERT ON documents BEGIN SELECT RAISE(ABORT, 'refused'); END;
     """)
     database.commit()
-    do(app.find("push button", "Save"))
-    expect_announced("The entry was not saved.", seconds=10)
-    failures.check(app.find("dialog", "Update Password") is not None, "a failed save closed the form")
+    do(app.find("push button", T("Save")))
+    expect_announced(T("The entry was not saved."), seconds=10)
+    failures.check(app.find("dialog", T("Update Password")) is not None, "a failed save closed the form")
     database.executescript("DROP TRIGGER refuse_updates; DROP TRIGGER refuse_inserts;")
     database.commit()
     database.close()
-    do(app.find("push button", "Show password"))  # left shown as the form closes
-    app.wait("text", "Enter password")
-    do(app.find("push button", "Cancel"))
-    app.gone("dialog", "Update Password")
+    do(app.find("push button", T("Show password")))  # left shown as the form closes
+    app.wait("text", T("Enter password"))
+    do(app.find("push button", T("Cancel")))
+    app.gone("dialog", T("Update Password"))
 
     # Another entry shows hidden again, and its password reaches no event.
     entry_events.clear()
     do(app.find("list item", "ada2, news.example"))
-    app.wait("dialog", "Password")
-    audit(app, "entry form, another entry", password_fields=1, must_have=["Show password"])
+    app.wait("dialog", T("Password"))
+    audit(app, "entry form, another entry", password_fields=1, must_have=[T("Show password")])
     pump(0.5)
     failures.check(not any(p == "pw-two" for _, p in entry_events),
                    f"entry form: opening another entry sent its password in {entry_events}")
-    do(app.find("push button", "Cancel"))
-    app.gone("dialog", "Password")
+    do(app.find("push button", T("Cancel")))
+    app.gone("dialog", T("Password"))
 
-    do(app.find("push button", "Add password"))
-    app.wait("dialog", "Add New Password")
-    audit(app, "entry form, adding", must_have=["Generate a password", "Save", "Cancel"])
-    do(app.find("push button", "Cancel"))
-    app.gone("dialog", "Add New Password")
+    do(app.find("push button", T("Add password")))
+    app.wait("dialog", T("Add New Password"))
+    audit(app, "entry form, adding", must_have=[T("Generate a password"), T("Save"), T("Cancel")])
+    do(app.find("push button", T("Cancel")))
+    app.gone("dialog", T("Add New Password"))
 
     # The drawer.
-    do(app.find("push button", "Menu"))
-    app.wait("push button", "Logout")
-    audit(app, "drawer", must_have=["Logout", "Edit the length"])
+    do(app.find("push button", T("Menu")))
+    app.wait("push button", T("Logout"))
+    audit(app, "drawer", must_have=[T("Logout"), T("Edit the length")])
 
     failures.check(not leaked, f"events carried a typed password: {sorted(set(leaked))}")
 
@@ -387,7 +432,9 @@ def main():
     parser.add_argument("--app", required=True)
     parser.add_argument("--cli", required=True)
     parser.add_argument("--scheme", choices=["light", "dark"], default="light")
+    parser.add_argument("--language", choices=["en", "de"], default="en")
     args = parser.parse_args()
+    load_translation(args.language)
 
     bus, problem = start_bus()
     if bus is None:
@@ -404,6 +451,13 @@ def main():
     env = dict(os.environ, QUILLBOX_DATA_DIR=data_dir, XDG_CONFIG_HOME=config_dir,
                QUILLBOX_COLOR_SCHEME=args.scheme,
                QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+    # English unless asked: then the language comes from the locale, as on a German desktop.
+    for name in ["QUILLBOX_LOCALE", "LANGUAGE", "LC_ALL", "LC_MESSAGES"]:
+        env.pop(name, None)
+    if args.language == "en":
+        env["QUILLBOX_LOCALE"] = "en"
+    else:
+        env["LANG"] = {"de": "de_DE.UTF-8"}[args.language]
     app_process = None
     try:
         def cli(*words, secret=None):
@@ -446,9 +500,9 @@ def main():
         shutil.rmtree(data_dir, ignore_errors=True)
 
     if failures:
-        print(f"{len(failures)} problems ({args.scheme} theme)")
+        print(f"{len(failures)} problems ({args.scheme} theme, {args.language})")
         return 1
-    print(f"every screen reads well over AT-SPI ({args.scheme} theme)")
+    print(f"every screen reads well over AT-SPI ({args.scheme} theme, {args.language})")
     return 0
 
 

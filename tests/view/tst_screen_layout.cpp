@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every screen, dialog, menu and drawer of the real window, at the smallest window and at a
-// maximised desktop one, in both themes, as a user sees them:
+// maximised desktop one, in both themes, in English and in German (whose texts run longer), as a
+// user sees them:
 // - geometry: no control or text lies outside its container (the window, its popup, or the
 //   scrollable content it belongs to), and no text is cut off without an ellipsis;
 // - contrast: the colours of the rendered pixels of every text meet WCAG 2.1 AA against what
@@ -10,6 +11,7 @@
 #include "app/default_app.h"
 #include "app/sync_wait.h"
 #include "platform/crypto/secure_random.h"
+#include "platform/ui_language.h"
 #include "services/db_service.h"
 #include "services/vault_protection.h"
 #include "support/scene.h"
@@ -22,6 +24,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -90,6 +93,15 @@ QString describe(const QQuickItem *item)
         .arg(QString::fromLatin1(item->metaObject()->className()), path, text.toString().left(40));
 }
 
+// Whether a text shows what the vault of this test holds (its long names, addresses and sites).
+bool isUserData(const QString &text)
+{
+    for (const char *part : {"lovelace", "Augusta", "example", "analytical", "a.very.long"})
+        if (text.contains(QLatin1StringView(part)))
+            return true;
+    return false;
+}
+
 bool isText(const QQuickItem *item)
 {
     return item->inherits("QQuickText");
@@ -125,6 +137,7 @@ class TestScreenLayout : public QObject
     QQuickWindow *m_window = nullptr;
     QQuickItem *m_navigator = nullptr;
     QStringList m_faults; // the screens of this row that showed a fault
+    bool m_german = false; // whether this row shows the screens in German
 
     QQuickItem *page() const { return m_navigator->property("currentItem").value<QQuickItem *>(); }
 
@@ -288,6 +301,12 @@ class TestScreenLayout : public QObject
                                   .arg(item->property("contentWidth").toReal())
                                   .arg(item->width());
             }
+            // An ellipsis is for what the user typed, which can be of any length; the app's own
+            // words in German, which run about a third longer than the English the screens were
+            // laid out for, show whole (wrapped, shortened, or given room).
+            if (m_german && isText(item) && item->property("truncated").toBool()
+                && !isUserData(item->property("text").toString()))
+                faults << QStringLiteral("%1 is the app's own text, and is elided").arg(describe(item));
         }
         return faults;
     }
@@ -312,8 +331,13 @@ class TestScreenLayout : public QObject
             if (isText(item) && shown(item) && !item->property("text").toString().trimmed().isEmpty())
                 texts << item;
         for (QQuickItem *text : std::as_const(texts)) {
-            const QRect area = inPixels(image, visibleRect(text));
+            const QRectF visible = visibleRect(text);
+            const QRect area = inPixels(image, visible);
             if (area.width() < 4 || area.height() < 4)
+                continue;
+            // A text mostly scrolled out of its view shows a sliver of its strokes, whose pixels
+            // say nothing of its colours: it is measured where it is scrolled into view.
+            if (visible.height() < text->height() / 2)
                 continue;
             // The background is the commonest colour of the text's box; the text is the pixel
             // that differs most from it (the core of a stroke, where anti-aliasing has not
@@ -445,17 +469,31 @@ private Q_SLOTS:
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("dark");
-        for (const QSize size : {QSize(320, 480), QSize(1280, 800)})
-            for (const bool dark : {false, true})
-                QTest::addRow("%dx%d %s", size.width(), size.height(), dark ? "dark" : "light")
-                    << size << dark;
+        QTest::addColumn<QString>("language");
+        // $QUILLBOX_LAYOUT_LANGUAGE ("en" or "de") keeps the rows of one language, so that ctest
+        // runs the two side by side.
+        const QString only = qEnvironmentVariable("QUILLBOX_LAYOUT_LANGUAGE");
+        for (const char *language : {"en", "de"}) {
+            if (!only.isEmpty() && only != QLatin1StringView(language))
+                continue;
+            const bool english = qstrcmp(language, "en") == 0;
+            for (const QSize size : {QSize(320, 480), QSize(1280, 800)})
+                for (const bool dark : {false, true})
+                    QTest::addRow("%dx%d %s%s", size.width(), size.height(), dark ? "dark" : "light",
+                        english ? "" : " de")
+                        << size << dark << QString::fromLatin1(language);
+        }
     }
 
     void everyScreen()
     {
         QFETCH(QSize, size);
         QFETCH(bool, dark);
+        QFETCH(QString, language);
         m_faults.clear();
+        QCOMPARE(UiLanguage::install(language), language);
+        m_german = language == u"de"_qs;
+        const auto english = qScopeGuard([] { UiLanguage::install(u"en"_qs); });
         // Signed out first: the login and sign-up screens.
         syncWait(DefaultApp::current()->authService().logout());
         m_engine = std::make_unique<QQmlApplicationEngine>();
@@ -535,7 +573,7 @@ private Q_SLOTS:
                            ->findChild<QObject *>(u"revealButton"_qs);
         QMetaObject::invokeMethod(eye, "clicked");
         settle();
-        QCOMPARE(eye->property("text").toString(), u"Hide password"_qs);
+        QCOMPARE(eye->property("text").toString(), QCoreApplication::translate("FormField", "Hide password"));
         check(u"entry-view-shown"_qs);
         click(size.width() >= 900 ? "paneEndButton" : "formEndButton"); // Edit
         check(u"entry-edit"_qs);

@@ -60,5 +60,5 @@ private:
     QString m_passwordError;
     bool m_obscurePassword = true;
     bool m_isCreatingAccount = false;
-    QString m_buttonText = QStringLiteral("Sign Up");
+    QString m_buttonText = tr("Sign Up");
 };

@@ -176,6 +176,9 @@ Dialog {
                                 width: parent.width
                                 horizontalAlignment: Text.AlignHCenter
                                 text: tab.modelData
+                                // A long word (in German, say) takes a smaller size before it is cut.
+                                fontSizeMode: Text.HorizontalFit
+                                minimumPixelSize: 10
                                 elide: Text.ElideRight
                                 color: tab.checked ? AppTheme.current.accentText : tab.Material.foreground
                             }

@@ -47,7 +47,7 @@ public:
     bool isNew() const { return m_isNew; }
     bool isEditing() const { return m_isEditing; }
     QString title() const;
-    QString endButtonText() const { return m_isEditing ? QStringLiteral("Save") : QStringLiteral("Edit"); }
+    QString endButtonText() const { return m_isEditing ? tr("Save") : tr("Edit"); }
     QVariant texts() const;
     Q_INVOKABLE void setText(const QString &key, const QString &text);
     QString site() const { return m_draft.site.value_or(QString()); }
