@@ -1750,7 +1750,7 @@ eine bestehende Datei FILE</translation>
     </message>
     <message>
         <source>Import from a file</source>
-        <translation>Aus einer Datei importieren</translation>
+        <translation>Datei importieren</translation>
     </message>
     <message>
         <source>Export to a file</source>

@@ -93,10 +93,12 @@ QString describe(const QQuickItem *item)
         .arg(QString::fromLatin1(item->metaObject()->className()), path, text.toString().left(40));
 }
 
-// Whether a text shows what the vault of this test holds (its long names, addresses and sites).
+// Whether a text shows what this test made: the vault's long names, addresses and sites, and the
+// files and folders (in the test's temporary folder) that the file dialog lists.
 bool isUserData(const QString &text)
 {
-    for (const char *part : {"lovelace", "Augusta", "example", "analytical", "a.very.long"})
+    for (const char *part :
+        {"lovelace", "Augusta", "example", "analytical", "a.very.long", "old laptop", "quillbox-tests"})
         if (text.contains(QLatin1StringView(part)))
             return true;
     return false;
