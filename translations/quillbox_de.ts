@@ -823,6 +823,10 @@ eine bestehende Datei FILE</translation>
         <source>%1: %2 of %3</source>
         <translation>%1: %2 von %3</translation>
     </message>
+    <message>
+        <source>the vault was locked before its recovery code could be shown</source>
+        <translation>der Tresor wurde gesperrt, bevor sein Wiederherstellungscode angezeigt werden konnte</translation>
+    </message>
 </context>
 <context>
     <name>DeleteDialog</name>
