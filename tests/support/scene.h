@@ -5,10 +5,12 @@
 // events and clicks with the mouse.
 
 #include "app/default_app.h"
+#include "app/sync_wait.h"
 #include "platform/app_paths.h"
 #include "platform/clipboard.h"
 #include "platform/settings.h"
 #include "providers/icons/icon_cache.h"
+#include "services/db_service.h"
 #include "view/shell/app_shell.h"
 
 #include <QDir>
@@ -33,6 +35,21 @@ inline void configureEngine(QQmlEngine &engine, IconLookupLimits iconLimits = {}
             app.settings().google,
             std::make_shared<const IconCache>(IconCache::Options {
                 QDir(app.dataDir()).filePath(QStringLiteral("cache/icons")), std::move(iconLimits)})});
+}
+
+// Installs a default application on the embedded store in `dataDir` with ada@example.com
+// (password "long enough", profile name "ada") signed in; answers her uid.
+inline QString installSignedIn(const QString &dataDir)
+{
+    DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, dataDir)));
+    const QString uid = syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(
+                                     QStringLiteral("ada@example.com"), QStringLiteral("long enough")))
+                            .value()
+                            .uid;
+    if (!syncWait(DefaultApp::current()->db().saveUserData(
+            uid, QStringLiteral("ada"), QStringLiteral("ada@example.com"))))
+        qWarning("the profile was not stored");
+    return uid;
 }
 
 inline SecretClipboard &clipboard(QQmlEngine &engine)

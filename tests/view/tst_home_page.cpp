@@ -66,15 +66,13 @@ class TestHomePage : public QObject
     QString m_uid;
     FixtureHttpServer m_icons; // the sites' icons, the one server here the icon fetch may reach
 
-    // The delegate showing row 0 (the list may also hold delegates it no longer shows).
+    // The delegate showing row 0 (the list may also hold delegates it no longer shows, and its
+    // footer).
     static QQuickItem *firstRow(QQuickItem *list)
     {
-        const QList<QQuickItem *> children
-            = list->property("contentItem").value<QQuickItem *>()->childItems();
-        for (QQuickItem *child : children)
-            if (child->isVisible() && child->property("index").toInt() == 0)
-                return child;
-        return nullptr;
+        QQuickItem *row = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, 0));
+        return row && row->isVisible() ? row : nullptr;
     }
 
     QQuickItem *home() const
@@ -148,12 +146,7 @@ private Q_SLOTS:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, m_dir->path())));
-        m_uid = syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(
-                             u"ada@example.com"_qs, u"long enough"_qs))
-                    .value()
-                    .uid;
-        QVERIFY(syncWait(DefaultApp::current()->db().saveUserData(m_uid, u"ada"_qs, u"ada@example.com"_qs)));
+        m_uid = installSignedIn(m_dir->path());
         m_log = std::make_unique<LogCapture>();
     }
 

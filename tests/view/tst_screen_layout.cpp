@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QtQuick/private/qquickitem_p.h>
 
 #include <cmath>
 #include <functional>
@@ -118,11 +119,12 @@ bool isFlickableContent(const QQuickItem *item)
         && item->parentItem()->property("contentItem").value<QQuickItem *>() == item;
 }
 
-// Whether the item and every item above it are shown (a delegate kept for reuse is not).
+// Whether the item and every item above it are shown (a delegate kept for reuse is not, nor
+// one that a list has let go of and no longer draws).
 bool shown(const QQuickItem *item)
 {
     for (const QQuickItem *at = item; at; at = at->parentItem())
-        if (!at->isVisible() || at->opacity() <= 0.01)
+        if (!at->isVisible() || at->opacity() <= 0.01 || QQuickItemPrivate::get(at)->culled)
             return false;
     return true;
 }
@@ -547,6 +549,27 @@ private Q_SLOTS:
         QTRY_COMPARE(list->property("count").toInt(), 3);
         settle();
         check(u"home"_qs);
+        // A search's count of matches, one that finds nothing, and a selected row beside one
+        // under the pointer.
+        object("searchField")->setProperty("text", u"a"_qs);
+        settle();
+        check(u"home-search-count"_qs);
+        object("searchField")->setProperty("text", u"nothing like it"_qs);
+        settle();
+        check(u"home-no-matches"_qs);
+        object("searchField")->setProperty("text", QString());
+        list->setProperty("currentIndex", 0);
+        settle();
+        if (QQuickItem *hovered = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, hovered), Q_ARG(int, 2))
+            && hovered) {
+            QTest::mouseMove(m_window, hovered->mapToScene(QPointF(hovered->width() / 2, 8)).toPoint());
+            QTest::qWait(350);
+        }
+        check(u"home-selected-hovered"_qs);
+        list->setProperty("currentIndex", -1);
+        QMetaObject::invokeMethod(page(), "closeEntry");
+        settle();
 
         // A long press on a row: the entry menu.
         QQuickItem *row = nullptr;

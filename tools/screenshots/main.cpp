@@ -10,6 +10,7 @@
 #include "platform/clipboard.h"
 #include "platform/crypto/secure_random.h"
 #include "platform/settings.h"
+#include "platform/store/document_store.h"
 #include "platform/ui_language.h"
 #include "providers/icons/icon_cache.h"
 #include "services/auth_service.h"
@@ -26,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QQmlExpression>
@@ -55,6 +57,7 @@ struct Shot {
 };
 
 const QSize kWide {1280, 800}; // a maximised desktop window: the list and the entry side by side
+const QSize kFull {1920, 1080}; // a full-HD desktop, where the list takes more of the room
 const QSize kSmallest {320, 480}; // the smallest window the app is laid out for
 
 // "Forgot Password?" answered: the login screen then offers the code from the mail.
@@ -86,6 +89,8 @@ const Shot kShots[] = {
     {"home-load-failed", "replaceNamed('/home')", ""},
     {"home", "replaceNamed('/home')", ""},
     {"home-no-match", "replaceNamed('/home')", "text:searchField=zzz"},
+    {"home-search-count", "replaceNamed('/home')", "text:searchField=ada"},
+    {"home-selected-hovered", "replaceNamed('/home')", "key:searchField=Down;hover:2"},
     {"entry-menu", "replaceNamed('/home')", "open:entryMenu"},
     {"delete-confirmation", "replaceNamed('/home')", "open:deleteDialog"},
     {"saving-overlay", "replaceNamed('/home')", "open:savingOverlay"},
@@ -104,6 +109,8 @@ const Shot kShots[] = {
     {"drawer-editing", "replaceNamed('/home')", "click:drawerButton;click:lengthButton"},
     {"wide-home", "replaceNamed('/home')", "", kWide},
     {"wide-entry", "replaceNamed('/home')", "select:1", kWide},
+    {"wide-selected-hovered", "replaceNamed('/home')", "key:searchField=Down;hover:2", kWide},
+    {"wide-no-match", "replaceNamed('/home')", "select:1;text:searchField=zzz", kWide},
     {"wide-entry-edit", "replaceNamed('/home')", "select:1;click:paneEndButton", kWide},
     {"wide-entry-shown", "replaceNamed('/home')", "select:1;reveal", kWide},
     {"wide-add-errors", "replaceNamed('/home')", "click:addButton;click:paneEndButton", kWide},
@@ -128,6 +135,14 @@ const Shot kShots[] = {
     {"export-backup-errors", "replaceNamed('/home')",
         "click:drawerButton;click:exportButton;click:exportBackupOption;click:transferConfirmButton"},
     {"wide-import-preview", "replaceNamed('/home')", "click:drawerButton;click:importButton;import", kWide},
+    // An account of 10,000 entries: the scroll bar, the end of the list, a search's count.
+    {"big-home", "replaceNamed('/home')", "loaded", kSmallest},
+    {"big-end", "replaceNamed('/home')", "loaded;key:searchField=Down,End", kSmallest},
+    {"big-search", "replaceNamed('/home')", "loaded;text:searchField=user01", kSmallest},
+    {"wide-big-home", "replaceNamed('/home')", "loaded;key:searchField=Down,PgDown", kWide},
+    {"wide-big-search", "replaceNamed('/home')", "loaded;text:searchField=user12", kWide},
+    {"full-big-home", "replaceNamed('/home')", "loaded;key:searchField=Down;hover:4", kFull},
+    {"full-big-search", "replaceNamed('/home')", "loaded;text:searchField=user123", kFull},
     // The account with a protected vault.
     {"unlock", "replaceNamed('/home')", "pause"},
     {"unlock-wrong", "replaceNamed('/home')",
@@ -201,6 +216,40 @@ QString prepare(QObject *page, const char *steps)
             if (!chooser)
                 return QStringLiteral("no file dialog");
             QMetaObject::invokeMethod(chooser, "openFolder", Q_ARG(QUrl, QUrl::fromLocalFile(folder.path())));
+            QTest::qWait(400);
+            continue;
+        }
+        if (action == QLatin1StringView("loaded")) { // a big vault read
+            auto *home = page->findChild<HomeState *>();
+            if (!home || !QTest::qWaitFor([home] { return !home->isLoading(); }, 30000))
+                return QStringLiteral("the vault did not load");
+            QTest::qWait(400);
+            continue;
+        }
+        if (action == QLatin1StringView("hover")) {
+            // The pointer over a row of the list.
+            auto *list = page->findChild<QQuickItem *>(QStringLiteral("passwordList"));
+            QQuickItem *row = nullptr;
+            if (!list
+                || !QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row),
+                    Q_ARG(int, step.section(u':', 1).toInt()))
+                || !row)
+                return QStringLiteral("no row %1 in the list").arg(step.section(u':', 1));
+            QTest::mouseMove(
+                row->window(), row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+            QTest::qWait(400);
+            continue;
+        }
+        if (action == QLatin1StringView("key")) {
+            // Keys pressed (a comma-separated list, as QKeySequence names them) in an item.
+            auto *item = page->findChild<QQuickItem *>(step.section(u':', 1).section(u'=', 0, 0));
+            if (!item)
+                return QStringLiteral("no %1 on the page").arg(step.section(u':', 1));
+            item->forceActiveFocus();
+            for (const QString &name : step.section(u'=', 1).split(u',')) {
+                const QKeyCombination key = QKeySequence::fromString(name)[0];
+                QTest::keyClick(item->window(), key.key(), key.keyboardModifiers());
+            }
             QTest::qWait(400);
             continue;
         }
@@ -368,6 +417,36 @@ int main(int argc, char *argv[])
             .value();
     }
 
+    // The account of 10,000 entries, made the first time a shot asks for it, signed in.
+    const auto signInBig = [] {
+        const QString email = QStringLiteral("big@example.com");
+        const QString password = QStringLiteral("correct horse battery");
+        if (syncWait(DefaultApp::current()->auth().signInWithEmailAndPassword(email, password)))
+            return true;
+        const Result<AuthUser> made
+            = syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(email, password));
+        if (!made
+            || !syncWait(DefaultApp::current()->db().saveUserData(made->uid, QStringLiteral("big"), email)))
+            return false;
+        QList<PasswordModel> batch;
+        for (int i = 0; i < 10000; ++i) {
+            const QString n = QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
+            batch.append({.id = SecureRandom::uuidV4(),
+                .uid = made->uid,
+                .site = QStringLiteral("site%1.example").arg(n),
+                .username = QStringLiteral("user%1").arg(n),
+                .password = QStringLiteral("pw %1").arg(n),
+                .faviconUrl = std::nullopt,
+                .note = QString()});
+            if (batch.size() == DocumentStore::kMaxBatch || i == 9999) {
+                if (!syncWait(DefaultApp::current()->db().savePasswords(batch)))
+                    return false;
+                batch.clear();
+            }
+        }
+        return true;
+    };
+
     QQmlApplicationEngine engine;
     Settings settings; // none of the person's own
     SecretClipboard clipboard(settings);
@@ -428,6 +507,8 @@ int main(int argc, char *argv[])
                         .value();
                 }
             }
+            if (name.contains("big") && !signInBig())
+                return fail(QStringLiteral("cannot make the account of 10,000 entries"));
             if (name == "home")
                 syncWait(DefaultApp::current()->auth().signInWithEmailAndPassword(
                              QStringLiteral("ada@example.com"), QStringLiteral("correct horse battery")))

@@ -40,8 +40,12 @@ ScreenPage {
         anchors.left: parent.left
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        width: page.wide ? 400 : parent.width
+        // Past 1400 px the list takes half of what more there is, up to 720 px.
+        width: page.wide ? Math.min(720, 400 + Math.max(0, page.width - 1400) / 2) : parent.width
+        dense: page.wide
         home: home
+        followsShown: page.wide
+        shownEntryId: entryPane.showing && !entryState.isNew ? entryState.entryId : ""
         // In the wide window the selection drives the pane.
         onSelected: row => {
             if (page.wide && home.openEntry(row, entryState))
@@ -125,11 +129,17 @@ ScreenPage {
             page.showEntry()
     }
 
-    // The shown entry deleted: the pane lets it go.
+    // The shown entry deleted, or hidden by a search while it is only viewed: the pane lets it
+    // go and says to select one.
     Connections {
         target: home
         function onDeleteFinished() {
             if (deleteDialog.entryId === entryState.entryId)
+                entryPane.showing = false
+        }
+        function onSearchTextChanged() {
+            if (entryPane.showing && !entryState.isNew && !entryState.isEditing
+                    && home.rowOfEntry(entryState.entryId) < 0)
                 entryPane.showing = false
         }
     }
@@ -192,7 +202,12 @@ ScreenPage {
         } else if (wide && entryForm.visible) {
             entryForm.close()
             entryPane.showing = true
+        } else if (wide && listArea.hasSelection && home.openEntry(listArea.list.currentIndex, entryState)) {
+            entryPane.showing = true // the row selected in the narrow window
         }
+        // The selection follows the pane once the list knows it does.
+        if (wide)
+            Qt.callLater(listArea.followShown) // qmllint disable
     }
 
     DrawerView {

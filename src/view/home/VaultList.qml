@@ -16,6 +16,13 @@ Item {
     readonly property alias search: search
     readonly property alias list: list
     readonly property bool hasSelection: list.hasSelection
+    // Rows of the style's density, for a desktop-wide window.
+    property bool dense: false
+    // The id of the entry shown beside the list ("" for none): while `followsShown` (the wide
+    // window) the selection is that entry's row, or none when the list does not show it, so that
+    // a row is highlighted exactly while its entry is shown.
+    property string shownEntryId: ""
+    property bool followsShown: false
 
     signal selected(int row) // the list's selection moved to `row`
     signal entryActivated(int row)
@@ -82,11 +89,21 @@ Item {
             placeholderTextColor: AppTheme.current.hintText
             Accessible.name: qsTr("Search")
             leftPadding: 44
+            rightPadding: matchCount.visible ? matchCount.width + 28 : 16
             onTextChanged: area.home.searchText = text
+            Accessible.description: matchCount.visible ? matchCount.text : noMatchesLabel.visible ? noMatchesLabel.text : ""
             Keys.onDownPressed: {
                 if (list.count > 0) {
                     list.forceActiveFocus()
                     list.currentIndex = 0
+                }
+            }
+            // Home and End stay the text's; the pages go into the list.
+            Keys.onPressed: event => {
+                if ((event.key === Qt.Key_PageDown || event.key === Qt.Key_PageUp) && list.count > 0) {
+                    list.forceActiveFocus()
+                    list.turnPage(event.key === Qt.Key_PageDown ? 1 : -1)
+                    event.accepted = true
                 }
             }
             background: Rectangle {
@@ -105,6 +122,18 @@ Item {
                 sourceSize.width: 44; sourceSize.height: 44
                 Accessible.ignored: true
             }
+            Label {
+                id: matchCount
+                objectName: "matchCount"
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                visible: area.home.searchText.length > 0 && list.count > 0
+                text: list.count === 1 ? qsTr("1 match") : qsTr("%Ln matches", "", list.count)
+                font.pixelSize: 13
+                color: AppTheme.current.hintText
+                Accessible.ignored: true // the field's description
+            }
         }
 
         ListView {
@@ -114,10 +143,28 @@ Item {
             // goes back to the search.
             keyNavigationEnabled: true
             currentIndex: -1
+            // The rows draw their own selection; the selected one is kept clear of the add
+            // button, which the footer leaves room for below the last row.
             highlightMoveDuration: 0
-            highlight: Rectangle { color: area.Material.listHighlightColor } // qmllint disable unqualified
+            highlightRangeMode: ListView.ApplyRange
+            preferredHighlightBegin: 0
+            preferredHighlightEnd: height - footerItem.height
+            footer: Item {
+                width: list.width // qmllint disable unqualified
+                height: addButton.height + addButton.anchors.bottomMargin // qmllint disable unqualified
+            }
             readonly property bool hasSelection: currentIndex >= 0 && currentIndex < count
-            onCurrentIndexChanged: if (currentIndex >= 0) area.selected(currentIndex)
+            property bool following: false // the selection is being set to the shown entry's row
+            onCurrentIndexChanged: if (currentIndex >= 0 && !following) area.selected(currentIndex)
+            // Moves the selection by the rows the view holds, down (1) or up (-1).
+            function turnPage(direction) {
+                if (currentIndex < 0) {
+                    currentIndex = 0
+                    return
+                }
+                const page = Math.max(1, Math.floor(height / currentItem.height))
+                currentIndex = Math.max(0, Math.min(count - 1, currentIndex + direction * page))
+            }
             Keys.onReturnPressed: if (hasSelection) area.entryActivated(currentIndex)
             Keys.onEnterPressed: if (hasSelection) area.entryActivated(currentIndex)
             // The selected row's menu, from the keyboard: the Menu key or Shift+F10; Delete
@@ -128,15 +175,40 @@ Item {
                 if (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier && hasSelection) {
                     area.entryMenuRequested(currentItem, 24, currentItem.height / 2)
                     event.accepted = true
+                    return
+                }
+                if (event.modifiers !== Qt.NoModifier || count === 0)
+                    return
+                event.accepted = true
+                if (event.key === Qt.Key_Home) {
+                    currentIndex = 0
+                    positionViewAtBeginning()
+                } else if (event.key === Qt.Key_End) {
+                    currentIndex = count - 1
+                    positionViewAtEnd() // the footer too: the last row above the add button
+                } else if (event.key === Qt.Key_PageDown || event.key === Qt.Key_PageUp) {
+                    turnPage(event.key === Qt.Key_PageDown ? 1 : -1)
+                } else if (event.key === Qt.Key_Down && currentIndex < 0) {
+                    currentIndex = 0 // (the view's own keys do not start from no selection)
+                } else {
+                    event.accepted = false
                 }
             }
             Accessible.role: Accessible.List
             Accessible.name: qsTr("Passwords")
             Accessible.description: count === 1 ? qsTr("1 entry") : qsTr("%1 entries").arg(count)
-            // A change of the vault drops the selection.
+            // A change of the vault drops the selection, or puts it on the shown entry's row; a
+            // new search does the same, and shows its first matches.
             Connections {
                 target: area.home.entries
-                function onVaultChanged() { list.currentIndex = -1 }
+                function onVaultChanged() { area.followShown() }
+            }
+            Connections {
+                target: area.home
+                function onSearchTextChanged() {
+                    area.followShown()
+                    list.positionViewAtBeginning()
+                }
             }
             Keys.onUpPressed: event => {
                 if (currentIndex <= 0) {
@@ -150,23 +222,68 @@ Item {
             clip: true
             model: area.home.entries
             reuseItems: true
-            ScrollIndicator.vertical: ScrollIndicator {}
+            // A bar to drag, there whenever the rows run past the view, with the rows' texts kept
+            // out from under it.
+            ScrollBar.vertical: ScrollBar {
+                id: bar
+                objectName: "listScrollBar"
+                policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                Accessible.name: qsTr("Scroll through the passwords")
+                // A handle tall enough to take in a vault of thousands, that stands out from
+                // its track (3:1) in both themes.
+                minimumSize: Math.min(1, 48 / Math.max(1, height))
+                contentItem: Rectangle {
+                    implicitWidth: 12
+                    radius: 6
+                    readonly property color ink: bar.Material.foreground
+                    color: Qt.rgba(ink.r, ink.g, ink.b, bar.pressed ? 0.7 : bar.hovered ? 0.6 : 0.45)
+                }
+                background: Rectangle {
+                    implicitWidth: 16
+                    color: Qt.rgba(bar.Material.foreground.r, bar.Material.foreground.g, bar.Material.foreground.b, 0.06)
+                }
+            }
             TapHandler {
                 onTapped: area.tapped()
             }
             delegate: PasswordRow {
                 id: row
+                dense: area.dense // qmllint disable unqualified
+                trailingSpace: bar.visible ? bar.width : 0 // qmllint disable unqualified
                 onClicked: area.entryActivated(row.index) // qmllint disable unqualified
                 onPressAndHold: area.entryMenuRequested(row, row.pressX, row.pressY) // qmllint disable unqualified
             }
         }
     }
 
+    // The selection follows the shown entry (when it does) or, with the rows' positions changed,
+    // is dropped.
+    function followShown() {
+        list.following = true
+        list.currentIndex = area.followsShown && area.shownEntryId ? area.home.rowOfEntry(area.shownEntryId) : -1
+        list.following = false
+    }
+    onShownEntryIdChanged: if (followsShown) followShown()
+
+    // "No passwords yet!" is the empty vault's; a search that finds nothing says so.
+    Label {
+        id: noMatchesLabel
+        objectName: "noMatchesLabel"
+        anchors.centerIn: parent
+        visible: !area.home.isLoading && !area.home.isEmpty && area.home.searchText.length > 0 && list.count === 0
+        text: qsTr("No matches")
+        font.pixelSize: 16
+        color: AppTheme.current.hintText
+    }
+
     RoundButton {
+        id: addButton
         objectName: "addButton"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 20
+        // Beside the list's scroll bar, not over it.
+        anchors.rightMargin: bar.visible ? 20 + bar.width : 20
         width: 56; height: 56
         highlighted: true
         icon.source: "qrc:/Quillbox/icons/plus.svg"

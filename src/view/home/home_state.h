@@ -64,6 +64,8 @@ public:
     // Deletes the entry; deleteFinished() once the vault has answered, however it answered.
     Q_INVOKABLE void deleteEntry(const QString &id);
     Q_INVOKABLE QString entryIdAt(int row) const;
+    // The row that shows the entry with this id, or -1 when the list does not show it.
+    Q_INVOKABLE int rowOfEntry(const QString &id) const { return m_entries.rowOf(id); }
     // The keyboard's copies of the selected row: its username as it is, its password as a secret
     // that leaves the clipboard on its own.
     Q_INVOKABLE void copyUsernameAt(int row) const;

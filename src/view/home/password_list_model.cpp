@@ -129,6 +129,16 @@ const PasswordModel *PasswordListModel::entryAt(int row) const
     return &m_provider->passwords().at(m_rows.at(row));
 }
 
+int PasswordListModel::rowOf(const QString &id) const
+{
+    if (!m_provider || id.isEmpty())
+        return -1;
+    const QList<PasswordModel> &entries = m_provider->passwords();
+    const auto found
+        = std::find_if(m_rows.cbegin(), m_rows.cend(), [&](qsizetype at) { return entries.at(at).id == id; });
+    return found == m_rows.cend() ? -1 : static_cast<int>(found - m_rows.cbegin());
+}
+
 int PasswordListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : count();

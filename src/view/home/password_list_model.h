@@ -32,6 +32,8 @@ public:
     int count() const { return static_cast<int>(m_rows.size()); }
     // The entry shown at `row` (the password included, for the entry form), or nothing.
     const PasswordModel *entryAt(int row) const;
+    // The row showing the entry with this id, or -1.
+    int rowOf(const QString &id) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
