@@ -2160,6 +2160,25 @@ eine bestehende Datei FILE</translation>
         <source>Add password</source>
         <translation>Passwort hinzufügen</translation>
     </message>
+    <message>
+        <source>1 match</source>
+        <translation>1 Treffer</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln matches</source>
+        <translation>
+            <numerusform>%Ln Treffer</numerusform>
+            <numerusform>%Ln Treffer</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Scroll through the passwords</source>
+        <translation>Durch die Passwörter blättern</translation>
+    </message>
+    <message>
+        <source>No matches</source>
+        <translation>Keine Treffer</translation>
+    </message>
 </context>
 <context>
     <name>WaitingPage</name>
