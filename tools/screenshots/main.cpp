@@ -140,9 +140,9 @@ const Shot kShots[] = {
     {"big-end", "replaceNamed('/home')", "loaded;key:searchField=Down,End", kSmallest},
     {"big-search", "replaceNamed('/home')", "loaded;text:searchField=user01", kSmallest},
     {"wide-big-home", "replaceNamed('/home')", "loaded;key:searchField=Down,PgDown", kWide},
-    {"wide-big-search", "replaceNamed('/home')", "loaded;text:searchField=user12", kWide},
+    {"wide-big-search", "replaceNamed('/home')", "loaded;text:searchField=user012", kWide},
     {"full-big-home", "replaceNamed('/home')", "loaded;key:searchField=Down;hover:4", kFull},
-    {"full-big-search", "replaceNamed('/home')", "loaded;text:searchField=user123", kFull},
+    {"full-big-search", "replaceNamed('/home')", "loaded;text:searchField=user0123", kFull},
     // The account with a protected vault.
     {"unlock", "replaceNamed('/home')", "pause"},
     {"unlock-wrong", "replaceNamed('/home')",
