@@ -2121,6 +2121,11 @@ eine bestehende Datei FILE</translation>
         <source>no address or title</source>
         <translation>keine Adresse und kein Titel</translation>
     </message>
+    <message>
+        <source>%1 %2</source>
+        <comment>how many entries were skipped, and why</comment>
+        <translation>%1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>VaultList</name>

@@ -108,7 +108,9 @@ QString skippedByReason(const QList<ImportFormats::Skipped> &skipped)
     }
     QStringList parts;
     for (const QString &reason : reasons)
-        parts << QStringLiteral("%1 %2").arg(counts[reason]).arg(reason);
+        parts << QCoreApplication::translate("VaultImport", "%1 %2", "how many entries were skipped, and why")
+                     .arg(counts[reason])
+                     .arg(reason);
     return parts.join(QStringLiteral(", "));
 }
 
