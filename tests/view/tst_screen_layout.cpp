@@ -279,6 +279,19 @@ class TestScreenLayout : public QObject
     QStringList geometryFaults() const
     {
         QStringList faults;
+        // A popup between pixels draws its layered background (the style's shadow) half a pixel
+        // off its header and footer, which leaves slivers along its edges.
+        for (QQuickItem *popup : openPopups()) {
+            const QRectF rect = popup->mapRectToScene(QRectF(0, 0, popup->width(), popup->height()));
+            const auto whole = [](qreal v) { return std::abs(v - std::round(v)) < 0.01; };
+            if (!whole(rect.x()) || !whole(rect.y()) || !whole(rect.width()) || !whole(rect.height()))
+                faults << QStringLiteral("%1 at %2,%3 %4x%5 is not on whole pixels")
+                              .arg(describe(popup))
+                              .arg(rect.x())
+                              .arg(rect.y())
+                              .arg(rect.width())
+                              .arg(rect.height());
+        }
         for (QQuickItem *item : checkedItems(m_window->contentItem())) {
             if (!shown(item))
                 continue;

@@ -237,7 +237,9 @@ ScreenPage {
     Dialog {
         id: resetDialog
         objectName: "resetDialog"
-        anchors.centerIn: parent
+        // Centred on whole pixels: half a pixel off, the style draws slivers along its edges.
+        x: Math.round((parent.width - width) / 2)
+        y: Math.round((parent.height - height) / 2)
         width: Math.min(page.width - 48, 400)
         modal: true
         Overlay.modal: Scrim {}

@@ -30,7 +30,9 @@ Dialog {
     }
 
     // Its parent is the area it centres in (the page, not a dialog it opens from).
-    anchors.centerIn: parent
+    // Centred on whole pixels: half a pixel off, the style draws slivers along its edges.
+    x: Math.round((parent.width - width) / 2)
+    y: Math.round((parent.height - height) / 2)
     width: Math.min(parent.width - 32, 600)
     height: Math.min(parent.height - 32, 640)
     modal: true

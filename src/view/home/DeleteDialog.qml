@@ -12,7 +12,9 @@ Dialog {
     required property HomeState home
     property string entryId
 
-    anchors.centerIn: parent
+    // Centred on whole pixels: half a pixel off, the style draws slivers along its edges.
+    x: Math.round((parent.width - width) / 2)
+    y: Math.round((parent.height - height) / 2)
     width: Math.min(parent.width - 48, 400)
     modal: true
     Overlay.modal: Scrim {}

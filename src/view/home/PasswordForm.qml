@@ -18,7 +18,9 @@ Dialog {
     modal: true
     Overlay.modal: Scrim {}
     closePolicy: Popup.CloseOnEscape
-    anchors.centerIn: parent
+    // Centred on whole pixels: half a pixel off, the style draws slivers along its edges.
+    x: Math.round((parent.width - width) / 2)
+    y: Math.round((parent.height - height) / 2)
     width: Math.min(parent.width - 32, 440)
     // A short window scrolls the fields instead of pushing them past the dialog's edge.
     height: Math.min(implicitHeight, parent.height - 32)

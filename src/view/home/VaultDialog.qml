@@ -29,7 +29,9 @@ Dialog {
     readonly property bool protecting: vaultState.mode === VaultDialogState.Protect
     readonly property bool entering: vaultState.step === VaultDialogState.Entering
 
-    anchors.centerIn: parent
+    // Centred on whole pixels: half a pixel off, the style draws slivers along its edges.
+    x: Math.round((parent.width - width) / 2)
+    y: Math.round((parent.height - height) / 2)
     width: Math.min(parent.width - 32, 440)
     height: Math.min(implicitHeight, parent.height - 32)
     modal: true
