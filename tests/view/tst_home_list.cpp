@@ -333,6 +333,23 @@ private Q_SLOTS:
         selectionIsThePanes();
     }
 
+    // An entry found by a search and shown stays in view, selected, when the search is cleared.
+    void clearedSearchKeepsTheShownEntryInView()
+    {
+        QVERIFY(storeEntries(300));
+        openHome(300, {1280, 800});
+        searchFor(u"user0250"_qs);
+        QTRY_COMPARE(list()->property("count").toInt(), 1);
+        key(Qt::Key_Down);
+        QTRY_VERIFY(pane()->property("showing").toBool());
+        QCOMPARE(form()->property("username").toString(), u"user0250"_qs);
+        key(Qt::Key_Escape); // clears the search
+        QTRY_COMPARE(list()->property("count").toInt(), 300);
+        QCOMPARE(current(), 250);
+        QTRY_VERIFY(rowInView(250));
+        selectionIsThePanes();
+    }
+
     // The selected row is filled with the accent's tint and marked at its edge; a row under the
     // pointer only takes a light grey tint: the two never look alike, in either theme.
     void selectedAndHoveredRowsDiffer_data()

@@ -198,7 +198,8 @@ Item {
             Accessible.name: qsTr("Passwords")
             Accessible.description: count === 1 ? qsTr("1 entry") : qsTr("%1 entries").arg(count)
             // A change of the vault drops the selection, or puts it on the shown entry's row; a
-            // new search does the same, and shows its first matches.
+            // new search does the same, and shows its first matches (the search cleared, the
+            // shown entry among all the others).
             Connections {
                 target: area.home.entries
                 function onVaultChanged() { area.followShown() }
@@ -207,7 +208,10 @@ Item {
                 target: area.home
                 function onSearchTextChanged() {
                     area.followShown()
-                    list.positionViewAtBeginning()
+                    if (area.home.searchText.length === 0 && list.hasSelection)
+                        list.positionViewAtIndex(list.currentIndex, ListView.Center)
+                    else
+                        list.positionViewAtBeginning()
                 }
             }
             Keys.onUpPressed: event => {
