@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Controls.Material.impl
 import QtQuick.Layouts
+import Quillbox.Theme
 
 // One row of the home list: the site's icon (a globe without one), the username and the site.
 // The selected row is filled with a tint of the accent and marked at its leading edge; a row
@@ -47,12 +48,13 @@ ItemDelegate {
             active: row.down
             color: row.Material.rippleColor
         }
+        // In the accent's shade that keeps 3:1 and more on the page and on the fill.
         Rectangle {
             objectName: "selectionMark"
             visible: row.selected
             width: 4
             height: parent.height
-            color: row.Material.accent
+            color: AppTheme.current.accentText
         }
     }
 
