@@ -2044,6 +2044,10 @@ eine bestehende Datei FILE</translation>
         <translation>Ich habe meinen Wiederherstellungscode gesichert</translation>
     </message>
     <message>
+        <source>Tick &quot;I have saved my recovery code&quot; first</source>
+        <translation>Setzen Sie zuerst das Häkchen bei „Ich habe meinen Wiederherstellungscode gesichert“</translation>
+    </message>
+    <message>
         <source>Rewriting your entries…</source>
         <translation>Ihre Einträge werden neu geschrieben…</translation>
     </message>

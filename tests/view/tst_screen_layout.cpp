@@ -440,6 +440,22 @@ class TestScreenLayout : public QObject
         }
     }
 
+    // The window of a new engine, nobody signed in: the login screen, settled.
+    void startSignedOut(QSize size, bool dark)
+    {
+        syncWait(DefaultApp::current()->authService().logout());
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        Scene::configureEngine(*m_engine);
+        qputenv("QUILLBOX_COLOR_SCHEME", dark ? "dark" : "light");
+        m_engine->load(AppShell::mainQml());
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_window->resize(size);
+        m_navigator = find(m_window, "navigator");
+        QTRY_COMPARE(page()->objectName(), u"loginPage"_qs);
+        settle();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -482,6 +498,31 @@ private Q_SLOTS:
 
     void cleanupTestCase() { DefaultApp::install(nullptr); }
 
+    // The login screen as it opens, at every size a window takes, from the smallest to a
+    // desktop's: Login shows without scrolling, and nothing lies outside its place.
+    void loginAboveTheFold_data()
+    {
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : {QSize(320, 480), QSize(420, 760), QSize(1280, 800), QSize(1920, 1080)})
+            QTest::addRow("%dx%d", size.width(), size.height()) << size;
+    }
+    void loginAboveTheFold()
+    {
+        QFETCH(QSize, size);
+        startSignedOut(size, false);
+        QTRY_COMPARE(m_window->size(), size);
+        auto *login = qobject_cast<QQuickItem *>(object("loginButton"));
+        QCOMPARE(
+            object("scroller")->property("contentItem").value<QObject *>()->property("contentY").toReal(),
+            0.0);
+        const QRectF shown = login->mapRectToScene(QRectF(0, 0, login->width(), login->height()));
+        QVERIFY2(shown.top() >= 0 && shown.bottom() <= size.height(),
+            qPrintable(u"Login at %1 to %2"_qs.arg(shown.top()).arg(shown.bottom())));
+        const QStringList faults = geometryFaults();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
+        m_engine.reset();
+    }
+
     void everyScreen_data()
     {
         QTest::addColumn<QSize>("size");
@@ -512,17 +553,7 @@ private Q_SLOTS:
         m_german = language == u"de"_qs;
         const auto english = qScopeGuard([] { UiLanguage::install(u"en"_qs); });
         // Signed out first: the login and sign-up screens.
-        syncWait(DefaultApp::current()->authService().logout());
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        Scene::configureEngine(*m_engine);
-        qputenv("QUILLBOX_COLOR_SCHEME", dark ? "dark" : "light");
-        m_engine->load(AppShell::mainQml());
-        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
-        m_window->resize(size);
-        m_navigator = find(m_window, "navigator");
-        QTRY_COMPARE(page()->objectName(), u"loginPage"_qs);
-        settle();
+        startSignedOut(size, dark);
         QTRY_COMPARE(m_window->width(), size.width());
 
         check(u"login"_qs);
@@ -701,6 +732,34 @@ private Q_SLOTS:
         check(u"unlock"_qs);
         click("recoveryButton");
         check(u"unlock-recovery"_qs);
+
+        // A vault of its own protected: its recovery code, Continue disabled until the box under
+        // it is ticked, then enabled.
+        const QString email = u"protect-%1@example.com"_qs.arg(
+            QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        const QString uid
+            = syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(email, u"long enough"_qs))
+                  .value()
+                  .uid;
+        QVERIFY(syncWait(DefaultApp::current()->db().saveUserData(uid, u"ada"_qs, email)));
+        go("/home");
+        QTRY_COMPARE(page()->objectName(), u"homePage"_qs);
+        click("drawerButton");
+        QTRY_VERIFY(object("drawer")->property("opened").toBool());
+        settle();
+        click("protectButton");
+        QTRY_VERIFY(object("vaultDialog")->property("opened").toBool());
+        for (const char *field : {"newPassphraseField", "repeatPassphraseField"})
+            QMetaObject::invokeMethod(object(field), "edited", Q_ARG(QString, u"a long passphrase"_qs));
+        click("vaultConfirmButton");
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QQuickItem *>(object("recoveryCodeText"))->isVisible(), 20000);
+        settle();
+        QVERIFY(!qobject_cast<QQuickItem *>(object("vaultConfirmButton"))->isEnabled());
+        check(u"protect-code"_qs);
+        QMetaObject::invokeMethod(object("codeSavedCheck"), "toggle");
+        settle();
+        QVERIFY(qobject_cast<QQuickItem *>(object("vaultConfirmButton"))->isEnabled());
+        check(u"protect-code-saved"_qs);
 
         m_engine.reset();
         m_faults.removeDuplicates();

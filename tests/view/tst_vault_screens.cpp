@@ -20,6 +20,7 @@
 #include "view/home/health_state.h"
 #include "view/shell/app_services.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -523,6 +524,94 @@ private Q_SLOTS:
             syncWait(DefaultApp::current()->store().whereEqual(DBService::kPasswords, u"uid"_qs, m_uid)))
             QCOMPARE(std::get<QString>(*stored.fields.find(u"username"_qs)).left(4), u"user"_qs);
         QCOMPARE(rows(), 2);
+    }
+
+    // The protection dialog by the keyboard: the focus starts in its first field and Enter in
+    // any field submits; on the recovery code, Continue is disabled until its box is ticked, and
+    // says so to assistive technology: Enter before that keeps the code on the screen.
+    void protectionDialogByTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    }
+    void protectionDialogByTheKeyboard()
+    {
+        QFETCH(int, key);
+        startSignedIn(false);
+        showing(u"homePage"_qs);
+        QTRY_COMPARE(rows(), 2);
+        openDrawerItem("protectButton", "vaultDialog");
+        QTRY_VERIFY(input(item("newPassphraseField"))->hasActiveFocus());
+        press(key);
+        QTRY_COMPARE(
+            item("newPassphraseField")->property("error").toString(), u"Please enter a passphrase"_qs);
+        typeInto("newPassphraseField", kPassphrase);
+        typeInto("repeatPassphraseField", kPassphrase);
+        press(key);
+        QTRY_VERIFY(item("recoveryCodeText")->isVisible());
+
+        QQuickItem *proceed = item("vaultConfirmButton");
+        QQuickItem *saved = item("codeSavedCheck");
+        QTRY_VERIFY(saved->hasActiveFocus()); // Space ticks it
+        QVERIFY(!proceed->isEnabled());
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(proceed);
+        QVERIFY(read && read->state().disabled);
+        QCOMPARE(read->text(QAccessible::Description), u"Tick \"I have saved my recovery code\" first"_qs);
+        press(key);
+        QTest::qWait(100);
+        QVERIFY(item("recoveryCodeText")->isVisible());
+        QTest::keyClick(m_window, Qt::Key_Space);
+        QVERIFY(saved->property("checked").toBool());
+        QVERIFY(proceed->isEnabled());
+        QCOMPARE(read->text(QAccessible::Description), QString());
+        press(key);
+        QTRY_VERIFY(!dialog()->property("visible").toBool());
+        QVERIFY(vault().isProtected());
+
+        // Turning it off: the passphrase field takes the focus and Enter.
+        openDrawerItem("unprotectButton", "vaultDialog");
+        QTRY_VERIFY(input(item("currentPassphraseField"))->hasActiveFocus());
+        typeInto("currentPassphraseField", kPassphrase);
+        press(key);
+        QTRY_VERIFY(!dialog()->property("visible").toBool());
+        QVERIFY(!vault().isProtected());
+    }
+
+    // Deleting for good is asked with Cancel as the default: the dialog opens with the keyboard
+    // focus on it, shown, and Enter cancels; Enter on a focused Confirm deletes.
+    void deleteConfirmationDefaultsToCancel_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    }
+    void deleteConfirmationDefaultsToCancel()
+    {
+        QFETCH(int, key);
+        startSignedIn(false);
+        showing(u"homePage"_qs);
+        QTRY_COMPARE(rows(), 2);
+        QObject *confirm = m_window->findChild<QObject *>(u"deleteDialog"_qs);
+        const auto ask = [&] {
+            QMetaObject::invokeMethod(item("homePage"), "askDelete", Q_ARG(QVariant, 0));
+            QTRY_VERIFY(confirm->property("opened").toBool());
+        };
+        ask();
+        QQuickItem *cancel = item("deleteCancelButton");
+        QTRY_VERIFY(cancel->hasActiveFocus());
+        QVERIFY(findIn(cancel, "focusRing")->isVisible()); // the default is marked
+        press(key);
+        QTRY_VERIFY(!confirm->property("visible").toBool());
+        QCOMPARE(rows(), 2);
+
+        ask();
+        QTRY_VERIFY(item("deleteCancelButton")->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Tab);
+        QTRY_VERIFY(item("deleteConfirmButton")->hasActiveFocus());
+        press(key);
+        QTRY_VERIFY(!confirm->property("visible").toBool());
+        QTRY_COMPARE(rows(), 1);
     }
 
     // The recovery code on the screen when the screen locks, the system sleeps or the user locks:

@@ -50,8 +50,8 @@ struct Shot {
     const char *name;
     const char *show; // JavaScript run with the navigator as its scope
     // Then, on the shown page: "click:NAME" clicks the object NAME, "busy:NAME" shows NAME's
-    // busy label, "reveal" shows the entry's password, "files" shows a folder of the shots' own in
-    // the open file dialog; several separated by ";".
+    // busy label, "toggle:NAME" ticks the box NAME, "reveal" shows the entry's password, "files"
+    // shows a folder of the shots' own in the open file dialog; several separated by ";".
     const char *prepare;
     QSize size {420, 760}; // the window's
 };
@@ -64,11 +64,20 @@ const QSize kSmallest {320, 480}; // the smallest window the app is laid out for
 #define RESET_MAIL_SENT                                                                                      \
     "click:forgotPasswordButton;text:resetField=ada@example.com;click:resetConfirmButton;pause"
 
+// The protection dialog up to the recovery code (two keys derived).
+#define PROTECT_UP_TO_THE_CODE                                                                               \
+    "click:drawerButton;click:protectButton;text:newPassphraseField=a long passphrase;"                      \
+    "text:repeatPassphraseField=a long passphrase;click:vaultConfirmButton;pause;pause;pause;pause"
+
 const Shot kShots[] = {
     {"gate", "replace(null, Qt.resolvedUrl('qrc:/Quillbox/shell/WaitingPage.qml'))", ""},
     {"login", "replaceNamed('/login')", ""},
     {"login-errors", "replaceNamed('/login')", "click:loginButton"},
     {"login-busy", "replaceNamed('/login')", "busy:loginButton"},
+    // Refused: no message, the password selected for retyping.
+    {"login-refused", "replaceNamed('/login')",
+        "text:emailField=ada@example.com;text:passwordField=wrong horse;click:loginButton;pause;pause"},
+    {"small-login", "replaceNamed('/login')", "", kSmallest},
     {"reset-dialog", "replaceNamed('/login')", "click:forgotPasswordButton;click:resetConfirmButton"},
     // A reset mail asked for, then its code entered: each shot spends its code when it is taken.
     {"login-reset-sent", "replaceNamed('/login')", RESET_MAIL_SENT},
@@ -148,6 +157,10 @@ const Shot kShots[] = {
     {"unlock-wrong", "replaceNamed('/home')",
         "text:passphraseField=not the passphrase;click:unlockButton;pause"},
     {"unlock-recovery", "replaceNamed('/home')", "click:recoveryButton"},
+    // A vault of its own being protected (a theme's pass each): the recovery code, before and
+    // after the box under it is ticked.
+    {"protect-code", "replaceNamed('/home')", PROTECT_UP_TO_THE_CODE},
+    {"protect-code-saved", "replaceNamed('/home')", PROTECT_UP_TO_THE_CODE ";toggle:codeSavedCheck"},
 };
 
 // Acts on the page's objects as the shot asks; answers what went wrong, if anything.
@@ -279,6 +292,8 @@ QString prepare(QObject *page, const char *steps)
             return QStringLiteral("no %1 on the page").arg(step.section(u':', 1));
         if (action == QLatin1StringView("click")) {
             QMetaObject::invokeMethod(target, "clicked");
+        } else if (action == QLatin1StringView("toggle")) { // a check box ticked
+            QMetaObject::invokeMethod(target, "toggle");
         } else if (action == QLatin1StringView("open")) {
             target->setProperty("x", 70);
             target->setProperty("y", 190);
@@ -513,6 +528,18 @@ int main(int argc, char *argv[])
                 syncWait(DefaultApp::current()->auth().signInWithEmailAndPassword(
                              QStringLiteral("ada@example.com"), QStringLiteral("correct horse battery")))
                     .value();
+            if (name.startsWith("protect-code")) {
+                const QString email = QStringLiteral("%1-%2@example.com")
+                                          .arg(QLatin1StringView(shot.name),
+                                              dark ? QLatin1StringView("dark") : QLatin1StringView("light"));
+                const QString password = QStringLiteral("correct horse battery");
+                const QString made
+                    = syncWait(DefaultApp::current()->auth().createUserWithEmailAndPassword(email, password))
+                          .value()
+                          .uid;
+                syncWait(DefaultApp::current()->db().saveUserData(made, QStringLiteral("ada"), email))
+                    .value();
+            }
             if (name == "unlock")
                 syncWait(DefaultApp::current()->auth().signInWithEmailAndPassword(
                              QStringLiteral("locked@example.com"), QStringLiteral("correct horse battery")))

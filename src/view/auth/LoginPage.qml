@@ -31,7 +31,12 @@ ScreenPage {
     Keys.onEnterPressed: submit()
 
     // A refused login shows no message: the password is selected for retyping, and assistive
-    // technology hears the outcome.
+    // technology hears the outcome (outside the column, whose spacing would move the button).
+    Notice {
+        objectName: "loginOutcome"
+        spokenOnly: true
+        text: form.loginOutcome
+    }
     Connections {
         target: form
         function onLoginRefused() {
@@ -49,29 +54,33 @@ ScreenPage {
 
         ColumnLayout {
             id: column
+            // A short window draws the logo small and the rows closer, so that Login shows
+            // without scrolling from the smallest window on.
+            readonly property bool compact: page.height < 600
+            readonly property real logoRadius: compact ? 36 : 80
             width: Math.min(parent.width - 48, 420)
             x: (parent.width - width) / 2
-            y: Math.max(24, (page.height - implicitHeight) / 2)
-            spacing: 14
+            y: Math.max(compact ? 12 : 24, (page.height - implicitHeight) / 2)
+            spacing: compact ? 8 : 14
 
             Rectangle {
                 Layout.alignment: Qt.AlignHCenter
-                implicitWidth: 160; implicitHeight: 160
-                radius: 80
+                implicitWidth: 2 * column.logoRadius; implicitHeight: 2 * column.logoRadius
+                radius: column.logoRadius
                 color: "white"
                 RoundedImage {
                     objectName: "logo"
                     Accessible.role: Accessible.Graphic
                     Accessible.name: qsTr("Quillbox")
                     anchors.fill: parent
-                    radius: 80
+                    radius: column.logoRadius
                     source: AppTheme.current.dark ? "qrc:/assets/app-logo-outlined.png" : "qrc:/assets/app-logo-filled.png"
                 }
             }
 
             Item {
                 Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 8
+                Layout.topMargin: column.compact ? 0 : 8
                 implicitWidth: 240; implicitHeight: 60
                 RoundedImage {
                     anchors.fill: parent
@@ -203,12 +212,6 @@ ScreenPage {
                 Layout.fillWidth: true
                 text: form.resetNotice
                 label.horizontalAlignment: Text.AlignHCenter
-            }
-
-            Notice {
-                objectName: "loginOutcome"
-                spokenOnly: true
-                text: form.loginOutcome
             }
 
             BusyButton {

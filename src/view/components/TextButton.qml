@@ -18,9 +18,29 @@ Button {
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
 
-    // The style's own background (with its ripple) takes the border.
+    // The keyboard's focus, drawn as a ring in the accent: a flat button's own focus tint is too
+    // faint to tell which button Enter presses.
+    Rectangle {
+        objectName: "focusRing"
+        anchors.fill: button.background
+        visible: button.visualFocus
+        color: "transparent"
+        radius: 4
+        border.width: 2
+        border.color: AppTheme.current.accentText
+    }
+
+    // The style's own background (with its ripple) takes the border. The ring shows the focus:
+    // the ripple's focus tint, which dims the label under the accent on a dark dialog, does not.
     Component.onCompleted: {
-        if (!outlined || !background)
+        if (!background)
+            return
+        for (let i = 0; i < background.children.length; ++i) {
+            const child = background.children[i]
+            if (child.anchor === button) // the style's Ripple
+                child.active = Qt.binding(() => button.down || button.hovered) // qmllint disable
+        }
+        if (!outlined)
             return
         // The style draws its buttons on a Rectangle, which qmllint only knows as an Item.
         background.border.width = 1 // qmllint disable

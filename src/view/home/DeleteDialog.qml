@@ -18,6 +18,9 @@ Dialog {
     width: Math.min(parent.width - 48, 400)
     modal: true
     Overlay.modal: Scrim {}
+    // Deleting cannot be undone: Cancel is the default. The keyboard starts on it, shown, so
+    // that Enter (which presses the focused button) keeps the entry; Tab, then Enter, deletes.
+    onOpened: cancelButton.forceActiveFocus(Qt.TabFocusReason)
     title: qsTr("Are you sure want to delete password?") // drawn by the header below; read as its name
     header: Label {
         text: dialog.title
@@ -30,6 +33,7 @@ Dialog {
     }
     footer: RowLayout {
         TextButton {
+            id: cancelButton
             objectName: "deleteCancelButton"
             Layout.margins: 12
             outlined: true
@@ -44,6 +48,8 @@ Dialog {
             font.capitalization: Font.MixedCase
             highlighted: true
             onClicked: dialog.home.deleteEntry(dialog.entryId)
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
         }
     }
     Connections {

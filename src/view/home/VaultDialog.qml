@@ -28,6 +28,30 @@ Dialog {
 
     readonly property bool protecting: vaultState.mode === VaultDialogState.Protect
     readonly property bool entering: vaultState.step === VaultDialogState.Entering
+    readonly property bool showingCode: vaultState.step === VaultDialogState.ShowingCode
+
+    // What the main button does, for Enter too: close after a failure, go on once the code is
+    // said to be saved, otherwise submit the passphrases.
+    function confirm() {
+        if (vaultState.message.length > 0 && !entering)
+            close()
+        else if (showingCode) {
+            if (savedBox.checked)
+                vaultState.codeSaved()
+        } else
+            vaultState.submit()
+    }
+    // The keyboard starts where the user acts: the first field, or the box under the code.
+    function focusFirst() {
+        if (showingCode)
+            savedBox.forceActiveFocus(Qt.TabFocusReason)
+        else if (entering) {
+            const first = protecting ? newPassphraseField : currentPassphraseField
+            first.input.forceActiveFocus()
+        }
+    }
+    onOpened: focusFirst()
+    onShowingCodeChanged: focusFirst()
 
     // Centred on whole pixels: half a pixel off, the style draws slivers along its edges.
     x: Math.round((parent.width - width) / 2)
@@ -53,6 +77,10 @@ Dialog {
     ScrollView {
         anchors.fill: parent
         contentWidth: availableWidth
+        // Enter in a field or on the box does what the main button does (a focused button takes
+        // the key itself).
+        Keys.onReturnPressed: dialog.confirm()
+        Keys.onEnterPressed: dialog.confirm()
 
         ColumnLayout {
             width: parent.width
@@ -70,6 +98,7 @@ Dialog {
             }
 
             FormField {
+                id: currentPassphraseField
                 objectName: "currentPassphraseField"
                 Layout.fillWidth: true
                 visible: dialog.entering && !dialog.protecting
@@ -80,6 +109,7 @@ Dialog {
                 onEdited: text => vaultState.current = text
             }
             FormField {
+                id: newPassphraseField
                 objectName: "newPassphraseField"
                 Layout.fillWidth: true
                 visible: dialog.entering && vaultState.mode !== VaultDialogState.Unprotect
@@ -130,8 +160,11 @@ Dialog {
             CheckBox {
                 id: savedBox
                 objectName: "codeSavedCheck"
+                Layout.fillWidth: true
                 visible: vaultState.step === VaultDialogState.ShowingCode
                 text: qsTr("I have saved my recovery code")
+                // In a narrow window its text wraps, rather than widening the dialog's column.
+                Component.onCompleted: contentItem.wrapMode = Text.Wrap // qmllint disable
             }
 
             Label {
@@ -176,15 +209,10 @@ Dialog {
                       : dialog.protecting ? qsTr("Protect") : vaultState.mode === VaultDialogState.Unprotect ? qsTr("Turn off") : qsTr("Change")
             busyText: qsTr("Working...")
             busy: vaultState.isBusy
-            onClicked: {
-                if (vaultState.message.length > 0 && !dialog.entering)
-                    dialog.close()
-                else if (vaultState.step === VaultDialogState.ShowingCode) {
-                    if (savedBox.checked)
-                        vaultState.codeSaved()
-                } else
-                    vaultState.submit()
-            }
+            // The code goes off the screen for good: not before the user says it is saved.
+            enabled: !dialog.showingCode || savedBox.checked
+            Accessible.description: enabled ? "" : qsTr("Tick \"I have saved my recovery code\" first")
+            onClicked: dialog.confirm()
         }
     }
 }

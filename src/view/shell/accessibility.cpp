@@ -71,6 +71,17 @@ class ButtonInterface : public QAccessibleQuickItem
 public:
     using QAccessibleQuickItem::QAccessibleQuickItem;
 
+    // Qt Quick 6.4 reports no disabled state: a disabled button would read as one to press.
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleQuickItem::state();
+        if (!item()->isEnabled()) {
+            state.disabled = true;
+            state.focusable = false;
+        }
+        return state;
+    }
+
     QStringList actionNames() const override
     {
         QStringList names = QAccessibleQuickItem::actionNames();
