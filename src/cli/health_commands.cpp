@@ -44,7 +44,7 @@ QJsonObject toJson(const PasswordHealth::EntryHealth &entry)
 {
     return {{QStringLiteral("id"), entry.id}, {QStringLiteral("site"), entry.site},
         {QStringLiteral("username"), entry.username},
-        {QStringLiteral("strength"), PasswordStrength::name(entry.level)},
+        {QStringLiteral("strength"), PasswordStrength::key(entry.level)},
         {QStringLiteral("weak"), entry.weak()}, {QStringLiteral("reusedWith"), entry.sharedWith},
         {QStringLiteral("breachCount"),
             entry.breachCount ? QJsonValue(*entry.breachCount) : QJsonValue(QJsonValue::Null)}};

@@ -74,6 +74,7 @@ class TestCli : public QObject
     std::unique_ptr<QTemporaryDir> m_home;
     QString m_deployment; // empty: the embedded default
     bool m_devLog = false; // the developer log fully on
+    QString m_language = u"en"_qs; // the tool's, as $QUILLBOX_LOCALE
     QString m_transcript; // every line the tool printed, when the developer log is on
 
     Result cli(const QStringList &arguments, const QByteArray &input = {})
@@ -83,6 +84,7 @@ class TestCli : public QObject
         env.insert(u"QUILLBOX_DATA_DIR"_qs, m_home->filePath(u"data"_qs));
         env.insert(u"XDG_CONFIG_HOME"_qs, m_home->filePath(u"config"_qs));
         env.insert(u"QUILLBOX_DEPLOYMENT"_qs, m_deployment);
+        env.insert(u"QUILLBOX_LOCALE"_qs, m_language);
         if (m_devLog)
             env.insert(u"QT_LOGGING_RULES"_qs, u"quillbox.*=true"_qs);
         process.setProcessEnvironment(env);
@@ -457,6 +459,11 @@ private Q_SLOTS:
         for (const QString &target : server.requests())
             QVERIFY2(
                 QRegularExpression(u"^/range/[0-9A-F]{5}$"_qs).match(target).hasMatch(), qPrintable(target));
+        // JSON is for programs: the same in every language the tool speaks.
+        m_language = u"de"_qs;
+        const QJsonObject german = json({u"health"_qs, u"--json"_qs, u"--breaches"_qs}).toObject();
+        m_language = u"en"_qs;
+        QCOMPARE(german, report);
 
         // A service that cannot be reached is a failed check, not a clean bill; what is known
         // is still listed.

@@ -21,19 +21,33 @@ Level levelOf(double bits)
     return Level::Weak;
 }
 
-QString name(Level level)
+namespace {
+
+const char *englishName(Level level)
 {
     switch (level) {
     case Level::Weak:
-        return QCoreApplication::translate("PasswordStrength", "Weak");
+        return QT_TRANSLATE_NOOP("PasswordStrength", "Weak");
     case Level::Fair:
-        return QCoreApplication::translate("PasswordStrength", "Fair");
+        return QT_TRANSLATE_NOOP("PasswordStrength", "Fair");
     case Level::Good:
-        return QCoreApplication::translate("PasswordStrength", "Good");
+        return QT_TRANSLATE_NOOP("PasswordStrength", "Good");
     case Level::Strong:
-        return QCoreApplication::translate("PasswordStrength", "Strong");
+        return QT_TRANSLATE_NOOP("PasswordStrength", "Strong");
     }
-    return {};
+    return "";
+}
+
+} // namespace
+
+QString name(Level level)
+{
+    return QCoreApplication::translate("PasswordStrength", englishName(level));
+}
+
+QString key(Level level)
+{
+    return QString::fromLatin1(englishName(level));
 }
 
 Estimate estimate(const QString &password, const QStringList &userWords)

@@ -36,8 +36,10 @@ struct Estimate {
 
 Estimate estimate(const QString &password, const QStringList &userWords = {});
 Level levelOf(double bits);
-// "Weak", "Fair", "Good", "Strong".
+// "Weak", "Fair", "Good", "Strong", in the language the program speaks.
 QString name(Level level);
+// The same names in English, whatever the language: for output that programs read (JSON).
+QString key(Level level);
 
 // The words of a person and an entry that an attacker would try first: the username, the
 // e-mail and its local part, the site, and the parts of each (split at dots, at signs, dashes,
