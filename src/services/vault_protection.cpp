@@ -108,6 +108,10 @@ VaultProtection::Status VaultProtection::inspect(KnownVaults &record, const QStr
         status.migration = *migration == kProtecting ? Migration::Protect
             : *migration == kUnprotecting            ? Migration::Unprotect
                                                      : Migration::Sealed;
+    } else if (known && known->change != KnownVaults::Change::None) {
+        // The entries may be part-way through it (and read so) with nothing in the store to say
+        // so: this device's record is what the next unlock goes by.
+        status.migration = Migration::BegunHere;
     }
     return status;
 }

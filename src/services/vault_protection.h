@@ -55,6 +55,9 @@ public:
         Sealed, // a change under way, sealed under the vault key: its direction shows on unlock
         Protect, // unsealed marks of earlier versions
         Unprotect,
+        // No mark in the store, but a change this device began and has not finished (cut short
+        // before its mark was written, or after it went): the next unlock finishes it all the same.
+        BegunHere,
     };
 
     struct Status {
@@ -65,7 +68,8 @@ public:
     // Reads and writes the store through `db`, as it stores them.
     VaultProtection(DBService &db, KnownVaults &known, VaultCrypto::KdfLimits limits = {});
 
-    // What the profile says (no profile: not protected). Throws ProtectionChanged when it
+    // What the profile says (no profile: not protected), and a change under way that this
+    // device's record holds though the profile shows none. Throws ProtectionChanged when it
     // contradicts this device's record or holds vault keys that no version writes, and
     // a Failure when it cannot be read.
     QCoro::Task<Status> status(QString uid);

@@ -9,29 +9,172 @@
 #include "app/sync_wait.h"
 #include "platform/store/sqlite_database.h"
 #include "services/db_service.h"
+#include "services/known_vaults.h"
 #include "services/vault_protection.h"
 #include "support/test_main.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <random>
+
+namespace {
+
+QString writer()
+{
+    return QStringLiteral(CRASH_WRITER);
+}
+
+// The change of protection this device's record holds ("protect", "unprotect"), if any.
+QByteArray recordedChange()
+{
+    QFile file(KnownVaults::defaultPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonObject vaults
+        = QJsonDocument::fromJson(file.readAll()).object().value(u"vaults"_qs).toObject();
+    for (const QJsonValue vault : vaults)
+        if (const QString change = vault.toObject().value(u"change"_qs).toString(); !change.isEmpty())
+            return change.toUtf8();
+    return {};
+}
+
+// A vault of many entries in a folder of its own, checked and changed by quillbox-cli.
+class ProtectedVault
+{
+public:
+    static inline const QString kPassphrase = u"crash test passphrase"_qs;
+
+    QString storePath() const { return DefaultApp::embeddedDatabasePath(m_dir.path()); }
+
+    // The fixture's account and its entries, unprotected.
+    void fill(int count)
+    {
+        QCOMPARE(QProcess::execute(writer(), {m_dir.path(), u"setup"_qs}), 0);
+        DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, m_dir.path())));
+        m_uid = DefaultApp::current()->auth().currentUser().value().uid;
+        for (int i = 0; i < count; ++i) {
+            const PasswordModel entry {.id = u"entry-%1"_qs.arg(i),
+                .uid = m_uid,
+                .site = u"site-%1.example"_qs.arg(i),
+                .username = u"user-%1"_qs.arg(i),
+                .password = u"secret-%1"_qs.arg(i),
+                .note = i % 3 ? u"note %1"_qs.arg(i) : QString()};
+            QVERIFY(syncWait(DefaultApp::current()->db().savePassword(entry)));
+            m_expected.insert(entry.id, entry.toMap());
+        }
+        DefaultApp::install(nullptr);
+    }
+
+    // Every entry reads, with the passphrase when the vault is protected; what its status was.
+    void checkAllRead(VaultProtection::Status *status)
+    {
+        DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, m_dir.path())));
+        DefaultApp &app = *DefaultApp::current();
+        VaultProtection protection(app.db(), app.knownVaults());
+        *status = syncWait(protection.status(m_uid));
+        if (status->isProtected) {
+            const VaultProtection::Key key = syncWait(protection.unlock(m_uid, kPassphrase));
+            QVERIFY(key);
+            // In the middle of a change, the entries it has not reached yet read as they are.
+            QSet<QString> ids;
+            if (status->migration != VaultProtection::Migration::None)
+                for (const DocumentSnapshot &document :
+                    syncWait(app.store().whereEqual(DBService::kPasswords, u"uid"_qs, m_uid)))
+                    ids.insert(document.id);
+            app.db().setVaultKey(key, std::make_shared<const QSet<QString>>(std::move(ids)));
+        }
+        const Result<DBService::PasswordsLoad> loaded = syncWait(app.db().loadPasswords(m_uid));
+        QVERIFY2(loaded, qPrintable(loaded ? QString() : loaded.message()));
+        const DBService::PasswordsLoad &load = *loaded;
+        QCOMPARE(load.unreadable, 0);
+        QCOMPARE(load.entries.size(), m_expected.size());
+        for (const ValueMap &entry : load.entries)
+            QVERIFY(m_expected.value(std::get<QString>(*entry.find(u"id"_qs))) == entry);
+        DefaultApp::install(nullptr);
+    }
+
+    // Starts quillbox-cli with the passphrase on its standard input (and more lines).
+    void start(QProcess &child, const QStringList &arguments, const QByteArray &more = {}) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QUILLBOX_DATA_DIR"_qs, m_dir.path());
+        env.insert(u"QUILLBOX_DEPLOYMENT"_qs, QString());
+        child.setProcessEnvironment(env);
+        child.start(QStringLiteral(QUILLBOX_CLI), arguments);
+        child.write(kPassphrase.toUtf8() + '\n' + more);
+        child.closeWriteChannel();
+        child.waitForBytesWritten(); // while the caller waits on the store, not on events
+    }
+
+    // Runs quillbox-cli, killed after the given time; whether it was killed, and what it printed.
+    bool cli(const QStringList &arguments, int killAfterMs = 120000, const QByteArray &more = {},
+        QByteArray *out = nullptr) const
+    {
+        QProcess child;
+        start(child, arguments, more);
+        if (!child.waitForFinished(killAfterMs)) {
+            child.kill(); // SIGKILL: no chance to tidy up
+            child.waitForFinished();
+        }
+        if (out)
+            *out = child.readAllStandardOutput();
+        return child.exitStatus() == QProcess::CrashExit;
+    }
+
+    // Adds an entry, which finishes a change cut short; what it writes is in the vault's format
+    // as the change left it.
+    void addFinishing(int run)
+    {
+        QByteArray id;
+        QVERIFY(!cli({u"add"_qs, u"--site"_qs, u"added.example"_qs, u"--username"_qs, u"added"_qs}, 120000,
+            "added secret " + QByteArray::number(run) + '\n', &id));
+        // As the command line makes it: every edited field a text, empty unless given.
+        PasswordModel added = PasswordModel::draft();
+        added.id = QString::fromLatin1(id.trimmed());
+        added.uid = m_uid;
+        added.site = u"added.example"_qs;
+        added.username = u"added"_qs;
+        added.password = u"added secret "_qs + QString::number(run);
+        m_expected.insert(added.id, added.toMap());
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_uid;
+    QHash<QString, ValueMap> m_expected;
+};
+
+} // namespace
 
 class TestCrashSafety : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-
-    static QString writer() { return QStringLiteral(CRASH_WRITER); }
+    QString m_applicationName;
 
 private Q_SLOTS:
-    // The developer log names every loaded entry: fifty loads of them would bury the result.
-    void initTestCase() { QLoggingCategory::setFilterRules(u"quillbox.dev.info=false"_qs); }
+    void initTestCase()
+    {
+        // The developer log names every loaded entry: fifty loads of them would bury the result.
+        QLoggingCategory::setFilterRules(u"quillbox.dev.info=false"_qs);
+        // The vaults are read here as the app reads them on this device: with the record of
+        // protected vaults that quillbox-cli keeps (it is found by the application's name).
+        m_applicationName = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(u"Quillbox"_qs);
+    }
+
+    void cleanupTestCase() { QCoreApplication::setApplicationName(m_applicationName); }
 
     void acknowledgedWritesSurviveKills()
     {
@@ -94,85 +237,23 @@ private Q_SLOTS:
 
     void interruptedProtectionLosesNothing()
     {
-        QTemporaryDir dir;
-        QCOMPARE(QProcess::execute(writer(), {dir.path(), u"setup"_qs}), 0);
-        const QString passphrase = u"crash test passphrase"_qs;
-        constexpr int kEntries = 3000;
-        QHash<QString, ValueMap> expected;
-        DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, dir.path())));
-        const QString uid = DefaultApp::current()->auth().currentUser().value().uid;
-        for (int i = 0; i < kEntries; ++i) {
-            const PasswordModel entry {.id = u"entry-%1"_qs.arg(i),
-                .uid = uid,
-                .site = u"site-%1.example"_qs.arg(i),
-                .username = u"user-%1"_qs.arg(i),
-                .password = u"secret-%1"_qs.arg(i),
-                .note = i % 3 ? u"note %1"_qs.arg(i) : QString()};
-            QVERIFY(syncWait(DefaultApp::current()->db().savePassword(entry)));
-            expected.insert(entry.id, entry.toMap());
-        }
-        DefaultApp::install(nullptr);
-        qsizetype entries = kEntries;
-
-        // Every entry reads, with the passphrase when the vault is protected.
-        const auto checkAllRead = [&](VaultProtection::Status *status) {
-            DefaultApp::install(syncWait(DefaultApp::create(DeploymentSettings {}, dir.path())));
-            DefaultApp &app = *DefaultApp::current();
-            VaultProtection protection(app.db(), app.knownVaults());
-            *status = syncWait(protection.status(uid));
-            if (status->isProtected) {
-                const VaultProtection::Key key = syncWait(protection.unlock(uid, passphrase));
-                QVERIFY(key);
-                // In the middle of a change, the entries it has not reached yet read as they are.
-                QSet<QString> ids;
-                if (status->migration != VaultProtection::Migration::None)
-                    for (const DocumentSnapshot &document :
-                        syncWait(app.store().whereEqual(DBService::kPasswords, u"uid"_qs, uid)))
-                        ids.insert(document.id);
-                app.db().setVaultKey(key, std::make_shared<const QSet<QString>>(std::move(ids)));
-            }
-            const Result<DBService::PasswordsLoad> loaded = syncWait(app.db().loadPasswords(uid));
-            QVERIFY2(loaded, qPrintable(loaded ? QString() : loaded.message()));
-            const DBService::PasswordsLoad &load = *loaded;
-            QCOMPARE(load.unreadable, 0);
-            QCOMPARE(load.entries.size(), entries);
-            for (const ValueMap &entry : load.entries)
-                QVERIFY(expected.value(std::get<QString>(*entry.find(u"id"_qs))) == entry);
-            DefaultApp::install(nullptr);
-        };
-        // Runs quillbox-cli with the passphrase on its standard input (and more lines), killed
-        // after the given time; whether it was killed, and what it printed.
-        const auto cli = [&](const QStringList &arguments, int killAfterMs = 120000,
-                             const QByteArray &more = {}, QByteArray *out = nullptr) {
-            QProcess child;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(u"QUILLBOX_DATA_DIR"_qs, dir.path());
-            env.insert(u"QUILLBOX_DEPLOYMENT"_qs, QString());
-            child.setProcessEnvironment(env);
-            child.start(QStringLiteral(QUILLBOX_CLI), arguments);
-            child.write(passphrase.toUtf8() + '\n' + more);
-            child.closeWriteChannel();
-            if (!child.waitForFinished(killAfterMs)) {
-                child.kill(); // SIGKILL: no chance to tidy up
-                child.waitForFinished();
-            }
-            if (out)
-                *out = child.readAllStandardOutput();
-            return child.exitStatus() == QProcess::CrashExit;
-        };
+        ProtectedVault vault;
+        vault.fill(3000);
+        if (QTest::currentTestFailed())
+            return;
 
         // One change timed whole, so that the kills land inside the others on any machine.
         // A change that ends before its kill times the span again: the shortest one so far, since
         // a machine whose load drops runs the later changes faster than the first.
         QElapsedTimer whole;
         whole.start();
-        QVERIFY(!cli({u"vault"_qs, u"protect"_qs}));
+        QVERIFY(!vault.cli({u"vault"_qs, u"protect"_qs}));
         int span = static_cast<int>(whole.elapsed());
         std::mt19937 random(16122026);
         int cut = 0;
         for (int run = 0; run < 16; ++run) {
             VaultProtection::Status status;
-            checkAllRead(&status);
+            vault.checkAllRead(&status);
             if (QTest::currentTestFailed())
                 return;
             QVERIFY(status.migration == VaultProtection::Migration::None); // the last change was finished
@@ -180,32 +261,93 @@ private Q_SLOTS:
                 ? QStringList {u"vault"_qs, u"unprotect"_qs, u"--yes"_qs}
                 : QStringList {u"vault"_qs, u"protect"_qs};
             whole.restart();
-            if (cli(action, std::uniform_int_distribution<int>(span / 10, span * 9 / 10)(random)))
+            if (vault.cli(action, std::uniform_int_distribution<int>(span / 10, span * 9 / 10)(random)))
                 ++cut;
             else
                 span = std::min(span, static_cast<int>(whole.elapsed()));
-            checkAllRead(&status);
+            vault.checkAllRead(&status);
             if (QTest::currentTestFailed())
                 return;
             if (status.migration != VaultProtection::Migration::None) {
-                // Cut short: the next command that unlocks finishes it, and what it then writes
-                // is in the vault's format as the change left it.
-                QByteArray id;
-                QVERIFY(!cli({u"add"_qs, u"--site"_qs, u"added.example"_qs, u"--username"_qs, u"added"_qs},
-                    120000, "added secret " + QByteArray::number(run) + '\n', &id));
-                // As the command line makes it: every edited field a text, empty unless given.
-                PasswordModel added = PasswordModel::draft();
-                added.id = QString::fromLatin1(id.trimmed());
-                added.uid = uid;
-                added.site = u"added.example"_qs;
-                added.username = u"added"_qs;
-                added.password = u"added secret "_qs + QString::number(run);
-                expected.insert(added.id, added.toMap());
-                ++entries;
+                vault.addFinishing(run); // cut short: the next command that unlocks finishes it
+                if (QTest::currentTestFailed())
+                    return;
             }
         }
         qInfo("%d of 16 changes of protection cut short, none lost anything", cut);
         QVERIFY(cut >= 8);
+    }
+
+    // Turning protection off writes this device's record of the change before the store's mark.
+    // Killed between the two, and again between two batches of the unlock that then finishes
+    // the change: the entries are partly rewritten and the store holds no mark, yet the change
+    // shows as under way, every entry reads, and the next unlock finishes it.
+    void unprotectCutBeforeItsMark()
+    {
+        constexpr int kEntries = 3000;
+        ProtectedVault vault;
+        vault.fill(kEntries);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!vault.cli({u"vault"_qs, u"protect"_qs}));
+        SqliteDatabase db(vault.storePath());
+        {
+            // While the store's write lock is held here, the command waits at its first write,
+            // the mark, once it has recorded the change.
+            SqliteDatabase::Transaction holding(db);
+            QProcess child;
+            vault.start(child, {u"vault"_qs, u"unprotect"_qs, u"--yes"_qs});
+            QVERIFY(QTest::qWaitFor([] { return recordedChange() == "unprotect"; }, 60000));
+            child.kill();
+            QVERIFY(child.waitForFinished());
+        }
+        VaultProtection::Status status;
+        vault.checkAllRead(&status);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(status.isProtected);
+        QVERIFY(status.migration != VaultProtection::Migration::None);
+        QByteArray said;
+        QVERIFY(!vault.cli({u"vault"_qs, u"status"_qs}, 120000, {}, &said));
+        QVERIFY2(said.contains("cut short"), said.constData());
+
+        // The next unlock rewrites the entries; it is killed while the lock is held here between
+        // its first batches (the first entries are in the first one), the last still sealed.
+        db.exec("PRAGMA busy_timeout = 0");
+        QProcess child;
+        vault.start(child, {u"vault"_qs, u"unprotect"_qs, u"--yes"_qs});
+        const auto isSealed = [&db](int entry) {
+            SqliteDatabase::Statement password(db,
+                "SELECT json_extract(data, '$.password') FROM documents WHERE collection = 'Passwords' AND "
+                "id = ?");
+            password.bind(1, u"entry-%1"_qs.arg(entry)).next();
+            return password.text(0).startsWith(u"qv2:"_qs);
+        };
+        for (bool stopped = false; !stopped;) {
+            QVERIFY2(!child.waitForFinished(0), "the command ended before it was stopped");
+            try {
+                SqliteDatabase::Transaction between(db);
+                if (!isSealed(0)) {
+                    QVERIFY2(isSealed(kEntries - 1), "the rewrite ended before it was stopped");
+                    child.kill();
+                    QVERIFY(child.waitForFinished());
+                    stopped = true;
+                }
+            } catch (const SqliteError &) {
+                // the command is writing a batch
+            }
+            QThread::usleep(200); // room for the command to take the lock
+        }
+        vault.checkAllRead(&status);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(status.isProtected);
+        QVERIFY(status.migration != VaultProtection::Migration::None);
+
+        QVERIFY(!vault.cli({u"vault"_qs, u"unprotect"_qs, u"--yes"_qs}));
+        vault.checkAllRead(&status);
+        QVERIFY(!status.isProtected);
+        QVERIFY(status.migration == VaultProtection::Migration::None);
     }
 };
 

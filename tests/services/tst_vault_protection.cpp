@@ -264,6 +264,40 @@ private Q_SLOTS:
         QCOMPARE(load(protecting ? key : nullptr), before);
     }
 
+    // Killed (not failed) between this device's record of a change and the store's mark: the
+    // record holds a change the store does not show. Turning protection off records it before
+    // the mark; turning it on drops the mark before the record. The status says a change is
+    // under way, so that what reads the vault meanwhile takes the entries part-way through it,
+    // and resume() finishes it.
+    void changeRecordedWithoutAMark_data()
+    {
+        QTest::addColumn<bool>("unprotecting");
+        QTest::newRow("unprotect, before its mark") << true;
+        QTest::newRow("protect, after its mark went") << false;
+    }
+
+    void changeRecordedWithoutAMark()
+    {
+        QFETCH(bool, unprotecting);
+        const QMap<QString, ValueMap> before = load(nullptr);
+        VaultProtection protection(app().db(), app().knownVaults(), kFast);
+        const VaultProtection::Key key = syncWait(protection.protect(m_uid, kPassphrase)).key;
+        syncWait(protection.resume(m_uid, key));
+        const QStringList ids = storedEntries().keys();
+        app().knownVaults().remember(m_uid,
+            {VaultCrypto::keyCheck(key->view(), m_uid),
+                unprotecting ? KnownVaults::Change::Unprotect : KnownVaults::Change::Protect,
+                unprotecting ? QStringList() : ids});
+        QVERIFY(!profile().text(u"vault_migration"_qs)); // no mark in the store
+        const VaultProtection::Status status = syncWait(protection.status(m_uid));
+        QVERIFY(status.isProtected);
+        QCOMPARE(status.migration, VaultProtection::Migration::BegunHere);
+        syncWait(protection.resume(m_uid, key));
+        QCOMPARE(syncWait(protection.status(m_uid)).migration, VaultProtection::Migration::None);
+        QCOMPARE(syncWait(protection.status(m_uid)).isProtected, !unprotecting);
+        QCOMPARE(load(unprotecting ? nullptr : key), before);
+    }
+
     // Vaults protected before the change mark was sealed: one whose protection was finished (a
     // null mark) and one cut short with the plain "protect" mark both open on a device that has
     // not seen them, and the second is sealed then; once the device knows the vault, a plain mark
