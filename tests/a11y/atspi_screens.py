@@ -290,8 +290,21 @@ def run(app, data_dir):
     do(app.find("push button", T("Login")))
     app.wait("page tab", T("Login"))
 
-    # Signing in by the keyboard.
+    # A refused login, by the keyboard: nothing shows, the outcome is heard, and the password is
+    # selected for retyping.
     type_into(app.find("text", T("Email")), "ada@example.com")
+    type_into(app.find("password text", T("Password")), "not it")
+    announced.clear()
+    keys("Return")
+    expect_announced(T("Failed to login"), seconds=10)
+    password = app.find("password text", T("Password"))
+    failures.check(password.getState().contains(pyatspi.STATE_FOCUSED),
+                   "login: a refused password does not have the focus")
+    selection = password.queryText()
+    failures.check(selection.getNSelections() == 1 and tuple(selection.getSelection(0)) == (0, len("not it")),
+                   f"login: a refused password is not selected for retyping ({selection.getNSelections()})")
+
+    # Signing in by the keyboard.
     type_into(app.find("password text", T("Password")), PASSWORD)
     password = app.find("password text", T("Password"))
     text = password.queryText()
