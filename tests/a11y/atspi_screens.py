@@ -330,6 +330,16 @@ def run(app, data_dir):
     failures.check(len(shown) == 2 and all(c.getRoleName() == "list item" for c in shown),
                    "vault: the list holds other than its rows")
 
+    # A search tells how many entries it found, and that it found none.
+    def search_says(text):
+        return lambda: (app.find("text", T("Search")).description or "") == text
+    type_into(app.find("text", T("Search")), "bank")
+    wait_for(search_says(T("1 match")), "the search's count")
+    type_into(app.find("text", T("Search")), "zzz")
+    wait_for(search_says(T("No matches")), "the search's no-matches line")
+    keys("Escape")  # clears it
+    wait_for(search_says(""), "the cleared search")
+
     # The selected row is announced: the keyboard moves into the list and selects the first.
     do(app.find("text", T("Search")), "SetFocus")
     keys("Down")
