@@ -1099,6 +1099,14 @@ eine bestehende Datei FILE</translation>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
+    <message>
+        <source>New folder</source>
+        <translation>Neuer Ordner</translation>
+    </message>
+    <message>
+        <source>Name of the new folder</source>
+        <translation>Name des neuen Ordners</translation>
+    </message>
 </context>
 <context>
     <name>FileChooserState</name>
@@ -1125,6 +1133,14 @@ eine bestehende Datei FILE</translation>
     <message>
         <source>“%1” is a folder.</source>
         <translation>„%1“ ist ein Ordner.</translation>
+    </message>
+    <message>
+        <source>“%1” already exists here.</source>
+        <translation>„%1“ gibt es hier schon.</translation>
+    </message>
+    <message>
+        <source>The folder “%1” could not be made here.</source>
+        <translation>Der Ordner „%1“ konnte hier nicht angelegt werden.</translation>
     </message>
 </context>
 <context>

@@ -688,6 +688,8 @@ private Q_SLOTS:
         QTRY_VERIFY(object("fileChooser")->property("opened").toBool());
         showFiles();
         check(u"export-file-dialog"_qs);
+        click("fileChooserNewFolder");
+        check(u"export-file-dialog-new-folder"_qs);
         QMetaObject::invokeMethod(object("fileChooser"), "close");
         QMetaObject::invokeMethod(object("transferDialog"), "close");
         settle();

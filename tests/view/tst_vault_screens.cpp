@@ -1031,25 +1031,26 @@ private Q_SLOTS:
     }
 
     // The app's own file dialog (no platform here offers one), driven as a user does: an export
-    // to a new name in a folder never used before, the name typed over the one suggested (the
-    // format's), saved by Enter or by the button, in both themes; the file imports back, from the
-    // folder the dialog remembered. And the answer of Qt Quick's own save dialog (6.4), a path
+    // to a new name in a folder never used before (or made in the dialog), the name typed over
+    // the one suggested (the format's), saved by Enter or by the button, in both themes; the file imports
+    // back, from the folder the dialog remembered. And the answer of Qt Quick's own save dialog (6.4), a path
     // without "file:", is written where it says.
     void exportToANewFileInANewFolder_data()
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<bool>("dark");
         QTest::addColumn<bool>("byEnter");
+        QTest::addColumn<bool>("madeInTheDialog"); // else made beforehand, and opened by its row
         QTest::addColumn<QString>("suggested");
         QTest::addColumn<QString>("written");
         QTest::newRow("csv light, Enter")
-            << u"Csv"_qs << false << true << u"vault.csv"_qs << u"new-export.csv"_qs;
-        QTest::newRow("csv dark, Save")
-            << u"Csv"_qs << true << false << u"vault.csv"_qs << u"new-export.csv"_qs;
+            << u"Csv"_qs << false << true << false << u"vault.csv"_qs << u"new-export.csv"_qs;
+        QTest::newRow("csv dark, Save, new folder")
+            << u"Csv"_qs << true << false << true << u"vault.csv"_qs << u"new-export.csv"_qs;
         QTest::newRow("backup light, Save")
-            << u"Backup"_qs << false << false << u"vault.backup"_qs << u"new-export.backup"_qs;
-        QTest::newRow("backup dark, Enter")
-            << u"Backup"_qs << true << true << u"vault.backup"_qs << u"new-export.backup"_qs;
+            << u"Backup"_qs << false << false << false << u"vault.backup"_qs << u"new-export.backup"_qs;
+        QTest::newRow("backup dark, Enter, new folder")
+            << u"Backup"_qs << true << true << true << u"vault.backup"_qs << u"new-export.backup"_qs;
     }
 
     void exportToANewFileInANewFolder()
@@ -1057,12 +1058,13 @@ private Q_SLOTS:
         QFETCH(QString, format);
         QFETCH(bool, dark);
         QFETCH(bool, byEnter);
+        QFETCH(bool, madeInTheDialog);
         QFETCH(QString, suggested);
         QFETCH(QString, written);
         const bool backup = format == u"Backup"_qs;
         // A home of the test's own, whose documents hold one folder, never used for an export.
         const QString home = m_dir->filePath(u"home"_qs);
-        QVERIFY(QDir().mkpath(home + u"/Documents/Exports"_qs));
+        QVERIFY(QDir().mkpath(home + (madeInTheDialog ? u"/Documents"_qs : u"/Documents/Exports"_qs)));
         const QByteArray oldHome = qgetenv("HOME");
         qputenv("HOME", home.toUtf8());
         qputenv("XDG_CONFIG_HOME", m_dir->filePath(u"config"_qs).toUtf8());
@@ -1092,11 +1094,27 @@ private Q_SLOTS:
         QCOMPARE(name->property("text").toString(), suggested);
         QVERIFY(name->hasActiveFocus());
         QCOMPARE(name->property("selectedText").toString(), u"vault"_qs); // typed over
-        // Into the new folder, by its row.
         QQuickItem *list = item("fileChooserList");
-        QQuickItem *folderRow = nullptr;
-        QTRY_VERIFY((folderRow = rowOf(list, u"Exports"_qs)));
-        click(m_window, folderRow);
+        if (madeInTheDialog) {
+            // Made here: a name left by Escape makes nothing and leaves the dialog open.
+            click(m_window, item("fileChooserNewFolder"));
+            QQuickItem *folderName = input(item("fileChooserNewFolderName"));
+            QTRY_VERIFY(folderName->hasActiveFocus());
+            type(m_window, folderName, u"Not this"_qs);
+            QTest::keyClick(m_window, Qt::Key_Escape);
+            QTRY_VERIFY(!item("fileChooserNewFolderName")->isVisible());
+            QVERIFY(chooser->property("visible").toBool());
+            QVERIFY(!QFileInfo::exists(home + u"/Documents/Not this"_qs));
+            click(m_window, item("fileChooserNewFolder"));
+            type(m_window, folderName, u"Exports"_qs);
+            QTest::keyClick(m_window, Qt::Key_Return);
+            QTRY_VERIFY(QFileInfo(home + u"/Documents/Exports"_qs).isDir());
+        } else {
+            // Into the new folder, by its row.
+            QQuickItem *folderRow = nullptr;
+            QTRY_VERIFY((folderRow = rowOf(list, u"Exports"_qs)));
+            click(m_window, folderRow);
+        }
         QTRY_COMPARE(item("fileChooserFolder")->property("text").toString(), u"~/Documents/Exports"_qs);
         QVERIFY(item("fileChooserEmpty")->isVisible());
         // Emptied, nothing can be saved; a name typed can be at once, without Enter.

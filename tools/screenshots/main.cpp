@@ -139,6 +139,8 @@ const Shot kShots[] = {
         "click:drawerButton;click:exportButton;click:transferConfirmButton;files", kSmallest},
     {"wide-export-file-dialog", "replaceNamed('/home')",
         "click:drawerButton;click:exportButton;click:transferConfirmButton;files", kWide},
+    {"export-file-dialog-new-folder", "replaceNamed('/home')",
+        "click:drawerButton;click:exportButton;click:transferConfirmButton;files;click:fileChooserNewFolder"},
     {"import-preview", "replaceNamed('/home')", "click:drawerButton;click:importButton;import"},
     {"export-dialog", "replaceNamed('/home')", "click:drawerButton;click:exportButton"},
     {"export-backup-errors", "replaceNamed('/home')",

@@ -37,8 +37,9 @@ Dialog {
     height: Math.min(parent.height - 32, 640)
     modal: true
     Overlay.modal: Scrim {}
-    closePolicy: Popup.CloseOnEscape
+    closePolicy: newFolder.visible ? Popup.NoAutoClose : Popup.CloseOnEscape
     onOpened: {
+        newFolder.visible = false
         if (chooser.saving) {
             // The name without its suffix is selected, to be typed over.
             const dot = chooser.fileName.lastIndexOf(".")
@@ -84,6 +85,41 @@ Dialog {
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 font.weight: Font.Medium
+            }
+            ToolButton {
+                objectName: "fileChooserNewFolder"
+                visible: chooser.saving && !newFolder.visible
+                icon.source: "qrc:/Quillbox/icons/folder-new.svg"
+                icon.color: AppTheme.current.accentText
+                display: AbstractButton.IconOnly
+                text: qsTr("New folder")
+                Accessible.name: text
+                ToolTip.text: text
+                ToolTip.visible: hovered
+                onClicked: {
+                    newFolder.visible = true
+                    newFolder.text = ""
+                    newFolder.input.forceActiveFocus()
+                }
+            }
+        }
+
+        // A folder made here, named in place: Enter makes and opens it, Escape leaves it.
+        FormField {
+            id: newFolder
+            objectName: "fileChooserNewFolderName"
+            Layout.fillWidth: true
+            visible: false
+            label: qsTr("Name of the new folder")
+            onVisibleChanged: if (!visible) text = ""
+        }
+        Connections {
+            target: newFolder.input
+            function onAccepted() {
+                if (chooser.createFolder(newFolder.text)) {
+                    newFolder.visible = false
+                    nameField.input.forceActiveFocus()
+                }
             }
         }
 
@@ -164,6 +200,14 @@ Dialog {
         Connections {
             target: nameField.input
             function onAccepted() { chooser.accept() }
+        }
+        // Escape in the new folder's name leaves it, not the dialog (which then lets it through).
+        Keys.onEscapePressed: event => {
+            event.accepted = newFolder.visible
+            if (newFolder.visible) {
+                newFolder.visible = false
+                nameField.input.forceActiveFocus()
+            }
         }
         Notice {
             objectName: "fileChooserMessage"

@@ -134,17 +134,44 @@ QString FileChooserState::savedPath(const QString &folder, const QString &name, 
     return QDir(folder).filePath(file);
 }
 
+QString FileChooserState::refusedName(const QString &name) const
+{
+    if (name.contains(u'/') || name.contains(QDir::separator()))
+        return tr("A file name cannot hold “%1”.").arg(QDir::separator());
+    if (name == QStringLiteral(".") || name == QStringLiteral(".."))
+        return tr("“%1” cannot be a file name.").arg(name);
+    return {};
+}
+
+bool FileChooserState::createFolder(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    if (const QString why = refusedName(trimmed); !why.isEmpty()) {
+        say(why);
+        return false;
+    }
+    const QString path = QDir(m_folder).filePath(trimmed);
+    if (QFileInfo::exists(path)) {
+        say(tr("“%1” already exists here.").arg(trimmed));
+        return false;
+    }
+    if (!QDir(m_folder).mkdir(trimmed)) {
+        say(tr("The folder “%1” could not be made here.").arg(trimmed));
+        return false;
+    }
+    showFolder(path);
+    return true;
+}
+
 void FileChooserState::accept()
 {
     const QString name = m_fileName.trimmed();
     if (name.isEmpty())
         return;
-    if (name.contains(u'/') || name.contains(QDir::separator())) {
-        say(tr("A file name cannot hold “%1”.").arg(QDir::separator()));
-        return;
-    }
-    if (name == QStringLiteral(".") || name == QStringLiteral("..")) {
-        say(tr("“%1” cannot be a file name.").arg(name));
+    if (const QString why = refusedName(name); !why.isEmpty()) {
+        say(why);
         return;
     }
     const QFileInfo typed(QDir(m_folder).filePath(name));

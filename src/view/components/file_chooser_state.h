@@ -54,6 +54,8 @@ public:
     // The file named is answered (`chosen`); a folder's name opens it; a name that cannot be
     // a file's says why.
     Q_INVOKABLE void accept();
+    // A new folder of that name in this one, then shown; false (and why) when it cannot be.
+    Q_INVOKABLE bool createFolder(const QString &name);
 
     // The file a save of `name` in `folder` writes: the name with the first suffix when it has
     // none of `suffixes`.
@@ -68,6 +70,8 @@ Q_SIGNALS:
 
 private:
     void showFolder(const QString &path);
+    // Why a name cannot be a file's or a folder's, or nothing.
+    QString refusedName(const QString &name) const;
     void list();
     void say(const QString &message);
 
