@@ -13,6 +13,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -26,6 +27,13 @@ template<typename T> QString refusal(QCoro::Task<Result<T>> task)
 {
     const Result<T> answer = syncWait(std::move(task));
     return answer ? QString() : answer.message();
+}
+
+// The service's text of a refusal, or nothing, once the operation has answered.
+template<typename T> QCoro::Task<QString> refusalOf(QCoro::Task<Result<T>> task)
+{
+    const Result<T> answer = co_await std::move(task);
+    co_return answer ? QString() : answer.message();
 }
 
 // A token of this header and an empty payload, with a signature of no value.
@@ -165,14 +173,14 @@ private Q_SLOTS:
         QCOMPARE(refusal(client().confirmPasswordReset(first, u"new password"_qs)), u"INVALID_OOB_CODE"_qs);
         QCOMPARE(refusal(client().confirmPasswordReset(second.toLower(), u"short"_qs)),
             u"WEAK_PASSWORD : Password should be at least 6 characters"_qs);
-        QVERIFY(client().awaitsResetCode());
+        QVERIFY(syncWait(client().awaitsResetCode()));
         // Case and blanks anywhere are ignored: the code typed in groups, with the mail's indent.
         QString grouped = u"  "_qs;
         for (qsizetype at = 0; at < second.size(); at += 4)
             grouped += second.mid(at, 4).toLower() + u' ';
         QCOMPARE(syncWait(client().confirmPasswordReset(grouped, u"new password"_qs)).value(),
             u"Ada.Lovelace@Example.COM"_qs); // the account's address, as it was given
-        QVERIFY(!client().awaitsResetCode());
+        QVERIFY(!syncWait(client().awaitsResetCode()));
         QCOMPARE(refusal(client().confirmPasswordReset(second, u"other password"_qs)), u"USED_OOB_CODE"_qs);
         syncWait(client().signInWithEmailAndPassword(u"ada.lovelace@example.com"_qs, u"new password"_qs))
             .value();
@@ -184,9 +192,9 @@ private Q_SLOTS:
         client().setClock([&now] { return now; });
         const QString code = requestCode(u"ada.lovelace@example.com"_qs);
         QVERIFY(!code.isEmpty());
-        QVERIFY(client().awaitsResetCode());
+        QVERIFY(syncWait(client().awaitsResetCode()));
         now = now.addSecs(LocalAuthClient::kResetCodeLifetimeSeconds + 1);
-        QVERIFY(!client().awaitsResetCode());
+        QVERIFY(!syncWait(client().awaitsResetCode()));
         // Expired, and still expired on a second try: it never becomes "wrong".
         QCOMPARE(refusal(client().confirmPasswordReset(code, u"new password"_qs)), u"EXPIRED_OOB_CODE"_qs);
         QCOMPARE(refusal(client().confirmPasswordReset(code, u"new password"_qs)), u"EXPIRED_OOB_CODE"_qs);
@@ -208,12 +216,62 @@ private Q_SLOTS:
             earlier.setUserVersion(2);
         }
         m_app = syncWait(DefaultApp::create(DeploymentSettings {}, m_dir->path()));
-        QVERIFY(client().awaitsResetCode());
+        QVERIFY(syncWait(client().awaitsResetCode()));
         QCOMPARE(syncWait(client().confirmPasswordReset(code, u"new password"_qs)).value(),
             u"Ada.Lovelace@Example.COM"_qs);
         QCOMPARE(refusal(client().confirmPasswordReset(code, u"new password"_qs)), u"USED_OOB_CODE"_qs);
         syncWait(client().signInWithEmailAndPassword(u"ada.lovelace@example.com"_qs, u"new password"_qs))
             .value();
+    }
+
+    // Each operation waits for the file off the event loop: while another connection (the
+    // command-line tool, say) holds the file's write lock, the operation is under way, hashing
+    // included, and the loop keeps turning; once the loop itself lets the lock go, the operation
+    // completes. Run on the loop's thread, its statement would hold the loop until SQLite gave
+    // up waiting, and fail.
+    void operationsWaitForTheFileOffTheEventLoop_data()
+    {
+        QTest::addColumn<QString>("operation");
+        for (const char *operation : {"sign-in", "sign-up", "reset mail", "reset code", "sign-out"})
+            QTest::newRow(operation) << QString::fromLatin1(operation);
+    }
+
+    void operationsWaitForTheFileOffTheEventLoop()
+    {
+        QFETCH(QString, operation);
+        const QString known = u"ada.lovelace@example.com"_qs;
+        const QString code = operation == u"reset code"_qs ? requestCode(known) : QString();
+        if (operation == u"sign-out"_qs)
+            syncWait(client().signInWithEmailAndPassword(known, u"analytical engine"_qs)).value();
+        SqliteDatabase other(m_dir->filePath(u"quillbox.sqlite3"_qs));
+        std::optional<SqliteDatabase::Transaction> writeLock;
+        writeLock.emplace(other);
+
+        QElapsedTimer held;
+        held.start();
+        QCoro::Task<QString> answering = operation == u"sign-in"_qs
+            ? refusalOf(client().signInWithEmailAndPassword(known, u"analytical engine"_qs))
+            : operation == u"sign-up"_qs
+            ? refusalOf(client().createUserWithEmailAndPassword(u"new@example.com"_qs, u"long enough"_qs))
+            : operation == u"reset mail"_qs ? refusalOf(client().sendPasswordResetEmail(known))
+            : operation == u"reset code"_qs
+            ? refusalOf(client().confirmPasswordReset(code, u"new password"_qs))
+            : refusalOf(client().signOut());
+        // A second, long enough for the hashing and well short of SQLite's five of waiting.
+        int turns = 0;
+        while (held.elapsed() < 1000) {
+            QTest::qWait(10);
+            ++turns;
+            if (answering.isReady())
+                QFAIL(qPrintable(u"answered while the file was locked, after %1 ms and %2 turns: \"%3\""_qs
+                                     .arg(held.elapsed())
+                                     .arg(turns)
+                                     .arg(syncWait(std::move(answering)))));
+        }
+        writeLock.reset();
+        QCOMPARE(syncWait(std::move(answering)), QString());
+        const bool signsIn = operation == u"sign-in"_qs || operation == u"sign-up"_qs;
+        QCOMPARE(client().currentUser().has_value(), signsIn);
     }
 
     // The decoy that an unknown address is checked against costs what a real hash costs: the

@@ -444,7 +444,7 @@ private Q_SLOTS:
 
         // A code waits: the screen offers it from the start (the mail may predate this run).
         openLogin();
-        QVERIFY(findIn(current(), "enterResetCodeButton")->isVisible());
+        QTRY_VERIFY(findIn(current(), "enterResetCodeButton")->isVisible());
         if (refusal == AuthOutcome::ResetCodeWrong)
             code = code.left(4) + u"AAAA"_qs;
         if (refusal == AuthOutcome::ResetCodeUsed) { // by the command-line tool, say

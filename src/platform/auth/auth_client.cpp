@@ -5,6 +5,11 @@
 
 AuthClient::~AuthClient() = default;
 
+QCoro::Task<bool> AuthClient::awaitsResetCode() const
+{
+    co_return false;
+}
+
 GoogleSignInClient::~GoogleSignInClient() = default;
 
 QCoro::Task<Result<void>> GoogleSignInClient::signOut()

@@ -44,8 +44,8 @@ public:
     // none itself; empty for a service that sends real mail.
     virtual QString outboxDir() const { return {}; }
     // Whether a reset code that the service mailed is still waiting to be used. Never fails; the
-    // embedded service answers from one small read of its file, at once.
-    virtual bool awaitsResetCode() const { return false; }
+    // embedded service answers from one small read of its file, on a later turn of the loop.
+    virtual QCoro::Task<bool> awaitsResetCode() const;
     // Signs in with a Google credential (an OpenID Connect ID token and an OAuth access token).
     virtual QCoro::Task<Result<AuthUser>> signInWithGoogleCredential(QString idToken, QString accessToken)
         = 0;

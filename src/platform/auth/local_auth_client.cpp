@@ -7,6 +7,7 @@
 #include "platform/auth/reset_outbox.h"
 #include "platform/crypto/secure_random.h"
 #include "platform/devlog.h"
+#include "platform/store/embedded_accounts.h"
 #include "platform/store/sqlite_database.h"
 
 #include <QCryptographicHash>
@@ -83,57 +84,31 @@ Error closed()
     return Error {ErrorCode::Failed, QStringLiteral("INTERNAL_ERROR : the account service was closed")};
 }
 
-// The account file's statements throw (SqliteError), as does writing the reset mail: the client
-// answers with what went wrong.
+// The account store's operations throw a Failure (StoreUnavailable when SQLite fails), as does
+// delivering the reset mail: the client answers with what went wrong.
 template<typename T> QCoro::Task<Result<T>> answered(QCoro::Task<Result<T>> work)
 {
     try {
         co_return co_await std::move(work);
-    } catch (const SqliteError &error) {
-        co_return Error {ErrorCode::StoreUnavailable, QString::fromStdString(error.what())};
     } catch (const std::exception &error) {
         co_return errorOf(error);
     }
 }
 
-struct StoredAccount {
-    QString uid;
-    QString email;
-    QString hash;
-};
-
-std::optional<StoredAccount> findAccount(SqliteDatabase &db, const QString &email)
-{
-    SqliteDatabase::Statement query(db, "SELECT uid, email, password_hash FROM accounts WHERE email_key = ?");
-    query.bind(1, emailKey(email));
-    if (!query.next())
-        return std::nullopt;
-    return StoredAccount {query.text(0), query.text(1), query.isNull(2) ? QString() : query.text(2)};
-}
-
-void rememberSession(SqliteDatabase &db, const QString &uid)
-{
-    SqliteDatabase::Statement(db,
-        "INSERT INTO session(slot, uid) VALUES (1, ?) "
-        "ON CONFLICT(slot) DO UPDATE SET uid = excluded.uid")
-        .bind(1, uid)
-        .run();
-}
+using Account = EmbeddedAccounts::Account;
 
 } // namespace
 
 LocalAuthClient::LocalAuthClient(
     std::shared_ptr<SqliteDatabase> db, const QString &dataDir, GoogleSignInOptions google, QObject *parent)
     : AuthClient(parent)
-    , m_db(std::move(db))
+    , m_accounts(std::make_unique<EmbeddedAccounts>(std::move(db)))
     , m_outbox(QDir(dataDir).filePath(QStringLiteral("outbox")))
     , m_google(std::move(google))
     , m_clock([] { return QDateTime::currentDateTimeUtc(); })
 {
-    SqliteDatabase::Statement query(
-        *m_db, "SELECT a.uid, a.email FROM session s JOIN accounts a ON a.uid = s.uid");
-    if (query.next())
-        m_current = AuthUser {query.text(0), query.text(1)};
+    if (const std::optional<Account> &remembered = m_accounts->rememberedAtStart())
+        m_current = AuthUser {remembered->uid, remembered->email};
 }
 
 LocalAuthClient::~LocalAuthClient() = default;
@@ -168,28 +143,33 @@ QCoro::Task<Result<AuthUser>> LocalAuthClient::signInWith(QString email, QString
     if (password.isEmpty())
         co_return Error {ErrorCode::MissingPassword, kMissingPassword};
 
-    const std::optional<StoredAccount> account = findAccount(*m_db, email);
+    QPointer self(this);
+    QCoro::Task<std::optional<Account>> finding = m_accounts->find(emailKey(email));
+    const std::optional<Account> account = co_await std::move(finding);
+    if (!self)
+        co_return closed();
     // An unknown address costs the same hash check as a wrong password, so neither the answer
     // nor its timing tells which addresses have an account.
-    const QString hash = account && !account->hash.isEmpty() ? account->hash : PasswordHasher::decoyHash();
-    QPointer self(this);
-    const PasswordHasher::Verdict verdict = co_await PasswordHasher::verify(hash, password);
+    const QString hash
+        = account && !account->passwordHash.isEmpty() ? account->passwordHash : PasswordHasher::decoyHash();
+    QCoro::Task<PasswordHasher::Verdict> checking = PasswordHasher::verify(hash, password);
+    const PasswordHasher::Verdict verdict = co_await std::move(checking);
     if (!self)
         co_return closed();
-    if (!account || account->hash.isEmpty() || verdict == PasswordHasher::Verdict::Mismatch)
+    if (!account || account->passwordHash.isEmpty() || verdict == PasswordHasher::Verdict::Mismatch)
         co_return Error {ErrorCode::InvalidCredentials, kInvalidCredentials};
 
+    QString upgraded;
     if (verdict == PasswordHasher::Verdict::MatchNeedsRehash) {
-        const QString upgraded = co_await PasswordHasher::hash(password);
-        if (self)
-            SqliteDatabase::Statement(*m_db, "UPDATE accounts SET password_hash = ? WHERE uid = ?")
-                .bind(1, upgraded)
-                .bind(2, account->uid)
-                .run();
+        QCoro::Task<QString> hashing = PasswordHasher::hash(password);
+        upgraded = co_await std::move(hashing);
+        if (!self)
+            co_return closed();
     }
+    QCoro::Task<EmbeddedAccounts::Done> remembering = m_accounts->rememberSignIn(account->uid, upgraded);
+    co_await std::move(remembering);
     if (!self)
         co_return closed();
-    rememberSession(*m_db, account->uid);
     AuthUser user {account->uid, account->email};
     setCurrent(user);
     co_return user;
@@ -206,32 +186,27 @@ QCoro::Task<Result<AuthUser>> LocalAuthClient::createUser(QString email, QString
         co_return Error {ErrorCode::InvalidEmail, kInvalidEmail};
     if (auto refused = refusedNewPassword(password))
         co_return *refused;
-    if (findAccount(*m_db, email))
+    QPointer self(this);
+    QCoro::Task<std::optional<Account>> finding = m_accounts->find(emailKey(email));
+    const std::optional<Account> existing = co_await std::move(finding);
+    if (!self)
+        co_return closed();
+    if (existing)
         co_return Error {ErrorCode::EmailExists, kEmailExists};
 
-    QPointer self(this);
-    const QString hash = co_await PasswordHasher::hash(password);
+    QCoro::Task<QString> hashing = PasswordHasher::hash(password);
+    const QString hash = co_await std::move(hashing);
     if (!self)
         co_return closed();
 
     AuthUser user {SecureRandom::string(kUidLength, kUidAlphabet), email};
-    {
-        SqliteDatabase::Transaction transaction(*m_db);
-        // Checked again inside the write lock: another process may have created it meanwhile.
-        if (findAccount(*m_db, email))
-            co_return Error {ErrorCode::EmailExists, kEmailExists};
-        SqliteDatabase::Statement(*m_db,
-            "INSERT INTO accounts(uid, email, email_key, password_hash, created_at) "
-            "VALUES (?, ?, ?, ?, ?)")
-            .bind(1, user.uid)
-            .bind(2, email)
-            .bind(3, emailKey(email))
-            .bind(4, hash)
-            .bind(5, m_clock().toSecsSinceEpoch())
-            .run();
-        rememberSession(*m_db, user.uid);
-        transaction.commit();
-    }
+    QCoro::Task<bool> creating
+        = m_accounts->create({user.uid, email, emailKey(email), hash, m_clock().toSecsSinceEpoch()});
+    const bool created = co_await std::move(creating);
+    if (!self)
+        co_return closed();
+    if (!created) // another process made it meanwhile
+        co_return Error {ErrorCode::EmailExists, kEmailExists};
     setCurrent(user);
     co_return user;
 }
@@ -245,7 +220,11 @@ QCoro::Task<Result<void>> LocalAuthClient::mailResetCode(QString email)
 {
     if (!isValidEmail(email))
         co_return Error {ErrorCode::InvalidEmail, kInvalidEmail};
-    const std::optional<StoredAccount> account = findAccount(*m_db, email);
+    QPointer self(this);
+    QCoro::Task<std::optional<Account>> finding = m_accounts->find(emailKey(email));
+    const std::optional<Account> account = co_await std::move(finding);
+    if (!self)
+        co_return closed();
     if (!account) {
         // Answered as for a known address: the reply must not reveal which addresses have one.
         qCInfo(lcDev) << "password reset requested for an address without an account; no mail written";
@@ -255,24 +234,19 @@ QCoro::Task<Result<void>> LocalAuthClient::mailResetCode(QString email)
     const QDateTime now = m_clock();
     const QDateTime expires = now.addSecs(kResetCodeLifetimeSeconds);
     const QString code = SecureRandom::string(kResetCodeLength, kCodeAlphabet);
-
-    Result<std::unique_ptr<QSaveFile>> mail = m_outbox.write(account->email, code, now, expires);
-    if (!mail)
-        co_return mail.error();
-
-    SqliteDatabase::Transaction transaction(*m_db);
-    // Only the latest code of an account works (a code used before goes with the others).
-    SqliteDatabase::Statement(*m_db, "DELETE FROM password_resets WHERE uid = ?").bind(1, account->uid).run();
-    SqliteDatabase::Statement(
-        *m_db, "INSERT INTO password_resets(code_hash, uid, expires_at) VALUES (?, ?, ?)")
-        .bind(1, codeHash(code))
-        .bind(2, account->uid)
-        .bind(3, expires.toSecsSinceEpoch())
-        .run();
-    if (!(*mail)->commit())
-        co_return Error {
-            ErrorCode::Failed, QStringLiteral("cannot write the reset mail: ") + (*mail)->errorString()};
-    transaction.commit();
+    // Written and put in place inside the transaction that stores the code, on the accounts'
+    // thread: the code is stored and delivered together, or neither.
+    std::function<void()> deliver = [outbox = m_outbox, to = account->email, code, now, expires] {
+        Result<std::unique_ptr<QSaveFile>> mail = outbox.write(to, code, now, expires);
+        if (!mail)
+            throw Failure(mail.error());
+        if (!(*mail)->commit())
+            throw Failure(
+                ErrorCode::Failed, QStringLiteral("cannot write the reset mail: ") + (*mail)->errorString());
+    };
+    QCoro::Task<EmbeddedAccounts::Done> storing = m_accounts->replaceResetCode(
+        account->uid, codeHash(code), expires.toSecsSinceEpoch(), std::move(deliver));
+    co_await std::move(storing);
     co_return {};
 }
 
@@ -286,48 +260,36 @@ QCoro::Task<Result<QString>> LocalAuthClient::resetPassword(QString code, QStrin
     if (auto refused = refusedNewPassword(newPassword))
         co_return *refused;
     QPointer self(this);
-    const QString hash = co_await PasswordHasher::hash(newPassword);
+    QCoro::Task<QString> hashing = PasswordHasher::hash(newPassword);
+    const QString hash = co_await std::move(hashing);
     if (!self)
         co_return closed();
 
-    SqliteDatabase::Transaction transaction(*m_db);
-    // Marking the code used and using it is one step, so it works once even across processes.
-    const qint64 now = m_clock().toSecsSinceEpoch();
-    const QByteArray key = codeHash(code);
-    SqliteDatabase::Statement take(*m_db,
-        "SELECT r.uid, r.expires_at, r.used_at, a.email FROM password_resets r "
-        "JOIN accounts a ON a.uid = r.uid WHERE r.code_hash = ?");
-    take.bind(1, key);
-    if (!take.next())
+    using Outcome = EmbeddedAccounts::ResetCodeUse::Outcome;
+    QCoro::Task<EmbeddedAccounts::ResetCodeUse> spending
+        = m_accounts->useResetCode(codeHash(code), m_clock().toSecsSinceEpoch(), hash);
+    const EmbeddedAccounts::ResetCodeUse use = co_await std::move(spending);
+    switch (use.outcome) {
+    case Outcome::Changed:
+        break;
+    case Outcome::Unknown:
         co_return Error {ErrorCode::ResetCodeInvalid, kInvalidCode};
-    const QString uid = take.text(0);
-    const QString email = take.text(3);
-    if (!take.isNull(2))
+    case Outcome::Used:
         co_return Error {ErrorCode::ResetCodeUsed, kUsedCode};
-    if (take.integer(1) <= now)
+    case Outcome::Expired:
         co_return Error {ErrorCode::ResetCodeExpired, kExpiredCode};
-    SqliteDatabase::Statement(*m_db, "UPDATE password_resets SET used_at = ? WHERE code_hash = ?")
-        .bind(1, now)
-        .bind(2, key)
-        .run();
-    SqliteDatabase::Statement(*m_db, "UPDATE accounts SET password_hash = ? WHERE uid = ?")
-        .bind(1, hash)
-        .bind(2, uid)
-        .run();
-    transaction.commit();
-    co_return email;
+    }
+    co_return use.email;
 }
 
-bool LocalAuthClient::awaitsResetCode() const
+QCoro::Task<bool> LocalAuthClient::awaitsResetCode() const
 {
+    QCoro::Task<bool> asking = m_accounts->resetCodeWaiting(m_clock().toSecsSinceEpoch());
     try {
-        SqliteDatabase::Statement pending(
-            *m_db, "SELECT 1 FROM password_resets WHERE used_at IS NULL AND expires_at > ? LIMIT 1");
-        pending.bind(1, m_clock().toSecsSinceEpoch());
-        return pending.next();
-    } catch (const SqliteError &error) {
-        qCWarning(lcDev) << "awaitsResetCode :" << error.what();
-        return false;
+        co_return co_await std::move(asking);
+    } catch (const Failure &failure) {
+        qCWarning(lcDev) << "awaitsResetCode :" << failure.what();
+        co_return false;
     }
 }
 
@@ -341,7 +303,8 @@ QCoro::Task<Result<AuthUser>> LocalAuthClient::signInWithGoogle(QString idToken,
 {
     Q_UNUSED(accessToken); // the ID token alone identifies the user; the access token is Google's
     QPointer self(this);
-    const Result<QJsonObject> verified = co_await GoogleIdToken::verify(idToken, m_google, m_clock);
+    QCoro::Task<Result<QJsonObject>> verifying = GoogleIdToken::verify(idToken, m_google, m_clock);
+    const Result<QJsonObject> verified = co_await std::move(verifying);
     if (!self)
         co_return closed();
     if (!verified)
@@ -351,50 +314,31 @@ QCoro::Task<Result<AuthUser>> LocalAuthClient::signInWithGoogle(QString idToken,
     const QString email = claims.value(QLatin1StringView("email")).toString();
     const bool emailVerified = claims.value(QLatin1StringView("email_verified")).toBool();
 
-    AuthUser user;
-    SqliteDatabase::Transaction transaction(*m_db);
-    SqliteDatabase::Statement bySubject(*m_db, "SELECT uid, email FROM accounts WHERE google_subject = ?");
-    bySubject.bind(1, subject);
-    if (bySubject.next()) {
-        user = AuthUser {bySubject.text(0), bySubject.text(1)};
-    } else {
-        // An address Google has verified joins the account that has it; any other makes a new
-        // account, so nobody takes over an account by naming its address.
-        const std::optional<StoredAccount> existing
-            = emailVerified && isValidEmail(email) ? findAccount(*m_db, email) : std::nullopt;
-        if (existing) {
-            SqliteDatabase::Statement(*m_db, "UPDATE accounts SET google_subject = ? WHERE uid = ?")
-                .bind(1, subject)
-                .bind(2, existing->uid)
-                .run();
-            user = AuthUser {existing->uid, existing->email};
-        } else {
-            user = AuthUser {SecureRandom::string(kUidLength, kUidAlphabet), email};
-            // The address is kept for display; the lookup key stays unique per Google account.
-            SqliteDatabase::Statement(*m_db,
-                "INSERT INTO accounts(uid, email, email_key, password_hash, created_at, google_subject) "
-                "VALUES (?, ?, ?, NULL, ?, ?)")
-                .bind(1, user.uid)
-                .bind(2, email)
-                .bind(3, QString(QStringLiteral("google:") + subject))
-                .bind(4, m_clock().toSecsSinceEpoch())
-                .bind(5, subject)
-                .run();
-        }
-    }
-    rememberSession(*m_db, user.uid);
-    transaction.commit();
+    // An address Google has verified joins the account that has it; any other makes a new
+    // account, so nobody takes over an account by naming its address.
+    QCoro::Task<Account> signingIn = m_accounts->signInWithGoogle(
+        {subject, email, emailVerified && isValidEmail(email) ? emailKey(email) : QString(),
+            SecureRandom::string(kUidLength, kUidAlphabet), m_clock().toSecsSinceEpoch()});
+    const Account account = co_await std::move(signingIn);
+    if (!self)
+        co_return closed();
+    AuthUser user {account.uid, account.email};
     setCurrent(user);
     co_return user;
 }
 
 QCoro::Task<Result<void>> LocalAuthClient::signOut()
 {
-    try {
-        SqliteDatabase::Statement(*m_db, "DELETE FROM session").run();
-    } catch (const SqliteError &error) {
-        co_return Error {ErrorCode::StoreUnavailable, QString::fromStdString(error.what())};
-    }
+    return answered(forgetSession());
+}
+
+QCoro::Task<Result<void>> LocalAuthClient::forgetSession()
+{
+    QPointer self(this);
+    QCoro::Task<EmbeddedAccounts::Done> forgetting = m_accounts->forgetSession();
+    co_await std::move(forgetting);
+    if (!self)
+        co_return closed();
     setCurrent(std::nullopt);
     co_return {};
 }

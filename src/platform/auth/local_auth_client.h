@@ -3,7 +3,9 @@
 
 // The embedded account service, for a deployment without a hosted project. Accounts live in the
 // data folder's SQLite file with Argon2id password hashes; password-reset mail is delivered as a
-// message file in <data dir>/outbox/.
+// message file in <data dir>/outbox/. The file is read and written on a thread of the accounts'
+// own (EmbeddedAccounts) and the hashes are made on worker threads: the event loop of the
+// thread that asks waits for neither.
 
 #include "platform/auth/auth_client.h"
 #include "platform/auth/reset_outbox.h"
@@ -15,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class EmbeddedAccounts;
 class SqliteDatabase;
 
 class LocalAuthClient : public AuthClient
@@ -26,8 +29,8 @@ public:
     // How long a password-reset code stays usable.
     static constexpr int kResetCodeLifetimeSeconds = 3600;
 
-    // Reads the user remembered from an earlier run. The file's schema must be current.
-    // Throws SqliteError.
+    // Reads the user remembered from an earlier run, at once (made at start-up); `db` is used from
+    // the accounts' thread alone from then on. The file's schema must be current. Throws SqliteError.
     LocalAuthClient(std::shared_ptr<SqliteDatabase> db, const QString &dataDir,
         GoogleSignInOptions google = {}, QObject *parent = nullptr);
     ~LocalAuthClient() override;
@@ -43,7 +46,7 @@ public:
     QCoro::Task<Result<void>> signOut() override;
 
     QString outboxDir() const override;
-    bool awaitsResetCode() const override;
+    QCoro::Task<bool> awaitsResetCode() const override;
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
 private:
@@ -54,8 +57,9 @@ private:
     QCoro::Task<Result<void>> mailResetCode(QString email);
     QCoro::Task<Result<QString>> resetPassword(QString code, QString newPassword);
     QCoro::Task<Result<AuthUser>> signInWithGoogle(QString idToken, QString accessToken);
+    QCoro::Task<Result<void>> forgetSession();
 
-    std::shared_ptr<SqliteDatabase> m_db;
+    std::unique_ptr<EmbeddedAccounts> m_accounts;
     ResetOutbox m_outbox;
     GoogleSignInOptions m_google;
     Clock m_clock;

@@ -3,7 +3,7 @@
 
 // One SQLite file, opened for safe use by several processes (the app and the command-line
 // tool share the data folder): write-ahead log, full sync, foreign keys, a busy timeout.
-// Used on the thread that opened it.
+// Used by one thread at a time (a SqliteThread's, once it has one).
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/store/sqlite_document_store.h"
 
-#include "platform/background.h"
 #include "platform/store/json_document.h"
 #include "platform/store/sqlite_database.h"
 
-#include <QCoroTimer>
 #include <QVariant>
 
 #include <variant>
@@ -28,14 +26,7 @@ QString jsonPath(QString field)
     return QStringLiteral("$.\"%1\"").arg(field);
 }
 
-// Lets the event loop turn, so that the store answers later, as a database does, and a
-// caller's code after its call runs first, however fast the store's thread was.
-QCoro::Task<> laterOnTheLoop()
-{
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-}
-
-struct Done { };
+using Done = SqliteThread::Done;
 
 } // namespace
 
@@ -48,45 +39,15 @@ QCoro::Task<> DocumentStore::setMany(QString collection, Documents documents)
 }
 
 SqliteDocumentStore::SqliteDocumentStore(std::unique_ptr<SqliteDatabase> db)
-    : m_db(std::move(db))
-{
-    m_thread.setMaxThreadCount(1);
-    m_thread.setExpiryTimeout(-1); // the thread stays for the store's life
-    m_thread.setObjectName(QStringLiteral("quillbox-store"));
-}
+    : m_thread(std::move(db), QStringLiteral("quillbox-store"))
+{ }
 
-SqliteDocumentStore::~SqliteDocumentStore()
-{
-    m_thread.waitForDone(); // nothing may use the connection once it is gone
-}
-
-template<typename Result>
-QCoro::Task<Result> SqliteDocumentStore::onStoreThread(std::function<Result(SqliteDatabase &)> work)
-{
-    using Outcome = std::variant<Result, Error>;
-    // Database failures become store errors, so callers see one kind of failure.
-    QCoro::Task<Outcome> running = Background::run(
-        [db = m_db, work = std::move(work)]() -> Outcome {
-            try {
-                return work(*db);
-            } catch (const SqliteError &error) {
-                return Error {ErrorCode::StoreUnavailable, QString::fromStdString(error.what())};
-            } catch (const Failure &failure) {
-                return failure.error();
-            }
-        },
-        &m_thread);
-    co_await laterOnTheLoop();
-    Outcome outcome = co_await std::move(running);
-    if (auto *failed = std::get_if<Error>(&outcome))
-        throw Failure(*failed);
-    co_return std::get<Result>(std::move(outcome));
-}
+SqliteDocumentStore::~SqliteDocumentStore() = default;
 
 QCoro::Task<> SqliteDocumentStore::set(QString collection, QString id, ValueMap fields)
 {
-    QCoro::Task<Done> writing = onStoreThread<Done>([collection = std::move(collection), id = std::move(id),
-                                                        fields = std::move(fields)](SqliteDatabase &db) {
+    QCoro::Task<Done> writing = m_thread.run<Done>([collection = std::move(collection), id = std::move(id),
+                                                       fields = std::move(fields)](SqliteDatabase &db) {
         SqliteDatabase::Transaction transaction(db);
         SqliteDatabase::Statement(db,
             "INSERT INTO documents(collection, id, data) VALUES (?, ?, ?) "
@@ -103,7 +64,7 @@ QCoro::Task<> SqliteDocumentStore::set(QString collection, QString id, ValueMap 
 
 QCoro::Task<> SqliteDocumentStore::setMany(QString collection, Documents documents)
 {
-    QCoro::Task<Done> writing = onStoreThread<Done>(
+    QCoro::Task<Done> writing = m_thread.run<Done>(
         [collection = std::move(collection), documents = std::move(documents)](SqliteDatabase &db) {
             SqliteDatabase::Transaction transaction(db);
             SqliteDatabase::Statement write(db,
@@ -121,8 +82,8 @@ QCoro::Task<> SqliteDocumentStore::setMany(QString collection, Documents documen
 
 QCoro::Task<> SqliteDocumentStore::update(QString collection, QString id, ValueMap fields)
 {
-    QCoro::Task<Done> writing = onStoreThread<Done>([collection = std::move(collection), id = std::move(id),
-                                                        fields = std::move(fields)](SqliteDatabase &db) {
+    QCoro::Task<Done> writing = m_thread.run<Done>([collection = std::move(collection), id = std::move(id),
+                                                       fields = std::move(fields)](SqliteDatabase &db) {
         SqliteDatabase::Transaction transaction(db);
         SqliteDatabase::Statement read(db, "SELECT 1 FROM documents WHERE collection = ? AND id = ?");
         read.bind(1, collection).bind(2, id);
@@ -151,7 +112,7 @@ QCoro::Task<> SqliteDocumentStore::update(QString collection, QString id, ValueM
 
 QCoro::Task<DocumentSnapshot> SqliteDocumentStore::get(QString collection, QString id)
 {
-    QCoro::Task<DocumentSnapshot> reading = onStoreThread<DocumentSnapshot>(
+    QCoro::Task<DocumentSnapshot> reading = m_thread.run<DocumentSnapshot>(
         [collection = std::move(collection), id = std::move(id)](SqliteDatabase &db) {
             SqliteDatabase::Statement read(db, "SELECT data FROM documents WHERE collection = ? AND id = ?");
             read.bind(1, collection).bind(2, id);
@@ -168,7 +129,7 @@ QCoro::Task<DocumentSnapshot> SqliteDocumentStore::get(QString collection, QStri
 QCoro::Task<> SqliteDocumentStore::remove(QString collection, QString id)
 {
     QCoro::Task<Done> writing
-        = onStoreThread<Done>([collection = std::move(collection), id = std::move(id)](SqliteDatabase &db) {
+        = m_thread.run<Done>([collection = std::move(collection), id = std::move(id)](SqliteDatabase &db) {
               SqliteDatabase::Statement(db, "DELETE FROM documents WHERE collection = ? AND id = ?")
                   .bind(1, collection)
                   .bind(2, id)
@@ -182,7 +143,7 @@ QCoro::Task<> SqliteDocumentStore::discardHistory()
 {
     // The database's own pages are wiped as they are freed (secure_delete); the log keeps old
     // page images until it is checkpointed and cut.
-    QCoro::Task<Done> writing = onStoreThread<Done>([](SqliteDatabase &db) {
+    QCoro::Task<Done> writing = m_thread.run<Done>([](SqliteDatabase &db) {
         db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
         return Done {};
     });
@@ -194,7 +155,7 @@ QCoro::Task<std::vector<DocumentSnapshot>> SqliteDocumentStore::whereEqual(
 {
     if (std::holds_alternative<std::nullptr_t>(value))
         throw Failure(ErrorCode::Failed, QStringLiteral("an equality query needs a text or an integer"));
-    QCoro::Task<std::vector<DocumentSnapshot>> reading = onStoreThread<
+    QCoro::Task<std::vector<DocumentSnapshot>> reading = m_thread.run<
         std::vector<DocumentSnapshot>>([collection = std::move(collection), field = std::move(field),
                                            value = std::move(value)](SqliteDatabase &db) {
         // The "uid" query is written out so that it matches the expression index; other

@@ -8,13 +8,9 @@
 // later turn of the loop of the thread that asked.
 
 #include "platform/store/document_store.h"
+#include "platform/store/sqlite_thread.h"
 
-#include <QThreadPool>
-
-#include <functional>
 #include <memory>
-
-class SqliteDatabase;
 
 class SqliteDocumentStore : public DocumentStore
 {
@@ -35,9 +31,5 @@ public:
     QCoro::Task<> discardHistory() override;
 
 private:
-    // Runs the work on the store's thread; its SqliteError or Failure is thrown here as a Failure.
-    template<typename Result> QCoro::Task<Result> onStoreThread(std::function<Result(SqliteDatabase &)> work);
-
-    std::shared_ptr<SqliteDatabase> m_db;
-    QThreadPool m_thread; // one thread: operations never overlap and keep their order
+    SqliteThread m_thread;
 };

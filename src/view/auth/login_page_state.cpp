@@ -34,7 +34,18 @@ LoginPageState::~LoginPageState()
 void LoginPageState::servicesReady()
 {
     m_outboxDir = app().auth().outboxDir();
-    setResetCodeOffered(!m_outboxDir.isEmpty() && app().auth().awaitsResetCode());
+    if (!m_outboxDir.isEmpty())
+        Detached::start(offerWaitingResetCode());
+}
+
+QCoro::Task<> LoginPageState::offerWaitingResetCode()
+{
+    QPointer self(this);
+    // (The service answers in the order it is asked: a mail sent from here later answers later.)
+    QCoro::Task<bool> asking = app().auth().awaitsResetCode();
+    const bool waiting = co_await std::move(asking);
+    if (self)
+        setResetCodeOffered(waiting);
 }
 
 void LoginPageState::setResetCodeOffered(bool offered)
@@ -74,7 +85,9 @@ void LoginPageState::passwordReset(const QString &email)
     Q_EMIT emailChanged();
     Q_EMIT passwordChanged();
     Q_EMIT messagesChanged();
-    setResetCodeOffered(app().auth().awaitsResetCode());
+    // The code is spent; another (of another account) may still wait.
+    setResetCodeOffered(false);
+    Detached::start(offerWaitingResetCode());
 }
 
 bool LoginPageState::requestRoute(const QString &route)

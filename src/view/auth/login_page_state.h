@@ -85,6 +85,8 @@ Q_SIGNALS:
 private:
     void servicesReady() override;
     void setResetCodeOffered(bool offered);
+    // Offers the code when the account service has one waiting (it answers on a later turn).
+    QCoro::Task<> offerWaitingResetCode();
     QCoro::Task<> startServer();
     QCoro::Task<> sendLogin(QString email, QString password);
     QCoro::Task<> sendReset(QString email, int opening);
