@@ -1012,6 +1012,132 @@ private Q_SLOTS:
         QVERIFY(scroller->height() < field->height() / 3); // it scrolls inside its limit
     }
 
+    // The length by the keyboard: Edit puts the cursor in the field (its number selected), Enter
+    // saves; a refused number says the range it must be in.
+    void lengthByTheKeyboard()
+    {
+        QVERIFY(activeHome(false));
+        click(m_window, findIn(home(), "drawerButton"));
+        QObject *drawer = home()->findChild<QObject *>(u"drawer"_qs);
+        QTRY_VERIFY(drawer->property("opened").toBool());
+        const auto item = [drawer](const char *name) {
+            return drawer->findChild<QQuickItem *>(QString::fromLatin1(name));
+        };
+        QQuickItem *field = item("lengthField");
+        click(m_window, item("lengthButton")); // Edit
+        QTRY_VERIFY(field->hasActiveFocus());
+        typeKeys(u"7"_qs); // over the selected 16
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QVERIFY(!field->property("readOnly").toBool());
+        QQuickItem *message = item("lengthMessage");
+        QTRY_VERIFY(message && message->isVisible());
+        const QString said = message->property("text").toString();
+        QVERIFY2(said.contains(u"8"_qs) && said.contains(u"99"_qs), qPrintable(said));
+        QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+        typeKeys(u"24"_qs);
+        QTest::keyClick(m_window, Qt::Key_Enter); // the keypad's
+        QTRY_VERIFY(field->property("readOnly").toBool());
+        QVERIFY(!message->isVisible());
+        QCOMPARE(*syncWait(DefaultApp::current()->db().getUserData(m_uid)).value().find(u"pwd_len"),
+            Value(qint64(24)));
+    }
+
+    // An entry in view offers nothing to type: no field shows a hint, and the button that
+    // leaves says "Close"; in edit mode the hints and "Cancel" come back.
+    void viewOffersNothingToType_data() { layouts(); }
+
+    void viewOffersNothingToType()
+    {
+        QFETCH(bool, wide);
+        QVERIFY(storeEntry("carol", u"site.example"_qs));
+        QVERIFY(activeHome(wide, 1));
+        auto *form = home()->findChild<QObject *>(u"passwordForm"_qs)->property("form").value<QObject *>();
+        QMetaObject::invokeMethod(home(), "openEntry", Q_ARG(QVariant, 0));
+        QQuickItem *leave = entryField(wide, wide ? "paneCancelButton" : "formCancelButton");
+        QTRY_VERIFY(leave->isVisible());
+        // An entry without a note: its field is empty, and says nothing.
+        form->setProperty("username", QString());
+        QMetaObject::invokeMethod(form, "setText", Q_ARG(QString, u"note"_qs), Q_ARG(QString, QString()));
+        const auto hints = [&] {
+            QStringList shown;
+            for (const char *name : {"siteField", "usernameField", "passwordField", "noteField"})
+                shown << input(entryField(wide, name))->property("placeholderText").toString();
+            shown.removeAll(QString());
+            return shown;
+        };
+        QCOMPARE(hints(), QStringList());
+        QCOMPARE(leave->property("text").toString(), u"Close"_qs);
+        QMetaObject::invokeMethod(form, "endButton"); // Edit
+        QCOMPARE(hints().size(), 4);
+        QCOMPARE(leave->property("text").toString(), u"Cancel"_qs);
+    }
+
+    // Escape cancels an edit in the wide window's pane, as it does in the dialog: nothing is
+    // saved. With no edit under way it clears the search, as before.
+    void escapeCancelsAnEditInThePane()
+    {
+        QVERIFY(activeHome(true));
+        auto *form = home()->findChild<QObject *>(u"passwordForm"_qs)->property("form").value<QObject *>();
+        QObject *pane = home()->findChild<QObject *>(u"entryPane"_qs);
+        QMetaObject::invokeMethod(home(), "openEntry", Q_ARG(QVariant, 0));
+        QTRY_VERIFY(pane->property("showing").toBool());
+        const QString before = form->property("username").toString();
+        QMetaObject::invokeMethod(form, "endButton"); // Edit
+        QQuickItem *user = input(entryField(true, "usernameField"));
+        user->forceActiveFocus();
+        typeKeys(u"xyz"_qs);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!pane->property("showing").toBool());
+        QTest::qWait(100);
+        for (const ValueMap &entry : syncWait(DefaultApp::current()->db().getPasswords(m_uid)).value())
+            QVERIFY(!std::get<QString>(*entry.find(u"username"_qs)).endsWith(u"xyz"_qs));
+        QMetaObject::invokeMethod(home(), "openEntry", Q_ARG(QVariant, 0));
+        QTRY_COMPARE(form->property("username").toString(), before);
+    }
+
+    // Every shortcut can be found in the app: F1 and the drawer list them, and the icon buttons'
+    // tooltips name their own.
+    void shortcutsAreDiscoverable()
+    {
+        QVERIFY(activeHome(false));
+        const auto tip = [](QQuickItem *item) {
+            return QQmlProperty(item, u"ToolTip.text"_qs, qmlContext(item)).read().toString();
+        };
+        QVERIFY2(tip(findIn(home(), "addButton")).contains(u"Ctrl+N"_qs),
+            qPrintable(tip(findIn(home(), "addButton"))));
+        QMetaObject::invokeMethod(home(), "openNew");
+        QObject *dialog = home()->findChild<QObject *>(u"passwordForm"_qs);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QQuickItem *generate = findIn(dialog->findChild<QQuickItem *>(u"passwordField"_qs), "trailingButton");
+        QVERIFY(tip(generate).contains(u"Ctrl+G"_qs));
+        QVERIFY(tip(dialog->findChild<QQuickItem *>(u"formEndButton"_qs)).contains(u"Ctrl+S"_qs));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+
+        const auto listed = [this] {
+            QObject *list = home()->findChild<QObject *>(u"shortcutsDialog"_qs);
+            QStringList keys;
+            if (!list || !list->property("opened").toBool())
+                return keys;
+            for (QQuickItem *cell : list->findChild<QQuickItem *>(u"shortcutsTable"_qs)->childItems())
+                if (cell->objectName() == u"shortcutKeys"_qs)
+                    keys << cell->property("text").toString();
+            return keys;
+        };
+        QTest::keyClick(m_window, Qt::Key_F1);
+        QTRY_VERIFY(!listed().isEmpty());
+        for (const QString &keys : {u"Ctrl+F"_qs, u"Ctrl+N"_qs, u"Ctrl+B"_qs, u"Ctrl+C"_qs, u"Delete"_qs,
+                 u"Ctrl+G"_qs, u"Ctrl+S"_qs, u"Escape"_qs, u"Ctrl+L"_qs, u"F1"_qs})
+            QVERIFY2(listed().join(u' ').contains(keys), qPrintable(keys));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!home()->findChild<QObject *>(u"shortcutsDialog"_qs)->property("visible").toBool());
+        click(m_window, findIn(home(), "drawerButton"));
+        QObject *drawer = home()->findChild<QObject *>(u"drawer"_qs);
+        QTRY_VERIFY(drawer->property("opened").toBool());
+        click(m_window, drawer->findChild<QQuickItem *>(u"shortcutsButton"_qs));
+        QTRY_VERIFY(!listed().isEmpty());
+    }
+
     void refusedWritesLoseNothing()
     {
         openHome();

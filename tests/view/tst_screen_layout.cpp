@@ -660,6 +660,10 @@ private Q_SLOTS:
         check(u"drawer"_qs);
         click("lengthButton");
         check(u"drawer-editing"_qs);
+        object("lengthField")->setProperty("text", u"7"_qs);
+        QMetaObject::invokeMethod(object("lengthField"), "textEdited");
+        click("lengthButton"); // refused: the range, under the field
+        check(u"drawer-length-refused"_qs);
 
         // The protection dialog, and the unlock screen of an account whose vault is protected.
         click("protectButton");
@@ -723,6 +727,17 @@ private Q_SLOTS:
         settle();
         check(u"health"_qs);
         QMetaObject::invokeMethod(object("healthDialog"), "close");
+        settle();
+
+        // The list of the keyboard's shortcuts, from the drawer.
+        click("drawerButton");
+        QTRY_VERIFY(object("drawer")->property("opened").toBool());
+        settle();
+        click("shortcutsButton");
+        QTRY_VERIFY(object("shortcutsDialog")->property("opened").toBool());
+        settle();
+        check(u"shortcuts"_qs);
+        QMetaObject::invokeMethod(object("shortcutsDialog"), "close");
         settle();
         QCOMPARE(syncWait(DefaultApp::current()->authService().loginWithEmail(
                      u"locked@example.com"_qs, u"long enough"_qs)),

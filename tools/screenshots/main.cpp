@@ -116,6 +116,8 @@ const Shot kShots[] = {
     {"signup-strength", "replaceNamed('/signup')",
         "text:usernameField=ada;text:emailField=ada@example.com;text:passwordField=Ada1815!"},
     {"drawer-editing", "replaceNamed('/home')", "click:drawerButton;click:lengthButton"},
+    {"drawer-length-refused", "replaceNamed('/home')",
+        "click:drawerButton;click:lengthButton;text:lengthField=7;click:lengthButton", kSmallest},
     {"wide-home", "replaceNamed('/home')", "", kWide},
     {"wide-entry", "replaceNamed('/home')", "select:1", kWide},
     {"wide-selected-hovered", "replaceNamed('/home')", "key:searchField=Down;hover:2", kWide},
@@ -124,6 +126,8 @@ const Shot kShots[] = {
     {"wide-entry-shown", "replaceNamed('/home')", "select:1;reveal", kWide},
     {"wide-add-errors", "replaceNamed('/home')", "click:addButton;click:paneEndButton", kWide},
     {"wide-drawer", "replaceNamed('/home')", "click:drawerButton", kWide},
+    {"shortcuts", "replaceNamed('/home')", "click:drawerButton;click:shortcutsButton", kSmallest},
+    {"wide-shortcuts", "replaceNamed('/home')", "click:drawerButton;click:shortcutsButton", kWide},
     {"protect-dialog", "replaceNamed('/home')", "click:drawerButton;click:protectButton"},
     {"protect-dialog-errors", "replaceNamed('/home')",
         "click:drawerButton;click:protectButton;click:vaultConfirmButton"},
@@ -305,6 +309,8 @@ QString prepare(QObject *page, const char *steps)
             target->setProperty("text", step.section(u'=', 1));
             if (target->metaObject()->indexOfSignal("edited(QString)") >= 0)
                 QMetaObject::invokeMethod(target, "edited", Q_ARG(QString, step.section(u'=', 1)));
+            else if (target->metaObject()->indexOfSignal("textEdited()") >= 0)
+                QMetaObject::invokeMethod(target, "textEdited"); // a plain field: as if typed
         } else {
             target->setProperty("busy", true);
         }

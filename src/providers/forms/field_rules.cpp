@@ -111,6 +111,13 @@ std::optional<QString> entryPassword(const QString &text)
     return required(text, QT_TRANSLATE_NOOP("FieldRules", "Please enter password"));
 }
 
+QString passwordLengthRange()
+{
+    return QCoreApplication::translate("FieldRules", "Enter a whole number from %1 to %2.")
+        .arg(kMinPasswordLength)
+        .arg(kMaxPasswordLength);
+}
+
 std::optional<qint64> passwordLength(const QString &text)
 {
     for (const QChar c : text)

@@ -40,5 +40,7 @@ std::optional<QString> repeatedPassphrase(const QString &text, const QString &fi
 inline constexpr qint64 kMinPasswordLength = 8;
 inline constexpr qint64 kMaxPasswordLength = 99;
 std::optional<qint64> passwordLength(const QString &text);
+// What a refused length is told: the range it must be in.
+QString passwordLengthRange();
 
 } // namespace FieldRules

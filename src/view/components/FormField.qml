@@ -24,6 +24,8 @@ ColumnLayout {
     property url trailingIcon
     // What the end button does, for its tooltip and for assistive technology (it shows only an icon).
     property string trailingName
+    // Its tooltip, when it says more than its name (the key that does the same).
+    property string trailingTip: trailingName
     property real cornerRadius: 6
     // Hints and the label at rest: the theme's hint colour keeps WCAG AA contrast on both themes
     // (the style's own does not).
@@ -46,7 +48,8 @@ ColumnLayout {
     TextField {
         id: input
         Layout.fillWidth: true
-        placeholderText: field.hint
+        // A read-only view shows a value or nothing: no hint of what to type.
+        placeholderText: readOnly ? "" : field.hint
         placeholderTextColor: field.hintText
         // Qt reads no Accessible.name while the field hides its text: the app's accessible
         // interface for text fields reads this one then (see accessibility.h).
@@ -104,8 +107,8 @@ ColumnLayout {
                 icon.source: field.trailingIcon
                 icon.color: field.Material.hintTextColor
                 Accessible.name: field.trailingName
-                ToolTip.text: field.trailingName
-                ToolTip.visible: hovered && field.trailingName.length > 0
+                ToolTip.text: field.trailingTip
+                ToolTip.visible: hovered && field.trailingTip.length > 0
                 onClicked: field.trailingClicked()
             }
         }

@@ -21,6 +21,7 @@ Drawer {
     signal importRequested()
     signal healthRequested()
     signal exportRequested()
+    signal shortcutsRequested()
 
     width: Math.min(parent.width * 0.8, 340)
     Overlay.modal: Scrim {}
@@ -76,152 +77,189 @@ Drawer {
 
         MenuSeparator { Layout.fillWidth: true }
 
-        ItemDelegate {
+        // A short window scrolls these, and keeps Logout in its place at the bottom.
+        ScrollView {
+            id: items
+            objectName: "drawerItems"
             Layout.fillWidth: true
-            Accessible.name: qsTr("Password length")
-            contentItem: ColumnLayout { // qmllint disable deferred-property-id
-                spacing: 2
-                RowLayout {
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            clip: true
+
+            ColumnLayout {
+                width: items.availableWidth
+                spacing: 0
+
+                ItemDelegate {
                     Layout.fillWidth: true
-                    spacing: 0
-                    // In a narrow drawer the label gives way (down to 14 px) before the field and
-                    // its button would leave the drawer.
-                    Label {
-                        objectName: "lengthLabel"
-                        Layout.fillWidth: true
-                        Layout.maximumWidth: implicitWidth
-                        text: qsTr("Password Length: ")
-                        font.pixelSize: 20
-                        fontSizeMode: Text.HorizontalFit
-                        minimumPixelSize: 14
-                        elide: Text.ElideRight
-                    }
-                    TextField {
-                        id: lengthField
-                        objectName: "lengthField"
-                        Layout.preferredWidth: 30
-                        readOnly: !drawerState.isEditingLength
-                        inputMethodHints: Qt.ImhDigitsOnly
-                        // Only digits get in; the rule itself is checked on Save.
-                        validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
-                        text: drawerState.lengthText
-                        onTextEdited: drawerState.lengthText = text
-                        Accessible.name: qsTr("Password length")
-                        Accessible.description: qsTr("Length of the auto generated password")
-                        font.pixelSize: 20
-                        font.weight: 500
-                        color: AppTheme.current.titleMediumColor
-                        topPadding: 0; bottomPadding: 0; leftPadding: 0; rightPadding: 0
-                        background: Rectangle {
-                            color: "transparent"
-                            border.width: drawerState.isEditingLength ? 1 : 0
-                            border.color: drawerState.lengthInvalid ? drawer.Material.color(Material.Red)
-                                                                    : drawer.Material.hintTextColor
-                            radius: 3
+                    Accessible.name: qsTr("Password length")
+                    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+                        spacing: 2
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 0
+                            // In a narrow drawer the label gives way (down to 14 px) before the field and
+                            // its button would leave the drawer.
+                            Label {
+                                objectName: "lengthLabel"
+                                Layout.fillWidth: true
+                                Layout.maximumWidth: implicitWidth
+                                text: qsTr("Password Length: ")
+                                font.pixelSize: 20
+                                fontSizeMode: Text.HorizontalFit
+                                minimumPixelSize: 14
+                                elide: Text.ElideRight
+                            }
+                            TextField {
+                                id: lengthField
+                                objectName: "lengthField"
+                                Layout.preferredWidth: 30
+                                readOnly: !drawerState.isEditingLength
+                                inputMethodHints: Qt.ImhDigitsOnly
+                                // Only digits get in; the rule itself is checked on Save.
+                                validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
+                                text: drawerState.lengthText
+                                onTextEdited: drawerState.lengthText = text
+                                // Enter saves, as the button does.
+                                onAccepted: if (drawerState.isEditingLength) drawerState.editOrSave()
+                                Accessible.name: qsTr("Password length")
+                                Accessible.description: qsTr("Length of the auto generated password")
+                                font.pixelSize: 20
+                                font.weight: 500
+                                color: AppTheme.current.titleMediumColor
+                                topPadding: 0; bottomPadding: 0; leftPadding: 0; rightPadding: 0
+                                background: Rectangle {
+                                    color: "transparent"
+                                    border.width: drawerState.isEditingLength ? 1 : 0
+                                    border.color: drawerState.lengthInvalid ? drawer.Material.color(Material.Red)
+                                                                            : drawer.Material.hintTextColor
+                                    radius: 3
+                                }
+                            }
+                            ToolButton {
+                                objectName: "lengthButton"
+                                icon.source: drawerState.isEditingLength ? "qrc:/Quillbox/icons/check-circle.svg"
+                                                                         : "qrc:/Quillbox/icons/edit.svg"
+                                icon.color: drawer.Material.foreground
+                                ToolTip.text: drawerState.isEditingLength ? qsTr("Save") : qsTr("Edit")
+                                Accessible.name: drawerState.isEditingLength ? qsTr("Save the length") : qsTr("Edit the length")
+                                ToolTip.visible: hovered
+                                // Edit puts the cursor in the field, its number selected to be typed over.
+                                onClicked: {
+                                    const starting = !drawerState.isEditingLength
+                                    drawerState.editOrSave()
+                                    if (starting) {
+                                        lengthField.forceActiveFocus()
+                                        lengthField.selectAll()
+                                    }
+                                }
+                            }
+                        }
+                        Notice {
+                            objectName: "lengthMessage"
+                            Layout.fillWidth: true
+                            text: drawerState.lengthError
+                            label.color: AppTheme.current.errorText
+                            label.font.pixelSize: 12
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: qsTr("Length of the auto generated password")
+                            opacity: 0.7
+                            wrapMode: Text.Wrap
                         }
                     }
-                    ToolButton {
-                        objectName: "lengthButton"
-                        icon.source: drawerState.isEditingLength ? "qrc:/Quillbox/icons/check-circle.svg"
-                                                                 : "qrc:/Quillbox/icons/edit.svg"
-                        icon.color: drawer.Material.foreground
-                        ToolTip.text: drawerState.isEditingLength ? qsTr("Save") : qsTr("Edit")
-                        Accessible.name: drawerState.isEditingLength ? qsTr("Save the length") : qsTr("Edit the length")
-                        ToolTip.visible: hovered
-                        onClicked: drawerState.editOrSave()
+                }
+
+                MenuSeparator { Layout.fillWidth: true }
+
+                ItemDelegate {
+                    id: healthButton
+                    objectName: "healthButton"
+                    Layout.fillWidth: true
+                    text: qsTr("Password health")
+                    // The count of entries that need attention, quietly beside the words.
+                    Accessible.name: drawer.health.issueCount > 0 ? (drawer.health.issueCount === 1 ? qsTr("Password health, 1 issue")
+                                                                     : qsTr("Password health, %1 issues").arg(drawer.health.issueCount))
+                                                                  : qsTr("Password health")
+                    onClicked: drawer.healthRequested()
+                    contentItem: RowLayout { // qmllint disable deferred-property-id
+                        spacing: 8
+                        Label {
+                            Layout.fillWidth: true
+                            text: healthButton.text
+                            elide: Text.ElideRight
+                        }
+                        Rectangle {
+                            objectName: "healthBadge"
+                            visible: drawer.health.issueCount > 0
+                            Layout.preferredHeight: 22
+                            Layout.preferredWidth: Math.max(22, badgeText.implicitWidth + 12)
+                            radius: 11
+                            color: "transparent"
+                            border.width: 1
+                            border.color: drawer.Material.hintTextColor
+                            Label {
+                                id: badgeText
+                                anchors.centerIn: parent
+                                text: drawer.health.issueCount
+                                font.pixelSize: 12
+                                color: AppTheme.current.hintText
+                            }
+                        }
                     }
                 }
-                Label {
+                ItemDelegate {
+                    objectName: "importButton"
                     Layout.fillWidth: true
-                    text: qsTr("Length of the auto generated password")
-                    opacity: 0.7
-                    wrapMode: Text.Wrap
+                    text: qsTr("Import…")
+                    onClicked: drawer.importRequested()
+                }
+                ItemDelegate {
+                    objectName: "exportButton"
+                    Layout.fillWidth: true
+                    text: qsTr("Export…")
+                    onClicked: drawer.exportRequested()
+                }
+                ItemDelegate {
+                    objectName: "protectButton"
+                    Layout.fillWidth: true
+                    visible: !AppServices.vault.isProtected
+                    text: qsTr("Protect with a passphrase…")
+                    icon.source: "qrc:/Quillbox/icons/lock.svg"
+                    onClicked: drawer.protectionRequested(VaultDialogState.Protect)
+                }
+                ItemDelegate {
+                    objectName: "lockButton"
+                    Layout.fillWidth: true
+                    visible: AppServices.vault.isProtected
+                    text: qsTr("Lock")
+                    icon.source: "qrc:/Quillbox/icons/lock.svg"
+                    onClicked: AppServices.vault.lock()
+                }
+                ItemDelegate {
+                    objectName: "changePassphraseButton"
+                    Layout.fillWidth: true
+                    visible: AppServices.vault.isProtected
+                    text: qsTr("Change passphrase…")
+                    onClicked: drawer.protectionRequested(VaultDialogState.ChangePassphrase)
+                }
+                ItemDelegate {
+                    objectName: "unprotectButton"
+                    Layout.fillWidth: true
+                    visible: AppServices.vault.isProtected
+                    text: qsTr("Turn off protection…")
+                    onClicked: drawer.protectionRequested(VaultDialogState.Unprotect)
+                }
+
+                ItemDelegate {
+                    objectName: "shortcutsButton"
+                    Layout.fillWidth: true
+                    text: qsTr("Keyboard shortcuts")
+                    onClicked: drawer.shortcutsRequested()
                 }
             }
         }
-
-        MenuSeparator { Layout.fillWidth: true }
-
-        ItemDelegate {
-            id: healthButton
-            objectName: "healthButton"
-            Layout.fillWidth: true
-            text: qsTr("Password health")
-            // The count of entries that need attention, quietly beside the words.
-            Accessible.name: drawer.health.issueCount > 0 ? (drawer.health.issueCount === 1 ? qsTr("Password health, 1 issue")
-                                                             : qsTr("Password health, %1 issues").arg(drawer.health.issueCount))
-                                                          : qsTr("Password health")
-            onClicked: drawer.healthRequested()
-            contentItem: RowLayout { // qmllint disable deferred-property-id
-                spacing: 8
-                Label {
-                    Layout.fillWidth: true
-                    text: healthButton.text
-                    elide: Text.ElideRight
-                }
-                Rectangle {
-                    objectName: "healthBadge"
-                    visible: drawer.health.issueCount > 0
-                    Layout.preferredHeight: 22
-                    Layout.preferredWidth: Math.max(22, badgeText.implicitWidth + 12)
-                    radius: 11
-                    color: "transparent"
-                    border.width: 1
-                    border.color: drawer.Material.hintTextColor
-                    Label {
-                        id: badgeText
-                        anchors.centerIn: parent
-                        text: drawer.health.issueCount
-                        font.pixelSize: 12
-                        color: AppTheme.current.hintText
-                    }
-                }
-            }
-        }
-        ItemDelegate {
-            objectName: "importButton"
-            Layout.fillWidth: true
-            text: qsTr("Import…")
-            onClicked: drawer.importRequested()
-        }
-        ItemDelegate {
-            objectName: "exportButton"
-            Layout.fillWidth: true
-            text: qsTr("Export…")
-            onClicked: drawer.exportRequested()
-        }
-        ItemDelegate {
-            objectName: "protectButton"
-            Layout.fillWidth: true
-            visible: !AppServices.vault.isProtected
-            text: qsTr("Protect with a passphrase…")
-            icon.source: "qrc:/Quillbox/icons/lock.svg"
-            onClicked: drawer.protectionRequested(VaultDialogState.Protect)
-        }
-        ItemDelegate {
-            objectName: "lockButton"
-            Layout.fillWidth: true
-            visible: AppServices.vault.isProtected
-            text: qsTr("Lock")
-            icon.source: "qrc:/Quillbox/icons/lock.svg"
-            onClicked: AppServices.vault.lock()
-        }
-        ItemDelegate {
-            objectName: "changePassphraseButton"
-            Layout.fillWidth: true
-            visible: AppServices.vault.isProtected
-            text: qsTr("Change passphrase…")
-            onClicked: drawer.protectionRequested(VaultDialogState.ChangePassphrase)
-        }
-        ItemDelegate {
-            objectName: "unprotectButton"
-            Layout.fillWidth: true
-            visible: AppServices.vault.isProtected
-            text: qsTr("Turn off protection…")
-            onClicked: drawer.protectionRequested(VaultDialogState.Unprotect)
-        }
-
-        Item { Layout.fillHeight: true }
 
         MenuSeparator { Layout.fillWidth: true }
 

@@ -71,6 +71,7 @@ ColumnLayout {
         trailingIcon: fields.form.password.length > 0 ? "qrc:/Quillbox/icons/copy.svg"
                     : fields.form.isEditing ? "qrc:/Quillbox/icons/refresh.svg" : ""
         trailingName: fields.form.password.length > 0 ? qsTr("Copy password") : qsTr("Generate a password")
+        trailingTip: fields.form.password.length > 0 ? trailingName : qsTr("Generate a password (Ctrl+G)")
         onTrailingClicked: {
             if (fields.form.password.length > 0)
                 fields.form.copyPassword()

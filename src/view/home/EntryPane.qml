@@ -64,13 +64,18 @@ Item {
                 Layout.bottomMargin: 24
                 TextButton {
                     objectName: "paneCancelButton"
-                    text: qsTr("Cancel")
+                    // Nothing to cancel in a view.
+                    text: pane.form.isEditing ? qsTr("Cancel") : qsTr("Close")
+                    ToolTip.text: pane.form.isEditing ? qsTr("Escape") : ""
+                    ToolTip.visible: hovered && ToolTip.text.length > 0
                     onClicked: pane.cancelled()
                 }
                 Item { Layout.fillWidth: true }
                 TextButton {
                     objectName: "paneEndButton"
                     text: pane.form.endButtonText
+                    ToolTip.text: pane.form.isEditing ? qsTr("Ctrl+S") : ""
+                    ToolTip.visible: hovered && ToolTip.text.length > 0
                     onClicked: pane.form.endButton()
                 }
             }

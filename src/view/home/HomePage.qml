@@ -112,9 +112,13 @@ ScreenPage {
         hasSelection: listArea.hasSelection
         dialogOpen: entryForm.visible || deleteDialog.visible || entryMenu.visible || drawer.visible
                     || vaultDialog.showing || transferDialog.showing || healthDialog.showing
-        editing: entryForm.visible || deleteDialog.visible || (page.wide && entryPane.showing && entryState.isEditing)
+                    || shortcutsDialog.showing
+        paneEditing: page.wide && entryPane.showing && entryState.isEditing
+        editing: entryForm.visible || deleteDialog.visible || paneEditing
         onNewEntryRequested: page.openNew()
         onLogoutRequested: drawer.logout()
+        onEditCancelled: page.closeEntry() // as the pane's Cancel does
+        onShortcutsRequested: shortcutsDialog.dialog().open()
     }
 
     function openEntry(row) {
@@ -231,6 +235,15 @@ ScreenPage {
             drawer.close()
             healthDialog.dialog().open()
         }
+        onShortcutsRequested: {
+            drawer.close()
+            shortcutsDialog.dialog().open()
+        }
+    }
+
+    LazyDialog {
+        id: shortcutsDialog
+        file: Qt.resolvedUrl("ShortcutsDialog.qml")
     }
 
     // The dialogs a visit rarely opens are read and made the first time they are asked for

@@ -46,7 +46,10 @@ Dialog {
         TextButton {
             objectName: "formCancelButton"
             Layout.margins: 8
-            text: qsTr("Cancel")
+            // Nothing to cancel in a view.
+            text: dialog.form.isEditing ? qsTr("Cancel") : qsTr("Close")
+            ToolTip.text: qsTr("Escape")
+            ToolTip.visible: hovered
             onClicked: dialog.close()
         }
         Item { Layout.fillWidth: true }
@@ -54,6 +57,8 @@ Dialog {
             objectName: "formEndButton"
             Layout.margins: 8
             text: dialog.form.endButtonText
+            ToolTip.text: dialog.form.isEditing ? qsTr("Ctrl+S") : ""
+            ToolTip.visible: hovered && ToolTip.text.length > 0
             onClicked: dialog.form.endButton()
         }
     }

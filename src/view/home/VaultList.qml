@@ -293,7 +293,7 @@ Item {
         icon.source: "qrc:/Quillbox/icons/plus.svg"
         icon.color: area.Material.primaryHighlightedTextColor
         Accessible.name: qsTr("Add password")
-        ToolTip.text: qsTr("Add password")
+        ToolTip.text: qsTr("Add password (Ctrl+N)")
         ToolTip.visible: hovered
         onClicked: area.newRequested()
     }

@@ -3,9 +3,11 @@ import QtQuick
 import QtQuick.Controls
 import Quillbox
 
-// The vault screen's keyboard: Ctrl+F to the search and Escape to clear it, Ctrl+N for a new
-// entry, Ctrl+B and Ctrl+C to copy the selected entry's username and password, Ctrl+L to log
-// out. None acts while a dialog, the menu or the drawer is open (Escape closes those itself).
+// The vault screen's keyboard: Ctrl+F to the search and Escape to clear it (or to cancel an edit
+// in the wide window's pane), Ctrl+N for a new entry, Ctrl+B and Ctrl+C to copy the selected
+// entry's username and password, Ctrl+L to log out, F1 for the list of them all (the
+// ShortcutsDialog, which says them to the user: keep it in step). None acts while a dialog, the
+// menu or the drawer is open (Escape closes those itself).
 Item {
     id: keys
 
@@ -17,9 +19,12 @@ Item {
     // delete dialog is (logging out stays possible with the drawer or the menu open).
     required property bool dialogOpen
     required property bool editing
+    required property bool paneEditing // the wide window's pane edits an entry
 
     signal newEntryRequested()
     signal logoutRequested()
+    signal editCancelled()
+    signal shortcutsRequested()
 
     readonly property bool textSelected: Window.activeFocusItem !== null
                                          && Window.activeFocusItem.selectedText !== undefined // qmllint disable
@@ -35,8 +40,18 @@ Item {
     }
     Shortcut {
         sequence: "Escape"
-        enabled: !keys.dialogOpen && keys.search.text.length > 0
-        onActivated: keys.search.clear()
+        enabled: !keys.dialogOpen && (keys.paneEditing || keys.search.text.length > 0)
+        onActivated: {
+            if (keys.paneEditing)
+                keys.editCancelled()
+            else
+                keys.search.clear()
+        }
+    }
+    Shortcut {
+        sequences: [StandardKey.HelpContents] // qmllint disable unqualified
+        enabled: !keys.dialogOpen
+        onActivated: keys.shortcutsRequested()
     }
     Shortcut {
         sequence: "Ctrl+N"

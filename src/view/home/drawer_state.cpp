@@ -20,6 +20,11 @@ void DrawerState::open(HomeState *home)
     Q_EMIT stateChanged();
 }
 
+QString DrawerState::lengthError() const
+{
+    return m_lengthInvalid ? FieldRules::passwordLengthRange() : QString();
+}
+
 void DrawerState::editOrSave()
 {
     if (!m_isEditingLength) {

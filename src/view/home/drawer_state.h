@@ -21,11 +21,14 @@ class DrawerState : public ScreenState
     Q_PROPERTY(QString lengthText MEMBER m_lengthText NOTIFY lengthTextChanged)
     Q_PROPERTY(bool isEditingLength READ isEditingLength NOTIFY stateChanged)
     Q_PROPERTY(bool lengthInvalid READ lengthInvalid NOTIFY stateChanged)
+    // Why the typed length was refused (the range it must be in); empty while it was not.
+    Q_PROPERTY(QString lengthError READ lengthError NOTIFY stateChanged)
 public:
     using ScreenState::ScreenState;
 
     bool isEditingLength() const { return m_isEditingLength; }
     bool lengthInvalid() const { return m_lengthInvalid; }
+    QString lengthError() const;
 
     // Reads the vault's length once, into the field (the drawer has just opened).
     Q_INVOKABLE void open(HomeState *home);
