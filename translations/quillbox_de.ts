@@ -948,6 +948,10 @@ eine bestehende Datei FILE</translation>
         <source>Logout</source>
         <translation>Abmelden</translation>
     </message>
+    <message>
+        <source>Keyboard shortcuts</source>
+        <translation>Tastenkürzel</translation>
+    </message>
 </context>
 <context>
     <name>EntryFields</name>
@@ -987,6 +991,10 @@ eine bestehende Datei FILE</translation>
         <source>Enter note (optional)</source>
         <translation>Notiz (optional)</translation>
     </message>
+    <message>
+        <source>Generate a password (Ctrl+G)</source>
+        <translation>Passwort erzeugen (Strg+G)</translation>
+    </message>
 </context>
 <context>
     <name>EntryMenu</name>
@@ -1008,6 +1016,18 @@ eine bestehende Datei FILE</translation>
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Escape</source>
+        <translation>Esc</translation>
+    </message>
+    <message>
+        <source>Ctrl+S</source>
+        <translation>Strg+S</translation>
     </message>
 </context>
 <context>
@@ -1063,6 +1083,10 @@ eine bestehende Datei FILE</translation>
     <message>
         <source>Please enter username (i.e., email, mobile no., etc)</source>
         <translation>Bitte geben Sie den Benutzernamen ein (z. B. E-Mail, Handynummer usw.)</translation>
+    </message>
+    <message>
+        <source>Enter a whole number from %1 to %2.</source>
+        <translation>Geben Sie eine ganze Zahl von %1 bis %2 ein.</translation>
     </message>
 </context>
 <context>
@@ -1500,6 +1524,18 @@ eine bestehende Datei FILE</translation>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Escape</source>
+        <translation>Esc</translation>
+    </message>
+    <message>
+        <source>Ctrl+S</source>
+        <translation>Strg+S</translation>
+    </message>
 </context>
 <context>
     <name>PasswordFormState</name>
@@ -1587,6 +1623,129 @@ eine bestehende Datei FILE</translation>
     <message>
         <source>Changing...</source>
         <translation>Wird geändert...</translation>
+    </message>
+</context>
+<context>
+    <name>ShortcutsDialog</name>
+    <message>
+        <source>Keyboard shortcuts</source>
+        <translation>Tastenkürzel</translation>
+    </message>
+    <message>
+        <source>Ctrl+F</source>
+        <translation>Strg+F</translation>
+    </message>
+    <message>
+        <source>Search the passwords</source>
+        <translation>Die Passwörter durchsuchen</translation>
+    </message>
+    <message>
+        <source>Escape</source>
+        <translation>Esc</translation>
+    </message>
+    <message>
+        <source>Clear the search; cancel an edit; close a dialog</source>
+        <translation>Die Suche leeren; eine Bearbeitung abbrechen; einen Dialog schließen</translation>
+    </message>
+    <message>
+        <source>Down, Up</source>
+        <translation>Pfeil nach unten, nach oben</translation>
+    </message>
+    <message>
+        <source>Move from the search into the list, and through it</source>
+        <translation>Von der Suche in die Liste wechseln und durch sie gehen</translation>
+    </message>
+    <message>
+        <source>Enter</source>
+        <translation>Eingabe</translation>
+    </message>
+    <message>
+        <source>Open the selected entry; in a form, what its main button does</source>
+        <translation>Den ausgewählten Eintrag öffnen; in einem Formular dasselbe wie seine Hauptschaltfläche</translation>
+    </message>
+    <message>
+        <source>Ctrl+N</source>
+        <translation>Strg+N</translation>
+    </message>
+    <message>
+        <source>Add a password</source>
+        <translation>Ein Passwort hinzufügen</translation>
+    </message>
+    <message>
+        <source>Ctrl+B</source>
+        <translation>Strg+B</translation>
+    </message>
+    <message>
+        <source>Copy the selected entry&apos;s username</source>
+        <translation>Den Benutzernamen des ausgewählten Eintrags kopieren</translation>
+    </message>
+    <message>
+        <source>Ctrl+C</source>
+        <translation>Strg+C</translation>
+    </message>
+    <message>
+        <source>Copy the selected entry&apos;s password</source>
+        <translation>Das Passwort des ausgewählten Eintrags kopieren</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Entf</translation>
+    </message>
+    <message>
+        <source>Delete the selected entry (after asking)</source>
+        <translation>Den ausgewählten Eintrag löschen (nach Rückfrage)</translation>
+    </message>
+    <message>
+        <source>Menu, Shift+F10</source>
+        <translation>Menütaste, Umschalt+F10</translation>
+    </message>
+    <message>
+        <source>Open the selected entry&apos;s menu</source>
+        <translation>Das Menü des ausgewählten Eintrags öffnen</translation>
+    </message>
+    <message>
+        <source>Ctrl+G</source>
+        <translation>Strg+G</translation>
+    </message>
+    <message>
+        <source>Generate a password (while editing)</source>
+        <translation>Ein Passwort erzeugen (beim Bearbeiten)</translation>
+    </message>
+    <message>
+        <source>Ctrl+S</source>
+        <translation>Strg+S</translation>
+    </message>
+    <message>
+        <source>Save the entry</source>
+        <translation>Den Eintrag speichern</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+L</source>
+        <translation>Strg+Umschalt+L</translation>
+    </message>
+    <message>
+        <source>Lock the vault (when it has a passphrase)</source>
+        <translation>Den Tresor sperren (wenn er eine Passphrase hat)</translation>
+    </message>
+    <message>
+        <source>Ctrl+L</source>
+        <translation>Strg+L</translation>
+    </message>
+    <message>
+        <source>Log out</source>
+        <translation>Abmelden</translation>
+    </message>
+    <message>
+        <source>F1</source>
+        <translation>F1</translation>
+    </message>
+    <message>
+        <source>Show this list</source>
+        <translation>Diese Liste anzeigen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
     </message>
 </context>
 <context>
@@ -2203,6 +2362,10 @@ eine bestehende Datei FILE</translation>
     <message>
         <source>No matches</source>
         <translation>Keine Treffer</translation>
+    </message>
+    <message>
+        <source>Add password (Ctrl+N)</source>
+        <translation>Passwort hinzufügen (Strg+N)</translation>
     </message>
 </context>
 <context>

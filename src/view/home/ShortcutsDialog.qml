@@ -9,7 +9,9 @@ Dialog {
     id: dialog
     objectName: "shortcutsDialog"
 
-    anchors.centerIn: parent
+    // Centred on whole pixels: half a pixel off, the style draws slivers along its edges.
+    x: Math.round((parent.width - width) / 2)
+    y: Math.round((parent.height - height) / 2)
     width: Math.min(parent.width - 32, 520)
     height: Math.min(implicitHeight, parent.height - 32)
     modal: true
