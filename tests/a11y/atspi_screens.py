@@ -5,7 +5,8 @@
 Starts the real app on the AT-SPI bus of a private D-Bus session and walks its accessibility
 tree with libatspi (through pyatspi, the library screen readers on Linux are built on): the
 login screen, the reset dialog and the reset code's, sign-up, the vault and its list, the entry form as it adds, shows
-and edits an entry, the entry menu, the delete confirmation and the drawer. Every screen fails on
+and edits an entry, the entry menu, the delete confirmation, the drawer and the protection dialog's
+recovery code. Every screen fails on
 an actionable item without a name, on an item of unknown role, and on a password field that is
 not presented as one or that hands its text out, in its text or in an event, before the user
 shows it. The messages a sighted user sees appear are
@@ -423,6 +424,35 @@ def run(app, data_dir):
     do(app.find("push button", T("Menu")))
     app.wait("push button", T("Logout"))
     audit(app, "drawer", must_have=[T("Logout"), T("Edit the length")])
+
+    # Protection, by the keyboard: Enter submits the passphrases; under the recovery code,
+    # Continue is disabled, and says why, until the box is ticked.
+    do(app.find("list item", T("Protect with a passphrase…")))
+    app.wait("dialog", T("Protect with a passphrase"))
+    type_into(app.find("password text", T("Passphrase")), "a passphrase for the walk")
+    type_into(app.find("password text", T("Repeat the passphrase")), "a passphrase for the walk")
+    keys("Return")
+    box = app.wait("check box", T("I have saved my recovery code"), seconds=30)
+    audit(app, "recovery code", must_have=[T("Recovery code"), T("Continue")])
+
+    def proceed():
+        button = app.find("push button", T("Continue"))
+        button.clear_cache()
+        return button
+
+    state = proceed().getState()
+    failures.check(not state.contains(pyatspi.STATE_ENABLED) and not state.contains(pyatspi.STATE_SENSITIVE),
+                   "recovery code: Continue reads as one to press before the box is ticked")
+    failures.check(proceed().description == T('Tick "I have saved my recovery code" first'),
+                   f"recovery code: Continue does not say why it is disabled ({proceed().description!r})")
+    do(box)
+    try:
+        wait_for(lambda: proceed().getState().contains(pyatspi.STATE_ENABLED), "Continue enabled")
+    except AssertionError as e:
+        failures.check(False, f"recovery code: {e}")
+    failures.check(not proceed().description, "recovery code: an enabled Continue still says why not")
+    do(proceed())
+    app.gone("dialog", T("Protect with a passphrase"))
 
     failures.check(not leaked, f"events carried a typed password: {sorted(set(leaked))}")
 
