@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "theme/app_theme.h"
 
+#include <QFontDatabase>
 #include <QQmlEngine>
 
 namespace {
@@ -67,6 +68,11 @@ AppTheme::AppTheme(QObject *parent)
 AppTheme *AppTheme::create(QQmlEngine *, QJSEngine *)
 {
     return new AppTheme;
+}
+
+QString AppTheme::fixedFontFamily()
+{
+    return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
 }
 
 ThemeData *AppTheme::current() const

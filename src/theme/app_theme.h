@@ -22,6 +22,9 @@ class AppTheme : public QObject
     Q_PROPERTY(bool systemDark READ isSystemDark NOTIFY currentChanged)
     Q_PROPERTY(ThemeData *current READ current NOTIFY currentChanged)
     Q_PROPERTY(int changeDuration MEMBER kChangeDuration CONSTANT)
+    // The system's fixed-pitch family: passwords and codes are read character by character, and
+    // a proportional font makes l, I and 1, or O and 0, look alike.
+    Q_PROPERTY(QString fixedFontFamily READ fixedFontFamily CONSTANT)
 public:
     // How long a switch between the themes is animated, in milliseconds.
     static constexpr int kChangeDuration = 200;
@@ -38,6 +41,7 @@ public:
     static AppTheme *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
     bool isSystemDark() const { return m_scheme.isDark(); }
+    static QString fixedFontFamily();
     ThemeData *current() const;
     SystemColorScheme &systemScheme() { return m_scheme; }
 

@@ -14,6 +14,7 @@
 #include "view/shell/app_shell.h"
 
 #include <QDir>
+#include <QFontInfo>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -71,6 +72,12 @@ inline void click(QQuickWindow *window, QQuickItem *item)
 {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+// Whether a text shows in a fixed-pitch font (as the font it asks for resolves here).
+inline bool fixedPitch(QQuickItem *text)
+{
+    return text && QFontInfo(text->property("font").value<QFont>()).fixedPitch();
 }
 
 // The TextField inside one of the app's FormFields.

@@ -662,6 +662,9 @@ private Q_SLOTS:
 
         show(0);
         QCOMPARE(in->property("text").toString(), u"pw-alice"_qs);
+        // In a fixed-pitch font, where l, I and 1 differ (the site is in the text font).
+        QVERIFY(fixedPitch(in));
+        QVERIFY(!fixedPitch(input(shownIn->findChild<QQuickItem *>(u"siteField"_qs))));
         QVERIFY(hidden());
         click(m_window, eye);
         QVERIFY(revealed(u"pw-alice"_qs));

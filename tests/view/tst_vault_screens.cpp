@@ -200,6 +200,7 @@ class TestVaultScreens : public QObject
         typeInto("repeatPassphraseField", kPassphrase);
         click(m_window, item("vaultConfirmButton"));
         QTRY_VERIFY(item("recoveryCodeText") && item("recoveryCodeText")->isVisible());
+        QVERIFY(fixedPitch(item("recoveryCodeText"))); // read character by character
         code = item("recoveryCodeText")->property("text").toString();
         QCOMPARE(code.count(u'-'), 12);
     }
@@ -402,6 +403,7 @@ private Q_SLOTS:
         QTRY_VERIFY(item("recoveryButton")->isVisible());
         click(m_window, item("recoveryButton"));
         QTRY_VERIFY(item("recoveryCodeField")->isVisible());
+        QVERIFY(fixedPitch(input(item("recoveryCodeField")))); // read character by character
         typeInto("recoveryCodeField", u"AAAA-BBBB"_qs);
         typeInto("newPassphraseField", u"a new passphrase"_qs);
         typeInto("repeatPassphraseField", u"a new passphrase"_qs);

@@ -56,6 +56,7 @@ Dialog {
                 Layout.fillWidth: true
                 label: qsTr("Code from the mail")
                 hint: qsTr("As it is in the mail")
+                monospace: true
                 icon: "qrc:/Quillbox/icons/email.svg"
                 error: codeForm.codeError
                 text: codeForm.code

@@ -104,6 +104,7 @@ ScreenPage {
                 visible: unlock.isRecovering
                 label: qsTr("Recovery code")
                 hint: qsTr("XXXX-XXXX-...")
+                monospace: true
                 text: unlock.recoveryCode
                 onEdited: text => unlock.recoveryCode = text
             }

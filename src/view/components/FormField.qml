@@ -21,6 +21,9 @@ ColumnLayout {
     // A hidden text the user may show: an eye at the end asks for it (revealToggled), and the
     // screen's state answers through `secret`, so that it decides when the text hides again.
     property bool revealable: false
+    // In the fixed-pitch font, in which a password or a code is read character by character:
+    // every password the user may show, and the codes.
+    property bool monospace: revealable
     property url trailingIcon
     // What the end button does, for its tooltip and for assistive technology (it shows only an icon).
     property string trailingName
@@ -57,6 +60,7 @@ ColumnLayout {
         Accessible.name: secretFieldName
         Accessible.description: field.error
         echoMode: field.secret ? TextInput.Password : TextInput.Normal
+        font.family: field.monospace ? AppTheme.fixedFontFamily : Qt.application.font.family // qmllint disable
         onTextEdited: field.edited(text)
         // A text set from outside (an entry opened) shows from its start, not scrolled to its end;
         // so does a text that turns read-only or editable (Qt moves the cursor to its end then).

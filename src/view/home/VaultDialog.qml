@@ -152,7 +152,7 @@ Dialog {
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextInput.WrapAnywhere
-                font.family: "monospace"
+                font.family: AppTheme.fixedFontFamily
                 font.pixelSize: 16
                 text: vaultState.recoveryCode
                 Accessible.name: qsTr("Recovery code")
