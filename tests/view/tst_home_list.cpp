@@ -229,16 +229,14 @@ private Q_SLOTS:
     }
 
     // A new search shows its first matches from the top, says how many there are, and says so
-    // when there are none (which is not the empty vault's message).
+    // when there are none in the field itself: the list shows no message of its own.
     void searchShowsItsMatches()
     {
         QVERIFY(storeEntries(300));
         openHome(300);
         QQuickItem *count = findIn(home(), "matchCount");
-        QQuickItem *none = findIn(home(), "noMatchesLabel");
-        QVERIFY(count && none);
+        QVERIFY(count);
         QVERIFY(!count->isVisible());
-        QVERIFY(!none->isVisible());
         list()->forceActiveFocus();
         key(Qt::Key_Down);
         key(Qt::Key_End);
@@ -250,22 +248,20 @@ private Q_SLOTS:
         QCOMPARE(list()->property("contentY").toReal(), list()->property("originY").toReal());
         QVERIFY(count->isVisible());
         QCOMPARE(count->property("text").toString(), u"100 matches"_qs);
-        QVERIFY(!none->isVisible());
         type(m_window, search(), u"50"_qs);
         QTRY_COMPARE(list()->property("count").toInt(), 1);
         QCOMPARE(count->property("text").toString(), u"1 match"_qs);
 
         type(m_window, search(), u"zz"_qs);
         QTRY_COMPARE(list()->property("count").toInt(), 0);
-        QVERIFY(none->isVisible());
-        QCOMPARE(none->property("text").toString(), u"No matches"_qs);
-        QVERIFY(!count->isVisible());
+        // The list shows no message of its own: the search field's count says it.
+        QVERIFY(count->isVisible());
+        QCOMPARE(count->property("text").toString(), u"No matches"_qs);
         QVERIFY(!findIn(home(), "emptyLabel")->isVisible());
         QVERIFY(search()->isVisible());
 
         search()->setProperty("text", QString());
         QTRY_COMPARE(list()->property("count").toInt(), 300);
-        QVERIFY(!none->isVisible());
         QVERIFY(!count->isVisible());
     }
 

@@ -91,7 +91,7 @@ Item {
             leftPadding: 44
             rightPadding: matchCount.visible ? matchCount.width + 28 : 16
             onTextChanged: area.home.searchText = text
-            Accessible.description: matchCount.visible ? matchCount.text : noMatchesLabel.visible ? noMatchesLabel.text : ""
+            Accessible.description: matchCount.visible ? matchCount.text : ""
             Keys.onDownPressed: {
                 if (list.count > 0) {
                     list.forceActiveFocus()
@@ -128,8 +128,11 @@ Item {
                 anchors.right: parent.right
                 anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
-                visible: area.home.searchText.length > 0 && list.count > 0
-                text: list.count === 1 ? qsTr("1 match") : qsTr("%Ln matches", "", list.count)
+                // The list itself stays empty and quiet when nothing matches; the field's count
+                // says so.
+                visible: area.home.searchText.length > 0 && !area.home.isLoading
+                text: list.count === 0 ? qsTr("No matches")
+                    : list.count === 1 ? qsTr("1 match") : qsTr("%Ln matches", "", list.count)
                 font.pixelSize: 13
                 color: AppTheme.current.hintText
                 Accessible.ignored: true // the field's description
@@ -268,17 +271,6 @@ Item {
         list.following = false
     }
     onShownEntryIdChanged: if (followsShown) followShown()
-
-    // "No passwords yet!" is the empty vault's; a search that finds nothing says so.
-    Label {
-        id: noMatchesLabel
-        objectName: "noMatchesLabel"
-        anchors.centerIn: parent
-        visible: !area.home.isLoading && !area.home.isEmpty && area.home.searchText.length > 0 && list.count === 0
-        text: qsTr("No matches")
-        font.pixelSize: 16
-        color: AppTheme.current.hintText
-    }
 
     RoundButton {
         id: addButton
