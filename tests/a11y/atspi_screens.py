@@ -352,7 +352,7 @@ def run(app, data_dir):
     # The entry menu, from the keyboard, and the delete confirmation.
     keys("shift+F10")
     app.wait("menu item", T("View"))
-    audit(app, "entry menu", must_have=[T("View"), T("Delete")])
+    audit(app, "entry menu", must_have=[T("View"), T("Delete", "EntryMenu")])
     keys("Escape")
     app.gone("menu item", T("View"))
     keys("Delete")
@@ -367,7 +367,7 @@ def run(app, data_dir):
     do(app.find("list item", "ada, bank.example"))
     app.wait("dialog", T("Password"))
     audit(app, "entry form, shown", password_fields=1,
-          must_have=[T("Show password"), T("Copy password"), T("Copy username"), T("Cancel"), T("Edit")])
+          must_have=[T("Show password"), T("Copy password"), T("Copy username"), T("Close"), T("Edit")])
     pump(0.5)
     failures.check(not entry_events, f"entry form: opening an entry sent its password in {entry_events}")
     do(app.find("push button", T("Show password")))
@@ -411,7 +411,7 @@ def run(app, data_dir):
     pump(0.5)
     failures.check(not any(p == "pw-two" for _, p in entry_events),
                    f"entry form: opening another entry sent its password in {entry_events}")
-    do(app.find("push button", T("Cancel")))
+    do(app.find("push button", T("Close")))  # a view has nothing to cancel
     app.gone("dialog", T("Password"))
 
     do(app.find("push button", T("Add password")))
