@@ -301,8 +301,11 @@ QString prepare(QObject *page, const char *steps)
         } else if (action == QLatin1StringView("toggle")) { // a check box ticked
             QMetaObject::invokeMethod(target, "toggle");
         } else if (action == QLatin1StringView("open")) {
-            target->setProperty("x", 70);
-            target->setProperty("y", 190);
+            // A menu opens where a row was pressed; a dialog places itself.
+            if (!target->inherits("QQuickDialog")) {
+                target->setProperty("x", 70);
+                target->setProperty("y", 190);
+            }
             QMetaObject::invokeMethod(target, "open");
         } else if (action == QLatin1StringView("text")) {
             // As typed: a form field also tells its screen's state.
