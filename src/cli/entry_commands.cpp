@@ -30,6 +30,7 @@ PasswordModel draftOf(const Invocation &call, const PasswordModel &base)
 {
     PasswordModel draft = PasswordModel::draft();
     draft.id = base.id;
+    draft.details = base.details; // no option sets them yet: kept as they are
     for (const EntrySchema::Field &field : EntrySchema::kFields) {
         if (!field.edited)
             continue;

@@ -16,8 +16,8 @@ struct PasswordModel;
 
 namespace EntrySchema {
 
-// What a field holds. Every field stored so far is a text; the other kinds are what entries are
-// to hold next, each a list stored as a whole.
+// What a field holds. The entry's own document holds texts; its details (Document::Details) also
+// hold lists, each stored as a whole as JSON inside a text, and times.
 enum class Kind {
     Text,
     // A text kept from view: encrypted on its own in the unprotected format, masked and left
@@ -26,10 +26,13 @@ enum class Kind {
     TextList, // tags, addresses
     CustomFields, // name, value and whether the value is hidden, per field
     PasswordHistory, // earlier secrets, each with the time it was replaced
+    Time, // milliseconds since the epoch, stored as an integer
 };
 
-// Where a field is stored: in the entry's own document (what a load reads for the list), or in
-// a document of details beside it, read when the entry is opened.
+// Where a field is stored: in the entry's own document ("Passwords", which other clients read and
+// rewrite whole, so it never gains a key), or in the document of details beside it
+// ("PasswordDetails", only for an entry that has any). A details field has neither `text` nor
+// `required`: the record holds it in PasswordModel::details, reached by its key.
 enum class Document { Entry, Details };
 
 // The field's name in each format files are read from and written to; empty when the format has
@@ -64,7 +67,12 @@ struct Field {
     QStringView label = {};
     FormatNames formats = {};
 
-    bool isSecret() const { return kind == Kind::SecretText; }
+    // Kept from view and encrypted in the unprotected format: a secret text, the custom fields
+    // and the earlier passwords.
+    bool isSecret() const
+    {
+        return kind == Kind::SecretText || kind == Kind::CustomFields || kind == Kind::PasswordHistory;
+    }
 };
 
 } // namespace EntrySchema

@@ -40,15 +40,22 @@ std::optional<QString> PasswordModel::value(const EntrySchema::Field &field) con
 {
     if (field.required)
         return this->*field.required;
+    if (field.document == EntrySchema::Document::Details)
+        return details->storedText(field.key);
     return this->*field.text;
 }
 
 void PasswordModel::set(const EntrySchema::Field &field, std::optional<QString> text)
 {
-    if (field.required)
+    if (field.required) {
         this->*field.required = text.value_or(QString());
-    else
+    } else if (field.document == EntrySchema::Document::Details) {
+        PasswordDetails changed = details.get();
+        changed.setStoredText(field.key, text);
+        details = std::move(changed);
+    } else {
         this->*field.text = std::move(text);
+    }
 }
 
 ValueMap PasswordModel::toMap() const

@@ -6,6 +6,7 @@
 // EntrySchema::kFields below, which every layer walks.
 
 #include "records/entry_schema.h"
+#include "records/password_details.h"
 #include "records/value_map.h"
 
 #include <QString>
@@ -28,6 +29,9 @@ struct PasswordModel {
     std::optional<QString> password = {};
     std::optional<QString> faviconUrl = {};
     std::optional<QString> note = {};
+    // Everything beyond the seven stored fields, stored in a document of its own; empty (and
+    // costing a pointer) for most entries.
+    EntryDetails details = {};
 
     // A record as a person starts one (the form, an import, the command line): every edited
     // field empty, no id or owner yet, which the vault gives it.
@@ -39,9 +43,11 @@ struct PasswordModel {
     // Reads the table's keys and ignores others. Throws RecordTypeError.
     static PasswordModel fromMap(const ValueMap &map);
 
-    // A field's text, whichever member holds it (the id and the owner as present texts).
+    // A field's text, whichever member holds it (the id and the owner as present texts; a details
+    // field in its stored form, PasswordDetails::storedText).
     std::optional<QString> value(const EntrySchema::Field &field) const;
-    // Sets a field's text; an absent one leaves the id or the owner empty.
+    // Sets a field's text; an absent one leaves the id or the owner empty. Throws RecordTypeError
+    // for a details field's text that is not of its form.
     void set(const EntrySchema::Field &field, std::optional<QString> text);
 
     bool operator==(const PasswordModel &) const = default;
@@ -114,6 +120,15 @@ inline constexpr Field kFields[] = {
             .keepassXml = u"Notes",
             .bitwardenJson = u"notes",
             .backupJson = u"note"}},
+    // The details, in their document's order after its "id" and "uid". Every text is sealed in a
+    // protected vault; the times stay clear integers.
+    {.key = u"otp", .kind = Kind::SecretText, .document = Document::Details, .sealed = true},
+    {.key = u"tags", .kind = Kind::TextList, .document = Document::Details, .sealed = true},
+    {.key = u"fields", .kind = Kind::CustomFields, .document = Document::Details, .sealed = true},
+    {.key = u"history", .kind = Kind::PasswordHistory, .document = Document::Details, .sealed = true},
+    {.key = u"urls", .kind = Kind::TextList, .document = Document::Details, .sealed = true},
+    {.key = u"created", .kind = Kind::Time, .document = Document::Details},
+    {.key = u"modified", .kind = Kind::Time, .document = Document::Details},
 };
 
 // The field stored under `key`, or nullptr.

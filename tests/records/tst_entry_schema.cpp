@@ -30,19 +30,43 @@ Q_DECLARE_METATYPE(ImportFormats::Format)
 
 namespace {
 
-// A text for every field, each its own; the site a host name, which every format keeps as it is.
+bool inEntry(const Field &field)
+{
+    return field.document == EntrySchema::Document::Entry;
+}
+
+// A text for every field, each its own, in the field's stored form; the site a host name, which
+// every format keeps as it is.
 QString textFor(const Field &field)
 {
     if (field.text == &PasswordModel::site)
         return QStringLiteral("example.com");
-    return QStringLiteral("the %1, ü \"quoted\", a, b").arg(field.key);
+    const QString text = QStringLiteral("the %1, ü \"quoted\", a, b").arg(field.key);
+    QString json = QString::fromUtf8(QJsonDocument(QJsonArray {text}).toJson(QJsonDocument::Compact));
+    json = json.mid(1, json.size() - 2); // the text as JSON, quoted
+    switch (field.kind) {
+    case EntrySchema::Kind::TextList:
+        return u'[' + json + QStringLiteral(",\"second\"]");
+    case EntrySchema::Kind::CustomFields:
+        return QStringLiteral("[{\"name\":\"PIN\",\"value\":%1,\"hidden\":true},"
+                              "{\"name\":\"\",\"value\":\"\",\"hidden\":false}]")
+            .arg(json);
+    case EntrySchema::Kind::PasswordHistory:
+        return QStringLiteral("[{\"password\":%1,\"changed\":\"2026-12-01T10:00:00Z\"}]").arg(json);
+    case EntrySchema::Kind::Time:
+        return QString::number(1'765'000'000'000 + field.key.size());
+    default:
+        return text;
+    }
 }
 
-PasswordModel everyField(const QString &uid)
+// Every field of the entry's own document, and with `details` every field of its details.
+PasswordModel everyField(const QString &uid, bool details = false)
 {
     PasswordModel record;
     for (const Field &field : EntrySchema::kFields)
-        record.set(field, textFor(field));
+        if (details || inEntry(field))
+            record.set(field, textFor(field));
     record.id = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
     record.uid = uid;
     return record;
@@ -110,26 +134,41 @@ private Q_SLOTS:
     void theTableIsTheDocument()
     {
         QStringList keys;
+        QStringList detailKeys {u"id"_qs, u"uid"_qs};
         for (const Field &field : EntrySchema::kFields) {
-            keys << field.key.toString();
-            QVERIFY((field.text == nullptr) != (field.required == nullptr));
+            (inEntry(field) ? keys : detailKeys) << field.key.toString();
+            if (inEntry(field))
+                QVERIFY((field.text == nullptr) != (field.required == nullptr));
+            else
+                QVERIFY(
+                    !field.text && !field.required && !field.edited && field.formats.backupJson.isEmpty());
             QCOMPARE(EntrySchema::find(field.key), &field);
         }
-        QCOMPARE(keys, everyField(u"uid-1"_qs).toMap().keys());
-        QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), keys.size());
+        const PasswordModel record = everyField(u"uid-1"_qs, true);
+        QCOMPARE(keys, record.toMap().keys());
+        QCOMPARE(detailKeys, record.details->toMap(record.id, record.uid).keys());
+        keys += detailKeys;
+        QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), keys.size() - 2);
         QStringList sealed;
         for (const Field &field : EntrySchema::kFields)
-            if (field.sealed)
+            if (field.sealed && inEntry(field))
                 sealed << field.key.toString();
         QCOMPARE(EntrySealing::sealedKeys(), sealed);
     }
 
     void everyFieldRoundTripsThroughTheRecord()
     {
-        const PasswordModel record = everyField(u"uid-1"_qs);
+        PasswordModel record = everyField(u"uid-1"_qs, true);
         const ValueMap map = record.toMap();
-        for (const Field &field : EntrySchema::kFields)
-            QCOMPARE(*map.text(field.key), *record.value(field));
+        const ValueMap details = record.details->toMap(record.id, record.uid);
+        for (const Field &field : EntrySchema::kFields) {
+            if (field.kind == EntrySchema::Kind::Time)
+                QCOMPARE(QString::number(std::get<qint64>(*details.find(field.key))), *record.value(field));
+            else
+                QCOMPARE(*(inEntry(field) ? map : details).text(field.key), *record.value(field));
+        }
+        QCOMPARE(PasswordDetails::fromMap(details), record.details.get());
+        record.details = {};
         QCOMPARE(PasswordModel::fromMap(map), record);
         // An edited field starts empty, the others absent.
         const PasswordModel draft = PasswordModel::draft();
@@ -146,7 +185,8 @@ private Q_SLOTS:
         const QByteArray key(32, '\x07');
         const ValueMap stored = EntrySealing::seal(record.toMap(), key, record.uid, record.id);
         for (const Field &field : EntrySchema::kFields)
-            QCOMPARE(VaultCrypto::isSealedField(*stored.text(field.key)), field.sealed);
+            if (inEntry(field))
+                QCOMPARE(VaultCrypto::isSealedField(*stored.text(field.key)), field.sealed);
         QCOMPARE(EntrySealing::sealing(stored), EntrySealing::Sealing::Wholly);
         UidCipher cipher(record.uid);
         const QByteArrayView view(key);
@@ -172,6 +212,8 @@ private Q_SLOTS:
         QVERIFY(syncWait(app->db().savePassword(record)));
         const DocumentSnapshot document = syncWait(app->store().get(DBService::kPasswords, record.id));
         for (const Field &field : EntrySchema::kFields) {
+            if (!inEntry(field))
+                continue;
             const QString stored = *document.fields.text(field.key);
             if (field.isSecret())
                 QCOMPARE(PasswordEncryptor::decryptForUid(stored, uid), textFor(field));

@@ -68,6 +68,7 @@ void PasswordFormState::openExisting(const PasswordModel &entry)
     obscure();
     m_draft = PasswordModel::draft();
     m_draft.id = entry.id;
+    m_draft.details = entry.details; // not edited here yet: kept as they are
     for (const EntrySchema::Field &field : EntrySchema::kFields)
         if (field.edited)
             m_draft.set(field, entry.value(field).value_or(QString()));
