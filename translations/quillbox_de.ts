@@ -980,10 +980,6 @@ eine bestehende Datei FILE</translation>
         <translation>Passwort erzeugen</translation>
     </message>
     <message>
-        <source>Copied. The clipboard clears in %1 s.</source>
-        <translation>Kopiert. Die Zwischenablage wird in %1 s geleert.</translation>
-    </message>
-    <message>
         <source>The entry was not saved.</source>
         <translation>Der Eintrag wurde nicht gespeichert.</translation>
     </message>
@@ -1005,6 +1001,14 @@ eine bestehende Datei FILE</translation>
     <message>
         <source>Delete</source>
         <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Copy username</source>
+        <translation>Benutzernamen kopieren</translation>
+    </message>
+    <message>
+        <source>Copy password</source>
+        <translation>Passwort kopieren</translation>
     </message>
 </context>
 <context>
@@ -1320,6 +1324,21 @@ eine bestehende Datei FILE</translation>
     <message>
         <source>Passwords</source>
         <translation>Passwörter</translation>
+    </message>
+</context>
+<context>
+    <name>HomeState</name>
+    <message>
+        <source>Username copied.</source>
+        <translation>Benutzername kopiert.</translation>
+    </message>
+    <message>
+        <source>Password copied. The clipboard clears in %1 s.</source>
+        <translation>Passwort kopiert. Die Zwischenablage wird in %1 s geleert.</translation>
+    </message>
+    <message>
+        <source>Password copied.</source>
+        <translation>Passwort kopiert.</translation>
     </message>
 </context>
 <context>
@@ -1688,10 +1707,6 @@ eine bestehende Datei FILE</translation>
         <translation>Das Passwort des ausgewählten Eintrags kopieren</translation>
     </message>
     <message>
-        <source>Delete</source>
-        <translation>Entf</translation>
-    </message>
-    <message>
         <source>Delete the selected entry (after asking)</source>
         <translation>Den ausgewählten Eintrag löschen (nach Rückfrage)</translation>
     </message>
@@ -1746,6 +1761,10 @@ eine bestehende Datei FILE</translation>
     <message>
         <source>Close</source>
         <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Del</source>
+        <translation>Entf</translation>
     </message>
 </context>
 <context>

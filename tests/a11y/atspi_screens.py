@@ -380,7 +380,7 @@ def run(app, data_dir):
     do(app.find("push button", T("Hide password")))
     app.wait("password text", T("Enter password"))
     do(app.find("push button", T("Copy password")))
-    expect_announced(T("Copied. The clipboard clears in %1 s.").replace("%1", "30"))
+    expect_announced(T("Password copied. The clipboard clears in %1 s.").replace("%1", "30"))
     do(app.find("push button", T("Edit")))
     app.wait("dialog", T("Update Password"))
     audit(app, "entry form, editing", must_have=[T("Save"), T("Cancel")])

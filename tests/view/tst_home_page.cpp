@@ -25,6 +25,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -313,10 +314,10 @@ private Q_SLOTS:
         // A quiet note counts down to the clipboard's clearing.
         QTRY_VERIFY(formItem("clipboardNote")->isVisible());
         QCOMPARE(formItem("clipboardNote")->property("text").toString(),
-            u"Copied. The clipboard clears in 30 s."_qs);
+            u"Password copied. The clipboard clears in 30 s."_qs);
         Scene::clipboard(*m_engine).tick();
         QCOMPARE(formItem("clipboardNote")->property("text").toString(),
-            u"Copied. The clipboard clears in 29 s."_qs);
+            u"Password copied. The clipboard clears in 29 s."_qs);
         Scene::clipboard(*m_engine).clearIfStillOurs();
         QVERIFY(!formItem("clipboardNote")->isVisible());
         click(m_window, formItem("formEndButton")); // Edit
@@ -583,27 +584,75 @@ private Q_SLOTS:
         QTRY_VERIFY(!findIn(home(), "googleSpinner")->isVisible()); // its server is listening
     }
 
-    // The clipboard note speaks of the password copied from the form: an edit of the field,
-    // or another entry, takes it away (the clipboard still clears on time).
-    void clipboardNoteFollowsTheField()
+    // Every copy is told by one notice, wherever it came from: Ctrl+B and Ctrl+C on the list,
+    // the row menu, the entry's own buttons. It says what was copied (never the password
+    // itself) and counts down to the clipboard's clearing; the dialog, which covers the screen,
+    // says it among its fields.
+    void copyNoticeWhereverTheCopyCameFrom_data() { layouts(); }
+
+    void copyNoticeWhereverTheCopyCameFrom()
     {
-        QQuickItem *list = homeWithOneEntry();
+        QFETCH(bool, wide);
+        QQuickItem *list = activeHome(wide);
         QVERIFY(list);
-        QObject *dialog = home()->findChild<QObject *>(u"passwordForm"_qs);
+        QObject *notice = home()->findChild<QObject *>(u"copyNotice"_qs);
+        QVERIFY(notice);
+        const auto says = [notice] {
+            return notice->property("visible").toBool() ? notice->property("text").toString() : QString();
+        };
+        list->forceActiveFocus();
+        list->setProperty("currentIndex", 0);
+        const QString user = home()->findChild<HomeState *>()->entryIdAt(0).section(u'-', 0, 0);
+        QTest::keyClick(m_window, Qt::Key_B, Qt::ControlModifier);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), user);
+        QTRY_COMPARE(says(), u"Username copied."_qs);
+        QTest::keyClick(m_window, Qt::Key_C, Qt::ControlModifier);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), u"pw-"_qs + user);
+        QTRY_COMPARE(says(), u"Password copied. The clipboard clears in 30 s."_qs);
+        clipboard(*m_engine).tick();
+        QCOMPARE(says(), u"Password copied. The clipboard clears in 29 s."_qs);
+
+        // The row menu: the other entry's username, then its password, counted afresh.
+        QQuickItem *row = firstRow(list);
+        QVERIFY(row);
+        QMetaObject::invokeMethod(home(), "showEntryMenu", Q_ARG(QVariant, QVariant::fromValue(row)),
+            Q_ARG(QVariant, 20), Q_ARG(QVariant, 20));
+        QObject *menu = home()->findChild<QObject *>(u"entryMenu"_qs);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        click(m_window, home()->findChild<QQuickItem *>(u"copyUsernameItem"_qs));
+        QTRY_COMPARE(says(), u"Username copied."_qs);
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        clipboard(*m_engine).tick();
+        QMetaObject::invokeMethod(home(), "showEntryMenu", Q_ARG(QVariant, QVariant::fromValue(row)),
+            Q_ARG(QVariant, 20), Q_ARG(QVariant, 20));
+        QTRY_VERIFY(menu->property("opened").toBool());
+        click(m_window, home()->findChild<QQuickItem *>(u"copyPasswordItem"_qs));
+        QTRY_COMPARE(says(), u"Password copied. The clipboard clears in 30 s."_qs);
+        QTRY_VERIFY(!menu->property("visible").toBool());
+
+        // The entry's own copy buttons: the same notice, in the dialog among its fields.
         QMetaObject::invokeMethod(home(), "openEntry", Q_ARG(QVariant, 0));
-        QTRY_VERIFY(dialog->property("opened").toBool());
-        auto *note = dialog->findChild<QQuickItem *>(u"clipboardNote"_qs);
-        auto *form = dialog->property("form").value<QObject *>();
-        QMetaObject::invokeMethod(form, "copyPassword");
-        QTRY_VERIFY(note->isVisible());
-        QMetaObject::invokeMethod(form, "endButton"); // Edit
-        form->setProperty("password", u"changed"_qs);
-        QVERIFY(!note->isVisible());
-        QVERIFY(clipboard(*m_engine).secondsLeft() > 0);
-        QMetaObject::invokeMethod(form, "copyPassword");
-        QTRY_VERIFY(note->isVisible());
-        QMetaObject::invokeMethod(home(), "openEntry", Q_ARG(QVariant, 0)); // opened afresh
-        QVERIFY(!note->isVisible());
+        QQuickItem *userField = entryField(wide, "usernameField");
+        QTRY_VERIFY(userField->isVisible());
+        if (!wide)
+            QTRY_VERIFY(home()->findChild<QObject *>(u"passwordForm"_qs)->property("opened").toBool());
+        click(m_window, findIn(userField, "trailingButton"));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), user);
+        QQuickItem *inForm = entryField(wide, "clipboardNote");
+        if (wide) {
+            QTRY_COMPARE(says(), u"Username copied."_qs);
+            QVERIFY(!inForm->isVisible());
+        } else {
+            QTRY_VERIFY(inForm->isVisible());
+            QCOMPARE(inForm->property("text").toString(), u"Username copied."_qs);
+            QTRY_VERIFY(!notice->property("visible").toBool()); // it would cover the dialog's buttons
+        }
+        click(m_window, findIn(entryField(wide, "passwordField"), "trailingButton"));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), u"pw-"_qs + user);
+        const QString counting = u"Password copied. The clipboard clears in 30 s."_qs;
+        QTRY_COMPARE(wide ? says() : inForm->property("text").toString(), counting);
+        clipboard(*m_engine).clearIfStillOurs(); // the clipboard cleared: nothing more to say
+        QTRY_VERIFY(!inForm->isVisible() && says().isEmpty());
     }
 
     // The entry's password shows hidden, in the dialog and in the pane alike, and reads as
@@ -1129,7 +1178,7 @@ private Q_SLOTS:
         };
         QTest::keyClick(m_window, Qt::Key_F1);
         QTRY_VERIFY(!listed().isEmpty());
-        for (const QString &keys : {u"Ctrl+F"_qs, u"Ctrl+N"_qs, u"Ctrl+B"_qs, u"Ctrl+C"_qs, u"Delete"_qs,
+        for (const QString &keys : {u"Ctrl+F"_qs, u"Ctrl+N"_qs, u"Ctrl+B"_qs, u"Ctrl+C"_qs, u"Del"_qs,
                  u"Ctrl+G"_qs, u"Ctrl+S"_qs, u"Escape"_qs, u"Ctrl+L"_qs, u"F1"_qs})
             QVERIFY2(listed().join(u' ').contains(keys), qPrintable(keys));
         QTest::keyClick(m_window, Qt::Key_Escape);
@@ -1139,6 +1188,66 @@ private Q_SLOTS:
         QTRY_VERIFY(drawer->property("opened").toBool());
         click(m_window, drawer->findChild<QQuickItem *>(u"shortcutsButton"_qs));
         QTRY_VERIFY(!listed().isEmpty());
+    }
+
+    // In the smallest window the form opens quietly and whole: no scroll bar shows over its
+    // fields as it opens (only scrolling shows one), and a long password, shown or hidden,
+    // starts at its field's start, its first character not scrolled out of the field.
+    void smallFormOpensWhole_data() { layouts(); }
+
+    void smallFormOpensWhole()
+    {
+        QFETCH(bool, wide);
+        // A long password, and a note longer than its field holds.
+        QVERIFY(syncWait(DefaultApp::current()->db().savePassword({.id = u"long-id"_qs,
+            .uid = m_uid,
+            .site = u"site.example"_qs,
+            .username = u"long"_qs,
+            .password = u"l1Il1IO0O0l1Il1IO0O0l1Il1I"_qs,
+            .note = QStringList(12, u"a line of the note"_qs).join(u'\n')})));
+        for (const char *user : {"alice", "bob"})
+            QVERIFY(storeEntry(user, u"site.example"_qs));
+        openHome();
+        m_window->resize(wide ? QSize(1280, 800) : QSize(320, 480));
+        QQuickItem *list = findIn(home(), "passwordList");
+        QTRY_COMPARE(list->property("count").toInt(), 3);
+        QTRY_COMPARE(home()->property("wide").toBool(), wide);
+        auto *state = home()->findChild<HomeState *>();
+        int row = 0;
+        while (row < 3 && state->entryIdAt(row) != u"long-id"_qs)
+            ++row;
+        QObject *shownIn
+            = home()->findChild<QObject *>(QString::fromLatin1(wide ? "entryPane" : "passwordForm"));
+        // Every frame of the opening, whether a scroll bar of the form showed.
+        QStringList flashed;
+        const auto watchFor = [&](int ms) {
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < ms) {
+                for (QQuickItem *bar : shownIn->findChildren<QQuickItem *>())
+                    if (bar->inherits("QQuickScrollBar") && bar->isVisible() && bar->state() == u"active"_qs)
+                        flashed << bar->parentItem()->objectName();
+                QTest::qWait(5);
+            }
+        };
+        QMetaObject::invokeMethod(home(), "openEntry", Q_ARG(QVariant, row));
+        watchFor(800);
+        QVERIFY2(flashed.isEmpty(), qPrintable(flashed.join(u", ")));
+        QQuickItem *in = input(shownIn->findChild<QQuickItem *>(u"passwordField"_qs));
+        const auto firstCharacterShows = [in] {
+            QRectF first;
+            QMetaObject::invokeMethod(in, "positionToRectangle", Q_RETURN_ARG(QRectF, first), Q_ARG(int, 0));
+            return first.x() >= -0.5; // (in the text's own coordinates: not scrolled away)
+        };
+        QVERIFY(firstCharacterShows());
+        click(m_window, findIn(shownIn->findChild<QQuickItem *>(u"passwordField"_qs), "revealButton"));
+        QTRY_COMPARE(in->property("echoMode").toInt(), 0);
+        QVERIFY(firstCharacterShows());
+        QMetaObject::invokeMethod(home(), "closeEntry");
+        QTest::qWait(300);
+        QMetaObject::invokeMethod(home(), "openNew");
+        watchFor(800);
+        QVERIFY2(flashed.isEmpty(), qPrintable(flashed.join(u", ")));
     }
 
     void refusedWritesLoseNothing()

@@ -593,6 +593,12 @@ private Q_SLOTS:
         QTRY_COMPARE(list->property("count").toInt(), 3);
         settle();
         check(u"home"_qs);
+        // A password copied from the list: the notice of it, counting down.
+        page()->findChild<HomeState *>()->copyPasswordAt(0);
+        settle();
+        check(u"home-copied"_qs);
+        Scene::clipboard(*m_engine).clearIfStillOurs();
+        settle();
         // A search's count of matches, one that finds nothing, and a selected row beside one
         // under the pointer.
         object("searchField")->setProperty("text", u"a"_qs);

@@ -119,6 +119,9 @@ const Shot kShots[] = {
     {"drawer-length-refused", "replaceNamed('/home')",
         "click:drawerButton;click:lengthButton;text:lengthField=7;click:lengthButton", kSmallest},
     {"wide-home", "replaceNamed('/home')", "", kWide},
+    {"home-copied", "replaceNamed('/home')", "copy:1", kSmallest},
+    {"wide-entry-copied", "replaceNamed('/home')", "select:1;copy:1", kWide},
+    {"small-form-copied", "replaceNamed('/home')", "entry:0;click:formEndButton;copy:0", kSmallest},
     {"wide-entry", "replaceNamed('/home')", "select:1", kWide},
     {"wide-selected-hovered", "replaceNamed('/home')", "key:searchField=Down;hover:2", kWide},
     {"wide-no-match", "replaceNamed('/home')", "select:1;text:searchField=zzz", kWide},
@@ -181,6 +184,15 @@ QString prepare(QObject *page, const char *steps)
         if (action == QLatin1StringView("select")) {
             // A row tapped: in the wide window, its entry in the pane.
             QMetaObject::invokeMethod(page, "openEntry", Q_ARG(QVariant, step.section(u':', 1).toInt()));
+            QTest::qWait(400);
+            continue;
+        }
+        if (action == QLatin1StringView("copy")) {
+            // A row's password copied from the list (Ctrl+C): the notice with its countdown.
+            auto *home = page->findChild<HomeState *>();
+            if (!home)
+                return QStringLiteral("no home screen");
+            home->copyPasswordAt(step.section(u':', 1).toInt());
             QTest::qWait(400);
             continue;
         }

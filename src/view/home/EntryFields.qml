@@ -11,6 +11,8 @@ ColumnLayout {
 
     required property PasswordFormState form
     required property HomeState home
+    // The notice of the last copy shows among the fields (the dialog's, which hides the screen's).
+    property bool showsCopyNotice: false
 
     spacing: 10
 
@@ -89,34 +91,16 @@ ColumnLayout {
         userWords: [fields.form.username, fields.form.site, fields.home.profileName, fields.home.profileEmail]
     }
     Label {
-        // A copied password leaves the clipboard on its own; this says when.
+        // The home screen's notice of the last copy (a copied password leaves the clipboard on
+        // its own: this says when), here while the dialog covers the screen's own.
         objectName: "clipboardNote"
         Layout.fillWidth: true
-        visible: fields.form.clipboardClearsIn > 0
-        text: qsTr("Copied. The clipboard clears in %1 s.").arg(fields.form.clipboardClearsIn)
+        visible: fields.showsCopyNotice && text.length > 0
+        text: fields.home.copyNotice
         wrapMode: Text.Wrap
         font.pixelSize: 12
         opacity: 0.7
-        Accessible.ignored: true // the countdown, every second: announced once, below
-    }
-    Notice {
-        id: copied
-        objectName: "copiedNotice"
-        spokenOnly: true
-        property int secondsLeft: 0
-        Connections {
-            target: fields.form
-            function onClipboardChanged() {
-                const left = fields.form.clipboardClearsIn
-                if (left > copied.secondsLeft) { // a new copy, not the next second
-                    copied.text = ""
-                    copied.text = qsTr("Copied. The clipboard clears in %1 s.").arg(left)
-                } else if (left === 0) {
-                    copied.text = ""
-                }
-                copied.secondsLeft = left
-            }
-        }
+        Accessible.ignored: true // the countdown, every second: the screen announces it once
     }
     Notice {
         // A failed save keeps the form as it was, which a screen reader would not notice.

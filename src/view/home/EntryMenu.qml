@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Quillbox.Theme
 
-// A row's menu: view or delete the entry of `row`.
+// A row's menu: view the entry of `row`, copy its username or password, or delete it.
 Menu {
     id: menu
     objectName: "entryMenu"
@@ -13,11 +13,23 @@ Menu {
 
     signal viewRequested(int row)
     signal deleteRequested(int row)
+    signal copyUsernameRequested(int row)
+    signal copyPasswordRequested(int row)
 
     MenuItem {
         objectName: "viewItem"
         text: qsTr("View")
         onTriggered: menu.viewRequested(menu.row)
+    }
+    MenuItem {
+        objectName: "copyUsernameItem"
+        text: qsTr("Copy username")
+        onTriggered: menu.copyUsernameRequested(menu.row)
+    }
+    MenuItem {
+        objectName: "copyPasswordItem"
+        text: qsTr("Copy password")
+        onTriggered: menu.copyPasswordRequested(menu.row)
     }
     MenuItem {
         objectName: "deleteItem"

@@ -167,6 +167,8 @@ ScreenPage {
             home.logEntryAction("View Password", row)
             page.openEntry(row)
         }
+        onCopyUsernameRequested: row => home.copyUsernameAt(row)
+        onCopyPasswordRequested: row => home.copyPasswordAt(row)
         onDeleteRequested: row => page.askDelete(row)
     }
 
@@ -188,6 +190,39 @@ ScreenPage {
         services: AppServices
         onSaveRequested: home.save(entryState)
         onCloseRequested: page.closeEntry()
+        onUsernameCopied: home.noteCopy(false)
+        onPasswordCopied: home.noteCopy(true)
+    }
+
+    // What the last copy put on the clipboard, wherever it came from (the list's keys, the row
+    // menu, the entry's buttons), above the add button; the dialog, while it is open, says it
+    // among its fields instead (over it, this would cover its buttons in a short window).
+    ToolTip {
+        id: copyToast
+        objectName: "copyNotice"
+        visible: home.copyNotice.length > 0 && !entryForm.visible
+        text: home.copyNotice
+        closePolicy: Popup.NoAutoClose
+        parent: Overlay.overlay
+        x: Math.round((parent.width - width) / 2)
+        y: Math.round(parent.height - height - (page.wide ? 24 : 92))
+    }
+    // Said once for each copy, not at each second of the countdown.
+    Notice {
+        id: copySpoken
+        objectName: "copiedNotice"
+        spokenOnly: true
+        Connections {
+            target: home
+            function onCopied() {
+                copySpoken.text = ""
+                copySpoken.text = home.copyNotice
+            }
+            function onCopyNoticeChanged() {
+                if (home.copyNotice.length === 0)
+                    copySpoken.text = ""
+            }
+        }
     }
 
     PasswordForm {

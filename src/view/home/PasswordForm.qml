@@ -39,6 +39,7 @@ Dialog {
             width: parent.width
             form: dialog.form
             home: dialog.home
+            showsCopyNotice: true
         }
     }
 

@@ -28,7 +28,7 @@ Dialog {
         qsTr("Ctrl+N"), qsTr("Add a password"),
         qsTr("Ctrl+B"), qsTr("Copy the selected entry's username"),
         qsTr("Ctrl+C"), qsTr("Copy the selected entry's password"),
-        qsTr("Delete"), qsTr("Delete the selected entry (after asking)"),
+        qsTr("Del"), qsTr("Delete the selected entry (after asking)"),
         qsTr("Menu, Shift+F10"), qsTr("Open the selected entry's menu"),
         qsTr("Ctrl+G"), qsTr("Generate a password (while editing)"),
         qsTr("Ctrl+S"), qsTr("Save the entry"),

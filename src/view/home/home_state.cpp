@@ -9,12 +9,29 @@
 #include "view/home/password_form_state.h"
 #include "view/shell/frame_trace.h"
 
+namespace {
+// How long a copy that does not count down (a username, or a password the clipboard keeps) is
+// said.
+constexpr int kCopyShownMs = 4000;
+} // namespace
+
 HomeState::HomeState(QObject *parent)
     : ScreenState(parent)
 { }
 
 void HomeState::servicesReady()
 {
+    m_copyShown.setSingleShot(true);
+    connect(&m_copyShown, &QTimer::timeout, this, [this] {
+        m_copied = Copied::Nothing;
+        Q_EMIT copyNoticeChanged();
+    });
+    // The countdown, and its end (the clipboard cleared, or another copy took its place).
+    connect(&app().clipboard(), &SecretClipboard::secondsLeftChanged, this, [this] {
+        if (m_copied == Copied::Password && app().clipboard().secondsLeft() == 0 && !m_copyShown.isActive())
+            m_copied = Copied::Nothing;
+        Q_EMIT copyNoticeChanged();
+    });
     const VaultSession &session = app().session();
     if (session.isProtected() && !session.isOpen()) {
         // Nothing of the entries is read; the page asks for the unlock screen once it is made
@@ -170,16 +187,46 @@ void HomeState::logEntryAction(const QString &action, int row) const
             qCInfo(lcDev).noquote() << QStringLiteral("delete: ") + entry->id;
 }
 
-void HomeState::copyUsernameAt(int row) const
+void HomeState::copyUsernameAt(int row)
 {
     if (const PasswordModel *entry = m_entries.entryAt(row))
-        Clipboard::setText(entry->username.value_or(QString()), false);
+        if (Clipboard::setText(entry->username.value_or(QString()), false))
+            noteCopy(false);
 }
 
-void HomeState::copyPasswordAt(int row) const
+void HomeState::copyPasswordAt(int row)
 {
-    if (const PasswordModel *entry = m_entries.entryAt(row))
+    if (const PasswordModel *entry = m_entries.entryAt(row)) {
         app().clipboard().copySecret(entry->password.value_or(QString()));
+        noteCopy(true);
+    }
+}
+
+void HomeState::noteCopy(bool password)
+{
+    m_copied = password ? Copied::Password : Copied::Username;
+    // A password that counts down is said until it is cleared; anything else for a while.
+    if (password && services() && app().clipboard().secondsLeft() > 0)
+        m_copyShown.stop();
+    else
+        m_copyShown.start(kCopyShownMs);
+    Q_EMIT copyNoticeChanged();
+    Q_EMIT copied();
+}
+
+QString HomeState::copyNotice() const
+{
+    switch (m_copied) {
+    case Copied::Nothing:
+        return {};
+    case Copied::Username:
+        return tr("Username copied.");
+    case Copied::Password:
+        if (const int left = services() ? app().clipboard().secondsLeft() : 0; left > 0)
+            return tr("Password copied. The clipboard clears in %1 s.").arg(left);
+        return m_copyShown.isActive() ? tr("Password copied.") : QString();
+    }
+    return {};
 }
 
 QString HomeState::entryIdAt(int row) const

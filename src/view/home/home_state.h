@@ -14,6 +14,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -36,6 +37,11 @@ class HomeState : public ScreenState
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     // True while an entry is being saved: the screen covers itself with a progress overlay.
     Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
+    // What the last copy put on the clipboard, one notice for every copy wherever it came from
+    // (the list's keys, the row menu, the entry's buttons): a username for a few seconds, a
+    // password (never its text) with the countdown to its clearing. Empty when there is nothing
+    // to say.
+    Q_PROPERTY(QString copyNotice READ copyNotice NOTIFY copyNoticeChanged)
 public:
     explicit HomeState(QObject *parent = nullptr);
     ~HomeState() override;
@@ -68,8 +74,11 @@ public:
     Q_INVOKABLE int rowOfEntry(const QString &id) const { return m_entries.rowOf(id); }
     // The keyboard's copies of the selected row: its username as it is, its password as a secret
     // that leaves the clipboard on its own.
-    Q_INVOKABLE void copyUsernameAt(int row) const;
-    Q_INVOKABLE void copyPasswordAt(int row) const;
+    Q_INVOKABLE void copyUsernameAt(int row);
+    Q_INVOKABLE void copyPasswordAt(int row);
+    // A copy made elsewhere on the screen (the entry form's buttons), for the notice.
+    Q_INVOKABLE void noteCopy(bool password);
+    QString copyNotice() const;
     // "View Password 3", "Delete Password 3" (with the entry's id after a delete) in the log.
     Q_INVOKABLE void logEntryAction(const QString &action, int row) const;
 
@@ -78,6 +87,8 @@ Q_SIGNALS:
     void searchTextChanged();
     void isSavingChanged();
     void deleteFinished();
+    void copyNoticeChanged();
+    void copied(); // a new copy: the notice says it anew
     // "/unlock" in place of every screen, when the vault is locked.
     void routeRequested(const QString &route, RouteRequest::Mode mode);
 
@@ -87,7 +98,11 @@ private:
     QCoro::Task<> removeEntry(QString id);
     void setSaving(bool saving);
 
+    enum class Copied { Nothing, Username, Password };
+
     std::unique_ptr<PasswordProvider> m_vault;
+    Copied m_copied = Copied::Nothing;
+    QTimer m_copyShown; // how long a copy that does not count down is said
     bool m_isSaving = false;
     bool m_listShown = false; // the first frame of a loaded list has been marked
     PasswordListModel m_entries;

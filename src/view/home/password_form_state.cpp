@@ -9,12 +9,6 @@ PasswordFormState::PasswordFormState(QObject *parent)
     : ScreenState(parent)
 { }
 
-void PasswordFormState::servicesReady()
-{
-    connect(
-        &app().clipboard(), &SecretClipboard::secondsLeftChanged, this, &PasswordFormState::clipboardChanged);
-}
-
 QString PasswordFormState::title() const
 {
     if (m_isNew)
@@ -57,7 +51,6 @@ void PasswordFormState::openNew()
     obscure(); // before the texts change: see openExisting
     m_draft = PasswordModel::draft();
     clearMessages();
-    forgetCopy();
     setMode(true, true);
 }
 
@@ -73,7 +66,6 @@ void PasswordFormState::openExisting(const PasswordModel &entry)
         if (field.edited)
             m_draft.set(field, entry.value(field).value_or(QString()));
     clearMessages();
-    forgetCopy();
     setMode(false, false);
 }
 
@@ -102,8 +94,6 @@ void PasswordFormState::setText(const EntrySchema::Field &field, const QString &
         return;
     m_draft.set(field, text);
     Q_EMIT textsChanged();
-    if (field.text == &PasswordModel::password)
-        forgetCopy(); // the field no longer holds what was copied
 }
 
 void PasswordFormState::endButton()
@@ -132,30 +122,18 @@ void PasswordFormState::saveFinished(bool saved)
         setMode(false, false);
 }
 
-void PasswordFormState::copyUsername() const
+void PasswordFormState::copyUsername()
 {
     qCInfo(lcDev) << "Copy Username";
-    if (Clipboard::setText(username(), false))
+    if (Clipboard::setText(username(), false)) {
         qCInfo(lcDev).noquote() << QStringLiteral("Copied: ") + username();
+        Q_EMIT usernameCopied();
+    }
 }
 
 void PasswordFormState::copyPassword()
 {
     qCInfo(lcDev) << "Copy Password"; // never the password itself
     app().clipboard().copySecret(password());
-    m_passwordCopied = true;
-    Q_EMIT clipboardChanged();
-}
-
-void PasswordFormState::forgetCopy()
-{
-    if (!m_passwordCopied)
-        return;
-    m_passwordCopied = false;
-    Q_EMIT clipboardChanged();
-}
-
-int PasswordFormState::clipboardClearsIn() const
-{
-    return services() && m_passwordCopied ? app().clipboard().secondsLeft() : 0;
+    Q_EMIT passwordCopied();
 }

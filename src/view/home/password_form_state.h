@@ -34,9 +34,6 @@ class PasswordFormState : public ScreenState
     // The password field hides its text until the user shows it, and hides it again for every
     // entry the form opens.
     Q_PROPERTY(bool obscurePassword READ obscurePassword NOTIFY obscurePasswordChanged)
-    // Seconds until the password copied from here leaves the clipboard; 0 when none is waiting,
-    // or when the field no longer holds what was copied (another entry, or an edit).
-    Q_PROPERTY(int clipboardClearsIn READ clipboardClearsIn NOTIFY clipboardChanged)
 public:
     explicit PasswordFormState(QObject *parent = nullptr);
 
@@ -77,13 +74,13 @@ public:
     // How the save went: added entries close the form (closeRequested), edited ones return to
     // view mode; a failed save changes nothing.
     Q_INVOKABLE void saveFinished(bool saved);
-    Q_INVOKABLE void copyUsername() const;
+    // Copy the field's text; the home screen's notice says so (usernameCopied, passwordCopied).
+    Q_INVOKABLE void copyUsername();
     Q_INVOKABLE void copyPassword();
 
-    int clipboardClearsIn() const;
-
 Q_SIGNALS:
-    void clipboardChanged();
+    void usernameCopied();
+    void passwordCopied();
     void saveFailed(); // the form stays as it was
     void textsChanged();
     void messagesChanged();
@@ -93,9 +90,7 @@ Q_SIGNALS:
     void obscurePasswordChanged();
 
 private:
-    void servicesReady() override;
     void setMode(bool isNew, bool isEditing);
-    void forgetCopy();
     void obscure();
     void setText(const EntrySchema::Field &field, const QString &text);
     void clearMessages();
@@ -106,6 +101,5 @@ private:
     QString m_passwordError;
     bool m_isNew = true;
     bool m_isEditing = true;
-    bool m_passwordCopied = false; // the field still holds the password it copied
     bool m_obscurePassword = true;
 };
