@@ -1243,11 +1243,20 @@ private Q_SLOTS:
         click(m_window, findIn(shownIn->findChild<QQuickItem *>(u"passwordField"_qs), "revealButton"));
         QTRY_COMPARE(in->property("echoMode").toInt(), 0);
         QVERIFY(firstCharacterShows());
+        // Scrolled to its foot, then opened again: it opens at its top, without scrolling there.
+        QQuickItem *scroller
+            = shownIn->findChild<QQuickItem *>(QString::fromLatin1(wide ? "paneScroller" : "formScroller"));
+        QQuickItem *view = scroller->property("contentItem").value<QQuickItem *>();
+        view->setProperty(
+            "contentY", std::max(0.0, view->property("contentHeight").toReal() - view->height()));
+        QTest::qWait(800); // the scroll bar of that scroll fades
         QMetaObject::invokeMethod(home(), "closeEntry");
         QTest::qWait(300);
-        QMetaObject::invokeMethod(home(), "openNew");
+        flashed.clear();
+        QMetaObject::invokeMethod(home(), "openEntry", Q_ARG(QVariant, row));
         watchFor(800);
         QVERIFY2(flashed.isEmpty(), qPrintable(flashed.join(u", ")));
+        QCOMPARE(view->property("contentY").toReal(), 0.0);
     }
 
     void refusedWritesLoseNothing()

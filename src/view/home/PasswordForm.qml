@@ -27,7 +27,12 @@ Dialog {
     title: form.title
     onOpened: if (form.isEditing) fields.focusSite()
 
+    // Each opening starts at the top, set before it shows (not scrolled there in view, which
+    // would show the scroll bar over the fields).
+    onAboutToShow: formScroller.contentItem.contentY = 0 // qmllint disable
+
     ScrollView {
+        id: formScroller
         objectName: "formScroller"
         anchors.fill: parent
         contentWidth: availableWidth
