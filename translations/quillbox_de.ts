@@ -1538,6 +1538,77 @@ eine bestehende Datei FILE</translation>
     </message>
 </context>
 <context>
+    <name>OtpSetup</name>
+    <message>
+        <source>Enter an otpauth:// address, a steam:// address or a Base32 secret</source>
+        <translation>Geben Sie eine otpauth://-Adresse, eine steam://-Adresse oder ein Base32-Geheimnis ein</translation>
+    </message>
+    <message>
+        <source>The one-time code is longer than %1 characters</source>
+        <translation>Der Einmalcode ist länger als %1 Zeichen</translation>
+    </message>
+    <message>
+        <source>This is not a one-time code: enter an otpauth:// address, a steam:// address or a Base32 secret</source>
+        <translation>Das ist kein Einmalcode: Geben Sie eine otpauth://-Adresse, eine steam://-Adresse oder ein Base32-Geheimnis ein</translation>
+    </message>
+    <message>
+        <source>The code type &quot;%1&quot; is not supported: use totp or hotp</source>
+        <translation>Die Codeart „%1“ wird nicht unterstützt: Verwenden Sie totp oder hotp</translation>
+    </message>
+    <message>
+        <source>The address holds a % that is not followed by two hexadecimal digits</source>
+        <translation>Die Adresse enthält ein %, auf das keine zwei Hexadezimalziffern folgen</translation>
+    </message>
+    <message>
+        <source>The address holds characters that are not UTF-8</source>
+        <translation>Die Adresse enthält Zeichen, die kein UTF-8 sind</translation>
+    </message>
+    <message>
+        <source>The parameter &quot;%1&quot; is given twice</source>
+        <translation>Der Parameter „%1“ ist doppelt angegeben</translation>
+    </message>
+    <message>
+        <source>The address has no secret</source>
+        <translation>Die Adresse enthält kein Geheimnis</translation>
+    </message>
+    <message>
+        <source>The secret is not Base32: it may hold only the letters A to Z and the digits 2 to 7, with = at its end</source>
+        <translation>Das Geheimnis ist kein Base32: Es darf nur die Buchstaben A bis Z und die Ziffern 2 bis 7 enthalten, mit = am Ende</translation>
+    </message>
+    <message>
+        <source>The secret is cut short: its last group of Base32 characters is incomplete</source>
+        <translation>Das Geheimnis ist abgeschnitten: Seine letzte Gruppe von Base32-Zeichen ist unvollständig</translation>
+    </message>
+    <message>
+        <source>The algorithm &quot;%1&quot; is not supported: use SHA1, SHA256 or SHA512</source>
+        <translation>Der Algorithmus „%1“ wird nicht unterstützt: Verwenden Sie SHA1, SHA256 oder SHA512</translation>
+    </message>
+    <message>
+        <source>The number of digits must be %1 to %2, not &quot;%3&quot;</source>
+        <translation>Die Anzahl der Ziffern muss %1 bis %2 sein, nicht „%3“</translation>
+    </message>
+    <message>
+        <source>The period must be a whole number of seconds from %1 to %2, not &quot;%3&quot;</source>
+        <translation>Der Zeitraum muss eine ganze Zahl von Sekunden von %1 bis %2 sein, nicht „%3“</translation>
+    </message>
+    <message>
+        <source>The counter must be a whole number, not &quot;%1&quot;</source>
+        <translation>Der Zähler muss eine ganze Zahl sein, nicht „%1“</translation>
+    </message>
+    <message>
+        <source>A counter-based (hotp) address must give its counter</source>
+        <translation>Eine zählerbasierte Adresse (hotp) muss ihren Zähler angeben</translation>
+    </message>
+    <message>
+        <source>The encoder &quot;%1&quot; is not supported: only steam is</source>
+        <translation>Die Kodierung „%1“ wird nicht unterstützt: nur steam</translation>
+    </message>
+    <message>
+        <source>This counter-based (HOTP) code is kept, but its codes are not shown</source>
+        <translation>Dieser zählerbasierte Einmalcode (HOTP) wird aufbewahrt, seine Codes werden aber nicht angezeigt</translation>
+    </message>
+</context>
+<context>
     <name>PasswordForm</name>
     <message>
         <source>Cancel</source>
