@@ -247,6 +247,8 @@ private Q_SLOTS:
         QTest::newRow("blank") << u" \t\n"_qs << enter;
         QTest::newRow("too long") << QString(4097, u'A')
                                   << u"The one-time code is longer than 4096 characters"_qs;
+        QTest::newRow("too long once written back") << u"otpauth://totp/%1?secret=JBSWY3DPEHPK3PXP"_qs.arg(
+            QString(2000, u'\u00E9')) << u"The one-time code is longer than 4096 characters"_qs;
         QTest::newRow("a web address") << u"https://example.com/?secret=JBSWY3DPEHPK3PXP"_qs << notCode;
         QTest::newRow("otpauth without slashes") << u"otpauth:totp/x?secret=JBSWY3DPEHPK3PXP"_qs << notCode;
         QTest::newRow("unknown type") << u"otpauth://motp/x?secret=JBSWY3DPEHPK3PXP"_qs

@@ -307,6 +307,12 @@ std::optional<OtpSetup> OtpSetup::parse(QStringView text, QString *error)
             secret->key = secretFrom(trimmed, false);
         }
         setup.m_secret = std::move(secret);
+        // Percent-encoding may lengthen a label: what is written back must read again.
+        QString written = setup.toUri();
+        const bool tooLong = written.size() > kMaxLength;
+        Crypto::wipe(written);
+        if (tooLong)
+            throw Refused {translated(kTooLong).arg(kMaxLength)};
         return setup;
     } catch (const Refused &refusal) {
         if (error)

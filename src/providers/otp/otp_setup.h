@@ -22,7 +22,8 @@ public:
     enum class Algorithm { Sha1, Sha256, Sha512 };
     enum class Encoder { Digits, Steam };
 
-    // The longest text read; a longer one is refused before it is looked at.
+    // The longest text read (a longer one is refused before it is looked at), and the longest
+    // URI written back (a setup whose label percent-encoding lengthens past it is refused too).
     static constexpr qsizetype kMaxLength = 4096;
     static constexpr int kMinDigits = 6;
     static constexpr int kMaxDigits = 8;
