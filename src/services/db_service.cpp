@@ -68,6 +68,17 @@ QCoro::Task<> DBService::replaceStoredEntries(DocumentStore::Documents documents
     co_await store().setMany(kPasswords, std::move(documents));
 }
 
+QCoro::Task<std::vector<DocumentSnapshot>> DBService::storedDetails(QString uid)
+{
+    const QString byOwner = QStringLiteral("uid");
+    co_return co_await store().whereEqual(kPasswordDetails, byOwner, uid);
+}
+
+QCoro::Task<> DBService::commitStored(DocumentStore::Writes writes)
+{
+    co_await store().commit(std::move(writes));
+}
+
 QCoro::Task<> DBService::discardHistory()
 {
     co_await store().discardHistory();
@@ -156,15 +167,38 @@ namespace {
 // One part of a load, opened on a worker thread.
 struct OpenedPart {
     QList<ValueMap> entries;
+    QHash<QString, PasswordDetails> details;
     int unreadable = 0;
     std::exception_ptr failure; // the first entry that failed the whole load
 };
 
 // Opens the documents [from, to): the password decrypted (or the sealed fields opened with the
 // vault key), as each was stored. Runs on a worker thread.
+// The details of an entry, opened as the entry was; nothing when they do not open or read.
+std::optional<PasswordDetails> detailsOf(ValueMap stored, const QByteArrayView *vaultKey, UidCipher &cipher,
+    const QString &uid, const QString &id, EntrySealing::Unsealed unsealed)
+{
+    if (unsealed == EntrySealing::Unsealed::Accepted
+        && EntrySealing::detailsSealing(stored) != EntrySealing::Sealing::None)
+        unsealed = EntrySealing::Unsealed::Refused;
+    std::optional<ValueMap> opened
+        = EntrySealing::openDetails(std::move(stored), vaultKey, cipher, uid, id, unsealed);
+    if (!opened)
+        return std::nullopt;
+    try {
+        return PasswordDetails::fromMap(*opened);
+    } catch (const RecordTypeError &error) {
+        qCWarning(lcDev).noquote() << QStringLiteral("The details of the entry %1 are unreadable: %2")
+                                          .arg(id, QString::fromStdString(error.what()));
+        return std::nullopt;
+    }
+}
+
+using DetailsById = QHash<QString, ValueMap>;
+
 OpenedPart openPart(std::vector<DocumentSnapshot> &documents, qsizetype from, qsizetype to,
-    const Crypto::GuardedBytes *vaultKey, const QSet<QString> *stillUnsealed, const QString &cipherUid,
-    const QString &uid)
+    const DetailsById &details, const Crypto::GuardedBytes *vaultKey, const QSet<QString> *stillUnsealed,
+    const QString &cipherUid, const QString &uid)
 {
     OpenedPart part;
     try {
@@ -185,12 +219,27 @@ OpenedPart openPart(std::vector<DocumentSnapshot> &documents, qsizetype from, qs
                 : EntrySealing::Unsealed::Refused;
             std::optional<ValueMap> fields = EntrySealing::open(
                 std::move(document.fields), vaultKey ? &key : nullptr, cipher, uid, document.id, unsealed);
+            // An entry whose details do not open is refused whole: its details are never taken
+            // for another's, nor dropped by its next save.
+            std::optional<PasswordDetails> opened;
+            const auto found = details.constFind(document.id);
+            if (fields && found != details.cend()) {
+                const EntrySealing::Unsealed detailsUnsealed
+                    = stillUnsealed && stillUnsealed->contains(document.id) ? EntrySealing::Unsealed::Accepted
+                                                                            : EntrySealing::Unsealed::Refused;
+                opened
+                    = detailsOf(*found, vaultKey ? &key : nullptr, cipher, uid, document.id, detailsUnsealed);
+                if (!opened)
+                    fields.reset();
+            }
             if (!fields) {
                 ++part.unreadable;
                 qCWarning(lcDev).noquote()
                     << QStringLiteral("The entry %1 could not be opened").arg(document.id);
                 continue;
             }
+            if (opened && !opened->isEmpty())
+                part.details.emplace(document.id, std::move(*opened));
             part.entries.append(std::move(*fields));
         }
     } catch (const std::exception &) {
@@ -210,7 +259,27 @@ QCoro::Task<Result<DBService::PasswordsLoad>> DBService::loadPasswords(QString u
         co_return *closed;
     try {
         const QString byOwner = QStringLiteral("uid");
+        // The details first: an entry written with its details after this query is read without
+        // them (and keeps them), where the other order would take its details for orphans.
+        std::vector<DocumentSnapshot> foundDetails
+            = co_await store().whereEqual(kPasswordDetails, byOwner, uid);
         std::vector<DocumentSnapshot> found = co_await store().whereEqual(kPasswords, byOwner, uid);
+        auto details = std::make_shared<DetailsById>();
+        if (!foundDetails.empty()) {
+            QSet<QString> entryIds;
+            entryIds.reserve(qsizetype(found.size()));
+            for (const DocumentSnapshot &document : found)
+                entryIds.insert(document.id);
+            details->reserve(qsizetype(foundDetails.size()));
+            for (DocumentSnapshot &document : foundDetails) {
+                if (entryIds.contains(document.id)) {
+                    m_detailed.insert(document.id);
+                    details->emplace(document.id, std::move(document.fields));
+                } else {
+                    m_orphanDetails.insert(document.id);
+                }
+            }
+        }
         auto documents = std::make_shared<std::vector<DocumentSnapshot>>(std::move(found));
         const auto count = static_cast<qsizetype>(documents->size());
         PasswordsLoad load;
@@ -224,11 +293,11 @@ QCoro::Task<Result<DBService::PasswordsLoad>> DBService::loadPasswords(QString u
         std::vector<QCoro::Task<OpenedPart>> opening;
         opening.reserve(static_cast<size_t>(parts));
         for (qsizetype part = 0; part < parts; ++part)
-            opening.push_back(
-                Background::run([documents, from = count * part / parts, to = count * (part + 1) / parts,
-                                    key = m_vaultKey, unsealed = m_stillUnsealed, cipherUid, uid] {
-                    return openPart(*documents, from, to, key.get(), unsealed.get(), cipherUid, uid);
-                }));
+            opening.push_back(Background::run([documents, details, from = count * part / parts,
+                                                  to = count * (part + 1) / parts, key = m_vaultKey,
+                                                  unsealed = m_stillUnsealed, cipherUid, uid] {
+                return openPart(*documents, from, to, *details, key.get(), unsealed.get(), cipherUid, uid);
+            }));
         documents.reset(); // the last part to end lets go of the documents, off the event loop
         load.entries.reserve(count);
         for (QCoro::Task<OpenedPart> &opened : opening) {
@@ -236,6 +305,7 @@ QCoro::Task<Result<DBService::PasswordsLoad>> DBService::loadPasswords(QString u
             if (part.failure)
                 std::rethrow_exception(part.failure);
             load.entries.append(std::move(part.entries));
+            load.details.insert(part.details);
             load.unreadable += part.unreadable;
         }
         co_return load;
@@ -258,15 +328,24 @@ QCoro::Task<Result<void>> DBService::savePasswords(QList<PasswordModel> models)
         throw std::invalid_argument("more entries than one batch holds");
     DocumentStore::Documents documents;
     documents.reserve(size_t(models.size()));
+    // The details' writes: each entry's that has any, and a removal for each that had some.
+    DocumentStore::Writes details;
+    QSet<QString> detailed = m_detailed;
     {
         std::optional<UidCipher> cipher; // derived once for the batch
         for (const PasswordModel &model : models) {
             if (!model.password)
                 throw EncryptionError("the entry has no password to store");
             ValueMap map = model.toMap();
+            std::optional<ValueMap> detailsMap;
+            if (!model.details.isEmpty())
+                detailsMap = model.details->toMap(model.id, model.uid);
             if (m_vaultKey) {
                 PasswordEncryptor::signedInUid(m_auth); // nobody signed in: nothing is written
                 map = EntrySealing::seal(map, m_vaultKey->view(), model.uid, model.id);
+                if (detailsMap)
+                    detailsMap
+                        = EntrySealing::sealDetails(*detailsMap, m_vaultKey->view(), model.uid, model.id);
             } else {
                 if (!cipher)
                     cipher.emplace(PasswordEncryptor::signedInUid(m_auth));
@@ -274,7 +353,19 @@ QCoro::Task<Result<void>> DBService::savePasswords(QList<PasswordModel> models)
                     if (field.isSecret() && field.document == EntrySchema::Document::Entry)
                         if (const std::optional<QString> clear = model.*field.text)
                             map.insert(EntrySchema::keyOf(field), cipher->encrypt(*clear));
+                if (detailsMap)
+                    detailsMap = EntrySealing::encryptDetails(*detailsMap, *cipher);
             }
+            // (An orphan under this id is this entry's details again, to be replaced or removed.)
+            if (m_orphanDetails.remove(model.id))
+                detailed.insert(model.id);
+            const bool had = detailed.contains(model.id);
+            if (detailsMap)
+                detailed.insert(model.id);
+            else
+                detailed.remove(model.id);
+            if (detailsMap || had)
+                details.push_back({kPasswordDetails, model.id, std::move(detailsMap)});
             documents.emplace_back(model.id, std::move(map));
         }
     }
@@ -285,14 +376,40 @@ QCoro::Task<Result<void>> DBService::savePasswords(QList<PasswordModel> models)
         const Result<void> holds = co_await protectionUnchanged(uid);
         if (!holds)
             co_return holds;
-        if (documents.size() == 1)
-            co_await store().set(kPasswords, documents.front().first, std::move(documents.front().second));
-        else
-            co_await store().setMany(kPasswords, std::move(documents));
+        if (details.empty() && m_orphanDetails.isEmpty()) {
+            if (documents.size() == 1)
+                co_await store().set(
+                    kPasswords, documents.front().first, std::move(documents.front().second));
+            else
+                co_await store().setMany(kPasswords, std::move(documents));
+            co_return {};
+        }
+        DocumentStore::Writes writes;
+        writes.reserve(documents.size() + details.size());
+        for (auto &[id, fields] : documents)
+            writes.push_back({kPasswords, id, std::move(fields)});
+        std::move(details.begin(), details.end(), std::back_inserter(writes));
+        const QList<QString> orphans = withOrphanRemovals(writes);
+        co_await store().commit(std::move(writes));
+        m_detailed = std::move(detailed);
+        for (const QString &orphan : orphans)
+            m_orphanDetails.remove(orphan);
         co_return {};
     } catch (const std::exception &error) {
         co_return logged({}, error);
     }
+}
+
+QList<QString> DBService::withOrphanRemovals(DocumentStore::Writes &writes) const
+{
+    QList<QString> added;
+    for (const QString &orphan : m_orphanDetails) {
+        if (qsizetype(writes.size()) >= DocumentStore::kMaxCommit)
+            break;
+        writes.push_back({kPasswordDetails, orphan, std::nullopt});
+        added.append(orphan);
+    }
+    return added;
 }
 
 QCoro::Task<Result<void>> DBService::protectionUnchanged(QString uid)
@@ -348,7 +465,12 @@ QCoro::Task<Result<void>> DBService::deletePassword(QString id)
     if (auto closed = entriesClosed())
         co_return *closed;
     try {
-        co_await store().remove(kPasswords, id);
+        DocumentStore::Writes writes {{kPasswords, id, std::nullopt}, {kPasswordDetails, id, std::nullopt}};
+        const QList<QString> orphans = withOrphanRemovals(writes);
+        co_await store().commit(std::move(writes));
+        m_detailed.remove(id);
+        for (const QString &orphan : orphans)
+            m_orphanDetails.remove(orphan);
         qCInfo(lcDev).noquote() << QStringLiteral("Document with ID: ") + id
                 + QStringLiteral(" deleted successfully.");
         co_return {};

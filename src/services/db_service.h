@@ -2,10 +2,11 @@
 #pragma once
 
 // The only code that talks to the document database: user profiles in "Users", vault entries
-// in "Passwords". Entry passwords are encrypted before every write and decrypted on every read,
-// for the user signed in to the account client it is given. Every operation answers with a
-// Result: a failure of the database is logged and comes back with the call's own answer, with
-// its code and the store's text (never a secret: store errors carry no values).
+// in "Passwords", and the details of those that have any in "PasswordDetails" (one document
+// per entry, under the entry's id, written and removed with it in one commit). Entry passwords are encrypted
+// before every write and decrypted on every read, for the user signed in to the account client it is given.
+// Every operation answers with a Result: a failure of the database is logged and comes back with the call's
+// own answer, with its code and the store's text (never a secret: store errors carry no values).
 
 #include "platform/store/document_store.h"
 #include "records/password_model.h"
@@ -15,6 +16,7 @@
 #include "services/entry_sealing.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QSet>
 
@@ -38,6 +40,7 @@ public:
 
     static inline const QString kUsers = QStringLiteral("Users");
     static inline const QString kPasswords = QStringLiteral("Passwords");
+    static inline const QString kPasswordDetails = QStringLiteral("PasswordDetails");
     // Writes (or replaces) the profile: uid, username, email and pwd_len 16.
     QCoro::Task<Result<void>> saveUserData(QString uid, QString username, QString email);
     // The profile's fields; an empty map when there is none.
@@ -50,14 +53,20 @@ public:
     struct PasswordsLoad {
         QList<ValueMap> entries;
         // Entries of a protected vault whose sealed fields did not open (tampered with, moved,
-        // or sealed under another key): left in the store, not in `entries`.
+        // or sealed under another key), and entries whose details did not (in either format):
+        // left in the store, not in `entries`.
         int unreadable = 0;
+        // The details of the entries that have any, opened, by entry id. Details whose entry is
+        // not stored are left out, and removed with the next write.
+        QHash<QString, PasswordDetails> details;
     };
     QCoro::Task<Result<PasswordsLoad>> loadPasswords(QString uid);
-    // Writes the entry's whole document: sealed under the vault key while one is set, else in
-    // the unprotected format. Throws EncryptionError when the entry has no password or nobody
-    // is signed in: nothing is written, and the action that asked unwinds.
+    // Writes the entry's whole document, and its details' (or removes those it no longer has):
+    // sealed under the vault key while one is set, else in the unprotected format. Throws EncryptionError
+    // when the entry has no password or nobody is signed in: nothing is written, and the action that asked
+    // unwinds.
     QCoro::Task<Result<void>> savePassword(PasswordModel model);
+    // Removes the entry and its details.
     QCoro::Task<Result<void>> deletePassword(QString id);
     // Sets the icon address of an entry that is stored (sealed in a protected vault), leaving
     // its other fields as they are; fails when the entry is gone (NotFound) or the vault's
@@ -77,6 +86,10 @@ public:
     QCoro::Task<std::vector<DocumentSnapshot>> storedEntries(QString uid);
     // Whole, where the store can (DocumentStore::setMany).
     QCoro::Task<> replaceStoredEntries(DocumentStore::Documents documents);
+    // The "PasswordDetails" documents of the uid.
+    QCoro::Task<std::vector<DocumentSnapshot>> storedDetails(QString uid);
+    // Writes of both collections together, where the store can (DocumentStore::commit).
+    QCoro::Task<> commitStored(DocumentStore::Writes writes);
     // What the store keeps of earlier versions of its documents goes (DocumentStore::discardHistory).
     QCoro::Task<> discardHistory();
 
@@ -99,6 +112,8 @@ private:
     // Whether the profile still stands for the format this vault writes in (ProtectionChanged
     // when protection was turned on or off elsewhere). Throws what the store throws.
     QCoro::Task<Result<void>> protectionUnchanged(QString uid);
+    // Appends removals of the orphaned details, as many as the commit holds; their ids.
+    QList<QString> withOrphanRemovals(DocumentStore::Writes &writes) const;
 
     DocumentStore *m_store;
     const AuthClient &m_auth;
@@ -106,4 +121,8 @@ private:
     std::shared_ptr<const Crypto::GuardedBytes> m_vaultKey;
     std::shared_ptr<const QSet<QString>> m_stillUnsealed;
     bool m_vaultLocked = false;
+    // The entries known to have a details document (a save without details removes it), and the
+    // details documents seen without their entry (the next write removes them).
+    QSet<QString> m_detailed;
+    QSet<QString> m_orphanDetails;
 };

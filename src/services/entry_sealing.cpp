@@ -15,16 +15,30 @@ struct SealedField {
     bool secret;
 };
 
+QList<SealedField> sealedIn(EntrySchema::Document document)
+{
+    QList<SealedField> out;
+    for (const EntrySchema::Field &field : EntrySchema::kFields)
+        if (field.sealed && field.document == document)
+            out.append({.key = EntrySchema::keyOf(field), .secret = field.isSecret()});
+    return out;
+}
+
 const QList<SealedField> &sealedFields()
 {
-    static const QList<SealedField> fields = [] {
-        QList<SealedField> out;
-        for (const EntrySchema::Field &field : EntrySchema::kFields)
-            if (field.sealed && field.document == EntrySchema::Document::Entry)
-                out.append({.key = EntrySchema::keyOf(field), .secret = field.isSecret()});
-        return out;
-    }();
+    static const QList<SealedField> fields = sealedIn(EntrySchema::Document::Entry);
     return fields;
+}
+
+const QList<SealedField> &sealedDetails()
+{
+    static const QList<SealedField> fields = sealedIn(EntrySchema::Document::Details);
+    return fields;
+}
+
+QByteArray ascii(const QString &key) // the keys are ASCII
+{
+    return key.toLatin1();
 }
 
 } // namespace
@@ -74,8 +88,7 @@ std::optional<ValueMap> open(ValueMap stored, const QByteArrayView *vaultKey, Ui
                 entryPart = data.size();
             }
             data.truncate(entryPart);
-            for (const QChar c : key) // the keys are ASCII
-                data += char(c.unicode());
+            data += ascii(key);
             std::optional<QString> clear = VaultCrypto::openField(*vaultKey, data, *text);
             if (!clear)
                 return std::nullopt;
@@ -89,18 +102,86 @@ std::optional<ValueMap> open(ValueMap stored, const QByteArrayView *vaultKey, Ui
     return stored;
 }
 
-Sealing sealing(const ValueMap &stored)
+namespace {
+
+Sealing sealingOf(const ValueMap &stored, const QList<SealedField> &fields)
 {
     bool some = false;
     bool all = true;
-    for (const QString &key : sealedKeys()) {
-        if (const QString *text = stored.text(key)) {
+    for (const SealedField &field : fields) {
+        if (const QString *text = stored.text(field.key)) {
             const bool sealed = VaultCrypto::isSealedField(*text);
             some = some || sealed;
             all = all && sealed;
         }
     }
     return !some ? Sealing::None : all ? Sealing::Wholly : Sealing::Partly;
+}
+
+} // namespace
+
+Sealing sealing(const ValueMap &stored)
+{
+    return sealingOf(stored, sealedFields());
+}
+
+Sealing detailsSealing(const ValueMap &stored)
+{
+    return sealingOf(stored, sealedDetails());
+}
+
+ValueMap encryptDetails(const ValueMap &clear, UidCipher &cipher)
+{
+    ValueMap stored = clear;
+    for (const SealedField &field : sealedDetails())
+        if (const QString *text = clear.text(field.key); text && field.secret)
+            stored.insert(field.key, cipher.encrypt(*text));
+    return stored;
+}
+
+ValueMap sealDetails(const ValueMap &clear, QByteArrayView vaultKey, const QString &uid, const QString &id)
+{
+    ValueMap stored = clear;
+    for (const SealedField &field : sealedDetails())
+        if (const QString *text = clear.text(field.key))
+            stored.insert(field.key,
+                VaultCrypto::sealField(vaultKey, VaultCrypto::detailsFieldData(uid, id, field.key), *text));
+    return stored;
+}
+
+std::optional<ValueMap> openDetails(ValueMap stored, const QByteArrayView *vaultKey, UidCipher &cipher,
+    const QString &uid, const QString &id, Unsealed unsealed)
+{
+    // Whoever can write the store could put one entry's details under another's id, or another
+    // account's: they belong to the entry only when they say so, in either format (and, sealed,
+    // only when they open for it).
+    const QString *storedId = stored.text(QStringLiteral("id"));
+    const QString *storedUid = stored.text(QStringLiteral("uid"));
+    if (!storedId || *storedId != id || !storedUid || *storedUid != uid)
+        return std::nullopt;
+    try {
+        for (const SealedField &field : sealedDetails()) {
+            const QString *text = stored.text(field.key);
+            if (!text)
+                continue;
+            if (VaultCrypto::isSealedField(*text)) {
+                if (!vaultKey)
+                    return std::nullopt;
+                std::optional<QString> clear = VaultCrypto::openField(
+                    *vaultKey, VaultCrypto::detailsFieldData(uid, id, field.key), *text);
+                if (!clear)
+                    return std::nullopt;
+                stored.insert(field.key, std::move(*clear));
+            } else if (vaultKey && unsealed == Unsealed::Refused) {
+                return std::nullopt;
+            } else if (field.secret) {
+                stored.insert(field.key, cipher.decrypt(*text));
+            }
+        }
+    } catch (const EncryptionError &) {
+        return std::nullopt; // a secret this format cannot have written
+    }
+    return stored;
 }
 
 } // namespace EntrySealing

@@ -45,4 +45,17 @@ std::optional<ValueMap> open(ValueMap stored, const QByteArrayView *vaultKey, Ui
 enum class Sealing { None, Partly, Wholly };
 Sealing sealing(const ValueMap &stored);
 
+// An entry's details document (PasswordDetails::toMap) and back, with the same rules. The
+// unprotected format encrypts its secret texts ("otp", "fields", "history") with the owner's
+// cipher, as it does the entry's password. A protected vault seals every text but "id" and "uid"
+// under the vault key, bound to the account, the entry and the key ("quillbox details v2 " + uid
+// + " " + id + " " + key); the times stay clear integers.
+ValueMap encryptDetails(const ValueMap &clear, UidCipher &cipher);
+ValueMap sealDetails(const ValueMap &clear, QByteArrayView vaultKey, const QString &uid, const QString &id);
+// The clear details document; nothing when its "id" or "uid" is not the entry's and the
+// account's (in either format), when a text does not open or decrypt, or as `open` refuses.
+std::optional<ValueMap> openDetails(ValueMap stored, const QByteArrayView *vaultKey, UidCipher &cipher,
+    const QString &uid, const QString &id, Unsealed unsealed = Unsealed::Refused);
+Sealing detailsSealing(const ValueMap &stored);
+
 } // namespace EntrySealing

@@ -7,6 +7,8 @@
 #include "services/known_vaults.h"
 #include "services/password_encryptor.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <sodium.h>
 #include <stdexcept>
@@ -240,10 +242,43 @@ QCoro::Task<QStringList> VaultProtection::unsealedIds(QString uid)
     co_return ids;
 }
 
+std::optional<ValueMap> VaultProtection::rewrittenDetails(const ValueMap &stored, const QString &uid,
+    const QString &id, const Key &key, bool seal, const QSet<QString> *toSeal)
+{
+    if (std::any_of(stored.begin(), stored.end(),
+            [](const auto &field) { return std::holds_alternative<OtherValue>(field.second); }))
+        return std::nullopt; // another client's: left as it is, as such an entry is
+    const EntrySealing::Sealing now = EntrySealing::detailsSealing(stored);
+    // Sealed by their own state, not their entry's: an entry sealed in a change cut short before
+    // its details were still has them sealed by the change's end.
+    if (seal ? now != EntrySealing::Sealing::None || !toSeal || !toSeal->contains(id)
+             : now == EntrySealing::Sealing::None)
+        return std::nullopt;
+    UidCipher cipher(uid);
+    const QByteArrayView keyView = key->view();
+    std::optional<ValueMap> clear
+        = EntrySealing::openDetails(stored, &keyView, cipher, uid, id, EntrySealing::Unsealed::Accepted);
+    if (!clear) {
+        qCWarning(lcDev).noquote() << QStringLiteral(
+            "The details of the entry %1 do not open with this vault's key; left as they are")
+                                          .arg(id);
+        return std::nullopt;
+    }
+    return seal ? EntrySealing::sealDetails(*clear, keyView, uid, id)
+                : EntrySealing::encryptDetails(*clear, cipher);
+}
+
 QCoro::Task<> VaultProtection::rewriteEntries(
     QString uid, Key key, bool seal, Progress progress, const QSet<QString> *toSeal)
 {
     std::vector<DocumentSnapshot> documents = co_await m_db.storedEntries(uid);
+    // The details beside the entries, rewritten with them (in the same commit where the store
+    // can); those without an entry are the next write's to remove.
+    QHash<QString, ValueMap> details;
+    std::vector<DocumentSnapshot> storedDetails = co_await m_db.storedDetails(uid);
+    for (DocumentSnapshot &document : storedDetails)
+        details.emplace(document.id, std::move(document.fields));
+    storedDetails.clear();
     UidCipher cipher(uid);
     const QByteArrayView keyView = key->view();
     const auto total = static_cast<qsizetype>(documents.size());
@@ -253,7 +288,12 @@ QCoro::Task<> VaultProtection::rewriteEntries(
     constexpr qsizetype kBatch = 250;
     qsizetype done = 0;
     DocumentStore::Documents batch;
+    DocumentStore::Writes detailsBatch;
     for (DocumentSnapshot &document : documents) {
+        if (const auto found = details.constFind(document.id); found != details.cend())
+            if (std::optional<ValueMap> rewritten
+                = rewrittenDetails(*found, uid, document.id, key, seal, toSeal))
+                detailsBatch.push_back({DBService::kPasswordDetails, document.id, std::move(rewritten)});
         const EntrySealing::Sealing now = EntrySealing::sealing(document.fields);
         const bool foreign = std::any_of(document.fields.begin(), document.fields.end(),
             [](const auto &field) { return std::holds_alternative<OtherValue>(field.second); });
@@ -292,8 +332,18 @@ QCoro::Task<> VaultProtection::rewriteEntries(
             }
         }
         ++done;
-        if (qsizetype(batch.size()) == kBatch || done == total) {
-            if (!batch.empty()) {
+        if (qsizetype(batch.size()) == kBatch || qsizetype(detailsBatch.size()) == kBatch || done == total) {
+            if (!detailsBatch.empty()) {
+                // An entry and its details in one commit; (on a store without transactions, the
+                // details after the entry: a change cut short between them is finished by
+                // resume(), which rewrites details by their own state).
+                DocumentStore::Writes writes;
+                for (auto &[id, fields] : std::exchange(batch, {}))
+                    writes.push_back({DBService::kPasswords, id, std::move(fields)});
+                std::move(detailsBatch.begin(), detailsBatch.end(), std::back_inserter(writes));
+                detailsBatch.clear();
+                co_await m_db.commitStored(std::move(writes));
+            } else if (!batch.empty()) {
                 DocumentStore::Documents full = std::exchange(batch, {});
                 co_await m_db.replaceStoredEntries(std::move(full));
             }

@@ -160,6 +160,9 @@ private:
     QCoro::Task<QStringList> unsealedIds(QString uid);
     QCoro::Task<> rewriteEntries(
         QString uid, Key key, bool seal, Progress progress, const QSet<QString> *toSeal);
+    // The details document of entry `id` as the rewrite leaves it; nothing when it stays as it is.
+    static std::optional<ValueMap> rewrittenDetails(const ValueMap &stored, const QString &uid,
+        const QString &id, const Key &key, bool seal, const QSet<QString> *toSeal);
     QCoro::Task<Key> deriveAndOpen(ValueMap profile, QString uid, QString passphrase);
 
     DBService &m_db;

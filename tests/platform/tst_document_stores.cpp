@@ -194,6 +194,25 @@ private Q_SLOTS:
         QVERIFY(!syncWait(store().get(u"U"_qs, u"missing"_qs)).exists);
         syncWait(store().remove(u"U"_qs, u"missing"_qs)); // removing nothing succeeds
     }
+
+    // A commit writes and removes documents of several collections in one transaction: a write
+    // that fails leaves every other as it was.
+    void commitWritesAcrossCollectionsAllOrNone()
+    {
+        syncWait(store().set(u"B"_qs, u"2"_qs, {{u"uid"_qs, u"u"_qs}}));
+        const ValueMap written {{u"uid"_qs, u"u"_qs}, {u"n"_qs, qint64(1)}};
+        DocumentStore::Writes failing {{u"A"_qs, u"1"_qs, written}, {u"B"_qs, u"2"_qs, std::nullopt},
+            {u"C"_qs, u"3"_qs, ValueMap {{u"flag"_qs, OtherValue {u"boolean"_qs}}}}};
+        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(store().commit(failing)));
+        QVERIFY(!syncWait(store().get(u"A"_qs, u"1"_qs)).exists);
+        QVERIFY(syncWait(store().get(u"B"_qs, u"2"_qs)).exists);
+
+        failing.pop_back();
+        failing.push_back({u"C"_qs, u"missing"_qs, std::nullopt}); // removing nothing succeeds
+        syncWait(store().commit(failing));
+        QCOMPARE(syncWait(store().get(u"A"_qs, u"1"_qs)).fields, written);
+        QVERIFY(!syncWait(store().get(u"B"_qs, u"2"_qs)).exists);
+    }
 };
 
 QUILLBOX_TEST_GUILESS_MAIN(TestDocumentStores)

@@ -208,21 +208,26 @@ private Q_SLOTS:
             = syncWait(app->auth().createUserWithEmailAndPassword(u"ada@example.com"_qs, u"long enough"_qs))
                   .value()
                   .uid;
-        const PasswordModel record = everyField(uid);
+        const PasswordModel record = everyField(uid, true);
         QVERIFY(syncWait(app->db().savePassword(record)));
-        const DocumentSnapshot document = syncWait(app->store().get(DBService::kPasswords, record.id));
+        const ValueMap entry = syncWait(app->store().get(DBService::kPasswords, record.id)).fields;
+        const ValueMap details = syncWait(app->store().get(DBService::kPasswordDetails, record.id)).fields;
         for (const Field &field : EntrySchema::kFields) {
-            if (!inEntry(field))
+            if (field.kind == EntrySchema::Kind::Time) {
+                QCOMPARE(QString::number(std::get<qint64>(*details.find(field.key))), *record.value(field));
                 continue;
-            const QString stored = *document.fields.text(field.key);
+            }
+            const QString stored = *(inEntry(field) ? entry : details).text(field.key);
             if (field.isSecret())
-                QCOMPARE(PasswordEncryptor::decryptForUid(stored, uid), textFor(field));
+                QCOMPARE(PasswordEncryptor::decryptForUid(stored, uid), *record.value(field));
             else
                 QCOMPARE(stored, *record.value(field));
         }
-        const QList<ValueMap> loaded = syncWait(app->db().getPasswords(uid)).value();
-        QCOMPARE(loaded.size(), 1);
-        QCOMPARE(PasswordModel::fromMap(loaded.first()), record);
+        const DBService::PasswordsLoad loaded = syncWait(app->db().loadPasswords(uid)).value();
+        QCOMPARE(loaded.entries.size(), 1);
+        PasswordModel read = PasswordModel::fromMap(loaded.entries.first());
+        read.details = loaded.details.value(record.id);
+        QCOMPARE(read, record);
     }
 
     void everyNamedFieldCrossesEachFileFormat_data()

@@ -71,6 +71,17 @@ PasswordModel entry(const QString &uid, int n)
         .note = u"note %1"_qs.arg(n)};
 }
 
+PasswordDetails withDetails()
+{
+    return {.otp = u"otpauth://totp/Example:ada?secret=JBSWY3DPEHPK3PXP&issuer=Example"_qs,
+        .tags = {u"work"_qs, u"banks/eu"_qs},
+        .fields = {{u"PIN"_qs, u"4321"_qs, true}, {u"account"_qs, u"12-34"_qs, false}},
+        .history = {{u"old secret"_qs, u"2026-11-30T09:15:00Z"_qs}},
+        .urls = {u"https://login.example.com:8443/sign-in"_qs},
+        .created = 1'764'000'000'000,
+        .modified = 1'765'000'000'000};
+}
+
 } // namespace
 
 class TestDbService : public QObject
@@ -214,6 +225,65 @@ private Q_SLOTS:
         QVERIFY(devLog().contains(
             u"quillbox.dev: Document with ID: "_qs + model.id + u" deleted successfully."_qs));
         QVERIFY(syncWait(DefaultApp::current()->db().getPasswords(uid)).value().isEmpty());
+    }
+
+    // An entry's details live beside it, in a document of their own under its id, written and
+    // removed with it; its own document keeps its seven keys. Secrets are encrypted as the
+    // password is, and details without their entry are left out and removed by the next write.
+    void detailsTravelWithTheirEntry_data() { backends(); }
+    void detailsTravelWithTheirEntry()
+    {
+        QFETCH(Backend, backend);
+        const QString uid = start(backend);
+        DBService &db = DefaultApp::current()->db();
+        PasswordModel model = entry(uid, 1);
+        model.details = withDetails();
+        const PasswordModel plain = entry(uid, 2);
+        QVERIFY(syncWait(db.savePasswords({model, plain})));
+
+        QCOMPARE(syncWait(store().get(DBService::kPasswords, model.id)).fields.size(), 7);
+        // (Firestore's rules refuse to read a document that is not there: the ids come from a query.)
+        const auto detailIds = [this, &uid] {
+            QStringList ids;
+            for (const DocumentSnapshot &document :
+                syncWait(store().whereEqual(DBService::kPasswordDetails, u"uid"_qs, uid)))
+                ids << document.id;
+            return ids;
+        };
+        QCOMPARE(detailIds(), QStringList {model.id});
+        const ValueMap stored = syncWait(store().get(DBService::kPasswordDetails, model.id)).fields;
+        const ValueMap clear = model.details->toMap(model.id, uid);
+        const QStringList storedKeys = stored.keys();
+        const QStringList clearKeys = clear.keys();
+        QCOMPARE(QSet(storedKeys.cbegin(), storedKeys.cend()), QSet(clearKeys.cbegin(), clearKeys.cend()));
+        for (const QString &key : {u"otp"_qs, u"fields"_qs, u"history"_qs})
+            QCOMPARE(PasswordEncryptor::decryptForUid(*stored.text(key), uid), *clear.text(key));
+        for (const QString &key :
+            {u"id"_qs, u"uid"_qs, u"tags"_qs, u"urls"_qs, u"created"_qs, u"modified"_qs})
+            QCOMPARE(*stored.find(key), *clear.find(key));
+        for (const QString &line : m_log->lines())
+            QVERIFY2(
+                !line.contains(u"JBSWY3DPEHPK3PXP"_qs) && !line.contains(u"old secret"_qs), qPrintable(line));
+
+        // Details of an entry that is gone are left out of the load, and the next write removes them.
+        PasswordModel gone = entry(uid, 3);
+        syncWait(store().set(DBService::kPasswordDetails, gone.id, model.details->toMap(gone.id, uid)));
+        DBService::PasswordsLoad load = syncWait(db.loadPasswords(uid)).value();
+        QCOMPARE(load.entries.size(), 2);
+        QCOMPARE(load.details.keys(), QList<QString> {model.id});
+        QCOMPARE(load.details.value(model.id), model.details.get());
+        QVERIFY(syncWait(db.savePassword(plain)));
+        QCOMPARE(detailIds(), QStringList {model.id});
+
+        // Saved without details, the entry's go; deleted, the entry goes with them.
+        model.details = {};
+        QVERIFY(syncWait(db.savePassword(model)));
+        QVERIFY(detailIds().isEmpty());
+        model.details = withDetails();
+        QVERIFY(syncWait(db.savePassword(model)));
+        QVERIFY(syncWait(db.deletePassword(model.id)));
+        QVERIFY(detailIds().isEmpty());
+        QVERIFY(syncWait(db.loadPasswords(uid)).value().details.isEmpty());
     }
 
     // One entry that cannot be read abandons the whole load, with one log line.
@@ -410,7 +480,8 @@ private Q_SLOTS:
         const QString owner = start(Backend::Firebase, u"owner@example.com"_qs);
         QVERIFY(
             syncWait(DefaultApp::current()->db().saveUserData(owner, u"owner"_qs, u"owner@example.com"_qs)));
-        const PasswordModel mine = entry(owner, 1);
+        PasswordModel mine = entry(owner, 1);
+        mine.details = withDetails();
         QVERIFY(syncWait(DefaultApp::current()->db().savePassword(mine)));
 
         auto intruderApp = firebaseApp(u"intruder@example.com"_qs);
@@ -441,11 +512,24 @@ private Q_SLOTS:
         takeOver.insert(u"uid"_qs, intruder);
         QVERIFY(denied(theirs.set(DBService::kPasswords, mine.id, takeOver)));
         QVERIFY(denied(theirs.set(DBService::kPasswords, u"planted"_qs, mine.toMap()))); // someone else's uid
+        // The details beside the entries alike.
+        const ValueMap details = withDetails().toMap(mine.id, owner);
+        QVERIFY(deniedRead(theirs.get(DBService::kPasswordDetails, mine.id)));
+        QVERIFY(deniedRead(theirs.whereEqual(DBService::kPasswordDetails, u"uid"_qs, owner)));
+        QVERIFY(denied(theirs.remove(DBService::kPasswordDetails, mine.id)));
+        ValueMap takeDetails = details;
+        takeDetails.insert(u"uid"_qs, intruder);
+        QVERIFY(denied(theirs.set(DBService::kPasswordDetails, mine.id, takeDetails)));
+        QVERIFY(denied(theirs.set(DBService::kPasswordDetails, u"planted"_qs, details)));
+        QVERIFY(denied(theirs.commit({{DBService::kPasswords, mine.id, std::nullopt},
+            {DBService::kPasswordDetails, mine.id, std::nullopt}})));
 
         // Their own vault works, and the owner's is intact.
         QVERIFY(syncWait(theirs.whereEqual(DBService::kPasswords, u"uid"_qs, intruder)).empty());
         QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(owner)).value(),
             QList<ValueMap> {mine.toMap()});
+        QCOMPARE(syncWait(DefaultApp::current()->db().loadPasswords(owner)).value().details.value(mine.id),
+            mine.details.get());
 
         // A protected vault's keys are the owner's alone as well: nobody else may read them,
         // swap the sealed vault key, or end a change under way.
@@ -458,9 +542,12 @@ private Q_SLOTS:
                 denied(theirs.update(DBService::kUsers, owner, {{QString::fromLatin1(key), u"x"_qs}})), key);
         syncWait(protection.resume(owner, on.key));
         DefaultApp::current()->db().setVaultKey(syncWait(protection.unlock(owner, u"owner's passphrase"_qs)));
-        QCOMPARE(syncWait(DefaultApp::current()->db().getPasswords(owner)).value(),
-            QList<ValueMap> {mine.toMap()});
+        const DBService::PasswordsLoad sealed
+            = syncWait(DefaultApp::current()->db().loadPasswords(owner)).value();
+        QCOMPARE(sealed.entries, QList<ValueMap> {mine.toMap()});
+        QCOMPARE(sealed.details.value(mine.id), mine.details.get());
         QVERIFY(deniedRead(theirs.whereEqual(DBService::kPasswords, u"uid"_qs, owner)));
+        QVERIFY(deniedRead(theirs.get(DBService::kPasswordDetails, mine.id)));
         DefaultApp::current()->db().setVaultUnprotected();
     }
 };

@@ -195,10 +195,20 @@ QByteArray entryFieldData(QStringView uid, QStringView id, QStringView key)
     return labelled("quillbox entry v2 ", {uid, id, key});
 }
 
+QByteArray detailsFieldData(QStringView uid, QStringView id, QStringView key)
+{
+    return labelled("quillbox details v2 ", {uid, id, key});
+}
+
 QString sealField(QByteArrayView vaultKey, QStringView uid, QStringView id, QStringView key, QStringView text)
 {
+    return sealField(vaultKey, entryFieldData(uid, id, key), text);
+}
+
+QString sealField(QByteArrayView vaultKey, QByteArrayView additionalData, QStringView text)
+{
     QByteArray plain = text.toUtf8();
-    QString sealed = kFieldPrefix + seal(vaultKey, plain, entryFieldData(uid, id, key));
+    QString sealed = kFieldPrefix + seal(vaultKey, plain, additionalData);
     Crypto::wipe(plain);
     return sealed;
 }

@@ -83,9 +83,14 @@ QByteArray migrationData(QStringView uid); // "quillbox vault migration v2 " + u
 // "quillbox entry v2 " + uid + " " + id + " " + the field's key
 QByteArray entryFieldData(QStringView uid, QStringView id, QStringView key);
 
+// "quillbox details v2 " + uid + " " + id + " " + the key, for the texts of an entry's details
+QByteArray detailsFieldData(QStringView uid, QStringView id, QStringView key);
+
 // An entry field's text sealed under the vault key: "qv2:" + the sealed value.
 QString sealField(
     QByteArrayView vaultKey, QStringView uid, QStringView id, QStringView key, QStringView text);
+// The same under other additional data (detailsFieldData).
+QString sealField(QByteArrayView vaultKey, QByteArrayView additionalData, QStringView text);
 bool isSealedField(QStringView stored);
 // The text of a sealed field; nothing when it does not open (tampered, moved, another key).
 std::optional<QString> openField(

@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,18 @@ public:
     virtual QCoro::Task<> setMany(QString collection, Documents documents);
     // Removes the document; removing one that is not there succeeds.
     virtual QCoro::Task<> remove(QString collection, QString id) = 0;
+    // One write of a commit: the whole document set, or (no fields) the document removed.
+    struct Write {
+        QString collection;
+        QString id;
+        std::optional<ValueMap> fields;
+    };
+    using Writes = std::vector<Write>;
+    // Applies writes of any collections together, all or none where the store can (the embedded
+    // one in one transaction, Firestore in one commit, of at most kMaxCommit writes); by default
+    // one after another.
+    static constexpr qsizetype kMaxCommit = 2 * kMaxBatch;
+    virtual QCoro::Task<> commit(Writes writes);
     // The documents whose `field` equals `value` (a text or an integer), in the store's order.
     virtual QCoro::Task<std::vector<DocumentSnapshot>> whereEqual(
         QString collection, QString field, Value value)

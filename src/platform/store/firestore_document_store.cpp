@@ -200,28 +200,45 @@ QCoro::Task<> FirestoreDocumentStore::set(QString collection, QString id, ValueM
 
 QCoro::Task<> FirestoreDocumentStore::setMany(QString collection, Documents documents)
 {
-    // One commit per batch: its writes apply together or not at all. An update without a field
-    // mask replaces the whole document, as set() does, so a commit sent again is harmless.
-    QUrl url = documentUrl(collection, QString());
-    url.setPath(documentsPath() + QStringLiteral(":commit"), QUrl::TolerantMode);
-    const QString names = QStringLiteral("projects/%1/databases/(default)/documents/%2/")
-                              .arg(m_options.projectId, collection);
+    // One commit per batch: its writes apply together or not at all.
     for (qsizetype first = 0; first < qsizetype(documents.size()); first += kMaxBatch) {
-        QJsonArray writes;
+        Writes writes;
         const qsizetype end = std::min<qsizetype>(qsizetype(documents.size()), first + kMaxBatch);
         for (qsizetype i = first; i < end; ++i) {
-            const auto &[id, fields] = documents[size_t(i)];
-            QJsonObject update;
-            update.insert(QStringLiteral("name"), QString(names + id));
-            update.insert(QStringLiteral("fields"), toFirestoreFields(fields));
-            writes.append(QJsonObject {{QStringLiteral("update"), update}});
+            auto &[id, fields] = documents[size_t(i)];
+            writes.push_back({collection, std::move(id), std::move(fields)});
         }
-        const QByteArray body = compact({{QStringLiteral("writes"), writes}});
-        const QByteArray verb = QByteArrayLiteral("POST");
-        const Reply reply = co_await send(url, verb, body);
-        if (reply.status != 200)
-            throw errorOf(reply);
+        co_await commit(std::move(writes));
     }
+}
+
+QCoro::Task<> FirestoreDocumentStore::commit(Writes writes)
+{
+    if (qsizetype(writes.size()) > kMaxCommit)
+        throw std::invalid_argument("more writes than one commit holds");
+    // One commit: its writes apply together or not at all. An update without a field mask
+    // replaces the whole document, as set() does, so a commit sent again is harmless.
+    QUrl url = documentUrl(QString(), QString());
+    url.setPath(documentsPath() + QStringLiteral(":commit"), QUrl::TolerantMode);
+    const QString names
+        = QStringLiteral("projects/%1/databases/(default)/documents/").arg(m_options.projectId);
+    QJsonArray list;
+    for (const Write &write : writes) {
+        const QString name = names + write.collection + u'/' + write.id;
+        if (!write.fields) {
+            list.append(QJsonObject {{QStringLiteral("delete"), name}});
+            continue;
+        }
+        QJsonObject update;
+        update.insert(QStringLiteral("name"), name);
+        update.insert(QStringLiteral("fields"), toFirestoreFields(*write.fields));
+        list.append(QJsonObject {{QStringLiteral("update"), update}});
+    }
+    const QByteArray body = compact({{QStringLiteral("writes"), list}});
+    const QByteArray verb = QByteArrayLiteral("POST");
+    const Reply reply = co_await send(url, verb, body);
+    if (reply.status != 200)
+        throw errorOf(reply);
 }
 
 QCoro::Task<> FirestoreDocumentStore::update(QString collection, QString id, ValueMap fields)

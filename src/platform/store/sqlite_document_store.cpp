@@ -38,6 +38,16 @@ QCoro::Task<> DocumentStore::setMany(QString collection, Documents documents)
         co_await set(collection, id, std::move(fields));
 }
 
+QCoro::Task<> DocumentStore::commit(Writes writes)
+{
+    for (Write &write : writes) {
+        if (write.fields)
+            co_await set(write.collection, write.id, std::move(*write.fields));
+        else
+            co_await remove(write.collection, write.id);
+    }
+}
+
 SqliteDocumentStore::SqliteDocumentStore(std::unique_ptr<SqliteDatabase> db)
     : m_thread(std::move(db), QStringLiteral("quillbox-store"))
 { }
@@ -77,6 +87,28 @@ QCoro::Task<> SqliteDocumentStore::setMany(QString collection, Documents documen
             transaction.commit();
             return Done {};
         });
+    co_await std::move(writing);
+}
+
+QCoro::Task<> SqliteDocumentStore::commit(Writes writes)
+{
+    QCoro::Task<Done> writing = m_thread.run<Done>([writes = std::move(writes)](SqliteDatabase &db) {
+        SqliteDatabase::Transaction transaction(db);
+        SqliteDatabase::Statement set(db,
+            "INSERT INTO documents(collection, id, data) VALUES (?, ?, ?) "
+            "ON CONFLICT(collection, id) DO UPDATE SET data = excluded.data");
+        SqliteDatabase::Statement remove(db, "DELETE FROM documents WHERE collection = ? AND id = ?");
+        for (const Write &write : writes) {
+            SqliteDatabase::Statement &statement = write.fields ? set : remove;
+            statement.bind(1, write.collection).bind(2, write.id);
+            if (write.fields)
+                statement.bindUtf8(3, JsonDocument::toJson(*write.fields));
+            statement.run();
+            statement.reset();
+        }
+        transaction.commit();
+        return Done {};
+    });
     co_await std::move(writing);
 }
 

@@ -25,6 +25,7 @@ public:
     QCoro::Task<> update(QString collection, QString id, ValueMap fields) override;
     QCoro::Task<DocumentSnapshot> get(QString collection, QString id) override;
     QCoro::Task<> remove(QString collection, QString id) override;
+    QCoro::Task<> commit(Writes writes) override;
     QCoro::Task<std::vector<DocumentSnapshot>> whereEqual(
         QString collection, QString field, Value value) override;
     // Checkpoints the write-ahead log into the database file and truncates it.

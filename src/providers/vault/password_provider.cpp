@@ -96,8 +96,10 @@ QCoro::Task<> PasswordProvider::fetchPassword()
         co_return;
     DBService::PasswordsLoad load = loaded ? std::move(*loaded) : DBService::PasswordsLoad {};
     // The records and their search index are made off the event loop.
-    QCoro::Task<LoadedRecords> making = Background::run(
-        [maps = std::move(load.entries)]() mutable { return makeRecords(std::move(maps)); });
+    QCoro::Task<LoadedRecords> making
+        = Background::run([maps = std::move(load.entries), details = std::move(load.details)]() mutable {
+              return makeRecords(std::move(maps), details);
+          });
     LoadedRecords made = co_await std::move(making);
     if (!self)
         co_return;
@@ -110,13 +112,17 @@ QCoro::Task<> PasswordProvider::fetchPassword()
     Q_EMIT changed();
 }
 
-PasswordProvider::LoadedRecords PasswordProvider::makeRecords(QList<ValueMap> maps)
+PasswordProvider::LoadedRecords PasswordProvider::makeRecords(
+    QList<ValueMap> maps, const QHash<QString, PasswordDetails> &details)
 {
     LoadedRecords made;
     made.records.reserve(withRoomToGrow(maps.size()));
     for (const ValueMap &map : std::as_const(maps)) {
         try {
             made.records.append(PasswordModel::fromMap(map));
+            if (!details.isEmpty())
+                if (const auto found = details.constFind(made.records.last().id); found != details.cend())
+                    made.records.last().details = *found;
         } catch (const RecordTypeError &error) {
             // Not an entry this app wrote: skipped, and left in the store as it is, rather than
             // hiding every other entry behind it.

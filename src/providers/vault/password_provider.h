@@ -148,7 +148,7 @@ private:
         SearchIndex index;
         int unreadable = 0; // maps that are not records
     };
-    static LoadedRecords makeRecords(QList<ValueMap> maps);
+    static LoadedRecords makeRecords(QList<ValueMap> maps, const QHash<QString, PasswordDetails> &details);
 
     static QString signedInUid(const AuthClient &auth);
 
