@@ -136,7 +136,10 @@ Dialog {
             activeFocusOnTab: true
             Accessible.role: Accessible.List
             Accessible.name: qsTr("Folders and files in %1").arg(chooser.folderName)
-            ScrollBar.vertical: ScrollBar { policy: files.contentHeight > files.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+            ScrollBar.vertical: ScrollBar {
+                id: filesBar
+                policy: files.contentHeight > files.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
             Keys.onReturnPressed: chooser.activate(currentIndex)
             Keys.onEnterPressed: chooser.activate(currentIndex)
             Keys.onPressed: event => {
@@ -160,6 +163,8 @@ Dialog {
                 required property int index
                 required property var modelData
                 width: ListView.view.width
+                // A name ends before the scroll bar, which is shown whenever the list is long.
+                rightPadding: 16 + (filesBar.policy === ScrollBar.AlwaysOn ? filesBar.width : 0)
                 text: modelData.name
                 highlighted: ListView.isCurrentItem
                 icon.source: modelData.isFolder ? "qrc:/Quillbox/icons/folder.svg" : "qrc:/Quillbox/icons/file.svg"
