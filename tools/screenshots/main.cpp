@@ -109,6 +109,7 @@ const Shot kShots[] = {
     {"form-edit", "replaceNamed('/home')", "entry:0;click:formEndButton"},
     {"form-view-shown", "replaceNamed('/home')", "entry:0;reveal"},
     {"small-form-view", "replaceNamed('/home')", "entry:0", kSmallest},
+    {"small-form-view-shown", "replaceNamed('/home')", "entry:1;reveal", kSmallest},
     {"small-form-edit-shown", "replaceNamed('/home')", "entry:0;click:formEndButton;reveal", kSmallest},
     {"drawer", "replaceNamed('/home')", "click:drawerButton"},
     {"health", "replaceNamed('/home')", "click:drawerButton;click:healthButton;pause"},
