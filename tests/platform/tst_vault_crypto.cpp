@@ -20,6 +20,7 @@ namespace {
 
 const QString kReference = QStringLiteral(QUILLBOX_TEST_DATA "/../vault/v2_reference.py");
 const char *const kFields[] = {"site", "username", "password", "faviconUrl", "note"};
+const char *const kDetailTexts[] = {"otp", "tags", "fields", "history", "urls"};
 
 // Runs the reference script; its standard output, or nothing with the reason printed.
 std::optional<QByteArray> reference(const QStringList &arguments)
@@ -94,6 +95,20 @@ private Q_SLOTS:
                     clear[i].toObject()[QLatin1StringView(key)].toString());
             }
         }
+        // The details: every text sealed for its entry and key, the times clear.
+        const QJsonObject details = vault[u"details"].toArray().first().toObject();
+        const QJsonObject clearDetails = vault[u"clear_details"].toArray().first().toObject();
+        for (const char *key : kDetailTexts) {
+            const QString stored = details[QLatin1StringView(key)].toString();
+            QVERIFY(isSealedField(stored));
+            QCOMPARE(openField(*vaultKey,
+                         detailsFieldData(uid, details[u"id"].toString(), QString::fromLatin1(key)), stored),
+                clearDetails[QLatin1StringView(key)].toString());
+            // Not under the entry's additional data, nor another key's.
+            QVERIFY(!openField(*vaultKey, uid, details[u"id"].toString(), QString::fromLatin1(key), stored));
+            QVERIFY(!openField(*vaultKey, detailsFieldData(uid, details[u"id"].toString(), u"note"), stored));
+        }
+        QCOMPARE(details[u"created"], clearDetails[u"created"]);
     }
 
     // What is sealed here opens in the reference.
@@ -123,17 +138,32 @@ private Q_SLOTS:
                 sealed[QLatin1StringView(key)]
                     = sealField(vaultKey, uid, u"entry-9"_qs, QString::fromLatin1(key), value.toString());
         }
+        const QJsonObject clearDetails {{u"id"_qs, u"entry-9"_qs}, {u"uid"_qs, uid},
+            {u"otp"_qs, u"otpauth://totp/x?secret=JBSWY3DPEHPK3PXP"_qs}, {u"tags"_qs, u"[\"ü\"]"_qs},
+            {u"fields"_qs, QJsonValue::Null}, {u"history"_qs, u"[]"_qs}, {u"urls"_qs, QJsonValue::Null},
+            {u"created"_qs, qint64(1'765'000'000'000)}, {u"modified"_qs, QJsonValue::Null}};
+        QJsonObject sealedDetails = clearDetails;
+        for (const char *key : kDetailTexts)
+            if (const QJsonValue value = clearDetails[QLatin1StringView(key)]; value.isString())
+                sealedDetails[QLatin1StringView(key)] = sealField(vaultKey,
+                    detailsFieldData(uid, u"entry-9"_qs, QString::fromLatin1(key)), value.toString());
+        // Details of an entry that is gone are ignored.
+        QJsonObject orphan = sealedDetails;
+        orphan[u"id"_qs] = u"gone"_qs;
         const QString path = m_dir.filePath(u"ours.json"_qs);
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(QJsonObject {{u"passphrase"_qs, passphrase},
-                                     {u"recovery_code"_qs, recoveryCodeText(code).toLower()},
-                                     {u"profile"_qs, profile}, {u"entries"_qs, QJsonArray {sealed}}})
+        file.write(QJsonDocument(
+            QJsonObject {{u"passphrase"_qs, passphrase},
+                {u"recovery_code"_qs, recoveryCodeText(code).toLower()}, {u"profile"_qs, profile},
+                {u"entries"_qs, QJsonArray {sealed}}, {u"details"_qs, QJsonArray {sealedDetails, orphan}}})
                        .toJson());
         file.close();
         const std::optional<QByteArray> out = reference({u"read"_qs, path});
         QVERIFY(out);
-        QCOMPARE(QJsonDocument::fromJson(*out).array(), QJsonArray {clear});
+        const QJsonObject read = QJsonDocument::fromJson(*out).object();
+        QCOMPARE(read[u"entries"].toArray(), QJsonArray {clear});
+        QCOMPARE(read[u"details"].toArray(), QJsonArray {clearDetails});
     }
 
     // A sealed field opens only under its own key, account, entry and field, untouched.

@@ -45,6 +45,17 @@ ValueMap plantedEntry(const QString &uid, const QString &id)
         {u"faviconUrl"_qs, u"https://tracker.evil.example/pixel.png"_qs}, {u"note"_qs, u"planted note"_qs}};
 }
 
+// The details of the user's entries 1 and 2 (entry 3 has none).
+PasswordDetails detailsOf(int n)
+{
+    return {.otp = u"otpauth://totp/site%1?secret=JBSWY3DPEHPK3PX%1"_qs.arg(n),
+        .tags = {u"tag-%1"_qs.arg(n)},
+        .fields = {{u"PIN"_qs, u"%1%1%1%1"_qs.arg(n), true}},
+        .history = {{u"Earlier-%1"_qs.arg(n), u"2026-11-0%1T08:00:00Z"_qs.arg(n)}},
+        .urls = {u"https://site%1.example:8443/login"_qs.arg(n)},
+        .created = n};
+}
+
 } // namespace
 
 // The attacker's view of the store: the account's profile and entries, as stored.
@@ -54,17 +65,22 @@ struct AttackedStore {
 
     ValueMap profile() { return syncWait(documents.get(DBService::kUsers, uid)).fields; }
     void setProfile(const ValueMap &fields) { syncWait(documents.set(DBService::kUsers, uid, fields)); }
-    QMap<QString, ValueMap> entries()
+    QMap<QString, ValueMap> documentsOf(const QString &collection)
     {
         QMap<QString, ValueMap> byId;
-        for (DocumentSnapshot &document :
-            syncWait(documents.whereEqual(DBService::kPasswords, u"uid"_qs, uid)))
+        for (DocumentSnapshot &document : syncWait(documents.whereEqual(collection, u"uid"_qs, uid)))
             byId.insert(document.id, document.fields);
         return byId;
     }
+    QMap<QString, ValueMap> entries() { return documentsOf(DBService::kPasswords); }
+    QMap<QString, ValueMap> details() { return documentsOf(DBService::kPasswordDetails); }
     void setEntry(const QString &id, const ValueMap &fields)
     {
         syncWait(documents.set(DBService::kPasswords, id, fields));
+    }
+    void setDetails(const QString &id, const ValueMap &fields)
+    {
+        syncWait(documents.set(DBService::kPasswordDetails, id, fields));
     }
 };
 
@@ -145,6 +161,14 @@ private Q_SLOTS:
                 ValueMap entry = store.entries().value(u"entry-1"_qs);
                 entry.insert(key, text);
                 store.setEntry(u"entry-1"_qs, entry);
+            };
+        };
+        // Entry 1's details put under another id, saying that id.
+        const auto moveDetails = [](const QString &to) {
+            return [to](AttackedStore &store, const ValueMap &, const ValueMap &) {
+                ValueMap moved = store.details().value(u"entry-1"_qs);
+                moved.insert(u"id"_qs, to);
+                store.setDetails(to, moved);
             };
         };
         const auto plant = [](AttackedStore &store, const ValueMap &, const ValueMap &) {
@@ -230,6 +254,44 @@ private Q_SLOTS:
                  store.setEntry(u"copied"_qs, copy);
              }},
                 AttackOutcome::Opens, 1},
+            // The details beside the entries: never another entry's, never mixed in.
+            {"details swapped between entries",
+                {[](AttackedStore &store, const ValueMap &, const ValueMap &) {
+                    QMap<QString, ValueMap> details = store.details();
+                    for (const auto &[from, to] :
+                        {std::pair {u"entry-1"_qs, u"entry-2"_qs}, {u"entry-2"_qs, u"entry-1"_qs}}) {
+                        ValueMap moved = details.value(from);
+                        moved.insert(u"id"_qs, to);
+                        store.setDetails(to, moved);
+                    }
+                }},
+                AttackOutcome::Opens, 2},
+            {"details given to an entry without", {moveDetails(u"entry-3"_qs)}, AttackOutcome::Opens, 1},
+            {"details whose id names no entry", {moveDetails(u"no-such-entry"_qs)}, AttackOutcome::Opens, 0},
+            {"details of another account", {[](AttackedStore &store, const ValueMap &, const ValueMap &) {
+                 // Sealed for another uid (a copy from another vault under the same key), relabelled.
+                 const QByteArray someKey(32, 'k');
+                 ValueMap details
+                     = EntrySealing::sealDetails(detailsOf(1).toMap(u"entry-1"_qs, u"someone-else"_qs),
+                         someKey, u"someone-else"_qs, u"entry-1"_qs);
+                 details.insert(u"uid"_qs, store.uid);
+                 store.setDetails(u"entry-1"_qs, details);
+             }},
+                AttackOutcome::Opens, 1},
+            {"sealed details text moved to another key",
+                {[](AttackedStore &store, const ValueMap &, const ValueMap &) {
+                    ValueMap details = store.details().value(u"entry-1"_qs);
+                    details.insert(u"tags"_qs, *details.find(u"fields"_qs));
+                    store.setDetails(u"entry-1"_qs, details);
+                }},
+                AttackOutcome::Opens, 1},
+            {"unsealed one-time code", {[](AttackedStore &store, const ValueMap &, const ValueMap &) {
+                 ValueMap details = store.details().value(u"entry-1"_qs);
+                 details.insert(u"otp"_qs,
+                     PasswordEncryptor::encryptForUid(u"otpauth://totp/evil?secret=AAAAAAAA"_qs, store.uid));
+                 store.setDetails(u"entry-1"_qs, details);
+             }},
+                AttackOutcome::Opens, 1},
         };
         for (const Backend backend : {Backend::Embedded, Backend::Firebase})
             for (const auto &row : rows)
@@ -253,7 +315,8 @@ private Q_SLOTS:
                 .username = u"user-%1"_qs.arg(n),
                 .password = u"Secret-%1"_qs.arg(n),
                 .faviconUrl = u"https://site%1.example/favicon.ico"_qs.arg(n),
-                .note = u"note %1"_qs.arg(n)})));
+                .note = u"note %1"_qs.arg(n),
+                .details = n < 3 ? EntryDetails(detailsOf(n)) : EntryDetails()})));
         AttackedStore store {app().store(), uid};
 
         // Protected once, turned off, and protected again on this device: the first
@@ -271,6 +334,7 @@ private Q_SLOTS:
         attack.run(store, before, atProtection);
         const ValueMap attackedProfile = store.profile();
         const QMap<QString, ValueMap> attackedEntries = store.entries();
+        const QMap<QString, ValueMap> attackedDetails = store.details();
 
         // The user opens the vault as the app does, and saves an entry.
         VaultSession session(app().db(), app().knownVaults(), app().auth());
@@ -307,6 +371,11 @@ private Q_SLOTS:
                 QVERIFY(entry.text(u"note"_qs)->startsWith(u"note "_qs));
             }
             QCOMPARE(ids.size(), 3 - (unreadable - (attackedEntries.size() - 3)));
+            // Details show only with their own entry, as the user wrote them.
+            for (auto it = load->details.cbegin(); it != load->details.cend(); ++it) {
+                QVERIFY(ids.contains(it.key()));
+                QCOMPARE(it.value(), detailsOf(it.key().back().digitValue()));
+            }
             QVERIFY(saved);
         } else {
             QCOMPARE(load.code(), ErrorCode::VaultLocked); // nothing is read or written on its word
@@ -326,6 +395,15 @@ private Q_SLOTS:
             QCOMPARE(EntrySealing::sealing(it.value()), EntrySealing::Sealing::Wholly);
         }
         QCOMPARE(after.contains(late.id), saved);
+        // Details as they were, but those of no entry, which a write removes.
+        const QMap<QString, ValueMap> detailsAfter = store.details();
+        for (auto it = attackedDetails.cbegin(); it != attackedDetails.cend(); ++it) {
+            if (attackedEntries.contains(it.key()) || !saved)
+                QCOMPARE(detailsAfter.value(it.key()), it.value());
+            else
+                QVERIFY(!detailsAfter.contains(it.key()));
+        }
+        QVERIFY(detailsAfter.size() <= attackedDetails.size());
     }
 
     // A device that saw the vault protected refuses it when protection is gone, until the user

@@ -49,20 +49,28 @@ class TestVaultProtection : public QObject
         DBService::PasswordsLoad result = syncWait(db.loadPasswords(m_uid)).value();
         if (unreadable)
             *unreadable = result.unreadable;
+        // An entry's details as more of its keys ("details.tags"), so that every comparison of
+        // loads compares them too.
         QMap<QString, ValueMap> byUser;
-        for (const ValueMap &entry : result.entries)
+        for (ValueMap entry : result.entries) {
+            const QString id = *entry.text(u"id");
+            if (const auto details = result.details.constFind(id); details != result.details.cend())
+                for (const auto &[key, value] : details->toMap(id, m_uid))
+                    entry.insert(u"details."_qs + key, value);
             byUser.insert(std::get<QString>(*entry.find(u"username")), entry);
+        }
         return byUser;
     }
 
-    QMap<QString, ValueMap> storedEntries()
+    QMap<QString, ValueMap> stored(const QString &collection)
     {
         QMap<QString, ValueMap> byId;
-        for (DocumentSnapshot &document :
-            syncWait(app().store().whereEqual(DBService::kPasswords, u"uid"_qs, m_uid)))
+        for (DocumentSnapshot &document : syncWait(app().store().whereEqual(collection, u"uid"_qs, m_uid)))
             byId.insert(document.id, document.fields);
         return byId;
     }
+    QMap<QString, ValueMap> storedEntries() { return stored(DBService::kPasswords); }
+    QMap<QString, ValueMap> storedDetails() { return stored(DBService::kPasswordDetails); }
 
     ValueMap profile() { return syncWait(app().store().get(DBService::kUsers, m_uid)).fields; }
 
@@ -102,7 +110,16 @@ private Q_SLOTS:
                 .username = QString::fromLatin1(e.user),
                 .password = QString::fromLatin1(e.password),
                 .faviconUrl = u"https://%1/favicon.ico"_qs.arg(QLatin1StringView(e.site)),
-                .note = QString::fromLatin1(e.note)})));
+                .note = QString::fromLatin1(e.note),
+                .details = n == 1
+                    ? EntryDetails(PasswordDetails {.otp = u"otpauth://totp/bank?secret=JBSWY3DPEHPK3PXP"_qs,
+                        .tags = {u"money"_qs},
+                        .fields = {{u"PIN"_qs, u"Vault-Field-Secret"_qs, true}},
+                        .history = {{u"Old-Bank-Secret"_qs, u"2026-10-01T12:00:00Z"_qs}},
+                        .urls = {u"https://bank.example:8443/login"_qs},
+                        .created = 1'700'000'000'000})
+                    : n == 2 ? EntryDetails(PasswordDetails {.tags = {u"mail"_qs}})
+                             : EntryDetails()})));
     }
 
     void cleanup() { DefaultApp::install(nullptr); }
@@ -132,10 +149,18 @@ private Q_SLOTS:
             for (const QString &key :
                 {u"site"_qs, u"username"_qs, u"password"_qs, u"faviconUrl"_qs, u"note"_qs})
                 QVERIFY2(std::get<QString>(*stored.find(key)).startsWith(u"qv2:"), qPrintable(key));
+        // Every text of the details too, the times clear.
+        QCOMPARE(storedDetails().size(), 2);
+        for (const ValueMap &stored : storedDetails())
+            for (const auto &[key, value] : stored)
+                if (const auto *text = std::get_if<QString>(&value); text && key != u"id" && key != u"uid")
+                    QVERIFY2(text->startsWith(u"qv2:"), qPrintable(key));
+        QCOMPARE(*storedDetails()[u"entry-1"_qs].find(u"created"), Value(qint64(1'700'000'000'000)));
         // Nothing readable on the disk (the database, its journal, anything else there).
         const QByteArray disk = filesOnDisk();
         for (const char *clear :
-            {"alice-at-the-bank", "Bank-Secret-1", "the PIN is elsewhere", "mail.example"})
+            {"alice-at-the-bank", "Bank-Secret-1", "the PIN is elsewhere", "mail.example", "JBSWY3DPEHPK3PXP",
+                "Vault-Field-Secret", "Old-Bank-Secret", "money", "8443"})
             QVERIFY2(!disk.contains(clear), clear);
 
         const VaultProtection::Key key = syncWait(protection.unlock(m_uid, kPassphrase));
@@ -184,6 +209,10 @@ private Q_SLOTS:
         QCOMPARE(PasswordEncryptor::decryptForUid(
                      std::get<QString>(*storedEntries()[u"entry-1"_qs].find(u"password")), m_uid),
             u"Bank-Secret-1"_qs);
+        const ValueMap details = storedDetails()[u"entry-1"_qs];
+        QCOMPARE(PasswordEncryptor::decryptForUid(*details.text(u"otp"), m_uid),
+            u"otpauth://totp/bank?secret=JBSWY3DPEHPK3PXP"_qs);
+        QCOMPARE(*details.text(u"tags"), u"[\"money\"]"_qs);
     }
 
     // A new passphrase opens the same vault key; the old one no longer does.
@@ -211,9 +240,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("protecting");
         QTest::addColumn<int>("writes");
-        for (const int writes : {0, 1, 2, 3})
+        // (Entries 1 and 2 have details, written after each: a cut may fall between the two.)
+        for (const int writes : {0, 1, 2, 3, 4, 5})
             QTest::addRow("protect, cut after %d writes", writes) << true << writes;
-        for (const int writes : {1, 2, 3})
+        for (const int writes : {1, 2, 3, 4, 5})
             QTest::addRow("unprotect, cut after %d writes", writes) << false << writes;
     }
 

@@ -47,8 +47,9 @@ public:
         co_return co_await m_store.whereEqual(collection, field, value);
     }
 
-    // With true, a batch goes to the store whole (all or none, where the store can) and counts
-    // as one write; else document by document, as a store without transactions writes it.
+    // With true, a batch or a commit goes to the store whole (all or none, where the store can)
+    // and counts as one write; else document by document, as a store without transactions
+    // writes it.
     bool wholeBatches = false;
     QCoro::Task<> setMany(QString collection, Documents documents) override
     {
@@ -58,6 +59,16 @@ public:
         }
         spend();
         co_await m_store.setMany(collection, std::move(documents));
+    }
+
+    QCoro::Task<> commit(Writes writes) override
+    {
+        if (!wholeBatches) {
+            co_await DocumentStore::commit(std::move(writes));
+            co_return;
+        }
+        spend();
+        co_await m_store.commit(std::move(writes));
     }
 
 private:
