@@ -16,12 +16,6 @@ Menu {
                               + Math.max(viewItem.implicitWidth, copyUsernameItem.implicitWidth,
                                          copyPasswordItem.implicitWidth, deleteItem.implicitWidth)))
 
-    // As wide as its longest item (the style's menu keeps 200 px, which cuts longer words), and
-    // no wider than the window.
-    width: Math.ceil(Math.min(Math.max(200, viewItem.implicitWidth, copyUsernameItem.implicitWidth,
-                             copyPasswordItem.implicitWidth, deleteItem.implicitWidth),
-                    parent ? parent.width - 16 : 400)) // whole pixels: see the dialogs
-
     signal viewRequested(int row)
     signal deleteRequested(int row)
     signal copyUsernameRequested(int row)
