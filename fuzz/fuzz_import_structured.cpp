@@ -17,8 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
              ImportFormats::Format::BitwardenJson, ImportFormats::Format::QuillboxBackup}) {
         try {
             const ImportFormats::Parsed parsed = ImportFormats::parse(input, format);
-            for (const ImportFormats::Record &record : parsed.records)
+            for (const ImportFormats::Record &record : parsed.records) {
                 fuzz::check(!record.password().isEmpty(), "a record without a password is skipped");
+                fuzz::check(record.details.history.size() <= PasswordDetails::kMaxHistory,
+                    "at most the newest earlier passwords are kept");
+            }
             const VaultImport::Plan plan = VaultImport::plan(parsed, {});
             fuzz::check(
                 plan.entries.size() + plan.skipped.size() == parsed.records.size() + parsed.skipped.size(),

@@ -18,6 +18,18 @@ namespace Cli {
 
 namespace {
 
+// What the entries bring beyond their seven fields, and the parts of them the file holds that
+// they cannot, a line each: "  with 2 one-time codes, 3 tagged entries", "  not carried: 1
+// attachment".
+QString beyondFields(const VaultImport::Plan &plan)
+{
+    const QString brought = VaultImport::brought(plan);
+    return (brought.isEmpty() ? QString() : QCoreApplication::translate("Cli", "  with %1\n").arg(brought))
+        + (plan.dropped.isEmpty() ? QString()
+                                  : QCoreApplication::translate("Cli", "  not carried: %1\n")
+                                        .arg(VaultImport::skippedByReason(plan.dropped)));
+}
+
 QCoro::Task<int> importFile(Invocation call)
 {
     const QString path = call.positional.first();
@@ -93,7 +105,7 @@ QCoro::Task<int> importFile(Invocation call)
                                   : QCoreApplication::translate("Cli", "; %1 skipped: %2")
                                         .arg(plan.skipped.size())
                                         .arg(VaultImport::skippedByReason(plan.skipped)))
-        + u'\n';
+        + u'\n' + beyondFields(plan);
     if (call.has("dry-run")) {
         print(stdout, summary);
         for (const VaultImport::NewEntry &entry : plan.entries)
@@ -133,7 +145,7 @@ QCoro::Task<int> importFile(Invocation call)
             + (plan.skipped.isEmpty() ? QString()
                                       : QCoreApplication::translate("Cli", "; skipped %1")
                                             .arg(VaultImport::skippedByReason(plan.skipped)))
-            + u'\n');
+            + u'\n' + beyondFields(plan));
     // The entries are in; their icons follow, and an interrupted lookup loses nothing.
     const QStringList &needIcons = outcome.withoutIcon;
     if (!call.has("no-icons") && !needIcons.isEmpty()) {

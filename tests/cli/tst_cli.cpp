@@ -148,7 +148,8 @@ class TestCli : public QObject
 
         r = cli({u"import"_qs, data + u"keepassxc.csv"_qs, u"--no-icons"_qs});
         QCOMPARE(r.code, 0);
-        QCOMPARE(r.out, u"Imported 6 entries; skipped 1 no password, 1 in the recycle bin\n"_qs);
+        QCOMPARE(r.out,
+            u"Imported 6 entries; skipped 1 no password, 1 in the recycle bin\n  with 1 one-time code, 4 tagged entries\n"_qs);
         // Again: nothing new.
         r = cli({u"import"_qs, data + u"keepassxc.csv"_qs, u"--no-icons"_qs});
         QCOMPARE(r.out,
@@ -512,7 +513,8 @@ private Q_SLOTS:
         QCOMPARE(r.err, QString());
         QCOMPARE(r.code, 0);
         const QRegularExpressionMatch summary
-            = QRegularExpression(u"^Imported (\\d+) entries(?:; skipped (.*))?\n$"_qs).match(r.out);
+            = QRegularExpression(u"^Imported (\\d+) entries(?:; skipped (.*))?\n(?:  .*\n)*$"_qs)
+                  .match(r.out);
         QVERIFY2(summary.hasMatch(), qPrintable(r.out));
         QCOMPARE(summary.captured(1).toInt(), imported);
         QVariantMap reasons;
@@ -520,6 +522,19 @@ private Q_SLOTS:
             reasons.insert(part.section(u' ', 1), part.section(u' ', 0, 0).toInt());
         QCOMPARE(reasons, skipped);
         QCOMPARE(json({u"list"_qs, u"--json"_qs}).toArray().size(), imported);
+    }
+
+    // The summary names what the entries bring beyond their seven fields, and what the file
+    // holds that they cannot.
+    void importNamesWhatEntriesBring()
+    {
+        signUp();
+        const Result r = cli({u"import"_qs,
+            QStringLiteral(QUILLBOX_TEST_DATA "/import/keepassxc-details.xml"), u"--no-icons"_qs});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out,
+            u"Imported 2 entries\n  with 2 one-time codes, 1 tagged entry, 2 custom fields, 2 earlier "
+            "passwords, 2 further addresses\n  not carried: 1 attachment\n"_qs);
     }
 
     void importAndExport()

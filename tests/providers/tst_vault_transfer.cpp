@@ -23,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QMap>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -141,6 +142,49 @@ class TestVaultTransfer : public QObject
         };
     }
 
+    // An entry with every part beyond the seven fields, its texts awkward too.
+    PasswordModel richEntry() const
+    {
+        PasswordModel entry {.id = u"5"_qs,
+            .uid = m_uid,
+            .site = u"gw.example.net"_qs,
+            .username = u"root"_qs,
+            .password = u"now<&>"_qs,
+            .note = u"rack 4"_qs};
+        PasswordDetails details;
+        details.otp
+            = u"otpauth://totp/Gateway:root?secret=JBSWY3DPEHPK3PXP&algorithm=SHA256&digits=8&period=60"_qs;
+        details.tags = QStringList {u"Work/Servers"_qs, u"vpn"_qs, u"Zürich"_qs};
+        details.fields = {{u"PIN"_qs, u"4711"_qs, true}, {u"Room"_qs, u"B-12 \"east\""_qs, false},
+            {u"Recovery"_qs, u"line one\nline two"_qs, true}};
+        details.history
+            = {{u"before<&>"_qs, u"2024-02-03T04:05:06Z"_qs}, {u"first"_qs, u"2023-06-01T00:00:00Z"_qs}};
+        details.urls = QStringList {u"https://gw.example.net:8443/admin?x=1&y=2"_qs,
+            u"https://gw2.example.net/"_qs, u"ssh://gw.example.net:22"_qs};
+        details.created = 1672628645000;
+        details.modified = 1709528767000;
+        entry.details = details;
+        return entry;
+    }
+
+    // The details of each entry, by site, as a backup holds them.
+    static QMap<QString, QByteArray> detailsBySite(const QList<PasswordModel> &entries)
+    {
+        QMap<QString, QByteArray> out;
+        for (const PasswordModel &entry : entries)
+            out.insert(*entry.site,
+                QJsonDocument(VaultExport::detailsJson(entry.details.get())).toJson(QJsonDocument::Compact));
+        return out;
+    }
+
+    static QList<PasswordModel> recordsOf(const VaultImport::Plan &plan)
+    {
+        QList<PasswordModel> out;
+        for (const VaultImport::NewEntry &entry : plan.entries)
+            out << entry.record;
+        return out;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -191,6 +235,72 @@ private Q_SLOTS:
         for (const ImportFormats::Skipped &one : parsed.skipped)
             skipped[one.reason] = skipped.value(one.reason).toInt() + 1;
         QCOMPARE(skipped, want.value(u"skipped"_qs).toObject().toVariantMap());
+    }
+
+    void detailsRead_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QByteArray>("details"); // as a backup holds them
+        const QByteArray gatewayOtp
+            = R"("otp":"otpauth://totp/Gateway:root?secret=JBSWY3DPEHPK3PXP&period=30&digits=6&issuer=Gateway")";
+        const QByteArray gatewayTimes = R"("created":1672628645000,"modified":1709528767000)";
+        QTest::newRow("KeePassXC XML: every part") << u"keepassxc-details.xml"_qs << u"root"_qs
+                                                   << "{" + gatewayOtp + "," + gatewayTimes
+                + R"(,"tags":["admin","vpn","Work/Servers"],)"
+                  R"("fields":[{"name":"PIN","value":"4711","hidden":true},{"name":"Room","value":"B-12","hidden":false}],)"
+                  R"("history":[{"password":"pw-two","changed":"2023-09-01T00:00:00Z"},)"
+                  R"({"password":"pw-one","changed":"2023-06-01T00:00:00Z"}],)"
+                  R"("urls":["https://gw.example.net:8443/admin","https://gw2.example.net/","ssh://gw.example.net:22"]})";
+        // The older TOTP Seed and Settings; in the root group, so untagged; the attachment's
+        // version has the same password and is no earlier one.
+        QTest::newRow("KeePassXC XML: TOTP Seed")
+            << u"keepassxc-details.xml"_qs << u"gamer"_qs
+            << QByteArray(
+                   R"({"otp":"otpauth://totp/Steam?secret=GEZDGNBVGY3TQOJQ&encoder=steam&issuer=Steam",)"
+                   R"("created":1683356889000,"modified":1797584971000})");
+        QTest::newRow("KeePassXC CSV: TOTP, group and times") << u"keepassxc-details.csv"_qs << u"root"_qs
+                                                              << "{" + gatewayOtp + "," + gatewayTimes
+                + R"(,"tags":["Work/Servers"],"urls":["https://gw.example.net:8443/admin"]})";
+    }
+    // What each format carries beyond the seven fields comes in with the entry, part by part.
+    void detailsRead()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, username);
+        QFETCH(QByteArray, details);
+        const VaultImport::Plan plan = VaultImport::plan(parseFile(readFixture(file)), {});
+        const auto entry = std::find_if(plan.entries.cbegin(), plan.entries.cend(),
+            [&username](const VaultImport::NewEntry &one) { return one.record.username == username; });
+        QVERIFY(entry != plan.entries.cend());
+        QCOMPARE(QJsonDocument(VaultExport::detailsJson(entry->record.details.get()))
+                     .toJson(QJsonDocument::Compact),
+            QJsonDocument::fromJson(details).toJson(QJsonDocument::Compact));
+    }
+
+    void importSummaryNamesDetails_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("brought");
+        QTest::addColumn<QString>("dropped");
+        QTest::newRow("KeePassXC XML") << u"keepassxc-details.xml"_qs
+                                       << u"2 one-time codes, 1 tagged entry, 2 custom fields, 2 earlier "
+                                          "passwords, 2 further addresses"_qs
+                                       << u"1 attachment"_qs;
+        QTest::newRow("KeePassXC CSV")
+            << u"keepassxc-details.csv"_qs << u"2 one-time codes, 1 tagged entry"_qs << QString();
+        QTest::newRow("without details") << u"chrome.csv"_qs << QString() << QString();
+    }
+    // The summary of an import says what its entries bring, and names what the file holds that
+    // they cannot.
+    void importSummaryNamesDetails()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, brought);
+        QFETCH(QString, dropped);
+        const VaultImport::Plan plan = VaultImport::plan(parseFile(readFixture(file)), {});
+        QCOMPARE(VaultImport::brought(plan), brought);
+        QCOMPARE(VaultImport::skippedByReason(plan.dropped), dropped);
     }
 
     void malformedFilesImportNothing_data()
@@ -519,7 +629,7 @@ private Q_SLOTS:
     void exportsReadBack()
     {
         QFETCH(QString, format);
-        const QList<PasswordModel> entries = awkwardEntries();
+        const QList<PasswordModel> entries = awkwardEntries() << richEntry();
         QByteArray file;
         if (format == u"csv"_qs) {
             file = VaultExport::chromeCsv(entries);
@@ -542,6 +652,9 @@ private Q_SLOTS:
         QCOMPARE(contentOf(plan.entries), contentOf(entries));
         if (format == u"backup"_qs)
             QCOMPARE(plan.entries[3].record.faviconUrl, entries[3].faviconUrl);
+        // Field by field, every part beyond the seven; CSV has no place for them.
+        if (format != u"csv"_qs)
+            QCOMPARE(detailsBySite(recordsOf(plan)), detailsBySite(entries));
     }
 
     // An export is its owner's alone whatever the umask, appears whole, and replaces nothing
@@ -602,7 +715,7 @@ private Q_SLOTS:
         const QString cli = QStandardPaths::findExecutable(u"keepassxc-cli"_qs);
         if (cli.isEmpty())
             QFAIL("keepassxc-cli is missing: scripts/install-deps installs Debian's keepassxc");
-        const QList<PasswordModel> entries = awkwardEntries();
+        const QList<PasswordModel> entries = awkwardEntries() << richEntry();
         const QString xml = m_dir->filePath(u"out.xml"_qs);
         const QString kdbx = m_dir->filePath(u"round.kdbx"_qs);
         QVERIFY(!PrivateFile::write(xml, VaultExport::keepassXml(entries), PrivateFile::Existing::Keep));
@@ -623,6 +736,25 @@ private Q_SLOTS:
         const VaultImport::Plan plan = VaultImport::plan(parseFile(back), {});
         // KeePassXC keeps its line breaks as line feeds.
         QCOMPARE(contentOf(plan.entries), contentOf(entries).replaceInStrings(u"\r\n"_qs, u"\n"_qs));
+        // Every part beyond the seven comes back as it went, but in KeePassXC's order: it keeps an
+        // entry's strings and tags sorted by name. It gives the entries that had no times the time
+        // of the import.
+        QList<PasswordModel> sorted = entries;
+        for (PasswordModel &entry : sorted) {
+            PasswordDetails inOrder = entry.details.get();
+            inOrder.tags.sort();
+            std::sort(inOrder.fields.begin(), inOrder.fields.end(),
+                [](const CustomField &a, const CustomField &b) { return a.name < b.name; });
+            entry.details = inOrder;
+        }
+        QMap<QString, QByteArray> details = detailsBySite(recordsOf(plan));
+        for (QByteArray &one : details) {
+            const QJsonObject object = QJsonDocument::fromJson(one).object();
+            if (object.keys() == QStringList {u"created"_qs, u"modified"_qs}
+                && object.value(u"created"_qs).toInteger() > QDateTime::currentMSecsSinceEpoch() - 3'600'000)
+                one = "{}";
+        }
+        QCOMPARE(details, detailsBySite(sorted));
     }
 };
 

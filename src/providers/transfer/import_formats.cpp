@@ -5,12 +5,17 @@
 #include "providers/transfer/import_reading.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <algorithm>
 
 namespace ImportFormats {
 
@@ -80,6 +85,89 @@ void take(Parsed &parsed, Record record, bool inRecycleBin)
         parsed.skipped.append({.where = record.where, .title = name, .reason = noPassword()});
     else
         parsed.records.append(std::move(record));
+}
+
+void drop(Parsed &parsed, const Record &record, const QString &part)
+{
+    parsed.dropped.append({.where = record.where,
+        .title = record.title().isEmpty() ? record.url : record.title(),
+        .reason = part});
+}
+
+QString otpUri(const QString &secret, const QString &label, int period, int digits)
+{
+    QString plain = secret.trimmed();
+    if (plain.isEmpty() || plain.startsWith(QLatin1StringView("otpauth://"), Qt::CaseInsensitive))
+        return plain;
+    QUrlQuery query;
+    if (plain.startsWith(QLatin1StringView("steam://"), Qt::CaseInsensitive)) {
+        plain = plain.mid(8);
+        digits = 5;
+    }
+    plain.remove(u' ');
+    query.addQueryItem(QStringLiteral("secret"), plain.toUpper());
+    if (period != 30)
+        query.addQueryItem(QStringLiteral("period"), QString::number(period));
+    if (digits == 5)
+        query.addQueryItem(QStringLiteral("encoder"), QStringLiteral("steam"));
+    else if (digits != 6)
+        query.addQueryItem(QStringLiteral("digits"), QString::number(digits));
+    if (!label.isEmpty())
+        query.addQueryItem(QStringLiteral("issuer"), label);
+    QUrl uri;
+    uri.setScheme(QStringLiteral("otpauth"));
+    uri.setHost(QStringLiteral("totp"));
+    uri.setPath(u'/' + (label.isEmpty() ? QStringLiteral("code") : label));
+    uri.setQuery(query);
+    return uri.toString(QUrl::FullyEncoded);
+}
+
+std::optional<qint64> millisecondsOf(const QString &iso)
+{
+    const QDateTime time = QDateTime::fromString(iso.trimmed(), Qt::ISODateWithMs);
+    if (!time.isValid())
+        return std::nullopt;
+    return time.toMSecsSinceEpoch();
+}
+
+void addTag(PasswordDetails &details, const QString &tag)
+{
+    const QString plain = tag.trimmed();
+    if (!plain.isEmpty() && !details.tags.contains(plain))
+        details.tags.append(plain);
+}
+
+void keepEarlier(
+    QList<EarlierPassword> &oldestFirst, const QString &password, const QString &changed, bool &dropped)
+{
+    if (!oldestFirst.isEmpty() && oldestFirst.last().password == password) {
+        oldestFirst.last().changed = changed;
+        return;
+    }
+    oldestFirst.append({password, changed});
+    if (oldestFirst.size() > PasswordDetails::kMaxHistory + 1) {
+        oldestFirst.removeFirst();
+        dropped = true;
+    }
+}
+
+QList<EarlierPassword> finishHistory(
+    QList<EarlierPassword> oldestFirst, const QString &current, bool &dropped)
+{
+    if (!oldestFirst.isEmpty() && oldestFirst.last().password == current)
+        oldestFirst.removeLast();
+    if (oldestFirst.size() > PasswordDetails::kMaxHistory) {
+        oldestFirst.removeFirst();
+        dropped = true;
+    }
+    std::reverse(oldestFirst.begin(), oldestFirst.end());
+    return oldestFirst;
+}
+
+QString olderPasswordsPart()
+{
+    return QCoreApplication::translate("ImportFormats", "earlier passwords beyond the newest %1")
+        .arg(PasswordDetails::kMaxHistory);
 }
 
 QString lineOf(int line)
@@ -170,7 +258,7 @@ Parsed parseCsv(QByteArrayView bytes, Format format)
             layout = &candidate;
     Parsed parsed {.format = format};
     std::optional<QStringList> header;
-    qsizetype url = -1, group = -1;
+    qsizetype url = -1, group = -1, totp = -1, modified = -1, created = -1;
     QList<std::pair<const EntrySchema::Field *, qsizetype>> columns; // of the fields the file has
     readCsv(bytes, [&](Csv::Record &&row) {
         if (!header) {
@@ -187,6 +275,11 @@ Parsed parseCsv(QByteArrayView bytes, Format format)
                     columns.append({field, at});
             url = header->indexOf(QStringLiteral("url"));
             group = header->indexOf(QStringLiteral("group"));
+            if (format == Format::KeePassCsv) {
+                totp = header->indexOf(QStringLiteral("totp"));
+                modified = header->indexOf(QStringLiteral("last modified"));
+                created = header->indexOf(QStringLiteral("created"));
+            }
             return;
         }
         if (row.fields.size() != header->size())
@@ -200,8 +293,18 @@ Parsed parseCsv(QByteArrayView bytes, Format format)
         for (const auto &[entryField, at] : std::as_const(columns))
             record.fields.set(*entryField, row.fields[at]);
         // KeePassXC exports its recycle bin as a group like any other.
-        const bool inBin = format == Format::KeePassCsv
-            && field(group).split(u'/').contains(QStringLiteral("Recycle Bin"));
+        QStringList path = field(group).split(u'/', Qt::SkipEmptyParts);
+        const bool inBin = format == Format::KeePassCsv && path.contains(QStringLiteral("Recycle Bin"));
+        if (format == Format::KeePassCsv) {
+            // The path starts with the root group, whose name is the database's.
+            if (!path.isEmpty())
+                path.removeFirst();
+            addTag(record.details, path.join(u'/'));
+            if (const QString code = field(totp); !code.trimmed().isEmpty())
+                record.details.otp = otpUri(code, record.title());
+            record.details.modified = millisecondsOf(field(modified));
+            record.details.created = millisecondsOf(field(created));
+        }
         take(parsed, std::move(record), inBin);
     });
     if (!header)
@@ -218,7 +321,6 @@ Parsed parseCsv(QByteArrayView bytes, Format format)
 // the values near enough: a real export's items hold a few dozen each.)
 void checkJsonValues(QByteArrayView bytes)
 {
-    constexpr qsizetype kMaxValues = kMaxEntries * 64;
     qsizetype values = 0;
     bool inString = false;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
@@ -332,6 +434,29 @@ Parsed parseBitwarden(QByteArrayView bytes)
     return parsed;
 }
 
+// The details of a backup's entry (VaultExport::detailsJson), each key read as the details
+// document's.
+PasswordDetails backupDetails(const QJsonObject &object, const QString &where)
+{
+    PasswordDetails details;
+    try {
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const QJsonValue value = it.value();
+            if (value.isArray())
+                details.setStoredText(it.key(),
+                    QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)));
+            else if (value.isDouble())
+                details.setStoredText(it.key(), QString::number(qint64(value.toDouble())));
+            else if (value.isString())
+                details.setStoredText(it.key(), value.toString());
+        }
+    } catch (const RecordTypeError &error) {
+        throw Failure(
+            ErrorCode::Unreadable, QStringLiteral("%1: %2").arg(where, QString::fromStdString(error.what())));
+    }
+    return details;
+}
+
 Parsed parseBackupEntries(QByteArrayView bytes)
 {
     const QJsonObject file = readJsonObject(bytes);
@@ -347,6 +472,7 @@ Parsed parseBackupEntries(QByteArrayView bytes)
         // The site is the backup's title: it comes back as it was stored.
         Record record {.where = where};
         readFields(record, entry, Format::QuillboxBackup);
+        record.details = backupDetails(entry.value(QLatin1StringView("details")).toObject(), where);
         take(parsed, std::move(record));
     }
     return parsed;

@@ -38,6 +38,10 @@ struct Record {
     // site holds the record's title (or name), of which and of the address VaultImport makes
     // the site. An edited field the file lacks is empty, another one absent.
     PasswordModel fields = PasswordModel::draft();
+    // What the record brings beyond the seven fields: its one-time code, tags (its group or
+    // folder among them), custom fields, earlier passwords (newest first, at most
+    // PasswordDetails::kMaxHistory), times, and in `urls` the addresses beside `url`.
+    PasswordDetails details = {};
 
     QString title() const { return fields.site.value_or(QString()); }
     QString password() const { return fields.password.value_or(QString()); }
@@ -55,6 +59,9 @@ struct Parsed {
     Format format = Format::ChromeCsv;
     QList<Record> records = {};
     QList<Skipped> skipped = {};
+    // The parts of imported records that the file holds and an entry cannot ("attachment",
+    // "linked field"), one per part, its reason naming the part.
+    QList<Skipped> dropped = {};
 };
 
 // What each field is called in the format (EntrySchema::Field::formats).
@@ -66,6 +73,9 @@ constexpr qint64 kMaxFileBytes = qint64 {64} * 1024 * 1024;
 // tens of thousands, while a file of millions of tiny rows (gigabytes once they are records)
 // is refused at the first one too many, as it is read, before anything is decided or written.
 constexpr qsizetype kMaxEntries = 100'000;
+// The most values (fields, tags, addresses, earlier passwords...) a file may hold in all: what an
+// export of kMaxEntries entries of a few dozen values each holds.
+constexpr qsizetype kMaxValues = kMaxEntries * 64;
 // The whole file, read before anything is decided (a pipe or a device no further than the
 // limit). Throws an Unreadable Failure when it cannot be read or is larger than kMaxFileBytes.
 QByteArray readFile(const QString &path);

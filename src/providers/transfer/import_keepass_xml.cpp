@@ -4,7 +4,12 @@
 #include "providers/transfer/import_reading.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
+
+#include <algorithm>
 
 namespace ImportFormats::Reading {
 
@@ -35,7 +40,7 @@ public:
             } else if (m_xml.name() == QLatin1StringView("Meta")) {
                 readMeta();
             } else if (m_xml.name() == QLatin1StringView("Root")) {
-                readGroup(parsed, 0);
+                readGroup(parsed, 0, QString());
             }
         }
         if (!sawFile)
@@ -92,9 +97,10 @@ private:
     }
 
     // The children of the element just started (Root or a Group), down the tree. `inBin`
-    // counts the recycle bins the current group lies in; a group's UUID comes before its
-    // entries and subgroups.
-    void readGroup(Parsed &parsed, int inBin)
+    // counts the recycle bins the current group lies in; a group's UUID and Name come before its
+    // entries and subgroups. `path` is the group's place below the root group (whose name is the
+    // database's, not a group's), joined with "/": its entries' tag.
+    void readGroup(Parsed &parsed, int inBin, const QString &path)
     {
         // Groups nest in groups: a bound keeps a hostile file from exhausting the stack.
         constexpr int kMaxDepth = 100;
@@ -102,6 +108,8 @@ private:
             fail(
                 QCoreApplication::translate("ImportFormats", "groups nest more than %1 deep").arg(kMaxDepth));
         const QString element = m_xml.name().toString();
+        const bool belowRootGroup = m_depth > 2; // Root, then the root group
+        QString here = path;
         while (next() && !(m_xml.isEndElement() && m_xml.name() == element)) {
             if (!m_xml.isStartElement())
                 continue;
@@ -109,10 +117,14 @@ private:
                 const QString uuid = text();
                 if (m_recycleBinEnabled && !m_recycleBin.isEmpty() && uuid == m_recycleBin)
                     ++inBin;
+            } else if (m_xml.name() == QLatin1StringView("Name") && element == QLatin1StringView("Group")) {
+                const QString name = text().trimmed();
+                if (belowRootGroup && !name.isEmpty())
+                    here = path.isEmpty() ? name : path + u'/' + name;
             } else if (m_xml.name() == QLatin1StringView("Group")) {
-                readGroup(parsed, inBin);
+                readGroup(parsed, inBin, here);
             } else if (m_xml.name() == QLatin1StringView("Entry")) {
-                readEntry(parsed, inBin > 0);
+                readEntry(parsed, inBin > 0, here);
             } else {
                 skip(); // DeletedObjects, Times, an icon...
             }
@@ -120,54 +132,226 @@ private:
         --m_depth;
     }
 
-    void readEntry(Parsed &parsed, bool inBin)
+    // One value more of the file's kMaxValues.
+    void countValue()
     {
+        if (++m_values > kMaxValues)
+            fail(QCoreApplication::translate("ImportFormats",
+                "the file holds more values (over %1) than an export of %2 entries, the most one import "
+                "takes")
+                     .arg(QLocale(QLocale::English).toString(kMaxValues),
+                         QLocale(QLocale::English).toString(kMaxEntries)));
+    }
+
+    // An entry's strings, times and tags as read; its History's versions give only their
+    // password and time.
+    struct EntryParts {
         Record record;
-        record.where = lineOf(int(m_xml.lineNumber()));
+        QString seed; // the older TOTP Seed / TOTP Settings pair
+        QString settings;
+        QList<std::pair<QString, QString>> extraUrls; // KP2A_URL, KP2A_URL_1...: key, address
+        QString password;
+        QString modified;
+        int binaries = 0;
+    };
+
+    void readEntry(Parsed &parsed, bool inBin, const QString &group)
+    {
+        EntryParts parts;
+        parts.record.where = lineOf(int(m_xml.lineNumber()));
+        QList<EarlierPassword> earlier; // oldest first
+        bool tooMany = false;
         while (next() && !(m_xml.isEndElement() && m_xml.name() == QLatin1StringView("Entry"))) {
             if (!m_xml.isStartElement())
                 continue;
-            if (m_xml.name() == QLatin1StringView("String"))
-                readString(record);
-            else
-                skip(); // History (earlier versions), Times, binaries...
+            if (m_xml.name() == QLatin1StringView("String")) {
+                readString(parts);
+            } else if (m_xml.name() == QLatin1StringView("Tags")) {
+                for (const QString &tag : text().split(kTagSeparators, Qt::SkipEmptyParts)) {
+                    countValue();
+                    addTag(parts.record.details, tag);
+                }
+            } else if (m_xml.name() == QLatin1StringView("Times")) {
+                readTimes(parts.record.details);
+            } else if (m_xml.name() == QLatin1StringView("Binary")) {
+                ++parts.binaries;
+                skip();
+            } else if (m_xml.name() == QLatin1StringView("History")) {
+                readHistory(earlier, tooMany);
+            } else {
+                skip(); // AutoType, colours, an icon...
+            }
         }
-        take(parsed, std::move(record), inBin);
+        Record &record = parts.record;
+        PasswordDetails &details = record.details;
+        if (!group.isEmpty())
+            addTag(details, group);
+        if (!details.otp && !parts.seed.isEmpty())
+            details.otp = otpFromPair(parts.seed, parts.settings, record.title());
+        std::sort(parts.extraUrls.begin(), parts.extraUrls.end(), [](const auto &a, const auto &b) {
+            return a.first.size() != b.first.size() ? a.first.size() < b.first.size() : a.first < b.first;
+        });
+        for (const auto &[key, address] : std::as_const(parts.extraUrls))
+            if (!address.trimmed().isEmpty())
+                details.urls.append(address.trimmed());
+        details.history = finishHistory(std::move(earlier), record.password(), tooMany);
+        const bool kept = !inBin && !record.password().isEmpty();
+        if (kept && tooMany)
+            drop(parsed, record, olderPasswordsPart());
+        for (int i = 0; kept && i < parts.binaries; ++i)
+            drop(parsed, record, QCoreApplication::translate("ImportFormats", "attachment"));
+        take(parsed, std::move(parts.record), inBin);
     }
 
-    void readString(Record &record)
+    // The older form of a one-time code: "TOTP Seed" (Base32) and "TOTP Settings" ("30;6", or
+    // "30;S" for Steam's codes).
+    static QString otpFromPair(const QString &seed, const QString &settings, const QString &label)
     {
+        const QStringList values = settings.split(u';');
+        bool ok = false;
+        int period = values.value(0).toInt(&ok);
+        period = ok && period > 0 ? period : 30;
+        const QString size = values.value(1).trimmed();
+        int digits = size.compare(QLatin1StringView("S"), Qt::CaseInsensitive) == 0 ? 5 : size.toInt(&ok);
+        digits = digits == 5 || ok ? digits : 6;
+        return otpUri(seed, label, period, digits == 0 ? 6 : digits);
+    }
+
+    void readTimes(PasswordDetails &details)
+    {
+        while (next() && !(m_xml.isEndElement() && m_xml.name() == QLatin1StringView("Times"))) {
+            if (!m_xml.isStartElement())
+                continue;
+            if (m_xml.name() == QLatin1StringView("CreationTime"))
+                details.created = timeOf(text());
+            else if (m_xml.name() == QLatin1StringView("LastModificationTime"))
+                details.modified = timeOf(text());
+            else
+                skip();
+        }
+    }
+
+    // A time as an XML export writes it (ISO 8601), or as a database's inner XML does: Base64 of
+    // the seconds since 0001-01-01, little-endian.
+    static std::optional<qint64> timeOf(const QString &value)
+    {
+        if (const std::optional<qint64> iso = millisecondsOf(value))
+            return iso;
+        const QByteArray raw = QByteArray::fromBase64(value.trimmed().toLatin1());
+        if (raw.size() != 8)
+            return std::nullopt;
+        quint64 seconds = 0;
+        for (int i = 7; i >= 0; --i)
+            seconds = (seconds << 8) | quint8(raw[i]);
+        const QDateTime start(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+        return start.addSecs(qint64(seconds)).toMSecsSinceEpoch();
+    }
+
+    // The versions in an entry's History, oldest first: each one's password and the time it was
+    // last changed.
+    void readHistory(QList<EarlierPassword> &earlier, bool &tooMany)
+    {
+        while (next() && !(m_xml.isEndElement() && m_xml.name() == QLatin1StringView("History"))) {
+            if (!m_xml.isStartElement())
+                continue;
+            if (m_xml.name() != QLatin1StringView("Entry")) {
+                skip();
+                continue;
+            }
+            QString password;
+            std::optional<qint64> modified;
+            while (next() && !(m_xml.isEndElement() && m_xml.name() == QLatin1StringView("Entry"))) {
+                if (!m_xml.isStartElement())
+                    continue;
+                if (m_xml.name() == QLatin1StringView("String")) {
+                    const auto [key, value, hidden] = readKeyValue();
+                    if (key == QLatin1StringView("Password"))
+                        password = value;
+                } else if (m_xml.name() == QLatin1StringView("Times")) {
+                    PasswordDetails times;
+                    readTimes(times);
+                    modified = times.modified;
+                } else {
+                    skip();
+                }
+            }
+            if (password.isEmpty())
+                continue;
+            countValue();
+            keepEarlier(earlier, password,
+                modified ? QDateTime::fromMSecsSinceEpoch(*modified, Qt::UTC).toString(Qt::ISODate)
+                         : QString(),
+                tooMany);
+        }
+    }
+
+    struct KeyValue {
         QString key;
         QString value;
+        bool hidden = false;
+    };
+
+    KeyValue readKeyValue()
+    {
+        KeyValue out;
         while (next() && !(m_xml.isEndElement() && m_xml.name() == QLatin1StringView("String"))) {
             if (!m_xml.isStartElement())
                 continue;
             if (m_xml.name() == QLatin1StringView("Key")) {
-                key = text();
+                out.key = text();
             } else if (m_xml.name() == QLatin1StringView("Value")) {
                 // Values protected by a database's inner stream are only readable with its key:
                 // such XML comes out of a database file, not out of an export.
-                if (m_xml.attributes()
-                        .value(QLatin1StringView("Protected"))
+                const QXmlStreamAttributes attributes = m_xml.attributes();
+                if (attributes.value(QLatin1StringView("Protected"))
                         .compare(QLatin1StringView("true"), Qt::CaseInsensitive)
                     == 0)
                     fail(QCoreApplication::translate("ImportFormats",
                         "a value is protected by the database's key (this XML was not made "
                         "by an export); export the database as XML again"));
-                value = text();
+                out.hidden = attributes.value(QLatin1StringView("ProtectInMemory"))
+                                 .compare(QLatin1StringView("true"), Qt::CaseInsensitive)
+                    == 0;
+                out.value = text();
             } else {
                 skip();
             }
         }
+        return out;
+    }
+
+    void readString(EntryParts &parts)
+    {
+        auto [key, value, hidden] = readKeyValue();
+        Record &record = parts.record;
         if (key == QLatin1StringView("URL")) {
             record.url = value;
             return;
         }
-        for (const auto &[field, name] : m_fields)
-            if (key == name)
+        for (const auto &[field, name] : m_fields) {
+            if (key == name) {
                 record.fields.set(*field, value);
+                return;
+            }
+        }
+        countValue();
+        if (key == QLatin1StringView("otp")) {
+            if (!value.trimmed().isEmpty())
+                record.details.otp = value.trimmed();
+        } else if (key == QLatin1StringView("TOTP Seed")) {
+            parts.seed = value;
+        } else if (key == QLatin1StringView("TOTP Settings")) {
+            parts.settings = value;
+        } else if (key == QLatin1StringView("KP2A_URL") || key.startsWith(QLatin1StringView("KP2A_URL_"))) {
+            parts.extraUrls.append({key, value});
+        } else {
+            record.details.fields.append({std::move(key), std::move(value), hidden});
+        }
     }
 
+    // KeePassXC writes tags apart with ";", KeePass also with ",".
+    const QRegularExpression kTagSeparators {QStringLiteral("[;,]")};
+    qsizetype m_values = 0;
     const QList<std::pair<const EntrySchema::Field *, QString>> m_fields = fieldsIn(Format::KeePassXml);
     QXmlStreamReader m_xml;
     QString m_recycleBin;

@@ -6,6 +6,7 @@
 #include "providers/sites/site_rules.h"
 #include "providers/transfer/import_formats.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -59,6 +60,12 @@ QString addressOf(const QString &site)
     return SiteRules::extractBaseUrl(site) == site ? QStringLiteral("https://") + site : QString();
 }
 
+QString ownAddressOf(const PasswordModel &entry)
+{
+    const QStringList &urls = entry.details->urls;
+    return urls.isEmpty() ? addressOf(textOf(entry.site)) : urls.first();
+}
+
 namespace {
 
 // The format's named fields in the table's order, each with its name, and the address its site
@@ -84,8 +91,7 @@ QList<Column> columnsOf(
 
 QString cellOf(const PasswordModel &entry, const Column &column)
 {
-    const QString site = textOf(entry.site);
-    return column.field ? textOf(entry.value(*column.field)) : addressOf(site);
+    return column.field ? textOf(entry.value(*column.field)) : ownAddressOf(entry);
 }
 
 } // namespace
@@ -107,6 +113,127 @@ QByteArray chromeCsv(const QList<PasswordModel> &entries)
     return out.toUtf8();
 }
 
+namespace {
+
+QString isoOf(qint64 milliseconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC).toString(Qt::ISODate);
+}
+
+// One entry of KeePass XML as KeePassXC writes it: its tags, times and strings (the one-time
+// code as the protected "otp", custom fields protected when hidden, the further addresses as
+// KP2A_URL, KP2A_URL_1...), and each earlier password as a version in its History.
+class KeePassEntryWriter
+{
+public:
+    KeePassEntryWriter(QXmlStreamWriter &xml, const PasswordModel &entry)
+        : m_xml(xml)
+        , m_entry(entry)
+        , m_site(textOf(entry.site))
+    { }
+
+    void write(const QList<Column> &strings)
+    {
+        const PasswordDetails &details = m_entry.details.get();
+        writeVersion(strings, m_entry.password.value_or(QString()), details.modified);
+        for (const EarlierPassword &earlier : std::as_const(details.history)) {
+            if (!xmlCanCarry(earlier.password))
+                refuse(QStringLiteral("earlier password"));
+        }
+        if (!details.history.isEmpty()) {
+            m_xml.writeStartElement(QStringLiteral("History"));
+            for (auto it = details.history.crbegin(); it != details.history.crend(); ++it) {
+                m_xml.writeStartElement(QStringLiteral("Entry"));
+                writeVersion(strings, it->password, millisecondsOf(it->changed), false);
+                m_xml.writeEndElement();
+            }
+            m_xml.writeEndElement();
+        }
+    }
+
+private:
+    static std::optional<qint64> millisecondsOf(const QString &iso)
+    {
+        const QDateTime time = QDateTime::fromString(iso, Qt::ISODateWithMs);
+        return time.isValid() ? std::optional(time.toMSecsSinceEpoch()) : std::nullopt;
+    }
+
+    [[noreturn]] void refuse(const QString &what) const
+    {
+        throw Failure(ErrorCode::Unwritable,
+            QStringLiteral("the %1 of the entry for %2 holds a character that XML cannot carry; "
+                           "export as CSV or as a backup instead")
+                .arg(what, m_site));
+    }
+
+    // The entry's UUID, tags, times and strings, with `password`; the entry itself also gets its
+    // details beyond the standard strings.
+    void writeVersion(const QList<Column> &strings, const QString &password, std::optional<qint64> modified,
+        bool whole = true)
+    {
+        const PasswordDetails &details = m_entry.details.get();
+        m_xml.writeTextElement(QStringLiteral("UUID"), keepassUuid(m_entry.id));
+        if (!details.tags.isEmpty())
+            writeText(QStringLiteral("Tags"), details.tags.join(u','), QStringLiteral("tags"));
+        if (details.created || modified) {
+            m_xml.writeStartElement(QStringLiteral("Times"));
+            if (modified)
+                m_xml.writeTextElement(QStringLiteral("LastModificationTime"), isoOf(*modified));
+            if (details.created)
+                m_xml.writeTextElement(QStringLiteral("CreationTime"), isoOf(*details.created));
+            m_xml.writeEndElement();
+        }
+        for (const Column &string : strings) {
+            const bool isPassword = string.field == &EntrySchema::of(&PasswordModel::password);
+            writeString(string.name, isPassword ? password : cellOf(m_entry, string),
+                string.field && string.field->isSecret());
+        }
+        if (!whole)
+            return;
+        if (details.otp)
+            writeString(QStringLiteral("otp"), *details.otp, true);
+        for (const CustomField &field : details.fields)
+            writeString(field.name, field.value, field.hidden);
+        for (qsizetype i = 1; i < details.urls.size(); ++i)
+            writeString(i == 1 ? QStringLiteral("KP2A_URL") : QStringLiteral("KP2A_URL_%1").arg(i - 1),
+                details.urls[i], false);
+    }
+
+    void writeText(const QString &element, const QString &value, const QString &what)
+    {
+        if (!xmlCanCarry(value))
+            refuse(what);
+        m_xml.writeTextElement(element, value);
+    }
+
+    void writeString(const QString &key, const QString &value, bool protect)
+    {
+        if (!xmlCanCarry(value) || !xmlCanCarry(key))
+            refuse(key.toLower());
+        m_xml.writeStartElement(QStringLiteral("String"));
+        m_xml.writeTextElement(QStringLiteral("Key"), key);
+        m_xml.writeStartElement(QStringLiteral("Value"));
+        if (protect)
+            m_xml.writeAttribute(QStringLiteral("ProtectInMemory"), QStringLiteral("True"));
+        // A carriage return as a character reference: a reader turns a literal one (of a
+        // CRLF) into a line feed.
+        const QStringList pieces = value.split(u'\r');
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            if (i > 0)
+                m_xml.writeEntityReference(QStringLiteral("#13"));
+            m_xml.writeCharacters(pieces[i]);
+        }
+        m_xml.writeEndElement();
+        m_xml.writeEndElement();
+    }
+
+    QXmlStreamWriter &m_xml;
+    const PasswordModel &m_entry;
+    const QString m_site;
+};
+
+} // namespace
+
 QByteArray keepassXml(const QList<PasswordModel> &entries)
 {
     QByteArray out;
@@ -127,31 +254,7 @@ QByteArray keepassXml(const QList<PasswordModel> &entries)
         ImportFormats::Format::KeePassXml, QStringLiteral("URL"), EntrySchema::of(&PasswordModel::password));
     for (const PasswordModel &entry : entries) {
         xml.writeStartElement(QStringLiteral("Entry"));
-        xml.writeTextElement(QStringLiteral("UUID"), keepassUuid(entry.id));
-        const QString site = textOf(entry.site);
-        for (const Column &string : strings) {
-            const QString value = cellOf(entry, string);
-            if (!xmlCanCarry(value))
-                throw Failure(ErrorCode::Unwritable,
-                    QStringLiteral("the %1 of the entry for %2 holds a character that XML cannot carry; "
-                                   "export as CSV or as a backup instead")
-                        .arg(string.name.toLower(), site));
-            xml.writeStartElement(QStringLiteral("String"));
-            xml.writeTextElement(QStringLiteral("Key"), string.name);
-            xml.writeStartElement(QStringLiteral("Value"));
-            if (string.field && string.field->isSecret())
-                xml.writeAttribute(QStringLiteral("ProtectInMemory"), QStringLiteral("True"));
-            // A carriage return as a character reference: a reader turns a literal one (of a
-            // CRLF) into a line feed.
-            const QStringList pieces = value.split(u'\r');
-            for (qsizetype i = 0; i < pieces.size(); ++i) {
-                if (i > 0)
-                    xml.writeEntityReference(QStringLiteral("#13"));
-                xml.writeCharacters(pieces[i]);
-            }
-            xml.writeEndElement();
-            xml.writeEndElement();
-        }
+        KeePassEntryWriter(xml, entry).write(strings);
         xml.writeEndElement();
     }
     xml.writeEndElement(); // Group
@@ -161,6 +264,28 @@ QByteArray keepassXml(const QList<PasswordModel> &entries)
     if (xml.hasError())
         throw Failure(ErrorCode::Unwritable, QStringLiteral("the XML could not be written"));
     return out;
+}
+
+QJsonObject detailsJson(const PasswordDetails &details)
+{
+    // Each key of the details document with its value in JSON: a list as a list, a time as a
+    // number; the empty ones left out.
+    QJsonObject object;
+    for (const EntrySchema::Field &field : EntrySchema::kFields) {
+        if (field.document != EntrySchema::Document::Details)
+            continue;
+        const std::optional<QString> text = details.storedText(field.key);
+        if (!text)
+            continue;
+        const QString key = EntrySchema::keyOf(field);
+        if (field.kind == EntrySchema::Kind::Time)
+            object.insert(key, text->toLongLong());
+        else if (text->startsWith(u'['))
+            object.insert(key, QJsonDocument::fromJson(text->toUtf8()).array());
+        else
+            object.insert(key, *text);
+    }
+    return object;
 }
 
 QByteArray backupJson(const QList<PasswordModel> &entries)
@@ -177,6 +302,8 @@ QByteArray backupJson(const QList<PasswordModel> &entries)
             object.insert((field.formats.*names).toString(),
                 field.edited || text ? QJsonValue(text.value_or(QString())) : QJsonValue());
         }
+        if (!entry.details.isEmpty())
+            object.insert(QStringLiteral("details"), detailsJson(entry.details.get()));
         list.append(object);
     }
     return QJsonDocument(QJsonObject {{QStringLiteral("version"), 1}, {QStringLiteral("entries"), list}})

@@ -9,6 +9,7 @@
 #include "records/result.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 
 namespace VaultExport {
@@ -19,9 +20,15 @@ QByteArray chromeCsv(const QList<PasswordModel> &entries);
 // One group of entries with Title, UserName, Password, URL and Notes. Throws an Unwritable Failure for
 // an entry holding a character XML cannot carry (a control character, say).
 QByteArray keepassXml(const QList<PasswordModel> &entries);
-// {"version": 1, "entries": [{"site", "username", "password", "note", "faviconUrl"}]}
+// {"version": 1, "entries": [{"site", "username", "password", "note", "faviconUrl", "details"}]}:
+// "details" only for an entry with any, holding each non-empty key of the details document,
+// a list as a JSON list and a time as a number.
 QByteArray backupJson(const QList<PasswordModel> &entries);
 
+// The entry's own address: the first it holds, else the one its site stands for.
+QString ownAddressOf(const PasswordModel &entry);
+// The details of an entry as a backup holds them (see backupJson).
+QJsonObject detailsJson(const PasswordDetails &details);
 // The address an entry's site stands for, or empty when the site is not a host name.
 QString addressOf(const QString &site);
 

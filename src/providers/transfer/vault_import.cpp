@@ -2,6 +2,7 @@
 #include "providers/transfer/vault_import.h"
 
 #include "providers/sites/site_rules.h"
+#include "providers/transfer/vault_export.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -37,6 +38,20 @@ QString key(const QString &site, const QString &username)
     return site + QChar(0x1f) + username;
 }
 
+// The record's addresses, its own first, as the file has them; none when its only one is what
+// an export writes for the site (https:// and the host), which the site says already.
+QStringList addressesOf(const ImportFormats::Record &record, const QString &site)
+{
+    QStringList urls = record.details.urls;
+    const QString own = record.url.trimmed();
+    if (!own.isEmpty())
+        urls.prepend(own);
+    if (urls.size() == 1
+        && (urls[0] == VaultExport::addressOf(site) || urls[0] == VaultExport::addressOf(site) + u'/'))
+        urls.clear();
+    return urls;
+}
+
 } // namespace
 
 QString siteOf(const ImportFormats::Record &record)
@@ -50,7 +65,7 @@ QString siteOf(const ImportFormats::Record &record)
 
 Plan plan(const ImportFormats::Parsed &parsed, const QList<PasswordModel> &vault)
 {
-    Plan plan {.format = parsed.format, .skipped = parsed.skipped};
+    Plan plan {.format = parsed.format, .skipped = parsed.skipped, .dropped = parsed.dropped};
     QSet<QString> inVault; // site, username and password
     QSet<QString> sameLogin; // site and username
     for (const PasswordModel &entry : vault) {
@@ -73,6 +88,10 @@ Plan plan(const ImportFormats::Parsed &parsed, const QList<PasswordModel> &vault
                 made.note
                     = notes.isEmpty() ? record.title().trimmed() : record.title().trimmed() + u'\n' + notes;
         }
+        PasswordDetails details = record.details;
+        if (!backup)
+            details.urls = addressesOf(record, made.site.value_or(QString()));
+        made.details = std::move(details);
         const QString site = made.site.value_or(QString());
         if (site.isEmpty()) {
             plan.skipped.append({.where = record.where,
@@ -95,6 +114,36 @@ Plan plan(const ImportFormats::Parsed &parsed, const QList<PasswordModel> &vault
         plan.entries.append(std::move(entry));
     }
     return plan;
+}
+
+QString brought(const Plan &plan)
+{
+    qsizetype codes = 0, tagged = 0, fields = 0, earlier = 0, addresses = 0;
+    for (const NewEntry &entry : plan.entries) {
+        const PasswordDetails &details = entry.record.details.get();
+        codes += details.otp ? 1 : 0;
+        tagged += details.tags.isEmpty() ? 0 : 1;
+        fields += details.fields.size();
+        earlier += details.history.size();
+        addresses += std::max<qsizetype>(0, details.urls.size() - 1);
+    }
+    QStringList parts;
+    const auto count = [&parts](qsizetype n, const char *one, const char *many) {
+        if (n > 0)
+            parts << QStringLiteral("%1 %2").arg(n).arg(
+                QCoreApplication::translate("VaultImport", n == 1 ? one : many));
+    };
+    count(codes, QT_TRANSLATE_NOOP("VaultImport", "one-time code"),
+        QT_TRANSLATE_NOOP("VaultImport", "one-time codes"));
+    count(tagged, QT_TRANSLATE_NOOP("VaultImport", "tagged entry"),
+        QT_TRANSLATE_NOOP("VaultImport", "tagged entries"));
+    count(fields, QT_TRANSLATE_NOOP("VaultImport", "custom field"),
+        QT_TRANSLATE_NOOP("VaultImport", "custom fields"));
+    count(earlier, QT_TRANSLATE_NOOP("VaultImport", "earlier password"),
+        QT_TRANSLATE_NOOP("VaultImport", "earlier passwords"));
+    count(addresses, QT_TRANSLATE_NOOP("VaultImport", "further address"),
+        QT_TRANSLATE_NOOP("VaultImport", "further addresses"));
+    return parts.join(QStringLiteral(", "));
 }
 
 QString skippedByReason(const QList<ImportFormats::Skipped> &skipped)

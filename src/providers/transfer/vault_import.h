@@ -29,6 +29,8 @@ struct Plan {
     QList<NewEntry> entries = {};
     // What is not imported and why, duplicates included ("already in the vault").
     QList<ImportFormats::Skipped> skipped = {};
+    // The parts of imported entries the file holds and no entry can ("1 attachment").
+    QList<ImportFormats::Skipped> dropped = {};
     int duplicates = 0; // of those skipped: in the vault, or earlier in the file
     int possibleDuplicates = 0; // of those imported
 };
@@ -40,6 +42,11 @@ inline const QString kRepeated = QStringLiteral("repeated in the file");
 QString siteOf(const ImportFormats::Record &record);
 
 Plan plan(const ImportFormats::Parsed &parsed, const QList<PasswordModel> &vault);
+
+// "3 one-time codes, 2 tagged entries, 5 custom fields": what the imported entries bring beyond
+// their seven fields; empty when nothing. What they lose is Parsed::dropped, counted by
+// skippedByReason.
+QString brought(const Plan &plan);
 
 // "2 no password, 1 not a login": what was skipped, counted by reason in order of appearance.
 QString skippedByReason(const QList<ImportFormats::Skipped> &skipped);
