@@ -43,6 +43,12 @@ class TestHomeList : public QObject
     {
         QTest::keyClick(m_window, k, modifiers);
     }
+    // Typed into whatever holds the focus.
+    void typeHere(const QString &text) const
+    {
+        for (const QChar c : text)
+            QTest::keyClick(m_window, c.toLatin1());
+    }
 
     // The delegate showing `row`, once the list has made it.
     QQuickItem *row(int at) const
@@ -436,6 +442,38 @@ private Q_SLOTS:
         const qreal styleRow = density.evaluate().toReal();
         QVERIFY(styleRow > 0);
         QCOMPARE(row(0)->height(), wide ? styleRow + 8 : 64.0);
+    }
+
+    // Typing on a field's own button (the eye, a copy button), reached by Tab, changes nothing:
+    // the keys went on to the field around the button, each at the start of its text.
+    void typingOnAFieldsButtonLeavesTheField()
+    {
+        QVERIFY(storeEntries(1));
+        openHome(1);
+        key(Qt::Key_N, Qt::ControlModifier);
+        QObject *entry = form();
+        QTRY_VERIFY(entry->property("isNew").toBool());
+        QTRY_VERIFY(input(findIn(home(), "siteField"))->hasActiveFocus());
+        typeHere(u"site.example"_qs);
+        key(Qt::Key_Tab);
+        typeHere(u"joe"_qs);
+        QCOMPARE(entry->property("username").toString(), u"joe"_qs);
+        // Tab on until a button of a field holds the focus, typing on each.
+        int buttons = 0;
+        for (int i = 0; i < 8 && buttons < 2; ++i) {
+            key(Qt::Key_Tab);
+            QQuickItem *focused = m_window->activeFocusItem();
+            QVERIFY(focused);
+            if (!focused->inherits("QQuickAbstractButton") || focused->inherits("QQuickTextField"))
+                continue;
+            ++buttons;
+            typeHere(u"pq"_qs);
+            key(Qt::Key_Backspace);
+            QCOMPARE(entry->property("site").toString(), u"site.example"_qs);
+            QCOMPARE(entry->property("username").toString(), u"joe"_qs);
+            QCOMPARE(entry->property("password").toString(), QString());
+        }
+        QCOMPARE(buttons, 2);
     }
 };
 

@@ -38,6 +38,21 @@ ColumnLayout {
     signal revealToggled()
     signal edited(string text)
 
+    // The end buttons sit inside the text field, so a key one of them leaves would go on to the
+    // field and type into it, each key at the field's cursor: the keys that move the focus or
+    // end the form go on, every other stops at the button.
+    function keepFromTheText(event) {
+        switch (event.key) {
+        case Qt.Key_Tab:
+        case Qt.Key_Backtab:
+        case Qt.Key_Return:
+        case Qt.Key_Enter:
+        case Qt.Key_Escape:
+            return
+        }
+        event.accepted = true
+    }
+
     spacing: 4
 
     Label {
@@ -104,6 +119,8 @@ ColumnLayout {
                 ToolTip.text: says
                 ToolTip.visible: hovered
                 onClicked: field.revealToggled()
+                Keys.priority: Keys.AfterItem // Space presses the button first
+                Keys.onPressed: event => field.keepFromTheText(event)
             }
             ToolButton {
                 objectName: "trailingButton"
@@ -114,6 +131,8 @@ ColumnLayout {
                 ToolTip.text: field.trailingTip
                 ToolTip.visible: hovered && field.trailingTip.length > 0
                 onClicked: field.trailingClicked()
+                Keys.priority: Keys.AfterItem
+                Keys.onPressed: event => field.keepFromTheText(event)
             }
         }
     }
