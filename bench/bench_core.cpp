@@ -130,6 +130,39 @@ BENCHMARK(BM_VaultLoad)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
+// The same load of a vault whose every entry has details: a second document per entry, read,
+// decrypted and attached.
+void BM_VaultLoadWithDetails(benchmark::State &state)
+{
+    const int n = static_cast<int>(state.range(0));
+    static std::map<int, QString> vaults;
+    auto [it, made] = vaults.try_emplace(n);
+    if (made) {
+        it->second = root().filePath(QStringLiteral("details-%1").arg(n));
+        BenchVault::createEmbedded(it->second, BenchVault::generate(n), true);
+    } else {
+        BenchVault::openEmbedded(it->second);
+    }
+    installed = -1;
+    DefaultApp &app = *DefaultApp::current();
+    for (auto _ : state) {
+        auto provider = std::make_unique<PasswordProvider>(app.db(), app.auth());
+        syncWait(provider->waitUntilLoaded());
+        if (provider->passwords().size() != n || provider->passwords().first().details.isEmpty())
+            qFatal("the benchmark vault with details did not load whole");
+        state.PauseTiming();
+        provider.reset();
+        state.ResumeTiming();
+    }
+    state.counters["entries"] = n;
+}
+BENCHMARK(BM_VaultLoadWithDetails)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
 // The same load of a vault protected with a passphrase, once unlocked (the key derived): every
 // field opened with XChaCha20-Poly1305 instead of the password alone with AES.
 void BM_VaultLoadProtected(benchmark::State &state)

@@ -45,6 +45,10 @@ def report(core, icons, imports, peer, gui, scene, firebase, large, skipped):
                 if n == large else ("", None)
             row(f"vault load, {n:,} entries", fmt(load), f"{n:,} x OpenSSL {fmt(floor)}",
                 f"{load / floor:.1f}x floor", goal, met)
+        if "BM_VaultLoadWithDetails/10000" in core:
+            detailed, plain = core["BM_VaultLoadWithDetails/10000"], core["BM_VaultLoad/10000"]
+            row("vault load, 10,000, every entry with details", fmt(detailed), f"without {fmt(plain)}",
+                f"{detailed / plain:.1f}x without")
         if "BM_VaultLoadQtParser/10000" in core:
             qt, fast = core["BM_VaultLoadQtParser/10000"], core["BM_VaultLoad/10000"]
             row("vault load, 10,000, Qt's JSON parser only", fmt(qt), f"flat-object reader {fmt(fast)}",

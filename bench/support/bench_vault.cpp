@@ -95,7 +95,7 @@ QList<Entry> generate(int count, quint64 seed)
     return entries;
 }
 
-void createEmbedded(const QString &dataDir, const QList<Entry> &entries)
+void createEmbedded(const QString &dataDir, const QList<Entry> &entries, bool details)
 {
     std::unique_ptr<DefaultApp> app = syncWait(DefaultApp::create(DeploymentSettings {}, dataDir));
     const QString uid
@@ -110,7 +110,14 @@ void createEmbedded(const QString &dataDir, const QList<Entry> &entries)
             .site = entry.site,
             .username = entry.username,
             .password = entry.password,
-            .note = entry.note};
+            .note = entry.note,
+            .details = details ? EntryDetails(PasswordDetails {.tags = {QStringLiteral("bench")},
+                           .fields = {{QStringLiteral("PIN"), entry.password.left(4), true}},
+                           .history = {{entry.password + u'0', QStringLiteral("2026-01-01T00:00:00Z")}},
+                           .urls = {QStringLiteral("https://") + entry.site + QStringLiteral("/login")},
+                           .created = 1'767'225'600'000,
+                           .modified = 1'767'225'600'000})
+                               : EntryDetails()};
         if (!syncWait(DefaultApp::current()->db().savePassword(record)))
             qFatal("the benchmark vault could not be written");
     }

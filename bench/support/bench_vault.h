@@ -26,8 +26,9 @@ QList<Entry> generate(int count, quint64 seed = 1);
 
 // Makes dataDir an embedded vault: a signed-up user, signed in (the session is kept in the
 // file), whose vault holds the entries, written through the app's own services. Leaves that
-// application installed as the default one.
-void createEmbedded(const QString &dataDir, const QList<Entry> &entries);
+// application installed as the default one. With `details`, every entry also has details (a
+// tag, a hidden custom field, an earlier password, its address, its times).
+void createEmbedded(const QString &dataDir, const QList<Entry> &entries, bool details = false);
 
 // Installs the embedded application of an existing data folder as the default one.
 void openEmbedded(const QString &dataDir);

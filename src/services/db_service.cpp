@@ -384,6 +384,8 @@ QCoro::Task<Result<void>> DBService::savePasswords(QList<PasswordModel> models)
                 co_await store().setMany(kPasswords, std::move(documents));
             co_return {};
         }
+        if (qsizetype(documents.size()) + qsizetype(details.size()) > DocumentStore::kMaxCommit)
+            throw std::invalid_argument("more entries and details than one commit holds");
         DocumentStore::Writes writes;
         writes.reserve(documents.size() + details.size());
         for (auto &[id, fields] : documents)

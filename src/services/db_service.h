@@ -73,7 +73,9 @@ public:
     // protection changed meanwhile (ProtectionChanged).
     QCoro::Task<Result<void>> setFavicon(QString uid, QString id, QString faviconUrl);
     // Writes several entries as savePassword writes one, with one check of the profile and, where
-    // the store can, in one transaction of at most DocumentStore::kMaxBatch: all or none. Throws
+    // the store can, in one transaction of at most DocumentStore::kMaxBatch: all or none (with
+    // their details, at most DocumentStore::kMaxCommit writes in all: 250 entries that all have
+    // details). Throws
     // EncryptionError as savePassword does, before anything is written.
     QCoro::Task<Result<void>> savePasswords(QList<PasswordModel> models);
 

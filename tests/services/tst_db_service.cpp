@@ -284,6 +284,15 @@ private Q_SLOTS:
         QVERIFY(syncWait(db.deletePassword(model.id)));
         QVERIFY(detailIds().isEmpty());
         QVERIFY(syncWait(db.loadPasswords(uid)).value().details.isEmpty());
+
+        // More entries and details than one commit holds: refused whole, nothing written.
+        QList<PasswordModel> tooMany;
+        for (int n = 0; n <= DocumentStore::kMaxCommit / 2; ++n) {
+            tooMany.append(entry(uid, n));
+            tooMany.last().details = withDetails();
+        }
+        QVERIFY(!syncWait(db.savePasswords(tooMany)));
+        QCOMPARE(syncWait(db.loadPasswords(uid)).value().entries.size(), 1);
     }
 
     // One entry that cannot be read abandons the whole load, with one log line.

@@ -47,9 +47,9 @@ public:
     };
     using Writes = std::vector<Write>;
     // Applies writes of any collections together, all or none where the store can (the embedded
-    // one in one transaction, Firestore in one commit, of at most kMaxCommit writes); by default
-    // one after another.
-    static constexpr qsizetype kMaxCommit = 2 * kMaxBatch;
+    // one in one transaction, Firestore in one commit, of at most kMaxCommit writes, its limit);
+    // by default one after another.
+    static constexpr qsizetype kMaxCommit = kMaxBatch;
     virtual QCoro::Task<> commit(Writes writes);
     // The documents whose `field` equals `value` (a text or an integer), in the store's order.
     virtual QCoro::Task<std::vector<DocumentSnapshot>> whereEqual(
