@@ -419,27 +419,6 @@ verdeckt abgefragt)</translation>
 </translation>
     </message>
     <message>
-        <source>
-While the vault is protected, the commands that read or write entries read the
-passphrase first (a password they need comes on the next line of standard input).
-
-An ID may be shortened to any prefix that only one entry has.
-The data folder is --data-dir, else $QUILLBOX_DATA_DIR, else the app&apos;s own; the
-deployment settings are the app&apos;s ($QUILLBOX_DEPLOYMENT).
-Exit status: 0 success, 1 the operation failed, 2 a usage error.
-</source>
-        <translation>
-Ist der Tresor geschützt, lesen die Befehle, die Einträge lesen oder schreiben,
-zuerst die Passphrase (ein Passwort, das sie brauchen, kommt in der nächsten
-Zeile der Standardeingabe).
-
-Eine ID darf auf jeden Anfang gekürzt werden, den nur ein Eintrag hat.
-Der Datenordner ist --data-dir, sonst $QUILLBOX_DATA_DIR, sonst der der App; die
-Bereitstellungseinstellungen sind die der App ($QUILLBOX_DEPLOYMENT).
-Exit-Status: 0 Erfolg, 1 der Vorgang ist fehlgeschlagen, 2 ein Aufruffehler.
-</translation>
-    </message>
-    <message>
         <source>deployment settings </source>
         <translation>Bereitstellungseinstellungen </translation>
     </message>
@@ -590,13 +569,6 @@ Tresor:
 </translation>
     </message>
     <message>
-        <source>add an entry (its password from standard input,
-or generated); prints its id</source>
-        <translation>einen Eintrag hinzufügen (sein Passwort von
-der Standardeingabe oder erzeugt); gibt seine
-ID aus</translation>
-    </message>
-    <message>
         <source>every entry</source>
         <translation>alle Einträge</translation>
     </message>
@@ -608,11 +580,6 @@ Notiz passt</translation>
     <message>
         <source>one entry; the password only with --reveal</source>
         <translation>ein Eintrag; das Passwort nur mit --reveal</translation>
-    </message>
-    <message>
-        <source>change an entry; --password reads a new one</source>
-        <translation>einen Eintrag ändern; --password liest ein
-neues Passwort</translation>
     </message>
     <message>
         <source>delete an entry</source>
@@ -635,17 +602,6 @@ neues Passwort</translation>
 </source>
         <translation>Passwortzustand:
 </translation>
-    </message>
-    <message>
-        <source>the entries whose passwords are weak or reused;
---breaches also asks the breach service, sending
-only the first 5 hex digits of each password&apos;s
-SHA-1 (exit 1 when it cannot be asked)</source>
-        <translation>die Einträge mit schwachen oder mehrfach
-verwendeten Passwörtern; --breaches fragt auch
-den Datenleck-Dienst und sendet dabei nur die
-ersten 5 Hex-Ziffern des SHA-1 jedes Passworts
-(Exit-Status 1, wenn er nicht erreichbar ist)</translation>
     </message>
     <message>
         <source>not confirmed; run it at a terminal, or add --yes</source>
@@ -826,6 +782,123 @@ eine bestehende Datei FILE</translation>
     <message>
         <source>the vault was locked before its recovery code could be shown</source>
         <translation>der Tresor wurde gesperrt, bevor sein Wiederherstellungscode angezeigt werden konnte</translation>
+    </message>
+    <message>
+        <source>
+While the vault is protected, the commands that read or write entries read the
+passphrase first (a password they need comes on the next line of standard input).
+add and edit read, each on its own line: the passphrase (of a protected vault),
+the password (unless --generate; for edit with --password), then the one-time
+code (with --otp).
+
+An ID may be shortened to any prefix that only one entry has.
+The data folder is --data-dir, else $QUILLBOX_DATA_DIR, else the app&apos;s own; the
+deployment settings are the app&apos;s ($QUILLBOX_DEPLOYMENT).
+Exit status: 0 success, 1 the operation failed, 2 a usage error.
+</source>
+        <translation>
+Ist der Tresor geschützt, lesen die Befehle, die Einträge lesen oder schreiben,
+zuerst die Passphrase (ein Passwort, das sie brauchen, kommt in der nächsten
+Zeile der Standardeingabe).
+add und edit lesen, jedes in einer eigenen Zeile: die Passphrase (eines
+geschützten Tresors), das Passwort (außer mit --generate; bei edit mit
+--password), dann den Einmalcode (mit --otp).
+
+Eine ID darf auf jeden Anfang gekürzt werden, den nur ein Eintrag hat.
+Der Datenordner ist --data-dir, sonst $QUILLBOX_DATA_DIR, sonst der der App; die
+Bereitstellungseinstellungen sind die der App ($QUILLBOX_DEPLOYMENT).
+Exit-Status: 0 Erfolg, 1 der Vorgang ist fehlgeschlagen, 2 ein Aufruffehler.
+</translation>
+    </message>
+    <message>
+        <source>one-time code setup</source>
+        <translation>Einmalcode-Einrichtung</translation>
+    </message>
+    <message>
+        <source>One-time code (otpauth:// URI or secret): </source>
+        <translation>Einmalcode (otpauth://-URI oder Geheimnis): </translation>
+    </message>
+    <message>
+        <source>--otp and --no-otp exclude each other</source>
+        <translation>--otp und --no-otp schließen einander aus</translation>
+    </message>
+    <message>
+        <source>entry %1 has no one-time code</source>
+        <translation>Eintrag %1 hat keinen Einmalcode</translation>
+    </message>
+    <message>
+        <source>the one-time code of entry %1 cannot be read: %2</source>
+        <translation>der Einmalcode von Eintrag %1 ist nicht lesbar: %2</translation>
+    </message>
+    <message>
+        <source>add an entry (its password from standard input,
+or generated); prints its id. --otp reads
+a one-time code&apos;s otpauth:// URI or secret</source>
+        <translation>einen Eintrag hinzufügen (sein Passwort von
+der Standardeingabe oder erzeugt); gibt seine
+ID aus. --otp liest die otpauth://-URI oder das
+Geheimnis eines Einmalcodes</translation>
+    </message>
+    <message>
+        <source>change an entry; --password reads a new one,
+--otp a one-time code, --no-otp removes it</source>
+        <translation>einen Eintrag ändern; --password liest ein
+neues Passwort, --otp einen Einmalcode,
+--no-otp entfernt ihn</translation>
+    </message>
+    <message>
+        <source>the entry&apos;s current one-time code; with --json
+also its seconds left</source>
+        <translation>der aktuelle Einmalcode des Eintrags; mit
+--json auch seine restlichen Sekunden</translation>
+    </message>
+    <message>
+        <source>no</source>
+        <translation>nein</translation>
+    </message>
+    <message>
+        <source>yes (--reveal shows it)</source>
+        <translation>ja (--reveal zeigt ihn)</translation>
+    </message>
+    <message>
+        <source>otp:</source>
+        <translation>otp:</translation>
+    </message>
+    <message>
+        <source>reused (an earlier password of 1 other entry)</source>
+        <translation>mehrfach verwendet (ein früheres Passwort eines anderen Eintrags)</translation>
+    </message>
+    <message>
+        <source>reused (an earlier password of %1 other entries)</source>
+        <translation>mehrfach verwendet (ein früheres Passwort von %1 anderen Einträgen)</translation>
+    </message>
+    <message>
+        <source>weak one-time code (a %1-bit key)</source>
+        <translation>schwacher Einmalcode (ein %1-Bit-Schlüssel)</translation>
+    </message>
+    <message>
+        <source>unreadable one-time code (%1)</source>
+        <translation>unlesbarer Einmalcode (%1)</translation>
+    </message>
+    <message>
+        <source>, %1 with a weak or unreadable one-time code</source>
+        <translation>, %1 mit schwachem oder unlesbarem Einmalcode</translation>
+    </message>
+    <message>
+        <source>the entries whose passwords are weak or reused
+(also from other entries&apos; earlier passwords), or
+whose one-time codes are weak or unreadable;
+--breaches also asks the breach service, sending
+only the first 5 hex digits of each password&apos;s
+SHA-1 (exit 1 when it cannot be asked)</source>
+        <translation>die Einträge mit schwachen oder mehrfach
+verwendeten Passwörtern (auch aus früheren
+Passwörtern anderer Einträge) oder mit schwachen
+oder unlesbaren Einmalcodes; --breaches fragt
+auch den Datenleck-Dienst und sendet dabei nur
+die ersten 5 Hex-Ziffern des SHA-1 jedes
+Passworts (Exit-Status 1, wenn er nicht
+erreichbar ist)</translation>
     </message>
 </context>
 <context>
@@ -1306,6 +1379,22 @@ eine bestehende Datei FILE</translation>
     <message>
         <source>Same password as %1</source>
         <translation>Gleiches Passwort wie %1</translation>
+    </message>
+    <message>
+        <source>An earlier password of another entry</source>
+        <translation>Ein früheres Passwort eines anderen Eintrags</translation>
+    </message>
+    <message>
+        <source>An earlier password of %1 other entries</source>
+        <translation>Ein früheres Passwort von %1 anderen Einträgen</translation>
+    </message>
+    <message>
+        <source>Weak one-time code (a %1-bit key)</source>
+        <translation>Schwacher Einmalcode (ein %1-Bit-Schlüssel)</translation>
+    </message>
+    <message>
+        <source>One-time code cannot be read: %1</source>
+        <translation>Einmalcode nicht lesbar: %1</translation>
     </message>
 </context>
 <context>

@@ -34,6 +34,10 @@ QJsonObject toJson(const PasswordModel &entry, bool reveal)
     for (const EntrySchema::Field &field : EntrySchema::kFields)
         if (reveal || !field.isSecret())
             object.insert(EntrySchema::keyOf(field), json(entry.value(field)));
+    const std::optional<QString> &otp = entry.details->otp;
+    object.insert(QStringLiteral("hasOtp"), otp.has_value());
+    if (reveal)
+        object.insert(QStringLiteral("otp"), json(otp));
     return object;
 }
 
@@ -95,6 +99,12 @@ QString details(const PasswordModel &entry, bool reveal)
             : entry.value(field).value_or(QString());
         out += line(field.label.toString() + u':', value);
     }
+    // Whether it has a one-time code; its setup holds the secret, shown only when revealed.
+    const std::optional<QString> &otp = entry.details->otp;
+    const QString hasOtp = !otp ? QCoreApplication::translate("Cli", "no")
+        : reveal                ? *otp
+                                : QCoreApplication::translate("Cli", "yes (--reveal shows it)");
+    out += line(QCoreApplication::translate("Cli", "otp:"), hasOtp);
     return out;
 }
 

@@ -13,7 +13,8 @@
 namespace EntryOutput {
 
 // Every field by its stored key ("id", "uid", "site", "username", "faviconUrl", "note"), the
-// secret ones ("password") only when revealed; absent fields as null.
+// secret ones ("password") only when revealed; absent fields as null. "hasOtp" says whether it
+// has a one-time code; its otpauth:// URI ("otp", else null) is there only when revealed.
 QJsonObject toJson(const PasswordModel &entry, bool reveal);
 // One row per entry of the listed fields under a header of their labels: ID, SITE, USERNAME, NOTE.
 QString table(const QList<PasswordModel> &entries);
@@ -21,7 +22,8 @@ QString table(const QList<PasswordModel> &entries);
 QString columns(const QList<QStringList> &rows);
 // A field as a table cell: on one line, control characters escaped.
 QString cell(const std::optional<QString> &field);
-// One "label: value" line per labelled field; secrets (the password) masked unless revealed.
+// One "label: value" line per labelled field; secrets (the password) masked unless revealed;
+// then "otp:", whether it has a one-time code (its URI when revealed).
 QString details(const PasswordModel &entry, bool reveal);
 
 } // namespace EntryOutput

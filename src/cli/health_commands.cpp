@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// quillbox-cli health: the weak, reused and (when asked) breached passwords of the vault, by
-// entry, never showing a password.
+// quillbox-cli health: the weak, reused and (when asked) breached passwords of the vault and
+// its weak or unreadable one-time codes, by entry, never showing a password or a code's secret.
 
 #include "cli/cli.h"
 #include "cli/command_table.h"
@@ -26,11 +26,20 @@ QString findings(const PasswordHealth::EntryHealth &entry)
     QStringList said;
     if (entry.weak())
         said << QCoreApplication::translate("Cli", "weak (%1)").arg(PasswordStrength::name(entry.level));
-    if (entry.reused())
+    if (entry.sharedWith > 0)
         said << QCoreApplication::translate("Cli", "reused (%1)")
                     .arg(entry.sharedWith == 1
                             ? QCoreApplication::translate("Cli", "1 other entry")
                             : QCoreApplication::translate("Cli", "%1 other entries").arg(entry.sharedWith));
+    if (entry.earlierOfOthers > 0)
+        said << (entry.earlierOfOthers == 1
+                ? QCoreApplication::translate("Cli", "reused (an earlier password of 1 other entry)")
+                : QCoreApplication::translate("Cli", "reused (an earlier password of %1 other entries)")
+                      .arg(entry.earlierOfOthers));
+    if (entry.otp == PasswordHealth::OtpFinding::Weak)
+        said << QCoreApplication::translate("Cli", "weak one-time code (a %1-bit key)").arg(entry.otpKeyBits);
+    else if (entry.otp == PasswordHealth::OtpFinding::Malformed)
+        said << QCoreApplication::translate("Cli", "unreadable one-time code (%1)").arg(entry.otpError);
     if (entry.breached()) {
         const qint64 seen = entry.breachCount.value_or(0);
         said << (seen == 1 ? QCoreApplication::translate("Cli", "breached (seen %1 time)")
@@ -40,12 +49,28 @@ QString findings(const PasswordHealth::EntryHealth &entry)
     return said.join(QStringLiteral(", "));
 }
 
+// The one-time code finding for programs: the same words in every language.
+QJsonValue otpKey(PasswordHealth::OtpFinding finding)
+{
+    switch (finding) {
+    case PasswordHealth::OtpFinding::Weak:
+        return QStringLiteral("weak");
+    case PasswordHealth::OtpFinding::Malformed:
+        return QStringLiteral("malformed");
+    case PasswordHealth::OtpFinding::None:
+        break;
+    }
+    return QJsonValue::Null;
+}
+
 QJsonObject toJson(const PasswordHealth::EntryHealth &entry)
 {
     return {{QStringLiteral("id"), entry.id}, {QStringLiteral("site"), entry.site},
         {QStringLiteral("username"), entry.username},
         {QStringLiteral("strength"), PasswordStrength::key(entry.level)},
         {QStringLiteral("weak"), entry.weak()}, {QStringLiteral("reusedWith"), entry.sharedWith},
+        {QStringLiteral("earlierPasswordOf"), entry.earlierOfOthers},
+        {QStringLiteral("otp"), otpKey(entry.otp)},
         {QStringLiteral("breachCount"),
             entry.breachCount ? QJsonValue(*entry.breachCount) : QJsonValue(QJsonValue::Null)}};
 }
@@ -93,6 +118,7 @@ QCoro::Task<int> health(Invocation call)
                 listed.append(toJson(entry));
         QJsonObject out {{QStringLiteral("entries"), report.entries.size()},
             {QStringLiteral("weak"), report.weak}, {QStringLiteral("reused"), report.reused},
+            {QStringLiteral("otpProblems"), report.otpProblems},
             {QStringLiteral("breached"),
                 call.has("breaches") ? QJsonValue(report.breached) : QJsonValue(QJsonValue::Null)},
             {QStringLiteral("breachCheck"), breachState}, {QStringLiteral("findings"), listed}};
@@ -112,6 +138,9 @@ QCoro::Task<int> health(Invocation call)
                               .arg(entryCount(report.entries.size()))
                               .arg(report.weak)
                               .arg(report.reused);
+        if (report.otpProblems > 0)
+            summary += QCoreApplication::translate("Cli", ", %1 with a weak or unreadable one-time code")
+                           .arg(report.otpProblems);
         if (call.has("breaches") && !breachFailure)
             summary += QCoreApplication::translate("Cli", ", %1 breached").arg(report.breached);
         else if (!call.has("breaches"))
@@ -134,7 +163,9 @@ CommandGroup healthCommands()
             {QStringLiteral("health"), {}, {QStringLiteral("json"), QStringLiteral("breaches")}, 0, {},
                 {{QStringLiteral("health [--json] [--breaches]"),
                     QCoreApplication::translate("Cli",
-                        "the entries whose passwords are weak or reused;\n"
+                        "the entries whose passwords are weak or reused\n"
+                        "(also from other entries' earlier passwords), or\n"
+                        "whose one-time codes are weak or unreadable;\n"
                         "--breaches also asks the breach service, sending\n"
                         "only the first 5 hex digits of each password's\n"
                         "SHA-1 (exit 1 when it cannot be asked)")}},

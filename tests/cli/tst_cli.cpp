@@ -23,6 +23,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -484,6 +485,118 @@ private Q_SLOTS:
         QVERIFY2(r.err.contains(u"must start with https://"_qs), qPrintable(r.err));
         for (const QString &password : {u"v9#Lq2!mZx7&Kd"_qs, u"ada@example.com1"_qs})
             QVERIFY(!m_transcript.contains(password));
+    }
+
+    // One-time codes: set up from standard input after the password, refused whole when
+    // malformed, shown as "has one" without the secret, and their codes the same as oathtool's.
+    void oneTimeCodes()
+    {
+        signUp();
+        m_transcript.clear();
+        const QByteArray secret = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
+        Result r = cli(
+            {u"add"_qs, u"--site"_qs, u"mail.example"_qs, u"--username"_qs, u"ada"_qs, u"--otp"_qs},
+            "pässword 1\notpauth://totp/Mail:ada?secret=" + secret.toLower() + "&issuer=Mail&x-extra=1\n");
+        QCOMPARE(r.code, 0);
+        const QString id = r.out.trimmed();
+        const QString uri = u"otpauth://totp/Mail:ada?secret="_qs + QString::fromLatin1(secret)
+            + u"&issuer=Mail&algorithm=SHA1&digits=6&period=30&x-extra=1"_qs; // canonical
+        QCOMPARE(json({u"show"_qs, id, u"--json"_qs, u"--reveal"_qs})[u"otp"_qs].toString(), uri);
+        QVERIFY2(cli({u"show"_qs, id}).out.endsWith(u"\notp:      yes (--reveal shows it)\n"_qs),
+            qPrintable(cli({u"show"_qs, id}).out));
+        QVERIFY(cli({u"show"_qs, id, u"--reveal"_qs}).out.endsWith(u"otp:      "_qs + uri + u'\n'));
+        const QJsonObject listed = json({u"list"_qs, u"--json"_qs}).toArray().first().toObject();
+        QCOMPARE(listed[u"hasOtp"_qs], QJsonValue(true));
+        QVERIFY(!listed.contains(u"otp"_qs));
+        QCOMPARE(json({u"show"_qs, id, u"--json"_qs}).toObject().value(u"otp"_qs),
+            QJsonValue(QJsonValue::Undefined));
+
+        // Malformed setups are refused with their reason, and nothing is stored.
+        const QList<QByteArray> malformed {"otpauth://totp/x?secret=1189", "otpauth://totp/x?digits=6",
+            "otpauth://totp/x?secret=GEZDGNBV&period=0", ""};
+        for (const QByteArray &text : malformed) {
+            r = cli({u"add"_qs, u"--site"_qs, u"bad.example"_qs, u"--username"_qs, u"ada"_qs,
+                        u"--generate"_qs, u"--otp"_qs},
+                text + '\n');
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.startsWith(u"quillbox-cli: "_qs) && r.err.count(u'\n') == 1, qPrintable(r.err));
+            r = cli({u"edit"_qs, id, u"--otp"_qs}, text + '\n');
+            QCOMPARE(r.code, 1);
+        }
+        QCOMPARE(json({u"list"_qs, u"--json"_qs}).toArray().size(), 1);
+        QCOMPARE(json({u"show"_qs, id, u"--json"_qs, u"--reveal"_qs})[u"otp"_qs].toString(), uri);
+
+        // The code at one instant equals oathtool's (Debian's, an independent implementation).
+        const auto ours = [&] {
+            const Result totp = cli({u"totp"_qs, id});
+            return totp.code == 0 ? totp.out : totp.err;
+        };
+        const auto oathtool = [&] {
+            QProcess process;
+            process.start(u"oathtool"_qs, {u"--totp"_qs, u"-b"_qs, QString::fromLatin1(secret)});
+            process.waitForFinished(10000);
+            return QString::fromLatin1(process.readAllStandardOutput());
+        };
+        if (QStandardPaths::findExecutable(u"oathtool"_qs).isEmpty()) {
+            qWarning("oathtool is not installed: the code is not compared with it");
+        } else {
+            bool compared = false;
+            for (int attempt = 0; attempt < 3 && !compared; ++attempt) {
+                const QString before = oathtool();
+                const QString code = ours();
+                if (before == oathtool()) { // both within one period
+                    QCOMPARE(code, before);
+                    compared = true;
+                }
+            }
+            QVERIFY(compared);
+        }
+        QVERIFY(QRegularExpression(u"^[0-9]{6}\n$"_qs).match(ours()).hasMatch()); // plain, for scripts
+        const QJsonObject code = json({u"totp"_qs, id, u"--json"_qs}).toObject();
+        QCOMPARE(code[u"code"_qs].toString().size(), 6);
+        QCOMPARE(code[u"period"_qs].toInt(), 30);
+        QVERIFY(code[u"secondsLeft"_qs].toInt() >= 1 && code[u"secondsLeft"_qs].toInt() <= 30);
+
+        // A Steam secret gives five characters; a counter-based setup is kept, its codes not shown.
+        QCOMPARE(cli({u"edit"_qs, id, u"--otp"_qs}, "steam://" + secret + '\n').code, 0);
+        QVERIFY(QRegularExpression(u"^[2-9BCDFGHJKMNPQRTVWXY]{5}\n$"_qs).match(ours()).hasMatch());
+        const QByteArray hotp = "otpauth://hotp/Mail:ada?secret=" + secret + "&counter=7";
+        QCOMPARE(cli({u"edit"_qs, id, u"--otp"_qs}, hotp + '\n').code, 0);
+        QCOMPARE(json({u"show"_qs, id, u"--json"_qs, u"--reveal"_qs})[u"otp"_qs].toString(),
+            QString::fromLatin1(hotp));
+        r = cli({u"totp"_qs, id});
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(r.err.contains(u"not shown"_qs), qPrintable(r.err));
+
+        // --password and --otp read in the documented order; --no-otp removes the code.
+        QCOMPARE(
+            cli({u"edit"_qs, id, u"--password"_qs, u"--otp"_qs}, "pässword 2\n" + secret + '\n').code, 0);
+        QCOMPARE(json({u"show"_qs, id, u"--json"_qs, u"--reveal"_qs})[u"password"_qs].toString(),
+            u"pässword 2"_qs);
+        QCOMPARE(cli({u"edit"_qs, id, u"--otp"_qs, u"--no-otp"_qs}).code, 2);
+        QCOMPARE(cli({u"edit"_qs, id, u"--no-otp"_qs}).code, 0);
+        QVERIFY(cli({u"show"_qs, id}).out.endsWith(u"\notp:      no\n"_qs));
+        QCOMPARE(json({u"show"_qs, id, u"--json"_qs, u"--reveal"_qs})[u"password"_qs].toString(),
+            u"pässword 2"_qs);
+        r = cli({u"totp"_qs, id});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, u"quillbox-cli: entry "_qs + id + u" has no one-time code\n"_qs);
+
+        // A short key is a finding of the health check, named without the secret.
+        QCOMPARE(cli({u"edit"_qs, id, u"--otp"_qs}, "GEZDGNBVGY3TQOI\n").code, 0); // 72 bits
+        r = cli({u"health"_qs});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(u"  weak one-time code (a 72-bit key)\n"_qs), qPrintable(r.out));
+        QVERIFY2(
+            r.out.contains(u" reused, 1 with a weak or unreadable one-time code;"_qs), qPrintable(r.out));
+        const QJsonObject health = json({u"health"_qs, u"--json"_qs}).toObject();
+        QCOMPARE(health[u"otpProblems"_qs].toInt(), 1);
+        QCOMPARE(health[u"findings"_qs][0][u"otp"_qs].toString(), u"weak"_qs);
+
+        // Outside --reveal no output held the secret.
+        QVERIFY(!m_transcript.contains(QString::fromLatin1(secret), Qt::CaseInsensitive));
+        QVERIFY(!m_transcript.contains(u"GEZDGNBVGY3TQOI"_qs, Qt::CaseInsensitive));
     }
 
     void importEachFormat_data()

@@ -131,6 +131,60 @@ private Q_SLOTS:
         QCOMPARE(report.entries[1].site, u"mail.example"_qs);
     }
 
+    // Another entry's earlier password counts as reuse, the entry's own earlier ones do not;
+    // a one-time code with a short key or one that cannot be read is a finding of its own.
+    void historyAndOneTimeCodes()
+    {
+        const QString strong = u"v9#Lq2!mZx7&Kd"_qs;
+        const auto with = [](PasswordModel model, QStringList earlier, std::optional<QString> otp) {
+            PasswordDetails details;
+            for (QString &old : earlier)
+                details.keepPassword(std::move(old), u"2026-01-01T00:00:00Z"_qs);
+            details.otp = std::move(otp);
+            model.details = std::move(details);
+            return model;
+        };
+        const QString key160 = u"GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ"_qs; // 20 bytes
+        const QString key80 = u"GEZDGNBVGY3TQOJQ"_qs; // 10 bytes: the threshold
+        const QString key72 = u"GEZDGNBVGY3TQOI"_qs; // 9 bytes
+        const QList<PasswordModel> entries {
+            with(entry(u"a"_qs, u"a.example"_qs, u"ada"_qs, strong), {u"Hq8%tN3@wB6*pR"_qs}, std::nullopt),
+            // Its current password is a's earlier one (twice there, counted once), and a's own.
+            with(entry(u"b"_qs, u"b.example"_qs, u"ada"_qs, u"Hq8%tN3@wB6*pR"_qs), {u"Hq8%tN3@wB6*pR"_qs},
+                u"otpauth://totp/b?secret="_qs + key160),
+            // Back to its own earlier password: shares it with nobody.
+            with(entry(u"c"_qs, u"c.example"_qs, u"ada"_qs, u"Zt4&kP9!sW2#mQ"_qs),
+                {u"Zt4&kP9!sW2#mQ"_qs, u"other Old 1"_qs}, key80),
+            with(entry(u"d"_qs, u"d.example"_qs, u"ada"_qs, u"Rm7!cX3$vL8@qT"_qs), {}, key72),
+            with(entry(u"e"_qs, u"e.example"_qs, u"ada"_qs, u"Jw5#nB1&yH6!pD"_qs), {},
+                u"otpauth://totp/e?digits=6"_qs), // no secret
+            with(entry(u"f"_qs, u"f.example"_qs, u"ada"_qs, u"Kq2@fV8^tN4!zS"_qs), {},
+                u"otpauth://hotp/f?secret="_qs + key160 + u"&counter=3"_qs), // kept, not a finding
+        };
+        const PasswordHealth::Report report = PasswordHealth::assess(entries, {});
+        QCOMPARE(report.entries.size(), 6);
+        const auto reuse = [&](int i) {
+            const PasswordHealth::EntryHealth &h = report.entries[i];
+            return std::tuple(h.sharedWith, h.earlierOfOthers, h.reused());
+        };
+        QCOMPARE(reuse(0), std::tuple(0, 0, false));
+        QCOMPARE(reuse(1), std::tuple(0, 1, true));
+        QCOMPARE(reuse(2), std::tuple(0, 0, false));
+        using PasswordHealth::OtpFinding;
+        const auto otp
+            = [&](int i) { return std::pair(report.entries[i].otp, report.entries[i].otpKeyBits); };
+        QCOMPARE(otp(0), std::pair(OtpFinding::None, 0));
+        QCOMPARE(otp(1), std::pair(OtpFinding::None, 160));
+        QCOMPARE(otp(2), std::pair(OtpFinding::None, 80));
+        QCOMPARE(otp(3), std::pair(OtpFinding::Weak, 72));
+        QCOMPARE(otp(4).first, OtpFinding::Malformed);
+        QVERIFY(!report.entries[4].otpError.isEmpty());
+        QCOMPARE(otp(5), std::pair(OtpFinding::None, 160));
+        QCOMPARE(report.reused, 1);
+        QCOMPARE(report.otpProblems, 2);
+        QCOMPARE(report.withFindings, 3);
+    }
+
     void breachCheckSendsOnlyThePrefix()
     {
         FixtureHttpServer server;

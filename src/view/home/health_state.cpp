@@ -289,7 +289,7 @@ void HealthState::buildRows()
     QList<const PasswordHealth::EntryHealth *> shown;
     QHash<int, QStringList> sitesByGroup;
     for (const PasswordHealth::EntryHealth &entry : m_report->entries) {
-        if (entry.reused())
+        if (entry.sharedWith > 0)
             sitesByGroup[entry.reuseGroup] << (entry.site.isEmpty() ? entry.username : entry.site);
         const bool listed = m_filter == Filter::All ? entry.hasFinding()
             : m_filter == Filter::Weak              ? entry.weak()
@@ -298,9 +298,10 @@ void HealthState::buildRows()
         if (listed)
             shown << &entry;
     }
-    // Worst first: breached, then weak, then reused only; by site within each.
+    // Worst first: breached, then weak (the password or the one-time code), then reused only;
+    // by site within each.
     const auto rank = [](const PasswordHealth::EntryHealth *entry) {
-        return entry->breached() ? 0 : entry->weak() ? 1 : 2;
+        return entry->breached() ? 0 : entry->weak() || entry->otpProblem() ? 1 : 2;
     };
     std::stable_sort(shown.begin(), shown.end(), [&](const auto *a, const auto *b) {
         if (rank(a) != rank(b))
@@ -318,7 +319,7 @@ void HealthState::buildRows()
         }
         if (entry->weak())
             findings << PasswordStrength::name(entry->level);
-        if (entry->reused()) {
+        if (entry->sharedWith > 0) {
             QStringList others = sitesByGroup.value(entry->reuseGroup);
             others.removeOne(entry->site.isEmpty() ? entry->username : entry->site);
             const QString named = others.mid(0, 2).join(QStringLiteral(", "));
@@ -326,6 +327,14 @@ void HealthState::buildRows()
                     ? tr("Same password as %1 and %2 more").arg(named).arg(others.size() - 2)
                     : tr("Same password as %1").arg(named));
         }
+        if (entry->earlierOfOthers > 0)
+            findings << (entry->earlierOfOthers == 1
+                    ? tr("An earlier password of another entry")
+                    : tr("An earlier password of %1 other entries").arg(entry->earlierOfOthers));
+        if (entry->otp == PasswordHealth::OtpFinding::Weak)
+            findings << tr("Weak one-time code (a %1-bit key)").arg(entry->otpKeyBits);
+        else if (entry->otp == PasswordHealth::OtpFinding::Malformed)
+            findings << tr("One-time code cannot be read: %1").arg(entry->otpError);
         m_rows.append(QVariantMap {{QStringLiteral("id"), entry->id}, {QStringLiteral("site"), entry->site},
             {QStringLiteral("username"), entry->username},
             {QStringLiteral("findings"), findings.join(QStringLiteral(" · "))}});
