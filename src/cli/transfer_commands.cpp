@@ -161,10 +161,11 @@ QCoro::Task<int> exportFile(Invocation call)
 {
     const QString path = call.positional.first();
     const QString format = call.required("format");
-    const QStringList formats {
-        QStringLiteral("csv"), QStringLiteral("keepass-xml"), QStringLiteral("backup")};
+    const QStringList formats {QStringLiteral("csv"), QStringLiteral("keepass-xml"), QStringLiteral("backup"),
+        QStringLiteral("bitwarden-json")};
     if (!formats.contains(format))
-        throw Stop {Usage, QCoreApplication::translate("Cli", "--format takes csv, keepass-xml or backup")};
+        throw Stop {Usage,
+            QCoreApplication::translate("Cli", "--format takes csv, keepass-xml, bitwarden-json or backup")};
     const PrivateFile::Existing existing
         = call.has("force") ? PrivateFile::Existing::Replace : PrivateFile::Existing::Keep;
     if (existing == PrivateFile::Existing::Keep && QFileInfo::exists(path))
@@ -183,8 +184,12 @@ QCoro::Task<int> exportFile(Invocation call)
             QCoreApplication::translate("Cli", "Warning: %1 will hold your passwords in the clear.\n")
                 .arg(path));
         try {
-            bytes = format == formats[0] ? VaultExport::chromeCsv(vault->passwords())
-                                         : VaultExport::keepassXml(vault->passwords());
+            if (format == formats[0])
+                bytes = VaultExport::chromeCsv(vault->passwords());
+            else if (format == formats[1])
+                bytes = VaultExport::keepassXml(vault->passwords());
+            else
+                bytes = VaultExport::bitwardenJson(vault->passwords());
         } catch (const ::Failure &error) {
             throw Stop {
                 Failure, QCoreApplication::translate("Cli", "%1; nothing was written").arg(error.message())};
@@ -228,12 +233,12 @@ CommandGroup transferCommands()
                 importFile},
             {QStringLiteral("export"), {QStringLiteral("format")}, {QStringLiteral("force")}, 1,
                 {QStringLiteral("format")},
-                {{QStringLiteral("export FILE --format csv|keepass-xml|backup [--force]"),
+                {{QStringLiteral("export FILE --format csv|keepass-xml|bitwarden-json|backup [--force]"),
                     QCoreApplication::translate("Cli",
-                        "write every entry to FILE (mode 0600): csv and\n"
-                        "keepass-xml in the clear, backup sealed with a\n"
-                        "passphrase read like other secrets; --force\n"
-                        "replaces an existing FILE")}},
+                        "write every entry to FILE (mode 0600): csv,\n"
+                        "keepass-xml and bitwarden-json in the clear,\n"
+                        "backup sealed with a passphrase read like other\n"
+                        "secrets; --force replaces an existing FILE")}},
                 exportFile},
         }};
 }

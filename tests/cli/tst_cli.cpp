@@ -200,6 +200,11 @@ class TestCli : public QObject
         QCOMPARE(r.code, 1);
         QVERIFY(r.err.contains(u"--force"_qs));
         QCOMPARE(cli({u"export"_qs, csv, u"--format"_qs, u"keepass-xml"_qs, u"--force"_qs}).code, 0);
+        // Bitwarden's JSON comes back as what is in the vault already.
+        const QString bitwarden = m_home->filePath(u"out.json"_qs);
+        QCOMPARE(cli({u"export"_qs, bitwarden, u"--format"_qs, u"bitwarden-json"_qs}).code, 0);
+        r = cli({u"import"_qs, bitwarden, u"--no-icons"_qs});
+        QCOMPARE(r.out, u"Imported 0 entries; skipped %1 already in the vault\n"_qs.arg(before + 6));
         const QString backup = m_home->filePath(u"vault.backup"_qs);
         QCOMPARE(cli({u"export"_qs, backup, u"--format"_qs, u"backup"_qs}, "backup passphrase\n").code, 0);
         QFile sealed(backup);

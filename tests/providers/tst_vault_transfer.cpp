@@ -262,6 +262,22 @@ private Q_SLOTS:
         QTest::newRow("KeePassXC CSV: TOTP, group and times") << u"keepassxc-details.csv"_qs << u"root"_qs
                                                               << "{" + gatewayOtp + "," + gatewayTimes
                 + R"(,"tags":["Work/Servers"],"urls":["https://gw.example.net:8443/admin"]})";
+        QTest::newRow("Bitwarden JSON: every part")
+            << u"bitwarden-details.json"_qs << u"root"_qs
+            << QByteArray(
+                   R"({"otp":"otpauth://totp/Gateway:root?secret=JBSWY3DPEHPK3PXP&issuer=Gateway",)"
+                   R"("tags":["Work/Servers"],)"
+                   R"("fields":[{"name":"Room","value":"B-12","hidden":false},)"
+                   R"({"name":"PIN","value":"4711","hidden":true},{"name":"On call","value":"true","hidden":false}],)"
+                   R"("history":[{"password":"pw-two","changed":"2023-09-01T00:00:00.000Z"},)"
+                   R"({"password":"pw-one","changed":"2023-06-01T00:00:00.000Z"}],)"
+                   R"("urls":["https://gw.example.net:8443/admin","ssh://gw.example.net:22"],)"
+                   + gatewayTimes + "}");
+        QTest::newRow("Bitwarden JSON: a Steam secret")
+            << u"bitwarden-details.json"_qs << u"gamer"_qs
+            << QByteArray(
+                   R"({"otp":"otpauth://totp/Steam?secret=GEZDGNBVGY3TQOJQ&encoder=steam&issuer=Steam",)"
+                   R"("created":1683356889000,"modified":1706788800000})");
     }
     // What each format carries beyond the seven fields comes in with the entry, part by part.
     void detailsRead()
@@ -289,6 +305,10 @@ private Q_SLOTS:
                                        << u"1 attachment"_qs;
         QTest::newRow("KeePassXC CSV")
             << u"keepassxc-details.csv"_qs << u"2 one-time codes, 1 tagged entry"_qs << QString();
+        QTest::newRow("Bitwarden JSON") << u"bitwarden-details.json"_qs
+                                        << u"2 one-time codes, 1 tagged entry, 3 custom fields, 2 earlier "
+                                           "passwords, 1 further address"_qs
+                                        << u"1 linked field \"Login name\""_qs;
         QTest::newRow("without details") << u"chrome.csv"_qs << QString() << QString();
     }
     // The summary of an import says what its entries bring, and names what the file holds that
@@ -622,6 +642,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("format");
         QTest::newRow("csv") << u"csv"_qs;
         QTest::newRow("keepass-xml") << u"keepass-xml"_qs;
+        QTest::newRow("bitwarden-json") << u"bitwarden-json"_qs;
         QTest::newRow("backup") << u"backup"_qs;
     }
     // What we export imports into an empty vault as the same entries (a backup also keeps the
@@ -635,6 +656,8 @@ private Q_SLOTS:
             file = VaultExport::chromeCsv(entries);
         } else if (format == u"keepass-xml"_qs) {
             file = VaultExport::keepassXml(entries);
+        } else if (format == u"bitwarden-json"_qs) {
+            file = VaultExport::bitwardenJson(entries);
         } else {
             file = syncWait(
                 VaultBackup::seal(VaultExport::backupJson(entries), u"backup passphrase"_qs, kFast));
@@ -652,9 +675,16 @@ private Q_SLOTS:
         QCOMPARE(contentOf(plan.entries), contentOf(entries));
         if (format == u"backup"_qs)
             QCOMPARE(plan.entries[3].record.faviconUrl, entries[3].faviconUrl);
-        // Field by field, every part beyond the seven; CSV has no place for them.
+        // Field by field, every part beyond the seven; CSV has no place for them, and a Bitwarden
+        // item lies in one folder, its first tag.
+        QList<PasswordModel> want = entries;
+        if (format == u"bitwarden-json"_qs) {
+            PasswordDetails inOneFolder = want.last().details.get();
+            inOneFolder.tags.resize(1);
+            want.last().details = inOneFolder;
+        }
         if (format != u"csv"_qs)
-            QCOMPARE(detailsBySite(recordsOf(plan)), detailsBySite(entries));
+            QCOMPARE(detailsBySite(recordsOf(plan)), detailsBySite(want));
     }
 
     // An export is its owner's alone whatever the umask, appears whole, and replaces nothing

@@ -392,6 +392,62 @@ void readFields(Record &record, const QJsonObject &object, Format format)
     }
 }
 
+// What a Bitwarden login holds beyond the seven fields: its code, custom fields by type (text,
+// hidden, a boolean as its text; a linked one, which names another field of the item, is
+// named as not carried), its folder as a tag, earlier passwords and its dates. `kept`: the record
+// is imported, so that what it cannot carry is named.
+void readBitwardenDetails(Parsed &parsed, Record &record, const QJsonObject &item,
+    const QHash<QString, QString> &folders, bool kept)
+{
+    PasswordDetails &details = record.details;
+    const QJsonObject login = item.value(QLatin1StringView("login")).toObject();
+    if (const QString code = textOf(login.value(QLatin1StringView("totp"))); !code.trimmed().isEmpty())
+        details.otp = otpUri(code, record.title());
+    for (const auto &value : item.value(QLatin1StringView("fields")).toArray()) {
+        const QJsonObject field = value.toObject();
+        const QString name = textOf(field.value(QLatin1StringView("name")));
+        const QJsonValue text = field.value(QLatin1StringView("value"));
+        switch (field.value(QLatin1StringView("type")).toInt()) {
+        case 1:
+            details.fields.append({name, textOf(text), true});
+            break;
+        case 2:
+            details.fields.append({name,
+                text.isBool() ? QString::fromLatin1(text.toBool() ? "true" : "false") : textOf(text), false});
+            break;
+        case 3:
+            if (kept)
+                drop(parsed, record,
+                    QCoreApplication::translate("ImportFormats", "linked field \"%1\"").arg(name));
+            break;
+        default:
+            details.fields.append({name, textOf(text), false});
+        }
+    }
+    if (const QString folder = folders.value(textOf(item.value(QLatin1StringView("folderId"))));
+        !folder.isEmpty())
+        addTag(details, folder);
+    QList<std::pair<qint64, EarlierPassword>> earlier;
+    for (const auto &value : item.value(QLatin1StringView("passwordHistory")).toArray()) {
+        const QJsonObject change = value.toObject();
+        const QString password = textOf(change.value(QLatin1StringView("password")));
+        const QString when = textOf(change.value(QLatin1StringView("lastUsedDate")));
+        if (!password.isEmpty())
+            earlier.append({millisecondsOf(when).value_or(0), {password, when}});
+    }
+    std::stable_sort(
+        earlier.begin(), earlier.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (const auto &[time, change] : std::as_const(earlier))
+        if (details.history.size() < PasswordDetails::kMaxHistory)
+            details.history.append(change);
+    if (kept && earlier.size() > PasswordDetails::kMaxHistory)
+        drop(parsed, record, olderPasswordsPart());
+    if (kept && !login.value(QLatin1StringView("fido2Credentials")).toArray().isEmpty())
+        drop(parsed, record, QCoreApplication::translate("ImportFormats", "passkey"));
+    details.created = millisecondsOf(textOf(item.value(QLatin1StringView("creationDate"))));
+    details.modified = millisecondsOf(textOf(item.value(QLatin1StringView("revisionDate"))));
+}
+
 Parsed parseBitwarden(QByteArrayView bytes)
 {
     const QJsonObject file = readJsonObject(bytes);
@@ -405,6 +461,10 @@ Parsed parseBitwarden(QByteArrayView bytes)
             QCoreApplication::translate(
                 "ImportFormats", "the file has no \"items\" list of a Bitwarden export"));
     Parsed parsed {.format = Format::BitwardenJson};
+    QHash<QString, QString> folders; // id: name
+    for (const auto &folder : file.value(QLatin1StringView("folders")).toArray())
+        folders.insert(textOf(folder.toObject().value(QLatin1StringView("id"))),
+            textOf(folder.toObject().value(QLatin1StringView("name"))));
     const QJsonArray list = items.toArray();
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QString where = QCoreApplication::translate("ImportFormats", "item %1").arg(i + 1);
@@ -421,14 +481,19 @@ Parsed parseBitwarden(QByteArrayView bytes)
             continue;
         }
         const QJsonObject login = item.value(QLatin1StringView("login")).toObject();
-        QString url;
+        Record record {.where = where};
         for (const auto &uri : login.value(QLatin1StringView("uris")).toArray()) {
-            url = textOf(uri.toObject().value(QLatin1StringView("uri")));
-            if (!url.isEmpty())
-                break;
+            const QString address = textOf(uri.toObject().value(QLatin1StringView("uri"))).trimmed();
+            if (address.isEmpty())
+                continue;
+            if (record.url.isEmpty())
+                record.url = address;
+            else
+                record.details.urls.append(address);
         }
-        Record record {.where = where, .url = url};
         readFields(record, item, Format::BitwardenJson);
+        const bool kept = !record.password().isEmpty();
+        readBitwardenDetails(parsed, record, item, folders, kept);
         take(parsed, std::move(record));
     }
     return parsed;

@@ -7,6 +7,7 @@
 #include "providers/transfer/import_formats.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -264,6 +265,91 @@ QByteArray keepassXml(const QList<PasswordModel> &entries)
     if (xml.hasError())
         throw Failure(ErrorCode::Unwritable, QStringLiteral("the XML could not be written"));
     return out;
+}
+
+namespace {
+
+QJsonValue textOrNull(const std::optional<QString> &text)
+{
+    return text && !text->isEmpty() ? QJsonValue(*text) : QJsonValue();
+}
+
+QString bitwardenId(const QString &id)
+{
+    const QUuid uuid = QUuid::fromString(id);
+    return (uuid.isNull() ? QUuid::fromString(SecureRandom::uuidV4()) : uuid).toString(QUuid::WithoutBraces);
+}
+
+QJsonValue dateOf(const std::optional<qint64> &milliseconds)
+{
+    return milliseconds
+        ? QJsonValue(QDateTime::fromMSecsSinceEpoch(*milliseconds, Qt::UTC).toString(Qt::ISODateWithMs))
+        : QJsonValue();
+}
+
+} // namespace
+
+QByteArray bitwardenJson(const QList<PasswordModel> &entries)
+{
+    QHash<QString, QString> folderIds; // name: id
+    QJsonArray folders;
+    QJsonArray items;
+    for (const PasswordModel &entry : entries) {
+        const PasswordDetails &details = entry.details.get();
+        QJsonValue folderId;
+        if (!details.tags.isEmpty()) {
+            const QString &folder = details.tags.first();
+            if (!folderIds.contains(folder)) {
+                folderIds.insert(
+                    folder, QUuid::fromString(SecureRandom::uuidV4()).toString(QUuid::WithoutBraces));
+                folders.append(QJsonObject {
+                    {QStringLiteral("id"), folderIds[folder]}, {QStringLiteral("name"), folder}});
+            }
+            folderId = folderIds[folder];
+        }
+        QJsonArray uris;
+        const QStringList urls
+            = details.urls.isEmpty() ? QStringList {addressOf(textOf(entry.site))} : details.urls;
+        for (const QString &url : urls)
+            if (!url.isEmpty())
+                uris.append(
+                    QJsonObject {{QStringLiteral("match"), QJsonValue()}, {QStringLiteral("uri"), url}});
+        QJsonArray fields;
+        for (const CustomField &field : details.fields)
+            fields.append(QJsonObject {{QStringLiteral("name"), field.name},
+                {QStringLiteral("value"), field.value}, {QStringLiteral("type"), field.hidden ? 1 : 0},
+                {QStringLiteral("linkedId"), QJsonValue()}});
+        QJsonArray history;
+        for (const EarlierPassword &earlier : details.history)
+            history.append(QJsonObject {{QStringLiteral("lastUsedDate"), earlier.changed},
+                {QStringLiteral("password"), earlier.password}});
+        QJsonObject item {
+            {QStringLiteral("id"), bitwardenId(entry.id)},
+            {QStringLiteral("organizationId"), QJsonValue()},
+            {QStringLiteral("folderId"), folderId},
+            {QStringLiteral("type"), 1},
+            {QStringLiteral("reprompt"), 0},
+            {QStringLiteral("name"), textOf(entry.site)},
+            {QStringLiteral("notes"), textOrNull(entry.note)},
+            {QStringLiteral("favorite"), false},
+            {QStringLiteral("login"),
+                QJsonObject {{QStringLiteral("uris"), uris},
+                    {QStringLiteral("username"), textOrNull(entry.username)},
+                    {QStringLiteral("password"), textOrNull(entry.password)},
+                    {QStringLiteral("totp"), textOrNull(details.otp)}}},
+            {QStringLiteral("collectionIds"), QJsonValue()},
+            {QStringLiteral("passwordHistory"), history.isEmpty() ? QJsonValue() : QJsonValue(history)},
+            {QStringLiteral("revisionDate"), dateOf(details.modified)},
+            {QStringLiteral("creationDate"), dateOf(details.created)},
+            {QStringLiteral("deletedDate"), QJsonValue()},
+        };
+        if (!fields.isEmpty())
+            item.insert(QStringLiteral("fields"), fields);
+        items.append(item);
+    }
+    return QJsonDocument(QJsonObject {{QStringLiteral("encrypted"), false},
+                             {QStringLiteral("folders"), folders}, {QStringLiteral("items"), items}})
+        .toJson(QJsonDocument::Indented);
 }
 
 QJsonObject detailsJson(const PasswordDetails &details)

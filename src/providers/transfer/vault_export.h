@@ -27,6 +27,11 @@ QByteArray backupJson(const QList<PasswordModel> &entries);
 
 // The entry's own address: the first it holds, else the one its site stands for.
 QString ownAddressOf(const PasswordModel &entry);
+// Bitwarden's unencrypted JSON export: each entry a login item of its site's name, its addresses
+// as the login's uris, its code as the login's totp, its custom fields as text or hidden fields,
+// its earlier passwords as the passwordHistory, its times as creationDate and revisionDate, and
+// its first tag as its folder (Bitwarden's item lies in one folder: further tags stay behind).
+QByteArray bitwardenJson(const QList<PasswordModel> &entries);
 // The details of an entry as a backup holds them (see backupJson).
 QJsonObject detailsJson(const PasswordDetails &details);
 // The address an entry's site stands for, or empty when the site is not a host name.
