@@ -257,10 +257,6 @@
         <translation>Die Symbole von %1 werden gesucht (die Einträge sind gespeichert: Strg+C bricht nur dies ab)...</translation>
     </message>
     <message>
-        <source>--format takes csv, keepass-xml or backup</source>
-        <translation>--format erwartet csv, keepass-xml oder backup</translation>
-    </message>
-    <message>
         <source>%1 already exists; --force replaces it</source>
         <translation>%1 existiert bereits; --force ersetzt die Datei</translation>
     </message>
@@ -765,17 +761,6 @@ Passphrase gelesen wird). --dry-run zeigt,
 was importiert würde</translation>
     </message>
     <message>
-        <source>write every entry to FILE (mode 0600): csv and
-keepass-xml in the clear, backup sealed with a
-passphrase read like other secrets; --force
-replaces an existing FILE</source>
-        <translation>alle Einträge in FILE schreiben (Modus 0600):
-csv und keepass-xml im Klartext, backup mit
-einer Passphrase versiegelt, die wie andere
-Geheimnisse gelesen wird; --force ersetzt
-eine bestehende Datei FILE</translation>
-    </message>
-    <message>
         <source>%1: %2 of %3</source>
         <translation>%1: %2 von %3</translation>
     </message>
@@ -899,6 +884,33 @@ auch den Datenleck-Dienst und sendet dabei nur
 die ersten 5 Hex-Ziffern des SHA-1 jedes
 Passworts (Exit-Status 1, wenn er nicht
 erreichbar ist)</translation>
+    </message>
+    <message>
+        <source>  with %1
+</source>
+        <translation>  mit %1
+</translation>
+    </message>
+    <message>
+        <source>  not carried: %1
+</source>
+        <translation>  nicht übernommen: %1
+</translation>
+    </message>
+    <message>
+        <source>--format takes csv, keepass-xml, bitwarden-json or backup</source>
+        <translation>--format erwartet csv, keepass-xml, bitwarden-json oder backup</translation>
+    </message>
+    <message>
+        <source>write every entry to FILE (mode 0600): csv,
+keepass-xml and bitwarden-json in the clear,
+backup sealed with a passphrase read like other
+secrets; --force replaces an existing FILE</source>
+        <translation>alle Einträge in FILE schreiben (Modus 0600):
+csv, keepass-xml und bitwarden-json im Klartext,
+backup mit einer Passphrase versiegelt, die wie
+andere Geheimnisse gelesen wird; --force ersetzt
+eine bestehende Datei FILE</translation>
     </message>
 </context>
 <context>
@@ -1531,6 +1543,26 @@ erreichbar ist)</translation>
     <message>
         <source>a value is protected by the database&apos;s key (this XML was not made by an export); export the database as XML again</source>
         <translation>ein Wert ist mit dem Schlüssel der Datenbank geschützt (dieses XML stammt nicht aus einem Export); exportieren Sie die Datenbank erneut als XML</translation>
+    </message>
+    <message>
+        <source>earlier passwords beyond the newest %1</source>
+        <translation>frühere Passwörter über die neuesten %1 hinaus</translation>
+    </message>
+    <message>
+        <source>linked field &quot;%1&quot;</source>
+        <translation>verknüpftes Feld „%1“</translation>
+    </message>
+    <message>
+        <source>passkey</source>
+        <translation>Passkey</translation>
+    </message>
+    <message>
+        <source>the file holds more values (over %1) than an export of %2 entries, the most one import takes</source>
+        <translation>die Datei enthält mehr Werte (über %1) als ein Export von %2 Einträgen, dem größten, den ein Import aufnimmt</translation>
+    </message>
+    <message>
+        <source>attachment</source>
+        <translation>Anhang</translation>
     </message>
 </context>
 <context>
@@ -2483,6 +2515,46 @@ erreichbar ist)</translation>
         <source>%1 %2</source>
         <comment>how many entries were skipped, and why</comment>
         <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>one-time code</source>
+        <translation>Einmalcode</translation>
+    </message>
+    <message>
+        <source>one-time codes</source>
+        <translation>Einmalcodes</translation>
+    </message>
+    <message>
+        <source>tagged entry</source>
+        <translation>Eintrag mit Schlagwörtern</translation>
+    </message>
+    <message>
+        <source>tagged entries</source>
+        <translation>Einträge mit Schlagwörtern</translation>
+    </message>
+    <message>
+        <source>custom field</source>
+        <translation>eigenes Feld</translation>
+    </message>
+    <message>
+        <source>custom fields</source>
+        <translation>eigene Felder</translation>
+    </message>
+    <message>
+        <source>earlier password</source>
+        <translation>früheres Passwort</translation>
+    </message>
+    <message>
+        <source>earlier passwords</source>
+        <translation>frühere Passwörter</translation>
+    </message>
+    <message>
+        <source>further address</source>
+        <translation>weitere Adresse</translation>
+    </message>
+    <message>
+        <source>further addresses</source>
+        <translation>weitere Adressen</translation>
     </message>
 </context>
 <context>
