@@ -323,6 +323,30 @@ private Q_SLOTS:
         QCOMPARE(VaultImport::skippedByReason(plan.dropped), dropped);
     }
 
+    // An entry's History of any length gives its newest earlier passwords, at most ten, and the
+    // summary names the older ones left behind.
+    void historyKeepsTheNewestTen()
+    {
+        QByteArray file("<KeePassFile><Root><Group><Name>All</Name><Entry>"
+                        "<String><Key>Title</Key><Value>Old</Value></String><String><Key>Password</"
+                        "Key><Value>now</Value></String>"
+                        "<History>");
+        for (int i = 1; i <= 25; ++i)
+            file += QStringLiteral(
+                "<Entry><Times><LastModificationTime>2020-01-%1T00:00:00Z</LastModificationTime>"
+                "</Times><String><Key>Password</Key><Value>pw%1</Value></String></Entry>")
+                        .arg(i, 2, 10, QChar(u'0'))
+                        .toUtf8();
+        file += "</History></Entry></Group></Root></KeePassFile>";
+        const VaultImport::Plan plan = VaultImport::plan(parseFile(file), {});
+        QCOMPARE(plan.entries.size(), 1);
+        const QList<EarlierPassword> &history = plan.entries[0].record.details->history;
+        QCOMPARE(history.size(), PasswordDetails::kMaxHistory);
+        QCOMPARE(history.first(), (EarlierPassword {u"pw25"_qs, u"2020-01-25T00:00:00Z"_qs}));
+        QCOMPARE(history.last().password, u"pw16"_qs);
+        QCOMPARE(VaultImport::skippedByReason(plan.dropped), u"1 earlier passwords beyond the newest 10"_qs);
+    }
+
     void malformedFilesImportNothing_data()
     {
         QTest::addColumn<QString>("file");
@@ -379,6 +403,14 @@ private Q_SLOTS:
             << QByteArray("{\"items\": [\n{\"type\": 2, \"name\": \"n\", \"fields\": [\n")
             << QByteArray("1, 1, 1, 1, 1, 1, 1, 1, 1, 1") << QByteArray(", ") << QByteArray("]}]}\n")
             << most * 64 / 10 + 1 << u"line 3"_qs;
+        // So are the tags, fields and earlier passwords of KeePass entries, as they are read.
+        QTest::newRow("KeePass XML of one entry's tags")
+            << QByteArray(
+                   "<KeePassFile><Root><Group>\n<Entry><String><Key>Password</Key><Value>p</Value></String>"
+                   "<Tags>")
+            << QByteArray("t;t;t;t;t;t;t;t;t;t;") << QByteArray()
+            << QByteArray("</Tags></Entry></Group></Root></KeePassFile>\n") << most * 64 / 10 + 1
+            << u"line 2"_qs;
     }
     // A file of more entries than an import takes is refused at the first one too many, with a
     // message that names it and the limit (and so nothing of it is imported); one at the limit

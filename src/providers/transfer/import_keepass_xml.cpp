@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
-#include <QRegularExpression>
+#include <QSet>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -150,8 +150,7 @@ private:
         QString seed; // the older TOTP Seed / TOTP Settings pair
         QString settings;
         QList<std::pair<QString, QString>> extraUrls; // KP2A_URL, KP2A_URL_1...: key, address
-        QString password;
-        QString modified;
+        QSet<QString> tags;
         int binaries = 0;
     };
 
@@ -167,10 +166,7 @@ private:
             if (m_xml.name() == QLatin1StringView("String")) {
                 readString(parts);
             } else if (m_xml.name() == QLatin1StringView("Tags")) {
-                for (const QString &tag : text().split(kTagSeparators, Qt::SkipEmptyParts)) {
-                    countValue();
-                    addTag(parts.record.details, tag);
-                }
+                readTags(parts);
             } else if (m_xml.name() == QLatin1StringView("Times")) {
                 readTimes(parts.record.details);
             } else if (m_xml.name() == QLatin1StringView("Binary")) {
@@ -184,8 +180,8 @@ private:
         }
         Record &record = parts.record;
         PasswordDetails &details = record.details;
-        if (!group.isEmpty())
-            addTag(details, group);
+        if (!group.isEmpty() && !parts.tags.contains(group))
+            details.tags.append(group);
         if (!details.otp && !parts.seed.isEmpty())
             details.otp = otpFromPair(parts.seed, parts.settings, record.title());
         std::sort(parts.extraUrls.begin(), parts.extraUrls.end(), [](const auto &a, const auto &b) {
@@ -201,6 +197,27 @@ private:
         for (int i = 0; kept && i < parts.binaries; ++i)
             drop(parsed, record, QCoreApplication::translate("ImportFormats", "attachment"));
         take(parsed, std::move(parts.record), inBin);
+    }
+
+    // KeePassXC writes tags apart with ",", KeePass and older versions with ";". Each tag is
+    // kept once, found in a set, and counted as it is read: a hostile entry may name millions.
+    void readTags(EntryParts &parts)
+    {
+        const QString tags = text();
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= tags.size(); ++i) {
+            if (i < tags.size() && tags[i] != u';' && tags[i] != u',')
+                continue;
+            const QString tag = tags.mid(start, i - start).trimmed();
+            start = i + 1;
+            if (tag.isEmpty())
+                continue;
+            countValue();
+            if (!parts.tags.contains(tag)) {
+                parts.tags.insert(tag);
+                parts.record.details.tags.append(tag);
+            }
+        }
     }
 
     // The older form of a one-time code: "TOTP Seed" (Base32) and "TOTP Settings" ("30;6", or
@@ -349,8 +366,6 @@ private:
         }
     }
 
-    // KeePassXC writes tags apart with ";", KeePass also with ",".
-    const QRegularExpression kTagSeparators {QStringLiteral("[;,]")};
     qsizetype m_values = 0;
     const QList<std::pair<const EntrySchema::Field *, QString>> m_fields = fieldsIn(Format::KeePassXml);
     QXmlStreamReader m_xml;
