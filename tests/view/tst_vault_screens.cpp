@@ -30,7 +30,9 @@
 #include <QGuiApplication>
 #include <QMetaProperty>
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
 #include <QQmlExpression>
+#include <QQmlProperty>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -203,6 +205,46 @@ class TestVaultScreens : public QObject
         QVERIFY(fixedPitch(item("recoveryCodeText"))); // read character by character
         code = item("recoveryCodeText")->property("text").toString();
         QCOMPARE(code.count(u'-'), 12);
+    }
+
+    // The file dialog's head as first shown: Up at the left end, New folder (in a save) at the
+    // right end, apart; each one's tooltip inside the window.
+    void chooserHeadIsInPlace()
+    {
+        QQuickItem *up = item("fileChooserUp");
+        QQuickItem *made = item("fileChooserNewFolder");
+        QQuickItem *head = up->parentItem();
+        const QRectF upBox = up->mapRectToItem(head, QRectF(0, 0, up->width(), up->height()));
+        const QRectF madeBox = made->mapRectToItem(head, QRectF(0, 0, made->width(), made->height()));
+        QVERIFY(made->isVisible());
+        QCOMPARE(upBox.left(), 0.0);
+        QVERIFY2(madeBox.left() >= upBox.right() + 8,
+            qPrintable(u"Up at %1..%2, New folder at %3..%4"_qs.arg(upBox.left())
+                           .arg(upBox.right())
+                           .arg(madeBox.left())
+                           .arg(madeBox.right())));
+        QCOMPARE(madeBox.right(), head->width());
+        // In the smallest window too, where Up is near the window's left edge.
+        const QSize size = m_window->size();
+        const auto restore = qScopeGuard([&] { m_window->resize(size); });
+        m_window->resize(320, 480);
+        QTRY_VERIFY(head->width() < 288);
+        for (QQuickItem *button : {up, made}) {
+            // Shown as on hovering (the offscreen platform gives no hover).
+            QVERIFY(QQmlProperty(button, u"ToolTip.visible"_qs, qmlContext(button)).write(true));
+            auto *tip
+                = QQmlProperty(button, u"ToolTip.toolTip"_qs, qmlContext(button)).read().value<QObject *>();
+            QVERIFY(tip);
+            QTRY_VERIFY(tip->property("opened").toBool());
+            auto *shown = tip->property("background").value<QQuickItem *>();
+            const QRectF box = shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
+            QVERIFY2(box.left() >= 0 && box.right() <= m_window->width(),
+                qPrintable(u"the tooltip is at %1..%2 of a window %3 wide"_qs.arg(box.left())
+                               .arg(box.right())
+                               .arg(m_window->width())));
+            QQmlProperty(button, u"ToolTip.visible"_qs, qmlContext(button)).write(false);
+            QTRY_VERIFY(!tip->property("visible").toBool());
+        }
     }
 
     void expectSealed()
@@ -531,6 +573,66 @@ private Q_SLOTS:
     // The protection dialog by the keyboard: the focus starts in its first field and Enter in
     // any field submits; on the recovery code, Continue is disabled until its box is ticked, and
     // says so to assistive technology: Enter before that keeps the code on the screen.
+    // The recovery code breaks only between whole groups, never inside one nor before a "-", in
+    // the smallest window and a wide one; it stays one text, read and selected whole.
+    void recoveryCodeBreaksBetweenGroups_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("320x480") << QSize(320, 480);
+        QTest::newRow("1280x800") << QSize(1280, 800);
+    }
+    void recoveryCodeBreaksBetweenGroups()
+    {
+        QFETCH(QSize, size);
+        startSignedIn(false);
+        showing(u"homePage"_qs);
+        QTRY_COMPARE(rows(), 2);
+        m_window->resize(size);
+        QTRY_COMPARE(m_window->size(), size);
+        QString code;
+        protectUpToTheCode(code);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem *field = item("recoveryCodeText");
+        QTest::qWait(100); // the dialog's layout settled
+        const auto lineOf = [field](qsizetype at) {
+            QRectF box;
+            QMetaObject::invokeMethod(
+                field, "positionToRectangle", Q_RETURN_ARG(QRectF, box), Q_ARG(int, static_cast<int>(at)));
+            return qRound(box.y());
+        };
+        QList<int> lines;
+        for (qsizetype at = 0; at < code.size(); ++at)
+            lines << lineOf(at);
+        QString shown;
+        for (qsizetype at = 0; at < code.size(); ++at) {
+            if (at > 0 && lines[at] != lines[at - 1])
+                shown += u'|';
+            shown += code[at];
+        }
+        // A line breaks only after a "-".
+        for (qsizetype at = 1; at < code.size(); ++at)
+            QVERIFY2(lines[at] == lines[at - 1] || code[at - 1] == u'-', qPrintable(shown));
+        // The code shows whole in the field: every line within its width.
+        const qreal right = field->width() - field->property("rightPadding").toReal();
+        for (qsizetype at = 0; at < code.size(); ++at) {
+            QRectF box;
+            QMetaObject::invokeMethod(field, "positionToRectangle", Q_RETURN_ARG(QRectF, box),
+                Q_ARG(int, static_cast<int>(at + 1)));
+            QVERIFY2(at + 1 == code.size() || lines[at + 1] != lines[at] || box.x() <= right + 0.5,
+                qPrintable(shown));
+        }
+        if (size.width() == 320)
+            QVERIFY2(lines.last() > lines.first(), qPrintable(shown)); // it does wrap there
+        // One text: the screen reader reads it once, a selection takes it exactly.
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(field);
+        QVERIFY(read);
+        QCOMPARE(read->text(QAccessible::Name), u"Recovery code"_qs);
+        QCOMPARE(read->text(QAccessible::Value), code);
+        QMetaObject::invokeMethod(field, "selectAll");
+        QCOMPARE(field->property("selectedText").toString(), code);
+    }
+
     void protectionDialogByTheKeyboard_data()
     {
         QTest::addColumn<int>("key");
@@ -1096,6 +1198,9 @@ private Q_SLOTS:
         QCOMPARE(name->property("text").toString(), suggested);
         QVERIFY(name->hasActiveFocus());
         QCOMPARE(name->property("selectedText").toString(), u"vault"_qs); // typed over
+        chooserHeadIsInPlace();
+        if (QTest::currentTestFailed())
+            return;
         QQuickItem *list = item("fileChooserList");
         if (madeInTheDialog) {
             // Made here: a name left by Escape makes nothing and leaves the dialog open.

@@ -63,11 +63,17 @@ Dialog {
         anchors.fill: parent
         spacing: 8
 
-        RowLayout {
+        // Up at the left end, New folder at the right, the folder's name between: anchored, not a
+        // row layout, which at the dialog's first opening placed the New folder it had not yet seen
+        // shown over Up.
+        Item {
             Layout.fillWidth: true
-            spacing: 4
+            implicitHeight: upButton.implicitHeight
             ToolButton {
+                id: upButton
                 objectName: "fileChooserUp"
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
                 enabled: !chooser.atTop
                 icon.source: "qrc:/Quillbox/icons/arrow-up.svg"
                 icon.color: AppTheme.current.hintText
@@ -80,14 +86,21 @@ Dialog {
             }
             Label {
                 objectName: "fileChooserFolder"
-                Layout.fillWidth: true
+                anchors.left: upButton.right
+                anchors.right: newFolderButton.visible ? newFolderButton.left : parent.right
+                anchors.leftMargin: 4
+                anchors.rightMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
                 text: chooser.folderName
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 font.weight: Font.Medium
             }
             ToolButton {
+                id: newFolderButton
                 objectName: "fileChooserNewFolder"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 visible: chooser.saving && !newFolder.visible
                 icon.source: "qrc:/Quillbox/icons/folder-new.svg"
                 icon.color: AppTheme.current.accentText

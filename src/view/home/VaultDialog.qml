@@ -151,7 +151,8 @@ Dialog {
                 visible: vaultState.step === VaultDialogState.ShowingCode
                 readOnly: true
                 selectByMouse: true
-                wrapMode: TextInput.WrapAnywhere
+                // Lines break after a "-", between whole groups, never inside one.
+                wrapMode: TextInput.WordWrap
                 font.family: AppTheme.fixedFontFamily
                 font.pixelSize: 16
                 text: vaultState.recoveryCode
