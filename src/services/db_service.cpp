@@ -330,7 +330,7 @@ QCoro::Task<Result<void>> DBService::savePasswords(QList<PasswordModel> models)
     documents.reserve(size_t(models.size()));
     // The details' writes: each entry's that has any, and a removal for each that had some.
     DocumentStore::Writes details;
-    QSet<QString> detailed = m_detailed;
+    QList<std::pair<QString, bool>> detailedNow; // whether each entry has details, once written
     {
         std::optional<UidCipher> cipher; // derived once for the batch
         for (const PasswordModel &model : models) {
@@ -357,13 +357,8 @@ QCoro::Task<Result<void>> DBService::savePasswords(QList<PasswordModel> models)
                     detailsMap = EntrySealing::encryptDetails(*detailsMap, *cipher);
             }
             // (An orphan under this id is this entry's details again, to be replaced or removed.)
-            if (m_orphanDetails.remove(model.id))
-                detailed.insert(model.id);
-            const bool had = detailed.contains(model.id);
-            if (detailsMap)
-                detailed.insert(model.id);
-            else
-                detailed.remove(model.id);
+            const bool had = m_detailed.contains(model.id) || m_orphanDetails.contains(model.id);
+            detailedNow.append({model.id, detailsMap.has_value()});
             if (detailsMap || had)
                 details.push_back({kPasswordDetails, model.id, std::move(detailsMap)});
             documents.emplace_back(model.id, std::move(map));
@@ -393,9 +388,15 @@ QCoro::Task<Result<void>> DBService::savePasswords(QList<PasswordModel> models)
         std::move(details.begin(), details.end(), std::back_inserter(writes));
         const QList<QString> orphans = withOrphanRemovals(writes);
         co_await store().commit(std::move(writes));
-        m_detailed = std::move(detailed);
         for (const QString &orphan : orphans)
             m_orphanDetails.remove(orphan);
+        for (const auto &[id, has] : std::as_const(detailedNow)) {
+            m_orphanDetails.remove(id);
+            if (has)
+                m_detailed.insert(id);
+            else
+                m_detailed.remove(id);
+        }
         co_return {};
     } catch (const std::exception &error) {
         co_return logged({}, error);
@@ -405,9 +406,17 @@ QCoro::Task<Result<void>> DBService::savePasswords(QList<PasswordModel> models)
 QList<QString> DBService::withOrphanRemovals(DocumentStore::Writes &writes) const
 {
     QList<QString> added;
+    if (m_orphanDetails.isEmpty())
+        return added;
+    QSet<QString> written; // an orphan's id written again is its entry's own write
+    for (const DocumentStore::Write &write : writes)
+        if (write.collection == kPasswordDetails)
+            written.insert(write.id);
     for (const QString &orphan : m_orphanDetails) {
         if (qsizetype(writes.size()) >= DocumentStore::kMaxCommit)
             break;
+        if (written.contains(orphan))
+            continue;
         writes.push_back({kPasswordDetails, orphan, std::nullopt});
         added.append(orphan);
     }
