@@ -180,8 +180,9 @@ private Q_SLOTS:
         QVERIFY(cli.waitForFinished(30000));
         QCOMPARE(cli.exitCode(), 2);
         const QString cliSaid = QString::fromUtf8(cli.readAllStandardError());
-        QVERIFY2(cliSaid.contains(german ? u"--format erwartet csv, keepass-xml oder backup"_qs
-                                         : u"--format takes csv, keepass-xml or backup"_qs),
+        QVERIFY2(
+            cliSaid.contains(german ? u"--format erwartet csv, keepass-xml, bitwarden-json oder backup"_qs
+                                    : u"--format takes csv, keepass-xml, bitwarden-json or backup"_qs),
             qPrintable(cliSaid));
         // The help, whose table of commands is made once.
         cli.start(QStringLiteral(QUILLBOX_CLI), {u"--help"_qs});

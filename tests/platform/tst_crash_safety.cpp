@@ -14,8 +14,10 @@
 #include "support/test_main.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -35,16 +37,20 @@ QString writer()
 }
 
 // The change of protection this device's record holds ("protect", "unprotect"), if any.
-QByteArray recordedChange()
+// The change this device's record holds for the embedded vault stored at `storePath`, if any.
+// Only that vault's: the record outlives the folders of earlier runs, and one of them cut short
+// in its change keeps saying so.
+QByteArray recordedChange(const QString &storePath)
 {
     QFile file(KnownVaults::defaultPath());
     if (!file.open(QIODevice::ReadOnly))
         return {};
+    const QString scope = u"embedded:"_qs + QDir::cleanPath(QFileInfo(storePath).absoluteFilePath()) + u'\n';
     const QJsonObject vaults
         = QJsonDocument::fromJson(file.readAll()).object().value(u"vaults"_qs).toObject();
-    for (const QJsonValue vault : vaults)
-        if (const QString change = vault.toObject().value(u"change"_qs).toString(); !change.isEmpty())
-            return change.toUtf8();
+    for (auto vault = vaults.begin(); vault != vaults.end(); ++vault)
+        if (vault.key().startsWith(scope))
+            return vault.value().toObject().value(u"change"_qs).toString().toUtf8();
     return {};
 }
 
@@ -297,7 +303,7 @@ private Q_SLOTS:
             SqliteDatabase::Transaction holding(db);
             QProcess child;
             vault.start(child, {u"vault"_qs, u"unprotect"_qs, u"--yes"_qs});
-            QVERIFY(QTest::qWaitFor([] { return recordedChange() == "unprotect"; }, 60000));
+            QVERIFY(QTest::qWaitFor([&] { return recordedChange(vault.storePath()) == "unprotect"; }, 60000));
             child.kill();
             QVERIFY(child.waitForFinished());
         }
