@@ -444,6 +444,60 @@ private Q_SLOTS:
         QCOMPARE(row(0)->height(), wide ? styleRow + 8 : 64.0);
     }
 
+    // Edit, in the wide window's pane as in the narrow window's dialog, puts the cursor in the
+    // site: what is typed next goes there. Escape then drops the edit: the pane goes back to the
+    // entry's view with its row selected, the dialog closes (as its Cancel does); Escape on a new
+    // entry in the pane closes it.
+    void editTakesTheKeysAndEscapeDropsIt_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QByteArray>("editButton");
+        QTest::newRow("pane") << QSize(1280, 800) << QByteArray("paneEndButton");
+        QTest::newRow("dialog") << QSize(420, 760) << QByteArray("formEndButton");
+    }
+    void editTakesTheKeysAndEscapeDropsIt()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QByteArray, editButton);
+        QVERIFY(storeEntries(2));
+        openHome(2, size);
+        const bool wide = home()->property("wide").toBool();
+        QMetaObject::invokeMethod(home(), "openEntry", Q_ARG(QVariant, 1));
+        QObject *entry = form();
+        QTRY_COMPARE(entry->property("username").toString(), u"user0001"_qs);
+        QObject *dialog = home()->findChild<QObject *>(u"passwordForm"_qs);
+        QTRY_VERIFY(wide ? pane()->property("showing").toBool() : dialog->property("opened").toBool());
+        QVERIFY(!entry->property("isEditing").toBool());
+
+        QQuickItem *edit = nullptr;
+        for (QQuickItem *item : m_window->findChildren<QQuickItem *>(QString::fromLatin1(editButton)))
+            if (item->isVisible())
+                edit = item;
+        QVERIFY(edit);
+        click(m_window, edit);
+        QTRY_VERIFY(entry->property("isEditing").toBool());
+        typeHere(u"x"_qs);
+        QTRY_VERIFY(entry->property("site").toString().contains(u'x'));
+        QCOMPARE(entry->property("site").toString().size(), qsizetype(u"site0001.example"_qs.size() + 1));
+
+        key(Qt::Key_Escape);
+        if (wide) {
+            QTRY_VERIFY(!entry->property("isEditing").toBool());
+            QVERIFY(pane()->property("showing").toBool());
+            QCOMPARE(entry->property("site").toString(), u"site0001.example"_qs);
+            QCOMPARE(current(), 1);
+            selectionIsThePanes();
+
+            key(Qt::Key_N, Qt::ControlModifier);
+            QTRY_VERIFY(entry->property("isNew").toBool());
+            key(Qt::Key_Escape);
+            QTRY_VERIFY(!pane()->property("showing").toBool());
+            selectionIsThePanes();
+        } else {
+            QTRY_VERIFY(!dialog->property("visible").toBool());
+        }
+    }
+
     // Typing on a field's own button (the eye, a copy button), reached by Tab, changes nothing:
     // the keys went on to the field around the button, each at the start of its text.
     void typingOnAFieldsButtonLeavesTheField()

@@ -1124,8 +1124,8 @@ private Q_SLOTS:
         QCOMPARE(leave->property("text").toString(), u"Cancel"_qs);
     }
 
-    // Escape cancels an edit in the wide window's pane, as it does in the dialog: nothing is
-    // saved. With no edit under way it clears the search, as before.
+    // Escape cancels an edit in the wide window's pane: nothing is saved, and the pane goes
+    // back to the entry's view. With no edit under way it clears the search, as before.
     void escapeCancelsAnEditInThePane()
     {
         QVERIFY(activeHome(true));
@@ -1139,12 +1139,12 @@ private Q_SLOTS:
         user->forceActiveFocus();
         typeKeys(u"xyz"_qs);
         QTest::keyClick(m_window, Qt::Key_Escape);
-        QTRY_VERIFY(!pane->property("showing").toBool());
+        QTRY_VERIFY(!form->property("isEditing").toBool());
+        QVERIFY(pane->property("showing").toBool());
+        QCOMPARE(form->property("username").toString(), before);
         QTest::qWait(100);
         for (const ValueMap &entry : syncWait(DefaultApp::current()->db().getPasswords(m_uid)).value())
             QVERIFY(!std::get<QString>(*entry.find(u"username"_qs)).endsWith(u"xyz"_qs));
-        QMetaObject::invokeMethod(home(), "openEntry", Q_ARG(QVariant, 0));
-        QTRY_COMPARE(form->property("username").toString(), before);
     }
 
     // Every shortcut can be found in the app: F1 and the drawer list them, and the icon buttons'

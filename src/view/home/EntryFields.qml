@@ -19,6 +19,15 @@ ColumnLayout {
     // The cursor in the first field, for a new entry or an edit: typing starts the site.
     function focusSite() { site.input.forceActiveFocus() }
 
+    // Edit puts the cursor there too, from the button or its keys, wherever the fields show.
+    Connections {
+        target: fields.form
+        function onModeChanged() {
+            if (fields.visible && fields.form.isEditing && !fields.form.isNew)
+                fields.focusSite()
+        }
+    }
+
     // Keyboard: generate a password, save. Here rather than on the page, which a modal dialog
     // blocks: only the fields being shown (the dialog's or the pane's) take the keys.
     //

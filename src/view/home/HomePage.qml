@@ -99,6 +99,18 @@ ScreenPage {
         }
     }
 
+    // Escape in the pane: a new entry closes, as Cancel does; an edit of an existing entry drops
+    // its changes and goes back to the entry's view, its row still selected.
+    function cancelPaneEdit() {
+        const row = entryState.isNew ? -1 : home.rowOfEntry(entryState.entryId)
+        if (row < 0 || !home.openEntry(row, entryState)) {
+            page.closeEntry()
+            return
+        }
+        listArea.list.currentIndex = row
+        listArea.list.forceActiveFocus()
+    }
+
     function closeEntry() {
         entryPane.showing = false
         entryForm.close()
@@ -117,7 +129,7 @@ ScreenPage {
         editing: entryForm.visible || deleteDialog.visible || paneEditing
         onNewEntryRequested: page.openNew()
         onLogoutRequested: drawer.logout()
-        onEditCancelled: page.closeEntry() // as the pane's Cancel does
+        onEditCancelled: page.cancelPaneEdit()
         onShortcutsRequested: shortcutsDialog.dialog().open()
     }
 
