@@ -514,6 +514,29 @@ private Q_SLOTS:
         QCOMPARE(field("emailField")->property("text").toString(), u"typed@example.com"_qs);
     }
 
+    // In a small window the form scrolls with the keyboard: each control Tab reaches lies
+    // inside the scrolled view.
+    void tabScrollsTheFocusIntoView()
+    {
+        openLogin();
+        m_window->resize(320, 480);
+        click(m_window, findIn(current(), "registerButton"));
+        QTRY_COMPARE(current()->objectName(), u"signUpPage"_qs);
+        settle();
+        QQuickItem *scroller = findIn(current(), "scroller");
+        QTRY_COMPARE(scroller->height(), current()->height());
+        field("usernameField")->forceActiveFocus();
+        for (int i = 0; i < 8; ++i) {
+            QQuickItem *focused = m_window->activeFocusItem();
+            QVERIFY(focused);
+            const QRectF box
+                = focused->mapRectToItem(scroller, QRectF(0, 0, focused->width(), focused->height()));
+            QVERIFY2(box.top() >= -0.5 && box.bottom() <= scroller->height() + 0.5,
+                qPrintable(focused->objectName() + u" at "_qs + QString::number(box.top())));
+            QTest::keyClick(m_window, Qt::Key_Tab);
+        }
+    }
+
     void signUp()
     {
         openLogin();

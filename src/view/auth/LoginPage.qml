@@ -45,7 +45,7 @@ ScreenPage {
         }
     }
 
-    ScrollView {
+    FormScrollView {
         objectName: "scroller"
         anchors.fill: parent
         contentWidth: availableWidth

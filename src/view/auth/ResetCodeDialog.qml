@@ -38,7 +38,7 @@ Dialog {
         }
     }
 
-    ScrollView {
+    FormScrollView {
         anchors.fill: parent
         contentWidth: availableWidth
         // Enter in any field confirms, as the Confirm button does (which takes the key itself

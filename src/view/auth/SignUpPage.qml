@@ -27,7 +27,7 @@ ScreenPage {
     Keys.onReturnPressed: submit()
     Keys.onEnterPressed: submit()
 
-    ScrollView {
+    FormScrollView {
         objectName: "scroller"
         anchors.fill: parent
         contentWidth: availableWidth

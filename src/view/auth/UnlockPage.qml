@@ -40,7 +40,7 @@ ScreenPage {
         visible: unlock.isChecking
     }
 
-    ScrollView {
+    FormScrollView {
         objectName: "unlockScroller"
         anchors.fill: parent
         visible: !unlock.isChecking

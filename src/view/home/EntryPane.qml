@@ -31,7 +31,7 @@ Item {
         color: AppTheme.current.hintText
     }
 
-    ScrollView {
+    FormScrollView {
         id: scroller
         objectName: "paneScroller"
         anchors.fill: parent

@@ -31,7 +31,7 @@ Dialog {
     // would show the scroll bar over the fields).
     onAboutToShow: formScroller.contentItem.contentY = 0 // qmllint disable
 
-    ScrollView {
+    FormScrollView {
         id: formScroller
         objectName: "formScroller"
         anchors.fill: parent

@@ -146,7 +146,7 @@ Dialog {
         function onAccepted() { dialog.confirm() }
     }
 
-    ScrollView {
+    FormScrollView {
         anchors.fill: parent
         contentWidth: availableWidth
 

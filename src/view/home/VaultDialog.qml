@@ -74,7 +74,7 @@ Dialog {
         }
     }
 
-    ScrollView {
+    FormScrollView {
         anchors.fill: parent
         contentWidth: availableWidth
         // Enter in a field or on the box does what the main button does (a focused button takes
