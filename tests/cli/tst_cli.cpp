@@ -339,6 +339,19 @@ class TestCli : public QObject
         QVERIFY2(r.out.contains(u"password: "_qs + clear[4]), qPrintable(r.err));
         QVERIFY(!stored().contains(clear[4].toUtf8()));
 
+        // A one-time code comes after the passphrase and the password, and is sealed with them.
+        const QByteArray otpSecret = "MFRGGZDFMZTWQ2LKNNWG23TPOBYXE43U";
+        QCOMPARE_EQ(
+            cli({u"edit"_qs, added, u"--password"_qs, u"--otp"_qs},
+                first + clear[4].toUtf8() + "\notpauth://totp/Vault:second?secret=" + otpSecret + '\n')
+                .code,
+            0);
+        r = cli({u"totp"_qs, added}, first);
+        QCOMPARE_EQ(r.code, 0);
+        QVERIFY2(QRegularExpression(u"^[0-9]{6}\n$"_qs).match(r.out).hasMatch(), qPrintable(r.err));
+        QVERIFY(!stored().contains(otpSecret));
+        secrets << QString::fromLatin1(otpSecret);
+
         // A new passphrase; then recovery with the code, typed loosely.
         const QByteArray second = "second long passphrase\n";
         QCOMPARE_EQ(cli({u"vault"_qs, u"change-passphrase"_qs}, "wrong long passphrase\n" + second).code, 1);

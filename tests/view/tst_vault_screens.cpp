@@ -897,11 +897,13 @@ private Q_SLOTS:
                 .username = u"ada"_qs,
                 .password = QString::fromLatin1(password)};
         };
-        // entry-1 and entry-2 ("Secret-1", "Secret-2") are weak too.
+        // entry-1 and entry-2 ("Secret-1", "Secret-2") are weak too; the bank's one-time code
+        // has a 72-bit key.
+        PasswordModel bank = entry("entry-6", "bank.example", "Hq8%tN3@wB6*pR");
+        bank.details = PasswordDetails {.otp = u"otpauth://totp/Bank?secret=GEZDGNBVGY3TQOI"_qs};
         startSignedIn(false,
             {entry("entry-3", "mail.example", "password"), entry("entry-4", "news.example", "v9#Lq2!mZx7&Kd"),
-                entry("entry-5", "shop.example", "v9#Lq2!mZx7&Kd"),
-                entry("entry-6", "bank.example", "Hq8%tN3@wB6*pR")});
+                entry("entry-5", "shop.example", "v9#Lq2!mZx7&Kd"), bank});
         showing(u"homePage"_qs);
         QTRY_COMPARE(rows(), 6);
         // Nothing is assessed until someone looks: the drawer (its badge) or the view.
@@ -911,9 +913,9 @@ private Q_SLOTS:
 
         click(m_window, item("drawerButton"));
         QTRY_VERIFY(health->property("hasReport").toBool());
-        QCOMPARE(health->property("issueCount").toInt(), 5);
+        QCOMPARE(health->property("issueCount").toInt(), 6);
         QTRY_VERIFY(item("healthBadge")->isVisible());
-        QCOMPARE(item("healthBadge")->childItems().first()->property("text").toString(), u"5"_qs);
+        QCOMPARE(item("healthBadge")->childItems().first()->property("text").toString(), u"6"_qs);
         QTest::qWait(400); // the drawer's opening
         click(m_window, item("healthButton"));
         QTRY_VERIFY(m_window->findChild<QObject *>(u"healthDialog"_qs)->property("opened").toBool());
@@ -925,7 +927,8 @@ private Q_SLOTS:
             return sites;
         };
         QCOMPARE(shownSites(),
-            (QStringList {u"mail.example: Weak"_qs, u"site1.example: Weak"_qs, u"site2.example: Fair"_qs,
+            (QStringList {u"bank.example: Weak one-time code (a 72-bit key)"_qs, u"mail.example: Weak"_qs,
+                u"site1.example: Weak"_qs, u"site2.example: Fair"_qs,
                 u"news.example: Same password as shop.example"_qs,
                 u"shop.example: Same password as news.example"_qs}));
         QCOMPARE(health->property("weakCount").toInt(), 3);
@@ -1012,7 +1015,7 @@ private Q_SLOTS:
         click(m_window, dialog->findChild<QQuickItem *>(u"formEndButton"_qs)); // Save
         QTRY_VERIFY(!form->property("isEditing").toBool());
         QMetaObject::invokeMethod(dialog, "close");
-        QTRY_COMPARE(health->property("issueCount").toInt(), 3);
+        QTRY_COMPARE(health->property("issueCount").toInt(), 4);
         QVERIFY(!shownSites().join(u'|').contains(u"shop.example"_qs));
         QVERIFY(!shownSites().join(u'|').contains(u"news.example"_qs)); // no longer shares it
 
