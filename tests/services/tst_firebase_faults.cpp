@@ -328,6 +328,8 @@ private Q_SLOTS:
                 m_storeProxy->failNext(storeRequest("/Passwords/"), fault, times);
             else if (operation == Operation::Length)
                 m_storeProxy->failNext(storeRequest("/Users/"), fault, times);
+            else if (operation == Operation::Delete) // the entry and its details in one commit
+                m_storeProxy->failNext(storeRequest(":commit"), fault, times);
             else
                 m_storeProxy->failNext(storeRequest(first.id.toLatin1()), fault, times);
             if (operation == Operation::Add) {
