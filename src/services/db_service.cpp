@@ -261,9 +261,15 @@ QCoro::Task<Result<DBService::PasswordsLoad>> DBService::loadPasswords(QString u
         const QString byOwner = QStringLiteral("uid");
         // The details first: an entry written with its details after this query is read without
         // them (and keeps them), where the other order would take its details for orphans.
+        const std::weak_ptr<const bool> alive = m_alive;
+        const Error gone {ErrorCode::Failed, QStringLiteral("the vault closed while it was read")};
         std::vector<DocumentSnapshot> foundDetails
             = co_await store().whereEqual(kPasswordDetails, byOwner, uid);
+        if (alive.expired())
+            co_return gone;
         std::vector<DocumentSnapshot> found = co_await store().whereEqual(kPasswords, byOwner, uid);
+        if (alive.expired())
+            co_return gone;
         auto details = std::make_shared<DetailsById>();
         if (!foundDetails.empty()) {
             QSet<QString> entryIds;

@@ -127,4 +127,7 @@ private:
     // details documents seen without their entry (the next write removes them).
     QSet<QString> m_detailed;
     QSet<QString> m_orphanDetails;
+    // Held weakly by a call that waits on the store more than once: the service may go meanwhile
+    // (the application closing under a screen's load), and the call then touches nothing of it.
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };

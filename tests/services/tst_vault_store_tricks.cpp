@@ -239,6 +239,16 @@ private Q_SLOTS:
         syncWait(app().store().set(DBService::kUsers, m_uid, protectedProfile)); // and back
         QVERIFY2(!saved, "written readable into a vault this device knows as protected");
     }
+
+    // The application closes while a load waits on the store (a screen torn down mid-load): the
+    // load answers with an error and touches nothing of the service that went.
+    void loadOutlivedByItsServiceEndsQuietly()
+    {
+        QCoro::Task<Result<DBService::PasswordsLoad>> load = app().db().loadPasswords(m_uid);
+        DefaultApp::install(nullptr);
+        const Result<DBService::PasswordsLoad> loaded = syncWait(std::move(load));
+        QVERIFY(!loaded);
+    }
 };
 
 QUILLBOX_TEST_MAIN(TestVaultStoreTricks)
